@@ -86,6 +86,15 @@ QStringList Property::parameterValues(const QString& wanted) const
     return out;
 }
 
+QString Property::parameterText(const QString& wanted) const
+{
+    for (const Parameter& p : parameters) {
+        if (p.name.compare(wanted, Qt::CaseInsensitive) == 0 && !p.values.isEmpty())
+            return p.values.first();
+    }
+    return {};
+}
+
 bool Property::hasType(const QString& type) const
 {
     const QStringList types = parameterValues(QStringLiteral("TYPE"));
@@ -135,29 +144,68 @@ QList<const Property*> Card::all(const QString& name) const
     return out;
 }
 
-ParseResult parse(const QByteArray& bytes, const ParseLimits& limits)
+static bool isDataUri(const QString& value)
 {
-    Q_UNUSED(limits);
-    ParseResult r;
-    if (bytes.trimmed().isEmpty())
-        r.skipReason = QStringLiteral("empty file");
-    else
-        r.skipReason = QStringLiteral("not a vCard");
-    return r;
+    return value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
-QByteArray serialize(const Card& card)
+static bool isEncodedB(const Property& p)
 {
-    Q_UNUSED(card);
-    return {};
+    const QStringList encodings = p.parameterValues(QStringLiteral("ENCODING"));
+    for (const QString& e : encodings) {
+        if (e.compare(QLatin1String("b"), Qt::CaseInsensitive) == 0
+            || e.compare(QLatin1String("BASE64"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QByteArray decodeBinary(const Property& p)
 {
-    Q_UNUSED(p);
+    if (isEncodedB(p))
+        return QByteArray::fromBase64(p.rawValue.toLatin1());
+    if (isDataUri(p.rawValue)) {
+        // Some 3.0 writers escape the comma of a data: URI as text.
+        const QString uri = p.text();
+        const qsizetype comma = uri.indexOf(QLatin1Char(','));
+        if (comma < 0)
+            return {};
+        const QStringView meta = QStringView(uri).sliced(5, comma - 5);
+        const QStringView payload = QStringView(uri).sliced(comma + 1);
+        if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+            return QByteArray::fromBase64(payload.toLatin1());
+        return QByteArray::fromPercentEncoding(payload.toUtf8());
+    }
     return {};
 }
 
+QString binaryMimeType(const Property& p)
+{
+    if (isDataUri(p.rawValue)) {
+        qsizetype end = 5;
+        while (end < p.rawValue.size() && p.rawValue.at(end) != QLatin1Char(';') && p.rawValue.at(end) != QLatin1Char(',')
+               && p.rawValue.at(end) != QLatin1Char('\\'))
+            ++end;
+        return p.rawValue.mid(5, end - 5).toLower();
+    }
+    const QStringList mediaTypes = p.parameterValues(QStringLiteral("MEDIATYPE"));
+    if (!mediaTypes.isEmpty())
+        return mediaTypes.first().toLower();
+    if (!isEncodedB(p))
+        return {};
+    const QStringList types = p.parameterValues(QStringLiteral("TYPE"));
+    for (const QString& t : types) {
+        const QString lower = t.trimmed().toLower();
+        if (lower.contains(QLatin1Char('/')))
+            return lower;
+        if (lower == QLatin1String("jpeg") || lower == QLatin1String("jpg"))
+            return QStringLiteral("image/jpeg");
+        if (lower == QLatin1String("png") || lower == QLatin1String("gif") || lower == QLatin1String("bmp")
+            || lower == QLatin1String("tiff") || lower == QLatin1String("heic") || lower == QLatin1String("webp"))
+            return QStringLiteral("image/") + lower;
+    }
+    return {};
+}
 Property binary(const QString& name, const QByteArray& bytes, const QString& mimeType)
 {
     Property p;

@@ -37,6 +37,8 @@ struct Property
     QStringList components() const;
     // Every value of that parameter (case-insensitive name), comma lists split.
     QStringList parameterValues(const QString& name) const;
+    // The first value of that parameter as written, commas kept (LABEL="a, b"); empty when absent.
+    QString parameterText(const QString& name) const;
     // Case-insensitive membership in the TYPE values.
     bool hasType(const QString& type) const;
 
@@ -83,6 +85,9 @@ QStringList splitEscaped(const QString& raw, QChar separator);
 // The bytes of a PHOTO/LOGO/SOUND property: ENCODING=b / BASE64, or a data: URI. Empty for a plain
 // URI, which is never fetched.
 QByteArray decodeBinary(const Property& p);
+// The media type of a binary property ("image/jpeg") from its data: URI, MEDIATYPE or TYPE; empty
+// when unknown.
+QString binaryMimeType(const Property& p);
 // A vCard 3.0 ENCODING=b property holding the bytes.
 Property binary(const QString& name, const QByteArray& bytes, const QString& mimeType);
 
