@@ -575,6 +575,25 @@ QString internedUpper(QByteArrayView name)
     return upperLatin1(name);
 }
 
+// The parameter values nearly every card repeats, shared instead of allocated each time.
+const QString* commonParameterValue(QByteArrayView bytes)
+{
+    static const QString common[] = {
+        QStringLiteral("HOME"), QStringLiteral("WORK"), QStringLiteral("CELL"), QStringLiteral("VOICE"),
+        QStringLiteral("INTERNET"), QStringLiteral("pref"), QStringLiteral("PREF"), QStringLiteral("FAX"),
+        QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"), QStringLiteral("voice"),
+        QStringLiteral("uri"), QStringLiteral("text"), QStringLiteral("JPEG"), QStringLiteral("IPHONE"),
+        QStringLiteral("MAIN"), QStringLiteral("OTHER"), QStringLiteral("1"), QStringLiteral("2"),
+    };
+    if (bytes.size() > 8)
+        return nullptr;
+    for (const QString& c : common) {
+        if (c.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()) == c)
+            return &c;
+    }
+    return nullptr;
+}
+
 // Values of these properties are not text in 2.1 either, so they keep their commas and backslashes.
 bool isTextIn21(const Property& p)
 {
@@ -671,6 +690,7 @@ private:
         m_inCard = true;
         ++m_cardsStarted;
         m_card = Card();
+        m_card.properties.reserve(16);
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
@@ -756,19 +776,22 @@ private:
             encodedB = true;
         };
         auto paramText = [&](QByteArrayView bytes) {
+            if (const QString* common = commonParameterValue(bytes))
+                return *common;
             QString text = decodeText(bytes, {}, false, outcome);
             return v21 ? text : decodeCarets(text);
         };
+        prop.parameters.reserve(raw.parameters.size());
 
         for (const RawParameter& rp : raw.parameters) {
             if (rp.bare) {
                 // 2.1 writes TEL;WORK;VOICE: bare words are types, or an encoding.
-                const QByteArray word = upperBytes(rp.name);
-                if (word == "QUOTED-PRINTABLE") {
+                const QByteArrayView word = rp.name;
+                if (equalsUpper(word, "QUOTED-PRINTABLE")) {
                     quotedPrintable = true;
-                } else if (word == "BASE64" || word == "B") {
+                } else if (equalsUpper(word, "BASE64") || equalsUpper(word, "B")) {
                     addEncodingB();
-                } else if (word == "8BIT" || word == "7BIT") {
+                } else if (equalsUpper(word, "8BIT") || equalsUpper(word, "7BIT")) {
                     // plain text after decoding
                 } else {
                     if (bareTypes < 0) {
@@ -779,20 +802,19 @@ private:
                 }
                 continue;
             }
-            const QByteArray name = upperBytes(rp.name);
-            if (name == "ENCODING") {
-                const QByteArray value = rp.values.isEmpty() ? QByteArray() : upperBytes(trimmed(rp.values.first()));
-                if (value == "QUOTED-PRINTABLE") {
+            if (equalsUpper(rp.name, "ENCODING")) {
+                const QByteArrayView value = rp.values.isEmpty() ? QByteArrayView() : trimmed(rp.values.first());
+                if (equalsUpper(value, "QUOTED-PRINTABLE")) {
                     quotedPrintable = true;
                     continue;
                 }
-                if (value == "B" || value == "BASE64") {
+                if (equalsUpper(value, "B") || equalsUpper(value, "BASE64")) {
                     addEncodingB();
                     continue;
                 }
-                if (value == "8BIT" || value == "7BIT")
+                if (equalsUpper(value, "8BIT") || equalsUpper(value, "7BIT"))
                     continue;
-            } else if (name == "CHARSET") {
+            } else if (equalsUpper(rp.name, "CHARSET")) {
                 // Values are decoded here and always written as UTF-8, so the charset goes.
                 if (!rp.values.isEmpty())
                     charset = upperBytes(trimmed(rp.values.first()));
