@@ -345,34 +345,7 @@ bool isBlank(QByteArrayView line)
     return true;
 }
 
-// The end of the name and parameters: the first ':' outside double quotes, or -1.
-qsizetype headerEnd(QByteArrayView text)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ':' && !quoted)
-            return i;
-    }
-    return quoted ? text.indexOf(':') : -1;
-}
-
-bool containsUpper(QByteArrayView hay, QByteArrayView needleUpper)
-{
-    for (qsizetype i = 0; i + needleUpper.size() <= hay.size(); ++i) {
-        if (equalsUpper(hay.sliced(i, needleUpper.size()), needleUpper))
-            return true;
-    }
-    return false;
-}
-
-bool declaresQuotedPrintable(QByteArrayView text)
-{
-    const qsizetype end = headerEnd(text);
-    return end > 0 && containsUpper(text.first(end), "QUOTED-PRINTABLE");
-}
+bool declaresQuotedPrintable(QByteArrayView text);
 
 struct LogicalLine
 {
@@ -531,6 +504,21 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
         return LineProblem::NoColon;
     out.value = text.sliced(i + 1);
     return LineProblem::None;
+}
+
+// The same test the property reader applies: ENCODING=QUOTED-PRINTABLE, or the bare 2.1 word.
+bool declaresQuotedPrintable(QByteArrayView text)
+{
+    RawLine raw;
+    if (splitLine(text, raw) != LineProblem::None)
+        return false;
+    for (const RawParameter& p : raw.parameters) {
+        if (p.bare ? equalsUpper(p.name, "QUOTED-PRINTABLE")
+                   : (equalsUpper(p.name, "ENCODING") && !p.values.isEmpty()
+                      && equalsUpper(trimmed(p.values.first()), "QUOTED-PRINTABLE")))
+            return true;
+    }
+    return false;
 }
 
 QString upperLatin1(QByteArrayView s)
@@ -694,6 +682,7 @@ private:
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
+        m_illegalParameters.clear();
         m_warnedInvalidQp = false;
         m_warnedFallback = false;
         m_warnedUnknownCharset = false;
@@ -743,6 +732,10 @@ private:
                     m_card.version = QString::fromLatin1(trimmed(raw.value));
                 return;
             }
+        } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
+            warn(QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)));
+            m_card.damaged = true;
+            return;
         }
 
         if (m_card.properties.size() >= m_limits.maxProperties) {
@@ -784,6 +777,12 @@ private:
         prop.parameters.reserve(raw.parameters.size());
 
         for (const RawParameter& rp : raw.parameters) {
+            if (!isName(rp.name)) {
+                // Could not be written back, and no reader would agree on what it means.
+                m_illegalParameters << QString::fromUtf8(rp.name.data(), rp.name.size());
+                m_card.damaged = true;
+                continue;
+            }
             if (rp.bare) {
                 // 2.1 writes TEL;WORK;VOICE: bare words are types, or an encoding.
                 const QByteArrayView word = rp.name;
@@ -986,6 +985,8 @@ private:
         }
         if (!m_illegalNames.isEmpty())
             warn(m_illegalNames.join(QLatin1String(", ")) + QStringLiteral(": illegal property names, lines dropped"));
+        if (!m_illegalParameters.isEmpty())
+            warn(m_illegalParameters.join(QLatin1String(", ")) + QStringLiteral(": illegal parameter names, parameters dropped"));
         if (card.damaged && card.properties.isEmpty()) {
             ++m_droppedCards;
             return;
@@ -1005,6 +1006,7 @@ private:
     qsizetype m_cardBegin = 0;
     QList<qsizetype> m_lineBreakValues;
     QStringList m_illegalNames;
+    QStringList m_illegalParameters;
     bool m_warnedInvalidQp = false;
     bool m_warnedFallback = false;
     bool m_warnedUnknownCharset = false;

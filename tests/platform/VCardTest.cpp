@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ using namespace sol::vcard;
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+static std::string describe(const QList<Parameter>& ps)
+{
+    std::string out;
+    for (const Parameter& p : ps)
+        out += "[" + p.name.toStdString() + "=" + p.values.join(QStringLiteral("|")).toStdString() + "]";
+    return out;
+}
 static void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
@@ -611,6 +619,54 @@ TEST(VCardProperty, AccessorsAreCaseInsensitive)
     EXPECT_EQ(tel->parameterValues(QStringLiteral("X-A")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(c.all(QStringLiteral("tel")).size(), 1);
     EXPECT_EQ(c.first(QStringLiteral("EMAIL")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of every corpus file: reading never crashes or hangs, and whatever was read
+// survives a write and a second read unchanged.
+TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
+{
+    const QByteArray specials[] = {"\r", "\n", "\r\n", "\r\n ", "=", "\"", ";", ":", ",", "\\", "^", "\xC3",
+                                   "\x80", QByteArray(1, '\0'), "BEGIN:VCARD\r\n", "END:VCARD\r\n", "\t"};
+    QRandomGenerator rng(20240611);
+    const QDir dir(sol::test::testDataPath(QStringLiteral("vcard")));
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        const QByteArray original = corpusFile(name);
+        if (original.size() > 100000)
+            continue;
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = original;
+            for (int edits = 1 + rng.bounded(4); edits > 0 && !bytes.isEmpty(); --edits) {
+                const qsizetype at = rng.bounded(int(bytes.size()));
+                switch (rng.bounded(4)) {
+                case 0: bytes[at] = char(rng.bounded(256)); break;
+                case 1: bytes.insert(at, specials[rng.bounded(int(std::size(specials)))]); break;
+                case 2: bytes.remove(at, 1 + rng.bounded(20)); break;
+                default: bytes.truncate(at); break;
+                }
+            }
+            const ParseResult first = parse(bytes);
+            for (const Card& card : first.cards) {
+                const ParseResult again = parse(serialize(card));
+                ASSERT_EQ(again.cards.size(), 1) << name.toStdString() << " round " << round;
+                const Card& reread = again.cards.first();
+                ASSERT_EQ(reread.properties.size(), card.properties.size()) << name.toStdString() << " round " << round
+                    << serialize(card).toStdString() << "\nfrom\n" << bytes.toStdString();
+                for (qsizetype i = 0; i < card.properties.size(); ++i) {
+                    EXPECT_EQ(reread.properties[i].group, card.properties[i].group);
+                    EXPECT_EQ(reread.properties[i].name, card.properties[i].name);
+                    EXPECT_EQ(reread.properties[i].rawValue.toStdString(), card.properties[i].rawValue.toStdString())
+                        << name.toStdString() << " round " << round;
+                    EXPECT_TRUE(reread.properties[i].parameters == card.properties[i].parameters)
+                        << name.toStdString() << " round " << round << " " << describe(card.properties[i].parameters)
+                        << " became " << describe(reread.properties[i].parameters);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
