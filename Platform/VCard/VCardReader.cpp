@@ -345,7 +345,19 @@ bool isBlank(QByteArrayView line)
     return true;
 }
 
-bool declaresQuotedPrintable(QByteArrayView text);
+enum class Encoding { Unknown, None, QuotedPrintable, Base64 };
+Encoding declaredEncoding(QByteArrayView text);
+
+bool isBase64Line(QByteArrayView line)
+{
+    if (line.isEmpty())
+        return false;
+    for (char c : line) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+            return false;
+    }
+    return true;
+}
 
 struct LogicalLine
 {
@@ -376,7 +388,23 @@ public:
         out.softBreakBeforeEnd = false;
         QByteArrayView text = first.text;
         bool copied = false;
-        int quotedPrintable = -1; // unknown until a line ends in '='
+        // The encoding is looked at only when a line could continue by it, and is known once the
+        // line holds its ':'.
+        // Decided once, so a long line is scanned a bounded number of times.
+        Encoding encoding = Encoding::Unknown;
+        qsizetype colonSearched = 0;
+        auto encodingNow = [&] {
+            if (encoding == Encoding::Unknown) {
+                if (text.sliced(colonSearched).contains(':')) {
+                    encoding = declaredEncoding(text);
+                    if (encoding == Encoding::Unknown)
+                        encoding = Encoding::None;
+                } else {
+                    colonSearched = text.size();
+                }
+            }
+            return encoding;
+        };
         auto ensureCopied = [&] {
             if (!copied) {
                 m_scratch.resize(0);
@@ -386,25 +414,30 @@ public:
         };
         PhysicalLine consumed;
         while (const PhysicalLine* n = m_lines.peek()) {
-            if (!text.isEmpty() && text.back() == '=') {
-                if (quotedPrintable < 0)
-                    quotedPrintable = declaresQuotedPrintable(text) ? 1 : 0;
-                if (quotedPrintable == 1) {
-                    if (isEndVCard(n->text)) {
-                        out.softBreakBeforeEnd = true;
-                        break;
-                    }
-                    ensureCopied();
-                    m_scratch.chop(1);
-                    m_scratch.append(n->text.data(), n->text.size());
-                    text = m_scratch;
-                    m_lines.next(consumed);
-                    continue;
+            if (!text.isEmpty() && text.back() == '=' && encodingNow() == Encoding::QuotedPrintable) {
+                if (isEndVCard(n->text)) {
+                    out.softBreakBeforeEnd = true;
+                    break;
                 }
+                ensureCopied();
+                m_scratch.chop(1);
+                m_scratch.append(n->text.data(), n->text.size());
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
             }
             if (!n->text.isEmpty() && isSpace(n->text[0])) {
                 ensureCopied();
                 m_scratch.append(n->text.data() + 1, n->text.size() - 1);
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
+            }
+            // Some 2.1 writers continue Base64 on lines that are not indented; such a line holds
+            // only Base64 characters, where every property line holds a ':'.
+            if (isBase64Line(n->text) && encodingNow() == Encoding::Base64) {
+                ensureCopied();
+                m_scratch.append(n->text.data(), n->text.size());
                 text = m_scratch;
                 m_lines.next(consumed);
                 continue;
@@ -506,19 +539,30 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
     return LineProblem::None;
 }
 
-// The same test the property reader applies: ENCODING=QUOTED-PRINTABLE, or the bare 2.1 word.
-bool declaresQuotedPrintable(QByteArrayView text)
+// The same tests the property reader applies: ENCODING=QUOTED-PRINTABLE or =B / =BASE64, or the
+// bare 2.1 words. Unknown while the line has no ':' yet (a fold inside the parameters).
+Encoding declaredEncoding(QByteArrayView text)
 {
     RawLine raw;
-    if (splitLine(text, raw) != LineProblem::None)
-        return false;
-    for (const RawParameter& p : raw.parameters) {
-        if (p.bare ? equalsUpper(p.name, "QUOTED-PRINTABLE")
-                   : (equalsUpper(p.name, "ENCODING") && !p.values.isEmpty()
-                      && equalsUpper(trimmed(p.values.first()), "QUOTED-PRINTABLE")))
-            return true;
+    switch (splitLine(text, raw)) {
+    case LineProblem::NoColon: return Encoding::Unknown;
+    case LineProblem::IllegalName: return Encoding::None;
+    case LineProblem::None: break;
     }
-    return false;
+    for (const RawParameter& p : raw.parameters) {
+        QByteArrayView word;
+        if (p.bare)
+            word = p.name;
+        else if (equalsUpper(p.name, "ENCODING") && !p.values.isEmpty())
+            word = trimmed(p.values.first());
+        else
+            continue;
+        if (equalsUpper(word, "QUOTED-PRINTABLE"))
+            return Encoding::QuotedPrintable;
+        if (equalsUpper(word, "BASE64") || equalsUpper(word, "B"))
+            return Encoding::Base64;
+    }
+    return Encoding::None;
 }
 
 QString upperLatin1(QByteArrayView s)

@@ -556,6 +556,33 @@ TEST(VCardReader, DeepNestingEndsInLinearWork)
     EXPECT_LE(closed.cards.first().warnings.size(), 101);
 }
 
+TEST(VCardReader, LongFoldedLinesStayLinear)
+{
+    // A quote that never closes, continued by folds that each bring a ':' and a soft-break '='.
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Kept\r\nX-A;ENCODING=QUOTED-PRINTABLE;P=\"x"
+        + QByteArray("\r\n :=").repeated(200000) + "\r\n end\r\nTEL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(texts(r.cards.first(), QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
+TEST(VCardReader, Base64ContinuedWithoutIndentIn21)
+{
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64;GIF:R0lGODlh\r\n"
+                             "AQABAIAAAP\r\n///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n\r\n"
+                             "TEL;CELL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(c.first(QStringLiteral("PHOTO")), nullptr);
+    EXPECT_EQ(decodeBinary(*c.first(QStringLiteral("PHOTO"))), gif);
+    EXPECT_EQ(binaryMimeType(*c.first(QStringLiteral("PHOTO"))), QStringLiteral("image/gif"));
+    EXPECT_EQ(texts(c, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
 TEST(VCardReader, LimitsCapWithWarnings)
 {
     const QByteArray icloud = corpusFile(QStringLiteral("icloud-macos-full.vcf"));
