@@ -15,16 +15,17 @@
 
 using namespace sol::vcard;
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-static std::string describe(const QList<Parameter>& ps)
+// Readable failure messages: gtest would print Qt strings as lists of 2-byte objects, and a
+// PrintTo overload here would clash with the instantiations of other test files.
+static std::string str(const QString& s) { return s.toStdString(); }
+static std::string str(const QStringList& l) { return "[" + l.join(QStringLiteral("|")).toStdString() + "]"; }
+static std::string describeParameters(const QList<Parameter>& ps)
 {
     std::string out;
     for (const Parameter& p : ps)
         out += "[" + p.name.toStdString() + "=" + p.values.join(QStringLiteral("|")).toStdString() + "]";
     return out;
 }
-static void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace {
 
@@ -108,7 +109,7 @@ void checkOptionalText(const Card& card, const QString& name, const QJsonValue& 
         return;
     }
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->text(), expected.toString());
+    EXPECT_EQ(str(p->text()), str(expected.toString()));
 }
 
 void checkOptionalStructured(const Card& card, const QString& name, const QJsonValue& expected)
@@ -120,7 +121,7 @@ void checkOptionalStructured(const Card& card, const QString& name, const QJsonV
         return;
     }
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->components(), toStringList(expected));
+    EXPECT_EQ(str(p->components()), str(toStringList(expected)));
 }
 
 void checkCard(const Card& card, const QJsonObject& want, const QString& verdict)
@@ -133,8 +134,8 @@ void checkCard(const Card& card, const QJsonObject& want, const QString& verdict
         checkOptionalStructured(card, QStringLiteral("ORG"), want.value(QLatin1String("org")));
     if (want.contains(QLatin1String("uid")))
         checkOptionalText(card, QStringLiteral("UID"), want.value(QLatin1String("uid")));
-    EXPECT_EQ(texts(card, QStringLiteral("TEL")), toStringList(want.value(QLatin1String("tel"))));
-    EXPECT_EQ(texts(card, QStringLiteral("EMAIL")), toStringList(want.value(QLatin1String("email"))));
+    EXPECT_EQ(str(texts(card, QStringLiteral("TEL"))), str(toStringList(want.value(QLatin1String("tel")))));
+    EXPECT_EQ(str(texts(card, QStringLiteral("EMAIL"))), str(toStringList(want.value(QLatin1String("email")))));
 
     const QJsonObject values = want.value(QLatin1String("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -142,13 +143,13 @@ void checkCard(const Card& card, const QJsonObject& want, const QString& verdict
         const ValueLookup found = lookUp(card, it.key());
         ASSERT_NE(found.property, nullptr);
         if (!found.parameter.isEmpty()) {
-            EXPECT_EQ(found.property->parameterText(found.parameter), it.value().toString());
+            EXPECT_EQ(str(found.property->parameterText(found.parameter)), str(it.value().toString()));
         } else if (!it.value().isArray()) {
-            EXPECT_EQ(found.property->text(), it.value().toString());
+            EXPECT_EQ(str(found.property->text()), str(it.value().toString()));
         } else if (found.property->name == QLatin1String("CATEGORIES")) {
-            EXPECT_EQ(splitEscaped(found.property->rawValue, QLatin1Char(',')), toStringList(it.value()));
+            EXPECT_EQ(str(splitEscaped(found.property->rawValue, QLatin1Char(','))), str(toStringList(it.value())));
         } else {
-            EXPECT_EQ(found.property->components(), toStringList(it.value()));
+            EXPECT_EQ(str(found.property->components()), str(toStringList(it.value())));
         }
     }
 
@@ -268,10 +269,10 @@ TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
             SCOPED_TRACE(a.name.toStdString());
             EXPECT_EQ(b.group, a.group);
             EXPECT_EQ(b.name, a.name);
-            EXPECT_EQ(b.rawValue, a.rawValue);
+            EXPECT_EQ(str(b.rawValue), str(a.rawValue));
             EXPECT_TRUE(b.parameters == a.parameters);
         }
-        EXPECT_EQ(serialize(reread), written);
+        EXPECT_EQ(serialize(reread).toStdString(), written.toStdString());
         for (const QByteArray& line : written.split('\n'))
             EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
     }
@@ -300,7 +301,7 @@ TEST(VCardWriter, MatchesReferenceFiles)
         const QList<QByteArray> written = serialize(result.cards.first()).split('\n');
         const QList<QByteArray> reference = readFile(dir.filePath(name)).split('\n');
         for (qsizetype i = 0; i < std::max(written.size(), reference.size()); ++i)
-            EXPECT_EQ(written.value(i), reference.value(i)) << "line " << i + 1;
+            EXPECT_EQ(written.value(i).toStdString(), reference.value(i).toStdString()) << "line " << i + 1;
     }
 }
 
@@ -354,7 +355,7 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
             const ParseResult again = parse(written);
             ASSERT_EQ(again.cards.size(), 1);
             ASSERT_NE(again.cards.first().first(QStringLiteral("NOTE")), nullptr);
-            EXPECT_EQ(again.cards.first().first(QStringLiteral("NOTE"))->text(), value);
+            EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(value));
         }
     }
 }
@@ -386,7 +387,7 @@ TEST(VCardWriter, EscapesEverySpecialCharacter)
         EXPECT_TRUE(written.contains("\r\nNOTE:" + c.written + "\r\n")) << written.constData();
         const ParseResult again = parse(written);
         ASSERT_EQ(again.cards.size(), 1);
-        EXPECT_EQ(again.cards.first().first(QStringLiteral("NOTE"))->text(), c.readBack);
+        EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(c.readBack));
     }
 
     // Structured parts keep their separators.
@@ -685,11 +686,11 @@ TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
                 for (qsizetype i = 0; i < card.properties.size(); ++i) {
                     EXPECT_EQ(reread.properties[i].group, card.properties[i].group);
                     EXPECT_EQ(reread.properties[i].name, card.properties[i].name);
-                    EXPECT_EQ(reread.properties[i].rawValue.toStdString(), card.properties[i].rawValue.toStdString())
+                    EXPECT_EQ(str(reread.properties[i].rawValue), str(card.properties[i].rawValue))
                         << name.toStdString() << " round " << round;
                     EXPECT_TRUE(reread.properties[i].parameters == card.properties[i].parameters)
-                        << name.toStdString() << " round " << round << " " << describe(card.properties[i].parameters)
-                        << " became " << describe(reread.properties[i].parameters);
+                        << name.toStdString() << " round " << round << " " << describeParameters(card.properties[i].parameters)
+                        << " became " << describeParameters(reread.properties[i].parameters);
                 }
             }
         }
