@@ -277,3 +277,34 @@ TEST_F(SafetyFixture, PermissionStatus)
     });
     ContactStore::setRequestAccessErrorForTesting(std::nullopt);
 }
+
+TEST_F(SafetyFixture, ADamagedCardIsKeptAsideBeforeAnEditRewritesIt)
+{
+    // Cut off before its END line, as by a sync tool that was killed.
+    const QByteArray torn =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nTEL;TYPE=CELL:+1 646 555 0182\r\n";
+    tmp.write(QStringLiteral("book/acct/torn.vcf"), torn);
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("Benedetta"));
+    EXPECT_EQ(c.phoneNumbers().size(), 1);
+
+    // Saving other cards leaves it alone.
+    Contact one = get(store, QStringLiteral("One"));
+    one.setNickname(QStringLiteral("x"));
+    SaveRequest other;
+    other.updateContact(one);
+    store.execute(other);
+    EXPECT_EQ(read(QStringLiteral("acct/torn.vcf")), torn);
+
+    c.setJobTitle(QStringLiteral("Engineer"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    EXPECT_TRUE(read(QStringLiteral("acct/torn.vcf")).contains("TITLE:Engineer"));
+    const QStringList backups = QDir(root + QStringLiteral("/.solcontacts/backup/acct")).entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups[0].startsWith(QStringLiteral("torn.vcf.")));
+    EXPECT_EQ(read(QStringLiteral(".solcontacts/backup/acct/") + backups[0]), torn);
+    // The backup folder is the store's own and holds no cards.
+    EXPECT_EQ(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Benedetta")), {}).size(), 1);
+}
