@@ -236,7 +236,8 @@ void StoreRoot::scanContainerLocked(const QString& container)
     const QString folder = m_containers.value(container);
     if (folder.isEmpty())
         return;
-    QSet<QString> present;
+    // Every entry found in this pass gets the pass's number; the others are gone.
+    const quint64 pass = ++m_scanPass;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
@@ -244,35 +245,36 @@ void StoreRoot::scanContainerLocked(const QString& container)
         // stamp from the open file, and the watcher reports every later change.
         const bool listOnly = !m_scanned && m_watching;
         while (const dirent* de = ::readdir(dir)) {
+            if (de->d_name[0] == '.')
+                continue;
             const QString name = QFile::decodeName(de->d_name);
             if (!isCardFileName(name))
                 continue;
-            if (listOnly && de->d_type == DT_REG) {
-                present.insert(cardIdFor(container, name));
-                updateFromStat(container, name, folder + QLatin1Char('/') + name, FileStamp{});
-                continue;
-            }
-            struct stat st {};
-            if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
             FileStamp s;
-            s.device = quint64(st.st_dev);
-            s.inode = quint64(st.st_ino);
-            s.size = qint64(st.st_size);
-            s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-            present.insert(cardIdFor(container, name));
-            updateFromStat(container, name, folder + QLatin1Char('/') + name, s);
+            if (!listOnly || de->d_type != DT_REG) {
+                struct stat st {};
+                if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                s.device = quint64(st.st_dev);
+                s.inode = quint64(st.st_ino);
+                s.size = qint64(st.st_size);
+                s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            }
+            if (IndexEntry* e = updateFromStat(container, name, folder + QLatin1Char('/') + name, s))
+                e->seenInPass = pass;
         }
         ::closedir(dir);
     }
     const QSet<QString> known = m_filesByContainer.value(container);
-    for (const QString& id : known)
-        if (!present.contains(id)) {
+    for (const QString& id : known) {
+        const auto it = m_index.constFind(id);
+        if (it != m_index.cend() && it->seenInPass != pass) {
             m_index.remove(id);
             m_filesByContainer[container].remove(id);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
         }
+    }
 }
 
 void StoreRoot::statFileLocked(const QString& container, const QString& fileName)
@@ -284,8 +286,8 @@ void StoreRoot::statFileLocked(const QString& container, const QString& fileName
     updateFromStat(container, fileName, path, FileStamp::of(path));
 }
 
-void StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                               const std::optional<FileStamp>& stamp)
+IndexEntry* StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
+                                      const std::optional<FileStamp>& stamp)
 {
     const QString id = cardIdFor(container, fileName);
     auto it = m_index.find(id);
@@ -295,21 +297,20 @@ void StoreRoot::updateFromStat(const QString& container, const QString& fileName
             m_filesByContainer[container].remove(id);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
         }
-        return;
+        return nullptr;
     }
     if (it == m_index.end()) {
-        m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr});
+        it = m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr, 0});
         m_filesByContainer[container].insert(id);
         if (m_scanned)
             recordLocked(ChangeHistoryEvent::Kind::addContact, id);
-        return;
+        return &it.value();
     }
-    if (!stamp->isValid())
-        return;
-    if (it->stamp != *stamp) {
+    if (stamp->isValid() && it->stamp != *stamp) {
         it->stamp = *stamp;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
     }
+    return &it.value();
 }
 
 void StoreRoot::syncLocked()

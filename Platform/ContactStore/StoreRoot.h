@@ -49,6 +49,7 @@ struct IndexEntry
     QString path;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
+    quint64 seenInPass = 0;
 };
 
 class StoreRoot : public std::enable_shared_from_this<StoreRoot>
@@ -106,14 +107,15 @@ private:
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
     void statFileLocked(const QString& container, const QString& fileName);
-    void updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                        const std::optional<FileStamp>& stamp);
+    IndexEntry* updateFromStat(const QString& container, const QString& fileName, const QString& path,
+                               const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
 
     QString m_path;
     QMutex m_mutex;
     ContactStoreNotifier* m_notifier = nullptr;
     bool m_scanned = false;
+    quint64 m_scanPass = 0;
     bool m_watching = false;
 
     // Containers: folder name -> path; metadata of our own.

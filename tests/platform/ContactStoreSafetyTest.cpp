@@ -253,6 +253,8 @@ TEST_F(SafetyFixture, PermissionStatus)
     EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("not/yet/there"))), AuthorizationStatus::authorized);
     tmp.write(QStringLiteral("plainfile"), "x");
     EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("plainfile/book"))), AuthorizationStatus::denied);
+    ContactStore unusable(tmp.filePath(QStringLiteral("plainfile/book")));
+    EXPECT_EQ(codeOf([&] { (void)unusable.containers(); }), ContactStoreError::authorizationDenied);
 
     ContactStore store(root);
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
