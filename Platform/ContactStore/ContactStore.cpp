@@ -111,7 +111,7 @@ struct Snap
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.path, e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.path(), e.stamp, e.parsed};
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
@@ -490,7 +490,7 @@ void ContactStore::execute(SaveRequest& request)
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path, false, false, readState(e->path), {}};
+            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, readState(e->path()), {}};
             if (!pf.original)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
             if (pf.original->cards.isEmpty())

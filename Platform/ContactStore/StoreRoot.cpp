@@ -108,7 +108,8 @@ StoreRoot::~StoreRoot()
 
 QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
 {
-    return QString::fromLatin1(base64Url(container) + ':' + base64Url(fileName));
+    return QString::fromLatin1(base64Url(container) + ':'
+                               + QFile::encodeName(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void StoreRoot::initialise()
@@ -205,18 +206,21 @@ void StoreRoot::scanRootLocked()
 {
     const QStringList folders = listContainerFolders();
     const QSet<QString> now(folders.cbegin(), folders.cend());
-    QStringList known = m_containers.keys();
-    for (const QString& c : m_filesByContainer.keys())
-        if (!m_containers.contains(c))
-            known << c;
+    QSet<QString> known(m_containers.keyBegin(), m_containers.keyEnd());
+    for (const IndexEntry& e : std::as_const(m_index))
+        known.insert(e.container);
     for (const QString& gone : known) {
         if (now.contains(gone))
             continue;
-        for (const QString& id : m_filesByContainer.value(gone)) {
-            m_index.remove(id);
-            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        for (auto it = m_index.begin(); it != m_index.end();) {
+            if (it->container == gone) {
+                const QString id = it->cardId;
+                it = m_index.erase(it);
+                recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+            } else {
+                ++it;
+            }
         }
-        m_filesByContainer.remove(gone);
         m_containers.remove(gone);
     }
     for (const QString& c : folders) {
@@ -238,6 +242,7 @@ void StoreRoot::scanContainerLocked(const QString& container)
         return;
     // Every entry found in this pass gets the pass's number; the others are gone.
     const quint64 pass = ++m_scanPass;
+    const QByteArray idPrefix = base64Url(container) + ':';
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
@@ -261,18 +266,22 @@ void StoreRoot::scanContainerLocked(const QString& container)
                 s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
                 s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
             }
-            if (IndexEntry* e = updateFromStat(container, name, folder + QLatin1Char('/') + name, s))
+            const QString id = QString::fromLatin1(
+                idPrefix
+                + QByteArray::fromRawData(de->d_name, qsizetype(qstrlen(de->d_name)))
+                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            if (IndexEntry* e = updateFromStat(id, container, name, folder, s))
                 e->seenInPass = pass;
         }
         ::closedir(dir);
     }
-    const QSet<QString> known = m_filesByContainer.value(container);
-    for (const QString& id : known) {
-        const auto it = m_index.constFind(id);
-        if (it != m_index.cend() && it->seenInPass != pass) {
-            m_index.remove(id);
-            m_filesByContainer[container].remove(id);
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (it->container == container && it->seenInPass != pass) {
+            const QString id = it->cardId;
+            it = m_index.erase(it);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        } else {
+            ++it;
         }
     }
 }
@@ -282,26 +291,23 @@ void StoreRoot::statFileLocked(const QString& container, const QString& fileName
     const QString folder = m_containers.value(container);
     if (folder.isEmpty() || !isCardFileName(fileName))
         return;
-    const QString path = folder + QLatin1Char('/') + fileName;
-    updateFromStat(container, fileName, path, FileStamp::of(path));
+    updateFromStat(cardIdFor(container, fileName), container, fileName, folder,
+                   FileStamp::of(folder + QLatin1Char('/') + fileName));
 }
 
-IndexEntry* StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                                      const std::optional<FileStamp>& stamp)
+IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& container, const QString& fileName,
+                                      const QString& folder, const std::optional<FileStamp>& stamp)
 {
-    const QString id = cardIdFor(container, fileName);
     auto it = m_index.find(id);
     if (!stamp) {
         if (it != m_index.end()) {
             m_index.erase(it);
-            m_filesByContainer[container].remove(id);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
         }
         return nullptr;
     }
     if (it == m_index.end()) {
-        it = m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr, 0});
-        m_filesByContainer[container].insert(id);
+        it = m_index.insert(id, IndexEntry{id, container, fileName, folder, *stamp, nullptr, 0});
         if (m_scanned)
             recordLocked(ChangeHistoryEvent::Kind::addContact, id);
         return &it.value();
@@ -521,11 +527,8 @@ void StoreRoot::setEntryLocked(const QString& container, const QString& fileName
 
 void StoreRoot::removeEntryLocked(const QString& cardId)
 {
-    if (IndexEntry* e = entryLocked(cardId)) {
-        m_filesByContainer[e->container].remove(cardId);
-        m_index.remove(cardId);
+    if (m_index.remove(cardId))
         recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
-    }
 }
 
 std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)

@@ -46,10 +46,12 @@ struct IndexEntry
     QString cardId;
     QString container;
     QString fileName;
-    QString path;
+    QString folder;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
     quint64 seenInPass = 0;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 class StoreRoot : public std::enable_shared_from_this<StoreRoot>
@@ -107,7 +109,7 @@ private:
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
     void statFileLocked(const QString& container, const QString& fileName);
-    IndexEntry* updateFromStat(const QString& container, const QString& fileName, const QString& path,
+    IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
                                const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
 
@@ -124,7 +126,6 @@ private:
     QString m_defaultContainer;
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
-    QHash<QString, QSet<QString>> m_filesByContainer;  // container -> card ids
 
     // Journal.
     QUuid m_instance;
