@@ -521,11 +521,12 @@ void ContactStore::execute(SaveRequest& request)
                     continue;
                 const auto& origin = contact.origin();
                 if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
-                    // Another program wrote the file since the read: its changes stay, unless they touch
-                    // a field this save changes as well.
+                    // The file was written since the read (by another program, or by an earlier save of
+                    // this contact): those changes stay, unless they put another value into a field this
+                    // save changes as well.
                     const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
                     for (ContactKey key : changed.toList())
-                        if (!now.sameField(*origin->original, key))
+                        if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }

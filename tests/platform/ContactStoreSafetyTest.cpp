@@ -99,6 +99,27 @@ TEST_F(SafetyFixture, AnOutsideChangeIsKeptOrReportedNeverOverwritten)
     EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("TITLE:Navigator"));
 }
 
+TEST_F(SafetyFixture, ACopySavedTwiceIsNoConflictWithItself)
+{
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("One"));
+    c.setNickname(QStringLiteral("Ace"));
+    c.setPhoneNumbers({PhoneNumberEntry::create(std::nullopt, QStringLiteral("123"))});
+    SaveRequest first;
+    first.updateContact(c);
+    store.execute(first);
+
+    c.setJobTitle(QStringLiteral("Captain"));
+    SaveRequest second;
+    second.updateContact(c);
+    store.execute(second);
+    const Contact back = get(store, QStringLiteral("One"));
+    EXPECT_EQ(back.nickname(), "Ace");
+    EXPECT_EQ(back.jobTitle(), "Captain");
+    ASSERT_EQ(back.phoneNumbers().size(), 1);
+    EXPECT_EQ(back.phoneNumbers()[0].value, "123");
+}
+
 TEST_F(SafetyFixture, ConcurrentWritersLoseNothing)
 {
     const QList<std::function<void(Contact&, int)>> setters = {
