@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using sol::lzfse::LzfseError;
@@ -190,6 +191,9 @@ TEST(Lzfse, OutputLimit)
     EXPECT_THROW(sol::lzfse::decode(sol::lzfse::encode(QByteArray(5000, 'x')), 4999), LzfseError);
     EXPECT_THROW(sol::lzfse::decode(vector("lzvn-1000.lzfse"), 10), LzfseError);
     EXPECT_THROW(sol::lzfse::decode(vector("one-byte.lzfse"), 0), LzfseError);
+    EXPECT_THROW(sol::lzfse::decode(vector("one-byte.lzfse"), -1), LzfseError);
+    EXPECT_EQ(sol::lzfse::decode(vector("mixed-kinds.lzfse"), std::numeric_limits<qsizetype>::max()),
+              vector("mixed-kinds.bin"));
 }
 
 TEST(Lzfse, RoundTrips)
