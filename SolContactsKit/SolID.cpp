@@ -24,7 +24,13 @@ QString decodeQueryPart(const QString& text)
     // Only "%" and two hex digits is an escape; anything else, such as a
     // lone "%" typed into the card, stays as it stands.
     const auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
     };
     const QByteArray in = text.toUtf8();
     QByteArray out;
