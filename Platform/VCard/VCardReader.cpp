@@ -899,7 +899,7 @@ private:
             m_card.damaged = true;
         }
 
-        if (encodedB && prop.rawValue.contains(QLatin1Char(' ')))
+        if (encodedB && (prop.rawValue.contains(QLatin1Char(' ')) || prop.rawValue.contains(QLatin1Char('\t'))))
             prop.rawValue = withoutWhitespace(prop.rawValue);
         const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
         if (binaryBytes > m_limits.maxPhotoBytes) {
