@@ -866,8 +866,15 @@ private:
             Parameter param;
             param.name = internedUpper(rp.name);
             param.values.reserve(rp.values.size());
-            for (QByteArrayView v : rp.values)
-                param.values << paramText(v);
+            // A TYPE value never holds a comma, so 4.0's TYPE="work,voice" is the list it means and
+            // is written back as 3.0 readers expect it.
+            const bool isType = param.name == QLatin1String("TYPE");
+            for (QByteArrayView v : rp.values) {
+                if (isType && v.contains(','))
+                    param.values += paramText(v).split(QLatin1Char(','));
+                else
+                    param.values << paramText(v);
+            }
             prop.parameters.append(std::move(param));
         }
 
