@@ -380,12 +380,12 @@ TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
 // Values chosen so a multi-byte character straddles the 75th octet at every offset.
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 {
-    const QStringList pieces = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
+    const QStringList wide = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
                                 QStringLiteral("物流"), QStringLiteral("a\u0301")};
-    for (const QString& piece : pieces) {
+    for (const QString& chars : wide) {
         for (int prefix = 0; prefix < 8; ++prefix) {
             Card card;
-            const QString value = QString(prefix, QLatin1Char('x')) + piece.repeated(120) + QStringLiteral(" end ");
+            const QString value = QString(prefix, QLatin1Char('x')) + chars.repeated(120) + QStringLiteral(" end ");
             card.properties << Property::text(QStringLiteral("NOTE"), value);
             const QByteArray written = serialize(card);
             for (const QByteArray& line : written.split('\n')) {
@@ -548,6 +548,7 @@ TEST(VCardReader, CharsetsOf21Values)
                              "NOTE;ENCODING=QUOTED-PRINTABLE:Caf=E9 =80 5\r\n"
                              "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\n"
                              "ORG:A, B \\ C\\;D\r\n"
+                             "X-CYRILLIC;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\r\n"
                              "END:VCARD\r\n";
     const ParseResult r = parse(bytes);
     ASSERT_EQ(r.cards.size(), 1);
@@ -555,6 +556,7 @@ TEST(VCardReader, CharsetsOf21Values)
     EXPECT_EQ(c.first(QStringLiteral("N"))->components(), (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
     EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("Café € 5"));
     EXPECT_EQ(c.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Café"));
+    EXPECT_EQ(c.first(QStringLiteral("X-CYRILLIC"))->text(), QStringLiteral("Петр"));
     // 2.1 commas and lone backslashes are literal; "\;" still separates nothing.
     EXPECT_EQ(c.first(QStringLiteral("ORG"))->components(), (QStringList{QStringLiteral("A, B \\ C;D")}));
     EXPECT_TRUE(c.warnings.join(QLatin1Char('\n')).contains(QLatin1String("Windows-1252")));
