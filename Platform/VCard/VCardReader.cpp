@@ -722,7 +722,6 @@ private:
         m_inCard = true;
         ++m_cardsStarted;
         m_card = Card();
-        m_card.properties.reserve(16);
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
