@@ -104,14 +104,17 @@ struct Snap
 {
     QString cardId;
     QString container;
-    QString path;
+    QString folder;
+    QString fileName;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.path(), e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, e.parsed};
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
@@ -127,15 +130,15 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId);
+            data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId); });
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
         if (!s.parsed->fields)
-            qCWarning(lcStore).noquote() << "skipped" << s.path << ":" << s.parsed->skipReason;
+            qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
         root.storeParsedLocked(s.cardId, s.parsed);
     }
 }
@@ -146,7 +149,8 @@ Contact makeContact(const Snap& s, const ContactKeys& keys)
         keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
     auto origin = std::make_shared<ContactOrigin>();
     origin->cardId = s.cardId;
-    origin->path = s.path;
+    origin->folder = s.folder;
+    origin->fileName = s.fileName;
     origin->stamp = s.parsed->stamp;
     origin->original = fields;
     return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
@@ -666,9 +670,9 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         vcard::Card card;
         bool fromFile = false;
         const auto& origin = contact.origin();
-        if (origin && !origin->path.isEmpty()) {
+        if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(origin->path); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
+            if (auto st = readState(origin->folder + QLatin1Char('/') + origin->fileName); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
                 card = st->cards.first();
                 fromFile = true;
             }
