@@ -100,6 +100,31 @@ bool matchesName(const ContactFields& f, const QStringList& queryWords)
     return true;
 }
 
+// Holds the root's lock with the index brought up to date; raises the notice for changes of
+// other programs that the update found once the lock is released.
+class SyncedRoot
+{
+public:
+    explicit SyncedRoot(StoreRoot& root)
+        : m_root(root)
+        , m_lock(&root.mutex())
+    {
+        root.syncLocked();
+    }
+    ~SyncedRoot()
+    {
+        m_lock.unlock();
+        if (m_root.takePendingNotice())
+            m_root.notifyChanged();
+    }
+    SyncedRoot(const SyncedRoot&) = delete;
+    SyncedRoot& operator=(const SyncedRoot&) = delete;
+
+private:
+    StoreRoot& m_root;
+    QMutexLocker<QMutex> m_lock;
+};
+
 struct Snap
 {
     QString cardId;
@@ -326,16 +351,14 @@ void ContactStore::injectPassingErrors(int count)
 QByteArray ContactStore::currentHistoryToken() const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->tokenLocked();
 }
 
 QList<Container> ContactStore::containers(const std::optional<ContainerPredicate>& predicate) const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     QList<Container> all = m_root->containersLocked();
     if (!predicate)
         return all;
@@ -357,8 +380,7 @@ QList<Container> ContactStore::containers(const std::optional<ContainerPredicate
 QString ContactStore::defaultContainerIdentifier() const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->defaultContainerLocked();
 }
 
@@ -368,8 +390,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     checkAccess(m_root->path());
     QList<Snap> snaps;
     {
-        QMutexLocker lock(&m_root->mutex());
-        m_root->syncLocked();
+        SyncedRoot synced(*m_root);
         const auto& index = m_root->indexLocked();
         const std::optional<ContactPredicate>& p = request.predicate;
         if (p && p->kind() == ContactPredicate::Kind::identifiers) {
@@ -436,8 +457,7 @@ Contact ContactStore::unifiedContact(const QString& identifier, const ContactKey
 ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest& request) const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->historySinceLocked(request.startingToken);
 }
 
@@ -643,6 +663,8 @@ void ContactStore::execute(SaveRequest& request)
         }
     }
     request.setAddedContacts(added);
+    // One notice for this save and whatever other programs changed before it.
+    m_root->takePendingNotice();
     m_root->notifyChanged();
 }
 
