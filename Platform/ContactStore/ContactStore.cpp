@@ -659,7 +659,7 @@ void ContactStore::execute(SaveRequest& request)
             if (pf.remove)
                 m_root->removeEntryLocked(pf.cardId);
             else
-                m_root->setEntryLocked(pf.container, pf.fileName, pf.path);
+                m_root->setEntryLocked(pf.container, pf.fileName);
         }
     }
     request.setAddedContacts(added);

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -538,10 +537,9 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
     return result;
 }
 
-void StoreRoot::setEntryLocked(const QString& container, const QString& fileName, const QString& path)
+void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)
 {
     statFileLocked(container, fileName);
-    Q_UNUSED(path);
 }
 
 void StoreRoot::removeEntryLocked(const QString& cardId)

@@ -86,7 +86,7 @@ public:
     ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
-    void setEntryLocked(const QString& container, const QString& fileName, const QString& path);
+    void setEntryLocked(const QString& container, const QString& fileName);
     void removeEntryLocked(const QString& cardId);
 
     // Watcher side.
