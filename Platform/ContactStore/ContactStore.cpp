@@ -155,9 +155,9 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId);
+            data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId); });
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
@@ -170,15 +170,10 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
 
 Contact makeContact(const Snap& s, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactFields> fields =
-        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
-    auto origin = std::make_shared<ContactOrigin>();
-    origin->cardId = s.cardId;
-    origin->folder = s.folder;
-    origin->fileName = s.fileName;
-    origin->stamp = s.parsed->stamp;
-    origin->original = fields;
-    return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
+    std::shared_ptr<const ContactOrigin> origin =
+        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->origin;
+    std::shared_ptr<const ContactFields> fields = origin->original;
+    return Contact::fromStore(s.cardId, keys, std::move(fields), std::move(origin));
 }
 
 struct FileState
