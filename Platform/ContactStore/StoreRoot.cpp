@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QThread>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -239,10 +240,18 @@ void StoreRoot::scanContainerLocked(const QString& container)
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
+        // On the first scan of a watched root the files are only listed: reading a card takes its
+        // stamp from the open file, and the watcher reports every later change.
+        const bool listOnly = !m_scanned && m_watching;
         while (const dirent* de = ::readdir(dir)) {
             const QString name = QFile::decodeName(de->d_name);
             if (!isCardFileName(name))
                 continue;
+            if (listOnly && de->d_type == DT_REG) {
+                present.insert(cardIdFor(container, name));
+                updateFromStat(container, name, folder + QLatin1Char('/') + name, FileStamp{});
+                continue;
+            }
             struct stat st {};
             if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
@@ -295,6 +304,8 @@ void StoreRoot::updateFromStat(const QString& container, const QString& fileName
             recordLocked(ChangeHistoryEvent::Kind::addContact, id);
         return;
     }
+    if (!stamp->isValid())
+        return;
     if (it->stamp != *stamp) {
         it->stamp = *stamp;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
@@ -448,7 +459,12 @@ IndexEntry* StoreRoot::entryLocked(const QString& cardId)
 
 void StoreRoot::storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed)
 {
-    if (IndexEntry* e = entryLocked(cardId); e && e->stamp == parsed->stamp)
+    IndexEntry* e = entryLocked(cardId);
+    if (!e || !parsed->stamp.isValid())
+        return;
+    if (!e->stamp.isValid())
+        e->stamp = parsed->stamp;
+    if (e->stamp == parsed->stamp)
         e->parsed = parsed;
 }
 
@@ -514,25 +530,41 @@ void StoreRoot::removeEntryLocked(const QString& cardId)
 std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)
 {
     auto parsed = std::make_shared<ParsedCard>();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        parsed->skipReason = QStringLiteral("cannot open: ") + f.errorString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        parsed->skipReason = QStringLiteral("cannot open: ") + qt_error_string(errno);
         return parsed;
     }
     struct stat st {};
-    if (::fstat(f.handle(), &st) == 0) {
-        parsed->stamp.device = quint64(st.st_dev);
-        parsed->stamp.inode = quint64(st.st_ino);
-        parsed->stamp.size = qint64(st.st_size);
-        parsed->stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        parsed->stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (::fstat(fd, &st) != 0) {
+        parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
+        ::close(fd);
+        return parsed;
     }
+    parsed->stamp.device = quint64(st.st_dev);
+    parsed->stamp.inode = quint64(st.st_ino);
+    parsed->stamp.size = qint64(st.st_size);
+    parsed->stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    parsed->stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     const vcard::ParseLimits limits;
     if (parsed->stamp.size > limits.maxFileBytes) {
         parsed->skipReason = QStringLiteral("file too large");
+        ::close(fd);
         return parsed;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    // A file cut short while it was read is read again once the watcher reports the change.
+    bytes.truncate(got);
     const vcard::ParseResult result = vcard::parse(bytes, limits);
     if (result.cards.isEmpty()) {
         parsed->skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;

@@ -13,9 +13,10 @@
 
 namespace sol::vcard {
 
-// One parameter of a property. The name is upper-case; values are unquoted and caret-decoded.
-// Bare 2.1 parameters (TEL;WORK;VOICE) become TYPE values; ENCODING and CHARSET of 2.1 quoted-printable
-// values are consumed while reading and do not appear here.
+// One parameter of a property. The name is upper-case; values are unquoted and caret-decoded
+// (RFC 6868), an unquoted comma list split into several values. While reading, bare 2.1 parameters
+// (TEL;WORK;VOICE) become one TYPE parameter, ENCODING=BASE64 becomes ENCODING=b, and CHARSET and
+// ENCODING=QUOTED-PRINTABLE are consumed by decoding the value, so they do not appear here.
 struct Parameter
 {
     QString name;

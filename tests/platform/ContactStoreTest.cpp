@@ -281,3 +281,53 @@ TEST(ContactVCard, SerializationRoundTripKeepsUnknownPropertiesAndAddsWithNewUid
     EXPECT_THROW(contactvcard::dataWithContacts({store.unifiedContact(added.identifier(), {ContactKey::givenName})}),
                  ContactStoreError);
 }
+
+TEST_F(StoreFixture, EveryLabelSurvivesAWriteAndARead)
+{
+    struct Case
+    {
+        std::optional<QString> label;
+        const char* expectInFile;
+    };
+    const QList<Case> cases = {
+        {labels::home, "TEL;TYPE=HOME:"},         {labels::work, "TEL;TYPE=WORK:"},
+        {labels::other, "TEL;TYPE=OTHER:"},       {labels::phoneMobile, "TEL;TYPE=CELL:"},
+        {labels::phoneMain, "TEL;TYPE=MAIN:"},     {labels::phoneHomeFax, "TEL;TYPE=HOME,FAX:"},
+        {labels::phoneWorkFax, "TEL;TYPE=WORK,FAX:"}, {labels::phoneOtherFax, "TEL;TYPE=OTHER,FAX:"},
+        {labels::phonePager, "TEL;TYPE=PAGER:"},   {labels::phoneIPhone, "TEL;TYPE=IPHONE:"},
+        {labels::school, "X-ABLABEL:_$!<School>!$_"}, {QStringLiteral("boat, \"deck\"; 2"), "X-ABLABEL:boat\\, \"deck\"\\; 2"},
+        {std::nullopt, "TEL:"},
+    };
+    ContactStore store(root);
+    for (const Case& tc : cases) {
+        Contact c;
+        c.setGivenName(QStringLiteral("Label"));
+        c.setPhoneNumbers({PhoneNumberEntry::create(tc.label, QStringLiteral("+1 555 0101"))});
+        SaveRequest r;
+        r.addContact(c, QStringLiteral("work"));
+        store.execute(r);
+        const QString id = r.addedContacts().value(0).identifier();
+        const auto phones = store.unifiedContact(id, {ContactKey::phoneNumbers}).phoneNumbers();
+        ASSERT_EQ(phones.size(), 1);
+        EXPECT_EQ(phones[0].label, tc.label) << tc.expectInFile;
+        const QByteArray bytes = contactvcard::dataWithContacts(
+            {store.unifiedContact(id, contactvcard::descriptorForRequiredKeys())});
+        EXPECT_TRUE(bytes.toUpper().contains(QByteArray(tc.expectInFile).toUpper())) << bytes.constData();
+    }
+}
+
+TEST_F(StoreFixture, AFormattedNameOnlyCardKeepsItsNameWhenAnotherPartChanges)
+{
+    writeFile(QStringLiteral("home/fn.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Prince\r\nTEL:123\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    Contact c = only(store, QStringLiteral("Prince"));
+    EXPECT_EQ(c.givenName(), "Prince");
+    c.setFamilyName(QStringLiteral("Nelson"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    const Contact back = store.unifiedContact(c.identifier(), ContactKeys::all());
+    EXPECT_EQ(back.givenName(), "Prince");
+    EXPECT_EQ(back.familyName(), "Nelson");
+    EXPECT_TRUE(readFile(QStringLiteral("home/fn.vcf")).contains("FN:Prince Nelson"));
+}
