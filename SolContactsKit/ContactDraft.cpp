@@ -87,7 +87,7 @@ QString addressKey(const ContactDraft::Address& address)
 
 QString entryKey(const QString& value)
 {
-    return text::trimmedSpaces(value).toLower();
+    return text::trimmedSpaces(value).toString().toLower();
 }
 
 template<typename KeyOf>

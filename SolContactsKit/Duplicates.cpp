@@ -67,7 +67,8 @@ QStringList keysOf(const Person& person)
             keys << std::move(key);
     };
     if (!person.givenName().isEmpty() && !person.familyName().isEmpty()) {
-        const QString value = text::trimmedSpaces(fold(person.givenName() + QLatin1Char(' ') + person.familyName()));
+        const QString folded = fold(person.givenName() + QLatin1Char(' ') + person.familyName());
+        const QString value = text::trimmedSpaces(folded).toString();
         if (hasCharacters(value, minNameLength))
             add(QStringLiteral("n:") + value);
     }
@@ -77,7 +78,7 @@ QStringList keysOf(const Person& person)
             add(QStringLiteral("p:") + value);
     }
     for (const QString& address : person.emailAddresses()) {
-        const QString value = text::trimmedSpaces(address).toLower();
+        const QString value = text::trimmedSpaces(address).toString().toLower();
         if (value.contains(QLatin1Char('@')))
             add(QStringLiteral("e:") + value);
     }
