@@ -232,8 +232,9 @@ void StoreRoot::scanRootLocked()
         containersChanged = true;
         const QString path = m_path + QLatin1Char('/') + c;
         m_containers.insert(c, path);
-        if (m_watching)
-            FolderWatcher::instance().watch(path, shared_from_this(), c);
+        // A folder that cannot be watched (the system's watch limit) makes every sync a full rescan.
+        if (m_watching && !FolderWatcher::instance().watch(path, shared_from_this(), c))
+            m_watching = false;
         if (m_scanned)
             scanContainerLocked(c);
     }
