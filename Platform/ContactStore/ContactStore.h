@@ -10,7 +10,9 @@
 // A ContactStore object is cheap and independent: open one per operation, from any thread. All
 // objects on one root share one index (the cards' file identities and parsed fields), one change
 // history and one file watcher for the life of the process, so they agree on identifiers, history
-// tokens and notices. Every call blocks; none may run on the GUI thread.
+// tokens and notices. Every call blocks; none may run on the GUI thread. The history lives in the
+// process: a token from an earlier run of the program, or from another process, cannot be followed
+// and gives the drop-everything event.
 //
 // Card identifiers are built from the container and the file name, drawn from [A-Za-z0-9_:-],
 // and resolved only through the index. A card is its own unified contact: its unified identifier
