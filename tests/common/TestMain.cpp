@@ -2,6 +2,7 @@
 // event loops, timers, QCoro's waitFor and offscreen widgets.
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -10,6 +11,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    // Nothing a test does may touch the user's own logs, caches or data.
+    QTemporaryDir home;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const QString dir = home.filePath(QString::fromLatin1(var));
+        qputenv(var, dir.toLocal8Bit());
+    }
+    qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
+    qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,46 @@
+#pragma once
+// A former job of a person, kept when the card's company or title changes.
+// Past jobs are not stored on the card but in the person's "jobs.json" in the
+// cloud folder; the list's search finds people by them through searchText().
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace sol {
+
+struct PastJob
+{
+    QUuid id;
+    QString company;
+    QString title;
+    QString years;  // free text, as typed
+
+    // An empty job with the null identity (for containers and decoding).
+    PastJob() = default;
+    // A new job with a fresh random identity.
+    PastJob(QString company, QString title, QString years);
+
+    // True when company and title are both empty after trimming blanks and
+    // tabs (not line breaks) at both ends; the years do not count.
+    bool isEmpty() const;
+
+    // "Title, Company · Years", leaving out the empty parts.
+    QString summary() const;
+
+    // Company and title of every job in order, empty ones included, joined
+    // by line feeds and folded.
+    static QString searchText(const QList<PastJob>& jobs);
+
+    // Coded form: {"company", "id" (upper-case 36-character UUID), "title",
+    // "years"}; all four keys are required, others are ignored. Decoding
+    // throws DecodingError.
+    QJsonObject toJson() const;
+    static PastJob fromJson(const QJsonObject& o);
+
+    bool operator==(const PastJob&) const = default;
+};
+
+size_t qHash(const PastJob& job, size_t seed = 0) noexcept;
+
+} // namespace sol

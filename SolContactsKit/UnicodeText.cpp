@@ -1,0 +1,44 @@
+#include "SolContactsKit/UnicodeText.h"
+
+namespace sol::text {
+
+bool isNumber(char32_t c)
+{
+    return QChar::isNumber(c);
+}
+
+bool isSpaceOrTab(char32_t c)
+{
+    return c == U'\t' || QChar::category(c) == QChar::Separator_Space;
+}
+
+bool isWhiteSpace(char32_t c)
+{
+    // Space, line and paragraph separators, the controls 0x09 to 0x0D and NEL.
+    return QChar::isSpace(c);
+}
+
+QString numerals(QStringView s)
+{
+    QString out;
+    forEachCodePoint(s, [&](char32_t c, qsizetype start, qsizetype length) {
+        if (isNumber(c))
+            out.append(s.mid(start, length));
+    });
+    return out;
+}
+
+QString trimmedSpaces(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    // Space separators all sit in the Basic Multilingual Plane, so looking at
+    // single code units is enough here.
+    while (begin < end && isSpaceOrTab(s[begin].unicode()))
+        ++begin;
+    while (end > begin && isSpaceOrTab(s[end - 1].unicode()))
+        --end;
+    return s.mid(begin, end - begin).toString();
+}
+
+} // namespace sol::text

@@ -1,0 +1,41 @@
+#pragma once
+// Small Unicode character tests shared by the contact model's text rules
+// (phone digits, area codes, search words, address lines). They work on code
+// points, so numerals and blanks outside the Basic Multilingual Plane count.
+#include <QString>
+#include <QStringView>
+
+namespace sol::text {
+
+// Unicode numbers: decimal digits, letter numerals and other numerals.
+bool isNumber(char32_t c);
+// Unicode space separators and the tab: the white space that trimming removes
+// while leaving line breaks alone.
+bool isSpaceOrTab(char32_t c);
+// Unicode white space, line breaks included.
+bool isWhiteSpace(char32_t c);
+
+// The number characters of the text, in order.
+QString numerals(QStringView s);
+// The text with space separators and tabs removed from both ends.
+QString trimmedSpaces(QStringView s);
+
+// Calls f(codePoint, start, length) for each code point of s; an unpaired
+// surrogate is passed on as it is.
+template<typename F>
+void forEachCodePoint(QStringView s, F&& f)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            f(QChar::surrogateToUcs4(c, s[i + 1].unicode()), i, qsizetype(2));
+            i += 2;
+        } else {
+            f(char32_t(c), i, qsizetype(1));
+            ++i;
+        }
+    }
+}
+
+} // namespace sol::text

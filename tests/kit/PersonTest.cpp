@@ -1,0 +1,249 @@
+#include "SolContactsKit/Person.h"
+
+#include "Platform/Coding.h"
+
+#include <QJsonDocument>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace sol;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QStringList list(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* s : items)
+        out << u(s);
+    return out;
+}
+
+Person full()
+{
+    return Person({.id = "card-1",
+                   .givenName = u("Émile"),
+                   .middleName = "Édouard",
+                   .familyName = "Zola",
+                   .nickname = "Mimi",
+                   .organization = "Acme",
+                   .jobTitle = "Writer",
+                   .department = "Letters",
+                   .phoneNumbers = list({"+1 (212) 555-0100", "0044 20 7946 0000", "ext only"}),
+                   .emailAddresses = list({"emile@example.com"}),
+                   .accountIDs = list({"local", "work"}),
+                   .hasImage = true,
+                   .postalCodes = list({"75001"}),
+                   .places = list({"12 Rue de Rivoli Paris"}),
+                   .filledCount = 11,
+                   .detailed = true,
+                   .solID = QString("AB12CD34"),
+                   .hidden = true,
+                   .circle = ContactCircle::friends,
+                   .isPrimaryCard = true,
+                   .memberIDs = list({"card-1", "card-2"})});
+}
+
+} // namespace
+
+TEST(Person, DerivesNamesSortKeysAndLetters)
+{
+    struct Case
+    {
+        const char* given;
+        const char* family;
+        const char* org;
+        QStringList emails;
+        QStringList phones;
+        const char* display;
+        const char* sortKey;
+        const char* letter;
+        const char* firstKey;
+        const char* firstLetter;
+    };
+    const Case cases[] = {
+        {"Émile", "Zola", "", {}, {}, "Émile Zola", "zola emile", "Z", "emile zola", "E"},
+        {"", "", "Acme", {}, {}, "Acme", "acme ", "A", "acme ", "A"},
+        {"", "", "", {}, {}, "No Name", "no name ", "N", "no name ", "N"},
+        {"", "", "", {}, {"+1 555 0100"}, "+1 555 0100", "+1 555 0100 ", "#", "+1 555 0100 ", "#"},
+        {"Ann", "", "", {}, {}, "Ann", "ann ann", "A", "ann ", "A"},
+        {"", "Zola", "", {}, {}, "Zola", "zola ", "Z", "zola zola", "Z"},
+        // A leading blank files under "#"; a family name of one blank too.
+        {" Ann", "", "", {}, {}, " Ann", " ann  ann", "#", " ann ", "#"},
+        {"Ann", " ", "", {}, {}, "Ann  ", "  ann", "#", "ann  ", "A"},
+        // Letters outside ASCII go under "#"; an accent is folded away first.
+        {"Søren", "Øster", "", {}, {}, "Søren Øster", "øster søren", "#", "søren øster", "S"},
+        {"Ελένη", "Жукова", "", {}, {}, "Ελένη Жукова", "жукова ελενη", "#", "ελενη жукова", "#"},
+        {"Élodie", "", "", {}, {}, "Élodie", "elodie elodie", "E", "elodie ", "E"},
+        // A spacing mark makes the first character more than a plain letter.
+        {"a\u0903b", "", "", {}, {}, "a\u0903b", "a\u0903b a\u0903b", "#", "a\u0903b ", "#"},
+        // Only an e-mail address: shown, and filed under its first letter.
+        {"", "", "", list({"bob@example.com"}), {"555"}, "bob@example.com", "bob@example.com ", "B",
+         "bob@example.com ", "B"},
+        {"", "", "", list({"9lives@example.com"}), {}, "9lives@example.com", "9lives@example.com ", "#",
+         "9lives@example.com ", "#"},
+        // An empty first address is still the first one available.
+        {"", "", "", list({"", "x@example.com"}), {"555"}, "", " ", "#", " ", "#"},
+        // Middle name and nickname play no part in the names.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        const Person p({.givenName = u(c.given), .middleName = "Middle", .familyName = u(c.family),
+                        .nickname = "Nick", .organization = u(c.org), .phoneNumbers = c.phones,
+                        .emailAddresses = c.emails});
+        EXPECT_EQ(p.displayName(), u(c.display));
+        EXPECT_EQ(p.sortKey(), u(c.sortKey));
+        EXPECT_EQ(p.sectionLetter(), u(c.letter));
+        EXPECT_EQ(p.firstNameSortKey(), u(c.firstKey));
+        EXPECT_EQ(p.firstNameSectionLetter(), u(c.firstLetter));
+    }
+    EXPECT_EQ(Person().displayName(), "No Name");
+    EXPECT_EQ(Person().sectionLetter(), "N");
+}
+
+TEST(Person, DerivesSearchTextPhoneDigitsAndAreaCodes)
+{
+    const Person p = full();
+    EXPECT_EQ(p.searchText(),
+              u("emile\nedouard\nzola\nmimi\nacme\nwriter\nletters\nemile zola\nemile@example.com\n"
+                "12 rue de rivoli paris\n75001"));
+    EXPECT_EQ(p.phoneDigits(), list({"12125550100", "00442079460000", ""}));
+    EXPECT_EQ(p.areaCodes(), list({"212", "+44"}));
+
+    // Empty texts keep their place; phone numbers stay out of the search text
+    // unless one became the display name. Numerals outside ASCII are digits.
+    const Person q({.phoneNumbers = list({"(212) 555-0100", "(212) 555-0199", "٢١٢"}),
+                    .postalCodes = list({"90210"})});
+    EXPECT_EQ(q.searchText(), u("\n\n\n\n\n\n\n(212) 555-0100\n90210"));
+    EXPECT_EQ(q.areaCodes(), list({"212", "212"}));
+    EXPECT_EQ(q.phoneDigits(), list({"2125550100", "2125550199", "٢١٢"}));
+
+    const Person none({.givenName = "Ann"});
+    EXPECT_TRUE(none.phoneDigits().isEmpty());
+    EXPECT_TRUE(none.areaCodes().isEmpty());
+}
+
+TEST(Person, WithReplacesOnlyTheGivenFields)
+{
+    const Person p = full();
+    EXPECT_EQ(p.with(), p);
+    EXPECT_EQ(p.with({}).circle(), ContactCircle::friends);
+
+    const Person removed = p.with({.circle = std::optional<ContactCircle>{}});
+    EXPECT_FALSE(removed.circle().has_value());
+    EXPECT_EQ(removed.with({.circle = ContactCircle::closest}).circle(), ContactCircle::closest);
+
+    const Person changed = p.with({.accountIDs = list({"gmail"}),
+                                   .hidden = false,
+                                   .solID = QString("ZZ99ZZ99"),
+                                   .isPrimaryCard = false,
+                                   .memberIDs = list({"card-1"})});
+    EXPECT_EQ(changed.accountIDs(), list({"gmail"}));
+    EXPECT_FALSE(changed.hidden());
+    EXPECT_EQ(changed.solID(), QString("ZZ99ZZ99"));
+    EXPECT_FALSE(changed.isPrimaryCard());
+    EXPECT_EQ(changed.circle(), ContactCircle::friends);
+    EXPECT_EQ(changed.displayName(), p.displayName());
+    EXPECT_EQ(changed.searchText(), p.searchText());
+    EXPECT_FALSE(changed.isMerged());
+    EXPECT_TRUE(p.isMerged());
+
+    // An identifier can be replaced but never removed.
+    EXPECT_EQ(p.with({.hidden = false}).solID(), QString("AB12CD34"));
+}
+
+TEST(Person, EqualityAndHashCoverEveryFieldAndCanonicalEquivalence)
+{
+    const Person p = full();
+    Person::Fields decomposed = p.fields();
+    decomposed.givenName = u("E\u0301mile");
+    const Person q(decomposed);
+    EXPECT_EQ(p, q);
+    EXPECT_EQ(qHash(p), qHash(q));
+
+    QSet<Person> set{p, q};
+    EXPECT_EQ(set.size(), 1);
+
+    Person::Fields f = p.fields();
+    f.filledCount = 12;
+    EXPECT_NE(p, Person(f));
+    f = p.fields();
+    f.places = list({"12 Rue de Rivoli Paris", ""});
+    EXPECT_NE(p, Person(f));
+    EXPECT_NE(p, p.with({.hidden = false}));
+    EXPECT_NE(p, p.with({.circle = std::optional<ContactCircle>{}}));
+}
+
+TEST(Person, CodedFormRoundTrips)
+{
+    const Person p = full();
+    const QJsonObject coded = p.toJson();
+    EXPECT_EQ(coded.size(), 29);
+    EXPECT_EQ(coded.value("circle"), QJsonValue(3));
+    EXPECT_EQ(coded.value("filledCount"), QJsonValue(11));
+    EXPECT_EQ(coded.value("phoneDigits").toArray().size(), 3);
+    const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(coded).toJson()).object();
+    EXPECT_EQ(Person::fromJson(reread), p);
+
+    const Person plain({.id = "c2", .givenName = "Ann"});
+    const QJsonObject plainCoded = plain.toJson();
+    EXPECT_EQ(plainCoded.size(), 27);
+    EXPECT_FALSE(plainCoded.contains("solID"));
+    EXPECT_FALSE(plainCoded.contains("circle"));
+    EXPECT_EQ(Person::fromJson(plainCoded), plain);
+
+    // Derived fields are taken as stored, not recomputed; matching uses them.
+    QJsonObject stale = plainCoded;
+    stale["displayName"] = "Someone Else";
+    stale["searchText"] = "stored text";
+    stale["extra"] = "ignored";
+    const Person decoded = Person::fromJson(stale);
+    EXPECT_EQ(decoded.displayName(), "Someone Else");
+    EXPECT_TRUE(decoded.matches(QString("stored")));
+    EXPECT_FALSE(decoded.matches(QString("ann")));
+}
+
+TEST(Person, DecodingIsStrict)
+{
+    const QJsonObject good = full().toJson();
+    struct Case { const char* key; QJsonValue value; bool ok; };
+    const Case cases[] = {
+        {"solID", QJsonValue::Null, true},
+        {"circle", QJsonValue::Null, true},
+        {"circle", 6, true},
+        {"circle", 7, false},
+        {"circle", 0, false},
+        {"circle", "3", false},
+        {"circle", 2.5, false},
+        {"givenName", QJsonValue::Null, false},
+        {"hasImage", "true", false},
+        {"filledCount", 1.5, false},
+        {"filledCount", "11", false},
+        {"phoneNumbers", "555", false},
+        {"accountIDs", QJsonArray{1}, false},
+        {"solID", 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + QJsonDocument(QJsonArray{c.value}).toJson().toStdString());
+        QJsonObject o = good;
+        o[c.key] = c.value;
+        if (c.ok)
+            EXPECT_NO_THROW(Person::fromJson(o));
+        else
+            EXPECT_THROW(Person::fromJson(o), DecodingError);
+    }
+    QJsonObject noSolID = good;
+    noSolID["solID"] = QJsonValue::Null;
+    EXPECT_FALSE(Person::fromJson(noSolID).solID().has_value());
+
+    // Every key other than solID and circle is required.
+    for (const QString& key : good.keys()) {
+        if (key == "solID" || key == "circle")
+            continue;
+        SCOPED_TRACE(key.toStdString());
+        QJsonObject o = good;
+        o.remove(key);
+        EXPECT_THROW(Person::fromJson(o), DecodingError);
+    }
+}
