@@ -152,41 +152,46 @@ TrashFile ContactTrash::fileNow(const QString& id) const
     return decode(*bytes);
 }
 
+std::optional<TrashItem> ContactTrash::itemAt(const QString& name) const
+{
+    const QString path = m_root + QLatin1Char('/') + name;
+    if (!Sidecar::isInside(m_root, path))
+        return std::nullopt;
+    const auto bytes = Sidecar::readCapped(path, maxFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    TrashFile file;
+    try {
+        file = decode(*bytes);
+    } catch (const std::exception&) {
+        return std::nullopt; // damaged or foreign: left out of the list
+    }
+    // Distinct names, compared in their composed form, ordered by code points.
+    QList<QPair<QList<uint>, QString>> accounts;
+    for (const TrashFile::Card& card : file.cards) {
+        const QString composed = card.accountName.normalized(QString::NormalizationForm_C);
+        QList<uint> key = composed.toUcs4();
+        if (std::none_of(accounts.cbegin(), accounts.cend(), [&](const auto& a) { return a.first == key; }))
+            accounts.append({std::move(key), composed});
+    }
+    std::sort(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    TrashItem item{name, file.name, file.deletedAt, {}};
+    for (const auto& a : accounts)
+        item.accounts << a.second;
+    return item;
+}
+
 QList<TrashItem> ContactTrash::itemsNow() const
 {
+    QStringList names = Sidecar::entryNames(m_root).value_or(QStringList());
+    names.removeIf([](const QString& name) { return !name.endsWith(fileExtension); });
+    // Files are read and decoded side by side; the results keep the listing order.
+    const auto found = QtConcurrent::blockingMapped<QList<std::optional<TrashItem>>>(
+        names, [this](const QString& name) { return itemAt(name); });
     QList<TrashItem> items;
-    const auto names = Sidecar::entryNames(m_root);
-    if (!names)
-        return items;
-    for (const QString& name : *names) {
-        if (!name.endsWith(fileExtension))
-            continue;
-        const QString path = m_root + QLatin1Char('/') + name;
-        if (!Sidecar::isInside(m_root, path))
-            continue;
-        const auto bytes = Sidecar::readCapped(path, maxFileBytes);
-        if (!bytes)
-            continue;
-        TrashFile file;
-        try {
-            file = decode(*bytes);
-        } catch (const std::exception&) {
-            continue; // damaged or foreign: left out of the list
-        }
-        // Distinct names, compared in their composed form, ordered by code points.
-        QList<QPair<QList<uint>, QString>> accounts;
-        for (const TrashFile::Card& card : file.cards) {
-            const QString composed = card.accountName.normalized(QString::NormalizationForm_C);
-            QList<uint> key = composed.toUcs4();
-            if (std::none_of(accounts.cbegin(), accounts.cend(), [&](const auto& a) { return a.first == key; }))
-                accounts.append({std::move(key), composed});
-        }
-        std::sort(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        TrashItem item{name, file.name, file.deletedAt, {}};
-        for (const auto& a : accounts)
-            item.accounts << a.second;
-        items << item;
-    }
+    for (const auto& item : found)
+        if (item)
+            items << *item;
     std::stable_sort(items.begin(), items.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.deletedAt > b.deletedAt; });
     return items;

@@ -97,6 +97,7 @@ private:
     QString addNow(const TrashFile& file) const;
     TrashFile fileNow(const QString& id) const;
     QList<TrashItem> itemsNow() const;
+    std::optional<TrashItem> itemAt(const QString& name) const;
     void removeNow(const QString& id) const;
     void removeAllNow() const;
     QString pathOf(const QString& id) const;

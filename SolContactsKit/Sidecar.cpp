@@ -281,7 +281,9 @@ std::optional<QByteArray> Sidecar::readCapped(const QString& path, qint64 maxByt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
         return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
+    // Read what the file holds (one byte more shows a file that grew past
+    // the cap meanwhile); asking for maxBytes would allocate the whole cap.
+    QByteArray bytes = file.read(qMin(maxBytes, file.size()) + 1);
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;

@@ -97,21 +97,30 @@ QList<QRectF> CascadeFaceDetector::faces(const QImage& image) const
                 return {};
         }
 
-        QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-        const int longer = qMax(gray.width(), gray.height());
-        if (longer > detectionSide)
-            gray = gray.scaled(gray.size() * (double(detectionSide) / longer), Qt::KeepAspectRatio,
-                               Qt::SmoothTransformation);
-        const cv::Mat view(gray.height(), gray.width(), CV_8UC1, const_cast<uchar*>(gray.constBits()),
-                           size_t(gray.bytesPerLine()));
+        // Grey and shrink with OpenCV: far faster than QImage's smooth scaling.
+        const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                               ? image
+                               : image.convertToFormat(QImage::Format_RGB32);
+        const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
+                           size_t(rgb.bytesPerLine()));
+        cv::Mat gray;
+        cv::cvtColor(bgra, gray, cv::COLOR_BGRA2GRAY);
+        const int longer = qMax(gray.cols, gray.rows);
+        if (longer > detectionSide) {
+            const double f = double(detectionSide) / longer;
+            cv::Mat small;
+            cv::resize(gray, small, cv::Size(qMax(1, qRound(gray.cols * f)), qMax(1, qRound(gray.rows * f))), 0, 0,
+                       cv::INTER_AREA);
+            gray = small;
+        }
         cv::Mat equalised;
-        cv::equalizeHist(view, equalised);
+        cv::equalizeHist(gray, equalised);
 
-        const int minSide = qMax(20, qMin(gray.width(), gray.height()) / 20);
+        const int minSide = qMax(20, qMin(gray.cols, gray.rows) / 20);
         std::vector<cv::Rect> found;
         classifier->detectMultiScale(equalised, found, 1.1, 5, 0, cv::Size(minSide, minSide));
         for (const cv::Rect& r : found)
-            out << normalisedBox(QRectF(r.x, r.y, r.width, r.height), gray.size());
+            out << normalisedBox(QRectF(r.x, r.y, r.width, r.height), QSize(gray.cols, gray.rows));
     } catch (const cv::Exception&) {
         out.clear();
     }
