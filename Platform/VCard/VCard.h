@@ -1,0 +1,105 @@
+#pragma once
+// vCard reading and writing for the contact store.
+//
+// parse() reads vCard 2.1, 3.0 and 4.0 from the bytes of one .vcf file (one or more cards) and never
+// throws, crashes or stalls on bad input: a bad file yields what could be read, with warnings, or a
+// skip reason. Folded lines are joined on bytes before any decoding; 2.1 quoted-printable is decoded
+// over the whole value, then its charset; text that is not UTF-8 is read as Windows-1252 (with a
+// warning) rather than with replacement characters. Values of every version are held in the escaped
+// text form of 3.0, so a 2.1 comma becomes "\," and a quoted-printable line break "\n".
+//
+// serialize() writes one card as vCard 3.0 with CRLF line ends, folded at 75 octets without
+// splitting a UTF-8 character. Values are written exactly as held, so properties and parameters the
+// codec does not understand survive a read and a write unchanged; nothing a card holds can break
+// the line structure (line breaks are escaped, illegal names left out).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace sol::vcard {
+
+// One parameter of a property. The name is upper-case; values are unquoted and caret-decoded
+// (RFC 6868), an unquoted comma list split into several values. While reading, bare 2.1 parameters
+// (TEL;WORK;VOICE) become one TYPE parameter, ENCODING=BASE64 becomes ENCODING=b, and CHARSET and
+// ENCODING=QUOTED-PRINTABLE are consumed by decoding the value, so they do not appear here.
+struct Parameter
+{
+    QString name;
+    QStringList values;
+
+    bool operator==(const Parameter&) const = default;
+};
+
+struct Property
+{
+    QString group;                 // "item1"; empty when ungrouped
+    QString name;                  // upper-case: "TEL", "X-ABLABEL"
+    QList<Parameter> parameters;   // in file order
+    QString rawValue;              // after unfolding, quoted-printable and charset decoding; vCard escapes in place
+
+    // The value unescaped (\n \N \, \; \\) as one text.
+    QString text() const;
+    // A structured value (N, ADR, ORG) split at unescaped ';', each part unescaped.
+    QStringList components() const;
+    // Every value of that parameter (case-insensitive name), comma lists split.
+    QStringList parameterValues(const QString& name) const;
+    // The first value of that parameter as written, commas kept (LABEL="a, b"); empty when absent.
+    QString parameterText(const QString& name) const;
+    // Case-insensitive membership in the TYPE values.
+    bool hasType(const QString& type) const;
+
+    static Property text(const QString& name, const QString& value);
+    static Property structured(const QString& name, const QStringList& parts);
+
+    bool operator==(const Property&) const = default;
+};
+
+struct Card
+{
+    QString version;               // as read: "2.1", "3.0", "4.0"
+    QList<Property> properties;    // in file order; BEGIN, END and VERSION are not in the list
+    QStringList warnings;          // what was dropped, repaired or capped while reading
+    // Read only partly or by a guess (missing END, dropped lines or parameters, a nested card, bad
+    // quoted-printable, a Windows-1252 fallback, a capped photo): never rewrite it automatically.
+    bool damaged = false;
+    bool readOnly = false;         // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
+
+    const Property* first(const QString& name) const;
+    QList<const Property*> all(const QString& name) const;
+};
+
+// Beyond these the reader reads the first maxFileBytes, drops a larger binary value, or drops the
+// properties after maxProperties of one card, each with a warning.
+struct ParseLimits
+{
+    qsizetype maxFileBytes = 16 * 1024 * 1024;
+    qsizetype maxPhotoBytes = 8 * 1024 * 1024;
+    int maxProperties = 10000;
+};
+
+struct ParseResult
+{
+    QList<Card> cards;
+    QString skipReason;            // set when no card was read: "empty file", "not a vCard", "no readable card"
+    QStringList warnings;          // about the file as a whole
+};
+
+ParseResult parse(const QByteArray& bytes, const ParseLimits& limits = {});
+QByteArray serialize(const Card& card);
+
+// Escapes a text value (\\ \, \; and line breaks as \n), the inverse of Property::text().
+QString escapeText(const QString& value);
+// Splits at unescaped separators and unescapes each part.
+QStringList splitEscaped(const QString& raw, QChar separator);
+
+// The bytes of a PHOTO/LOGO/SOUND property: ENCODING=b / BASE64, or a data: URI. Empty for a plain
+// URI, which is never fetched.
+QByteArray decodeBinary(const Property& p);
+// The media type of a binary property ("image/jpeg") from its data: URI, MEDIATYPE or TYPE; empty
+// when unknown.
+QString binaryMimeType(const Property& p);
+// A vCard 3.0 ENCODING=b property holding the bytes.
+Property binary(const QString& name, const QByteArray& bytes, const QString& mimeType);
+
+} // namespace sol::vcard
