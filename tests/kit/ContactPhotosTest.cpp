@@ -172,6 +172,33 @@ TEST_F(ContactPhotosTest, AddingStoresJpegOnceAndReencodesOtherPictures)
     EXPECT_EQ(photoFiles(personDir()).size(), 2);
 }
 
+TEST_F(ContactPhotosTest, HeicIsStoredAsJpeg)
+{
+    QFile heic(test::testDataPath("pictures/two-halves.heic"));
+    ASSERT_TRUE(heic.open(QIODevice::ReadOnly));
+    const PhotoItem item = await(store.addPhoto(heic.readAll(), ID, "Ann", at(9, 0, 0)));
+    QFile stored(item.url.toLocalFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+    EXPECT_EQ(pictures::formatOf(bytes), "jpeg");
+    EXPECT_EQ(pictures::sizeOf(bytes), QSize(64, 32));
+}
+
+TEST_F(ContactPhotosTest, CallsOnOneStoreNeverOverlap)
+{
+    // Two adds of the same picture started together: the second sees the first's file.
+    const QByteArray jpeg = picture(Qt::red);
+    auto both = [&]() -> QCoro::Task<bool> {
+        auto first = store.addPhoto(jpeg, ID, "Ann", at(9, 0, 0));
+        auto second = store.addPhoto(jpeg, ID, "Ann", at(9, 0, 1));
+        const PhotoItem a = co_await first;
+        const PhotoItem b = co_await second;
+        co_return a == b;
+    };
+    EXPECT_TRUE(QCoro::waitFor(both()));
+    EXPECT_EQ(photoFiles(personDir("Ann " + ID)).size(), 1);
+}
+
 TEST_F(ContactPhotosTest, AddingNoPictureFailsAfterMakingTheFolders)
 {
     EXPECT_EQ(codeOf([&] { await(store.addPhoto("not a picture", ID, "Ann Lee", at(9, 0, 0))); }),
