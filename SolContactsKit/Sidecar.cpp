@@ -83,7 +83,7 @@ FileError FileError::fileSystem(const QString& action, const QString& path, cons
 
 FileError FileError::refused(const QString& what)
 {
-    return {Code::refused, QStringLiteral("%1 isn't allowed: it would reach outside the cloud folder.").arg(what)};
+    return {Code::refused, QStringLiteral("%1 isn't allowed in the cloud folder.").arg(what)};
 }
 
 // --- SerialExecutor ---
@@ -160,6 +160,12 @@ Sidecar::Status Sidecar::prepareAt(const QString& cloudFolder)
 
     const QString documents = folder + QStringLiteral("/Documents");
     QDir().mkpath(documents); // a failure shows when the stores write
+    // Everything the stores write lives below Documents: a link that leads
+    // it out of the cloud folder is not followed.
+    if (!isInside(folder, documents)) {
+        log().error(QStringLiteral("sidecar: Documents leads out of the cloud folder"));
+        return Status::noICloud();
+    }
 
     const QString readme = documents + QStringLiteral("/README.txt");
     const QFileInfo readmeInfo(readme);

@@ -67,6 +67,12 @@ TEST(Sidecar, FirstRunCreatesDocumentsAndTheReadme)
     const QString lines = log.text();
     EXPECT_EQ(lines.count("[sidecar] sidecar: ready in "), 1) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QRegularExpression(R"(sidecar: ready in \d+ ms)")));
+
+    // The cloud folder itself may be a link to wherever the user syncs.
+    TempDir synced;
+    ASSERT_TRUE(QFile::link(synced.path(), tmp.filePath("Link")));
+    EXPECT_TRUE(Sidecar::prepareAt(tmp.filePath("Link")).isReady());
+    EXPECT_EQ(synced.read("Documents/README.txt"), Sidecar::readmeText().toUtf8());
 }
 
 TEST(Sidecar, AnExistingReadmeIsTheUsersAndAMissingOneComesBack)
@@ -102,6 +108,13 @@ TEST(Sidecar, NoCloudFolderWhenItCannotBeHad)
     }
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("missing")));
     EXPECT_EQ(log.text().count("[sidecar] sidecar: no iCloud"), 2);
+
+    // A Documents folder that is a link out of the cloud folder is not used.
+    TempDir outside;
+    QDir().mkpath(tmp.filePath("Linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), tmp.filePath("Linked/Documents")));
+    EXPECT_EQ(Sidecar::prepareAt(tmp.filePath("Linked")), Sidecar::Status::noICloud());
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath("README.txt")));
 }
 
 TEST(Sidecar, StatusEquality)
