@@ -83,6 +83,9 @@ public:
     // A Person of one contact (fetched with detailedKeys(), or quickKeys()
     // when not detailed); memberIDs stays empty.
     static Person person(const Contact& contact, bool detailed, const QStringList& accountIDs);
+    // person() of each contact, in order, with its membership entry.
+    static QList<Person> convert(const QList<Contact>& contacts, bool detailed,
+                                 const QHash<QString, QStringList>& membership);
     // How many fields of the contact are filled (anchor URLs do not count).
     static qint64 filledCount(const Contact& contact);
     // Street, city and state, the empty ones left out, joined by a blank.

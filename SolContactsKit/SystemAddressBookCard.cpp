@@ -150,10 +150,7 @@ QCoro::Task<QList<Person>> SystemAddressBook::people(QStringList ids)
     auto task = tasks::run(tasks::userInitiated(), [root, ids] {
         const ContactStore store(root);
         const QHash<QString, QStringList> members = readMembership(store, store.containers());
-        QList<Person> out;
-        for (const Contact& contact : store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys()))
-            out.append(person(contact, true, members.value(contact.identifier())));
-        return out;
+        return convert(store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys()), true, members);
     });
     co_return co_await std::move(task);
 }

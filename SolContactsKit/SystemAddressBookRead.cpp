@@ -8,6 +8,7 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QMutex>
+#include <QtConcurrent/QtConcurrentMap>
 #include <chrono>
 
 namespace sol {
@@ -268,6 +269,24 @@ Person SystemAddressBook::person(const Contact& contact, bool detailed, const QS
     return Person(f);
 }
 
+QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool detailed,
+                                        const QHash<QString, QStringList>& membership)
+{
+    const auto one = [detailed, &membership](const Contact& contact) {
+        return person(contact, detailed, membership.value(contact.identifier()));
+    };
+    // Building a Person folds its names and search text: worth spreading
+    // over the cores for a whole address book, not for a few cards.
+    if (contacts.size() < 256) {
+        QList<Person> out;
+        out.reserve(contacts.size());
+        for (const Contact& contact : contacts)
+            out.append(one(contact));
+        return out;
+    }
+    return QtConcurrent::blockingMapped<QList<Person>>(QThreadPool::globalInstance(), contacts, one);
+}
+
 // --- full read ---------------------------------------------------------------------------
 
 QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
@@ -286,10 +305,9 @@ QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
 
         const auto start = Clock::now();
         const ContactFetchRequest request{details ? detailedKeys() : quickKeys(), std::nullopt, true};
-        QList<Person> people;
-        store.enumerateContacts(request, [&](const Contact& contact, bool&) {
-            people.append(person(contact, details, members.value(contact.identifier())));
-        });
+        QList<Contact> contacts;
+        store.enumerateContacts(request, [&contacts](const Contact& contact, bool&) { contacts.append(contact); });
+        QList<Person> people = convert(contacts, details, members);
         storeLog().log(QStringLiteral("step enumerate details=%1: %2 in %3 ms")
                            .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
                            .arg(people.size())
@@ -330,8 +348,7 @@ QCoro::Task<AddressBookChanges> SystemAddressBook::changes(QByteArray since)
         const QList<Container> containers = store.containers();
         result.membership = readMembership(store, containers);
         const QList<Contact> contacts = store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys());
-        for (const Contact& contact : contacts)
-            result.changed.append(person(contact, true, result.membership.value(contact.identifier())));
+        result.changed = convert(contacts, true, result.membership);
         storeLog().log(QStringLiteral("changes: %1 changed, %2 deleted, read in %3 ms")
                            .arg(changedIDs.size())
                            .arg(result.deleted.size())
