@@ -15,6 +15,8 @@
 // SystemAddressBookWrite.cpp.
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContactsKit/AddressBook.h"
+#include "SolContactsKit/ContactCard.h"
+#include "SolContactsKit/ContactDraft.h"
 
 #include <QHash>
 #include <QString>

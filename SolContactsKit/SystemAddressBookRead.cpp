@@ -7,6 +7,7 @@
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
 #include <chrono>
@@ -73,7 +74,8 @@ ContactStore SystemAddressBook::sharedStore() const
     static QHash<QString, ContactStore>* stores = new QHash<QString, ContactStore>;
     QMutexLocker lock(&mutex);
     auto it = stores->find(m_rootPath);
-    if (it == stores->end())
+    // A root folder removed and made again is a new address book.
+    if (it == stores->end() || !QFileInfo::exists(it->rootPath()))
         it = stores->insert(m_rootPath, ContactStore(m_rootPath));
     return *it;
 }

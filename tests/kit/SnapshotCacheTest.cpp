@@ -125,6 +125,31 @@ TEST(SnapshotCache, ForeignOrDamagedFilesLoadAsNothingAndAreReplaced)
     expectEqual(*loaded, sample());
 }
 
+TEST(SnapshotCache, TextThatLooksLikeTheLayoutStaysText)
+{
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    AddressBookSnapshot s = sample(3);
+    s.people[1] = Person(Person::Fields{.id = QStringLiteral("odd"), .givenName = QStringLiteral("\"people\":[]},{\\"),
+                                        .familyName = QStringLiteral("]}\u00e9\u0000\n\"format\":9"),
+                                        .organization = QStringLiteral("{\"snapshot\":{}}")});
+    s.accounts << Account{QStringLiteral("a\"people\":[]"), QStringLiteral("[\"x\"]")};
+    wait(cache.save(s));
+    auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, s);
+
+    // The same file as another writer might lay it out: indented, keys in
+    // another order.
+    const QJsonObject snapshot = s.toJson();
+    QByteArray indented = QJsonDocument(QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 10}})
+                              .toJson(QJsonDocument::Indented);
+    SnapshotCache other(dir.write(QStringLiteral("other.json"), indented));
+    loaded = wait(other.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, s);
+}
+
 TEST(SnapshotCache, SavesRunInTheOrderTheyArriveAndTheLastWins)
 {
     TempDir dir;

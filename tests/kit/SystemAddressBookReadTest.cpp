@@ -210,6 +210,16 @@ TEST_F(FullRead, ReadWithoutPermissionThrowsTheStoreError)
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
     EXPECT_THROW(wait(book.readAll(true)), ContactStoreError);
     EXPECT_THROW(wait(book.membership()), ContactStoreError);
+    EXPECT_THROW(wait(book.changes(QByteArray("token"))), ContactStoreError);
+    EXPECT_THROW(wait(book.allIDs()), ContactStoreError);
+    EXPECT_THROW(wait(book.people({QStringLiteral("x")})), ContactStoreError);
+    // An empty request needs no store at all; the quiet reads give nothing.
+    EXPECT_TRUE(wait(book.people({})).isEmpty());
+    EXPECT_FALSE(wait(book.card(QStringLiteral("x"))).has_value());
+    EXPECT_FALSE(wait(book.thumbnail(QStringLiteral("x"))).has_value());
+    EXPECT_TRUE(wait(book.photos({QStringLiteral("x")})).isEmpty());
+    // A person that cannot be looked up is passed over, not an error.
+    EXPECT_TRUE(wait(book.cards({QStringLiteral("x")})).isEmpty());
     ContactStore::setAuthorizationStatusForTesting(std::nullopt);
 }
 
