@@ -2,7 +2,6 @@
 // flight per id, and the read-ahead of the selection's neighbours.
 #include "SolContactsKit/PeopleList.h"
 
-#if __has_include("SolContactsKit/ContactCard.h")
 #include "SolContactsKit/ContactCard.h"
 
 #include <QPointer>
@@ -103,5 +102,3 @@ void PeopleList::prefetchCards(const QStringList& ids)
 }
 
 } // namespace sol
-
-#endif
