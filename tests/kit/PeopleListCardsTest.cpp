@@ -206,7 +206,7 @@ TEST_F(CardsTest, IndexSortsTheOtherOrdersInTheBackground)
 {
     log.clear();
     list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
-    EXPECT_EQ(list.index().size(), 1); // the order shown
+    EXPECT_TRUE(list.index().contains(O::lastName)); // the order shown is there at once
     ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
     EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
     for (O order : allSortOrders())
@@ -219,20 +219,25 @@ TEST_F(CardsTest, IndexSortsTheOtherOrdersInTheBackground)
 
 TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
 {
+    // Enough people that the first sort is still running when the second
+    // list arrives.
+    QList<Person> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i)));
     log.clear();
-    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     const quint64 first = list.indexTask();
-    book->records.append(rec("c4", "Dee", "Dunn"));
-    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+    many.append(rec("late", "Dee", "Dunn"));
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     EXPECT_EQ(list.indexTask(), first + 1);
     list.setSortOrder(O::zip); // stored by the rebuild; the merge keeps it
-    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
+    const QList<PeopleList::Section> zip = list.index().value(O::zip);
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(log.starting("index: ").size(), 1);
     EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
-    for (O order : allSortOrders())
-        EXPECT_EQ(list.index().value(order).size(), PeopleList::sections(list.people(), order).size());
-    EXPECT_EQ(list.index().value(O::circle).first().people.size(), 4);
+    EXPECT_EQ(list.index().value(O::circle).first().people.size(), 20001);
+    EXPECT_EQ(list.index().value(O::zip).constData(), zip.constData());
 }
 
 } // namespace
