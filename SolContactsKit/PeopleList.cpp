@@ -64,9 +64,9 @@ void PeopleList::setAccess(AddressBookAccess access)
     emit accessChanged();
 }
 
-void PeopleList::setPeople(const QList<Person>& people)
+void PeopleList::setPeople(const QList<Person>& people, std::optional<bool> knownSame)
 {
-    const bool changed = m_people != people;
+    const bool changed = !knownSame.value_or(m_people == people);
     m_people = people;
     if (changed)
         emit peopleChanged();

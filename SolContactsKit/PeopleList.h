@@ -309,7 +309,8 @@ private:
     void onStoreQuiet();
 
     void setAccess(AddressBookAccess access);
-    void setPeople(const QList<Person>& people);
+    // knownSame: the caller has already compared the new people with the old.
+    void setPeople(const QList<Person>& people, std::optional<bool> knownSame = std::nullopt);
     void setAccounts(const QList<Account>& accounts);
     void setSections(const QList<Section>& sections);
     void setMatchCount(qint64 count);

@@ -68,12 +68,32 @@ QList<Person> PeopleList::groupCards(const QList<Person>& records)
 
 void PeopleList::applyRaw()
 {
+    // A record equal to the one the list already shows keeps the value the
+    // list holds: a full read then costs no second copy of every person, and
+    // the comparisons further down (people, sections) find shared values.
+    if (!m_byID.isEmpty()) {
+        for (Person& record : m_raw) {
+            const auto it = m_byID.constFind(record.id());
+            if (it != m_byID.cend() && it->memberIDs().isEmpty() && *it == record)
+                record = *it;
+        }
+    }
     QList<Person> grouped = groupCards(m_raw);
     std::stable_sort(grouped.begin(), grouped.end(), [](const Person& a, const Person& b) {
         return compareCodePoints(a.sortKey(), b.sortKey()) < 0;
     });
+    // Likewise for the people of several cards, which grouping made anew.
+    if (!m_byID.isEmpty()) {
+        for (Person& p : grouped) {
+            if (p.memberIDs().isEmpty())
+                continue;
+            const auto it = m_byID.constFind(p.id());
+            if (it != m_byID.cend() && *it == p)
+                p = *it;
+        }
+    }
     const bool samePeople = grouped == m_people;
-    setPeople(grouped);
+    setPeople(samePeople ? m_people : grouped, samePeople);
 
     // byID is a function of the people: when they did not change, neither did it.
     QHash<QString, Person> byID;

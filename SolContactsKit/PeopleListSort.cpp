@@ -5,6 +5,7 @@
 #include "SolContactsKit/AreaCodes.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace sol {
 
@@ -127,8 +128,29 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
     case SortOrder::areaCode:
         std::stable_sort(sorted.begin(), sorted.end(), areaCodePrecedes);
         return grouped(sorted, std::nullopt, areaTitle);
-    case SortOrder::zip:
-        std::stable_sort(sorted.begin(), sorted.end(), zipPrecedes);
+    case SortOrder::zip: {
+        // The same order as zipPrecedes, with each key made once.
+        struct Keyed
+        {
+            std::optional<QString> key;
+            Person person;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(people.size()));
+        for (const Person& p : people)
+            keyed.push_back({zipKey(p), p});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.key.has_value() != b.key.has_value())
+                return a.key.has_value();
+            if (a.key) {
+                if (const int c = textCompare(*a.key, *b.key))
+                    return c < 0;
+            }
+            return sortKeyPrecedes(a.person, b.person);
+        });
+        for (qsizetype i = 0; i < sorted.size(); ++i)
+            sorted[i] = std::move(keyed[size_t(i)].person);
+    }
         return grouped(sorted, std::nullopt, [](const Person& p) {
             const std::optional<QString> key = zipKey(p);
             return key ? *key : QStringLiteral("No Address");
