@@ -2,6 +2,8 @@
 // small synchronous operations the views call.
 #include "SolContactsKit/PeopleList.h"
 
+#include "SolContactsKit/SnapshotCache.h"
+
 #include <QMetaObject>
 
 namespace sol {
@@ -41,6 +43,21 @@ PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr
     connect(&m_noticeTimer, &QTimer::timeout, this, &PeopleList::onStoreQuiet);
 
     m_access = m_addressBook->access();
+}
+
+PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, SnapshotCache* cache, QObject* parent)
+    : PeopleList(std::move(addressBook), cache ? std::make_shared<SnapshotCacheStore>(cache) : nullptr, parent)
+{
+}
+
+QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCacheStore::load()
+{
+    return m_cache->load();
+}
+
+QCoro::Task<void> SnapshotCacheStore::save(AddressBookSnapshot snapshot)
+{
+    return m_cache->save(std::move(snapshot));
 }
 
 PeopleList::~PeopleList()

@@ -44,6 +44,7 @@
 namespace sol {
 
 class ContactCard;
+class SnapshotCache;
 
 // The snapshot file as the list uses it: read once at start-up, written after
 // every change of the records. Both calls do their file work off the GUI
@@ -55,6 +56,18 @@ public:
     virtual ~SnapshotStore() = default;
     virtual QCoro::Task<std::optional<AddressBookSnapshot>> load() = 0;
     virtual QCoro::Task<void> save(AddressBookSnapshot snapshot) = 0;
+};
+
+// The snapshot file of the app: SnapshotCache as the list's store.
+class SnapshotCacheStore : public SnapshotStore
+{
+public:
+    explicit SnapshotCacheStore(SnapshotCache* cache) : m_cache(cache) {}
+    QCoro::Task<std::optional<AddressBookSnapshot>> load() override;
+    QCoro::Task<void> save(AddressBookSnapshot snapshot) override;
+
+private:
+    SnapshotCache* m_cache; // not owned; outlives the list
 };
 
 class PeopleList : public QObject
@@ -124,6 +137,8 @@ public:
     // The list reads the permission once, here, and starts nothing.
     explicit PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache = {},
                         QObject* parent = nullptr);
+    // The app's list: its snapshot file is the given cache (absent: none).
+    PeopleList(std::shared_ptr<AddressBook> addressBook, SnapshotCache* cache, QObject* parent = nullptr);
     ~PeopleList() override;
 
     // ---- Observable properties -------------------------------------------

@@ -3,27 +3,15 @@
 // order later only reverses and filters.
 #include "SolContactsKit/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <QCoroFuture>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace sol {
 
 namespace {
-
-QThreadPool* utilityPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setThreadPriority(QThread::LowPriority);
-        p->setObjectName(QStringLiteral("utility"));
-        return p;
-    }();
-    return pool;
-}
 
 using SortIndex = QHash<PeopleList::SortOrder, QList<PeopleList::Section>>;
 
@@ -49,7 +37,7 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
     const Clock::time_point started = Clock::now();
     std::shared_ptr<std::atomic<quint64>> latest = m_latestIndexGeneration;
 
-    QFuture<SortIndex> future = QtConcurrent::run(utilityPool(), [people, have, generation, latest] {
+    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(), [people, have, generation, latest] {
         SortIndex computed;
         for (SortOrder order : allSortOrders()) {
             if (have.contains(order))
