@@ -433,4 +433,11 @@ bool needsDetails(PeopleList::SortOrder order);
 // Compares two texts by Unicode code points (the order of their UTF-8 bytes).
 int compareCodePoints(QStringView a, QStringView b);
 
+// Stable sort of people by a rank (smaller first), then a text key, then a
+// second text key, texts by code point. The first characters of the key are
+// packed into one integer beside each person, so most comparisons read no
+// text and touch no person.
+void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
+                const QString& (Person::*thenKey)() const = nullptr, int (*rank)(const Person&) = nullptr);
+
 } // namespace sol

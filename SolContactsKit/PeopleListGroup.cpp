@@ -79,9 +79,7 @@ void PeopleList::applyRaw()
         }
     }
     QList<Person> grouped = groupCards(m_raw);
-    std::stable_sort(grouped.begin(), grouped.end(), [](const Person& a, const Person& b) {
-        return compareCodePoints(a.sortKey(), b.sortKey()) < 0;
-    });
+    sortPeople(grouped, &Person::sortKey);
     // Likewise for the people of several cards, which grouping made anew.
     if (!m_byID.isEmpty()) {
         for (Person& p : grouped) {

@@ -5,6 +5,7 @@
 #include "SolContactsKit/AreaCodes.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace sol {
@@ -55,7 +56,59 @@ QString fieldsTitle(const Person& p)
     return p.filledCount() == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(p.filledCount());
 }
 
+// Four UTF-16 units in code point order: units of surrogate pairs are lifted
+// above U+E000..U+FFFF, as compareCodePoints does.
+quint64 packedPrefix(const QString& text)
+{
+    quint64 packed = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        quint64 unit = 0;
+        if (i < text.size()) {
+            char16_t c = text.at(i).unicode();
+            if (c >= 0xD800)
+                c = (c >= 0xE000) ? char16_t(c - 0x800) : char16_t(c + 0x2000);
+            unit = c;
+        }
+        packed = (packed << 16) | unit;
+    }
+    return packed;
+}
+
 } // namespace
+
+void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
+                const QString& (Person::*thenKey)() const, int (*rank)(const Person&))
+{
+    struct Entry
+    {
+        int rank;
+        quint64 prefix;
+        const QString* key;
+        const QString* thenKey;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(people.size()));
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const Person& p = people.at(i);
+        const QString& k = (p.*key)();
+        entries.push_back({rank ? rank(p) : 0, packedPrefix(k), &k, thenKey ? &(p.*thenKey)() : nullptr, i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (const int c = compareCodePoints(*a.key, *b.key))
+            return c < 0;
+        return a.thenKey && compareCodePoints(*a.thenKey, *b.thenKey) < 0;
+    });
+    QList<Person> sorted;
+    sorted.reserve(people.size());
+    for (const Entry& e : entries)
+        sorted.append(people.at(e.index));
+    people = std::move(sorted);
+}
 
 bool PeopleList::areaCodePrecedes(const Person& a, const Person& b)
 {
@@ -110,20 +163,10 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
     case SortOrder::lastName:
         return grouped(people, hash, [](const Person& p) { return p.sectionLetter(); });
     case SortOrder::firstName:
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Person& a, const Person& b) {
-            if (const int c = textCompare(a.firstNameSortKey(), b.firstNameSortKey()))
-                return c < 0;
-            return sortKeyPrecedes(a, b);
-        });
+        sortPeople(sorted, &Person::firstNameSortKey, &Person::sortKey);
         return grouped(sorted, hash, [](const Person& p) { return p.firstNameSectionLetter(); });
     case SortOrder::circle:
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Person& a, const Person& b) {
-            const int ra = circleRank(a);
-            const int rb = circleRank(b);
-            if (ra != rb)
-                return ra < rb;
-            return sortKeyPrecedes(a, b);
-        });
+        sortPeople(sorted, &Person::sortKey, nullptr, circleRank);
         return grouped(sorted, std::nullopt, circleTitle);
     case SortOrder::areaCode:
         std::stable_sort(sorted.begin(), sorted.end(), areaCodePrecedes);
@@ -156,18 +199,13 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
             return key ? *key : QStringLiteral("No Address");
         });
     case SortOrder::completeness:
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Person& a, const Person& b) {
-            if (a.filledCount() != b.filledCount())
-                return a.filledCount() > b.filledCount();
-            return sortKeyPrecedes(a, b);
+        sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) {
+            // Most fields first; counts beyond an int's range cannot occur on a card.
+            return int(-std::min<qint64>(p.filledCount(), std::numeric_limits<int>::max()));
         });
         return grouped(sorted, std::nullopt, fieldsTitle);
     case SortOrder::photo:
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Person& a, const Person& b) {
-            if (a.hasImage() != b.hasImage())
-                return a.hasImage();
-            return sortKeyPrecedes(a, b);
-        });
+        sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) { return p.hasImage() ? 0 : 1; });
         return grouped(sorted, std::nullopt, [](const Person& p) {
             return p.hasImage() ? QStringLiteral("Picture") : QStringLiteral("No Picture");
         });

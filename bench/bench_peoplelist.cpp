@@ -8,6 +8,7 @@
 
 #include "SolContactsKit/ContactCard.h"
 #include "SolContactsKit/ContactDraft.h"
+#include "SolContactsKit/SearchQuery.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <malloc.h>
 
 using namespace sol;
@@ -204,33 +207,63 @@ void run(int count)
     // the timed rebuild is the one the last keystroke causes.
     const char* const queries[] = {"vemi",        "brevell", "brevell vemi", "818",       "90210",
                                    "los angeles", "santa monica", "tandrill", "gmail.com", "310 555"};
+    // Each figure is the median of five runs: the machine may be busy.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     double worst = 0;
     for (const char* q : queries) {
         const QString query = QString::fromUtf8(q);
-        list.setSearchText(QString());
-        list.setSearchText(query.left(query.size() - 1));
-        t.restart();
-        list.setSearchText(query);
-        const double narrowed = ms(t);
-        list.setSearchText(QString());
-        t.restart();
-        list.setSearchText(query);
-        const double whole = ms(t);
+        std::vector<double> narrowedRuns;
+        std::vector<double> wholeRuns;
+        for (int run = 0; run < 5; ++run) {
+            list.setSearchText(QString());
+            list.setSearchText(query.left(query.size() - 1));
+            t.restart();
+            list.setSearchText(query);
+            narrowedRuns.push_back(ms(t));
+            list.setSearchText(QString());
+            t.restart();
+            list.setSearchText(query);
+            wholeRuns.push_back(ms(t));
+        }
+        const double narrowed = median(narrowedRuns);
         worst = std::max(worst, narrowed);
         std::printf("search %-14s last keystroke %6.2f ms (whole query at once %6.2f ms), %lld matches\n",
-                    qPrintable(QStringLiteral("\"%1\"").arg(query)), narrowed, whole,
+                    qPrintable(QStringLiteral("\"%1\"").arg(query)), narrowed, median(wholeRuns),
                     qlonglong(list.matchCount()));
+    }
+    {
+        // The match test alone over every person, for comparison.
+        const SearchQuery query(QStringLiteral("vemi"));
+        std::vector<double> runs;
+        qsizetype n = 0;
+        for (int run = 0; run < 5; ++run) {
+            n = 0;
+            t.restart();
+            for (const Person& p : list.people())
+                n += p.matches(query) ? 1 : 0;
+            runs.push_back(ms(t));
+        }
+        std::printf("Person::matches alone over everyone (\"vemi\"): %.2f ms, %lld matches\n", median(runs),
+                    qlonglong(n));
     }
     std::printf("search: worst last keystroke %.2f ms\n", worst);
     list.setSearchText(QString());
 
     double worstSort = 0;
     for (PeopleList::SortOrder order : allSortOrders()) {
-        if (order == list.sortOrder())
+        if (order == PeopleList::SortOrder::lastName)
             continue;
-        t.restart();
-        list.setSortOrder(order);
-        const double switchMs = ms(t);
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            list.setSortOrder(PeopleList::SortOrder::lastName);
+            t.restart();
+            list.setSortOrder(order);
+            runs.push_back(ms(t));
+        }
+        const double switchMs = median(runs);
         worstSort = std::max(worstSort, switchMs);
         std::printf("sort switch to %-12s %6.2f ms\n", qPrintable(rawValue(order)), switchMs);
     }
