@@ -444,6 +444,25 @@ TEST_F(LoadTest, FailedReadOfNewCardsStillRemovesTheGoneOnes)
     EXPECT_FALSE(list.errorMessage());
 }
 
+// A card that a refetch brought in while the reconcile was reading it must
+// not end up in the records twice.
+TEST_F(LoadTest, ReconcileAndRefetchOfTheSameNewCard)
+{
+    readyForChanges();
+    book->records.append(rec("c4", "Dee", "Nox"));
+    book->hold("people");
+    auto refreshing = list.load(); // reconcile waits for the new card's record
+    ASSERT_EQ(book->waiting("people"), 1);
+    auto refetching = list.refetch({"c4"});
+    book->resumeNewest("people");
+    QCoro::waitFor(refetching);
+    book->release("people");
+    QCoro::waitFor(refreshing);
+    EXPECT_EQ(std::count_if(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.id() == "c4"; }),
+              1);
+    EXPECT_EQ(list.people().size(), 4);
+}
+
 TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
 {
     const QList<Person> records = {rec("c1", "Ann", "A"), rec("c2", "Bob", "B"), rec("c3", "Cy", "C")};

@@ -166,6 +166,14 @@ TEST(SortOrders, TextComparesByCodePoint)
     EXPECT_EQ(compareCodePoints(u"abc", u"abc"), 0);
     EXPECT_LT(compareCodePoints(u"Z", u"a"), 0);
     EXPECT_LT(compareCodePoints(u"z", u"\u00e9"), 0);
+
+    // The sort, which compares packed first characters, agrees.
+    QList<Person> list = {Person({.id = "s", .familyName = smiley}), Person({.id = "r", .familyName = replacement}),
+                          Person({.id = "z", .familyName = "zz"})};
+    sortPeople(list, &Person::sortKey);
+    EXPECT_EQ(list.at(0).id(), "z");
+    EXPECT_EQ(list.at(1).id(), "r");
+    EXPECT_EQ(list.at(2).id(), "s");
 }
 
 TEST(SortOrders, RawValuesTitlesAndLabels)

@@ -29,6 +29,15 @@ void ScriptedAddressBook::resume(const QString& op)
         h.resume();
 }
 
+void ScriptedAddressBook::resumeNewest(const QString& op)
+{
+    auto it = m_waiting.find(op);
+    if (it == m_waiting.end() || it->isEmpty())
+        return;
+    const std::coroutine_handle<> h = it->takeLast();
+    h.resume();
+}
+
 void ScriptedAddressBook::failNext(const QString& op, const QString& message)
 {
     m_failures[op].append(message);

@@ -47,6 +47,8 @@ public:
     void release(const QString& op);
     // Resumes the calls of op that wait now; later calls still wait.
     void resume(const QString& op);
+    // Resumes only the call of op that began last.
+    void resumeNewest(const QString& op);
     int waiting(const QString& op) const { return m_waiting.value(op).size(); }
     // The next call of op (after any hold) throws an error with this message.
     void failNext(const QString& op, const QString& message);
