@@ -86,7 +86,7 @@ QStringList AddressParser::streetLines(const QString& street)
     qsizetype start = 0;
     for (qsizetype i = 0; i <= street.size(); ++i) {
         if (i == street.size() || isLineBreak(street.at(i))) {
-            const QString line = text::trimmedSpaces(QStringView(street).mid(start, i - start));
+            const QString line = text::trimmedSpaces(QStringView(street).mid(start, i - start)).toString();
             if (!line.isEmpty())
                 lines << line;
             start = i + 1;
@@ -100,7 +100,7 @@ QStringList AddressParser::streetLines(const QString& street)
     if (!m.hasMatch() || m.capturedStart(0) == 0)
         return lines;
     const QString head = trimmedBlanksAndCommas(QStringView(line).left(m.capturedStart(0)));
-    QString unit = text::trimmedSpaces(m.capturedView(1));
+    QString unit = text::trimmedSpaces(m.capturedView(1)).toString();
     if (unit.startsWith(QLatin1Char('#')))
         unit = QLatin1Char('#') + unit.mid(1).trimmed();
     if (head.isEmpty())

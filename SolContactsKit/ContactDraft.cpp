@@ -2,6 +2,7 @@
 
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/SolID.h"
+#include "SolContactsKit/UnicodeText.h"
 
 #include <QHash>
 #include <QUuid>
@@ -10,30 +11,9 @@ namespace sol {
 
 namespace {
 
-bool isSpaceOrTab(char32_t c)
-{
-    return c == U'\t' || QChar::category(c) == QChar::Separator_Space;
-}
-
-// Removes leading and trailing Unicode space separators and tabs; line
-// breaks are content and stay.
-QString trimSpacesAndTabs(const QString& text)
-{
-    const QList<uint> codePoints = text.toUcs4();
-    qsizetype begin = 0;
-    qsizetype end = codePoints.size();
-    while (begin < end && isSpaceOrTab(codePoints[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(codePoints[end - 1]))
-        --end;
-    if (begin == 0 && end == codePoints.size())
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData() + begin), end - begin);
-}
-
 bool isBlank(const QString& text)
 {
-    return trimSpacesAndTabs(text).isEmpty();
+    return text::trimmedSpaces(text).isEmpty();
 }
 
 QString newID()
@@ -107,7 +87,7 @@ QString addressKey(const ContactDraft::Address& address)
 
 QString entryKey(const QString& value)
 {
-    return trimSpacesAndTabs(value).toLower();
+    return text::trimmedSpaces(value).toString().toLower();
 }
 
 template<typename KeyOf>

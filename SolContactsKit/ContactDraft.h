@@ -156,11 +156,11 @@ struct ContactDraft
     // lower-cased value.
     static QList<Field> mergedEntries(const QList<Field>& gathered, const QList<Field>& later);
 
-    // A copy of this draft to be written to the card `id`: no account, every
+    // A copy of this draft to be written to the card `cardID`: no account, every
     // entry and link with a new UUID and `isNew`, no message-link ids; the
     // texts, birthday and anchor URL stay. Written to a card, the copy's
     // entries replace the card's (none of their ids match).
-    ContactDraft withFreshIDs(const QString& id) const;
+    ContactDraft withFreshIDs(const QString& cardID) const;
 
     // The labels the editors offer, in menu order.
     static const QStringList& phoneLabels();

@@ -6,16 +6,123 @@
 #include "SolContactsKit/SearchQuery.h"
 #include "SolContactsKit/UnicodeText.h"
 
+#include <QAtomicInteger>
 #include <QJsonArray>
+#include <QStringEncoder>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <new>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace sol {
+
+namespace {
+
+// Memory for the matching bytes of people. A search runs over every person of
+// the list, so it goes fastest when the bytes it reads lie one after another:
+// people built one after another on a thread get their blocks from the same
+// slab, in order, instead of wherever the allocator finds room. A slab lives
+// while any person uses it (one reference per block, plus one while it is its
+// thread's current slab).
+class MatchSlab
+{
+public:
+    static constexpr size_t kCapacity = 16 * 1024;
+
+    static MatchSlab* create(size_t capacity)
+    {
+        void* memory = ::operator new(sizeof(MatchSlab) + capacity);
+        return new (memory) MatchSlab(capacity);
+    }
+    void ref() { m_refs.ref(); }
+    void release()
+    {
+        if (!m_refs.deref()) {
+            this->~MatchSlab();
+            ::operator delete(this);
+        }
+    }
+    // Room for n bytes, or nullptr when the slab is full.
+    char* take(size_t n)
+    {
+        if (m_capacity - m_used < n)
+            return nullptr;
+        char* at = data() + m_used;
+        m_used += (n + 7) & ~size_t(7);
+        m_used = std::min(m_used, m_capacity);
+        ref();
+        return at;
+    }
+
+private:
+    explicit MatchSlab(size_t capacity) : m_refs(1), m_capacity(capacity) {}
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+
+    QAtomicInteger<int> m_refs;
+    size_t m_capacity;
+    size_t m_used = 0;
+};
+
+// The slab that people built on this thread fill next.
+struct CurrentSlab
+{
+    MatchSlab* slab = nullptr;
+    ~CurrentSlab()
+    {
+        if (slab)
+            slab->release();
+    }
+};
+
+// How many cache lines past its own block a search prefetches for a person.
+constexpr int kPrefetchLines = 6;
+
+std::pair<MatchSlab*, char*> allocateMatchBlock(size_t n)
+{
+    thread_local CurrentSlab current;
+    if (current.slab) {
+        if (char* at = current.slab->take(n))
+            return {current.slab, at};
+    }
+    if (n > MatchSlab::kCapacity / 4) {
+        // A block this large gets a slab of its own.
+        MatchSlab* own = MatchSlab::create(n);
+        char* at = own->take(n);
+        own->release();   // the block's reference keeps it
+        return {own, at};
+    }
+    if (current.slab)
+        current.slab->release();
+    current.slab = MatchSlab::create(MatchSlab::kCapacity);
+    return {current.slab, current.slab->take(n)};
+}
+
+} // namespace
 
 class PersonData : public QSharedData
 {
 public:
+    PersonData() = default;
+    PersonData(const PersonData& other)
+        : QSharedData(other), base(other.base), displayName(other.displayName), sortKey(other.sortKey),
+          sectionLetter(other.sectionLetter), firstNameSortKey(other.firstNameSortKey),
+          firstNameSectionLetter(other.firstNameSectionLetter), areaCodes(other.areaCodes),
+          searchText(other.searchText), phoneDigits(other.phoneDigits), slab(other.slab), matchBlock(other.matchBlock)
+    {
+        if (slab)
+            slab->ref();
+    }
+    PersonData& operator=(const PersonData&) = delete;
+    ~PersonData()
+    {
+        if (slab)
+            slab->release();
+    }
+
     Person::Fields base;
 
     QString displayName;
@@ -27,26 +134,57 @@ public:
     QString searchText;
     QStringList phoneDigits;
 
-    // UTF-8 forms that matching searches byte-wise: the search text, and the
-    // phone digits joined by line feeds. A digit query holds only numerals,
-    // so it can never match across the line feed between two numbers.
-    QByteArray searchUtf8;
-    QByteArray phoneDigitsUtf8;
+    // What matching reads, in one block: the byte lengths of the two texts
+    // (two 32-bit numbers), the UTF-8 of the search text, then the UTF-8 of
+    // the phone digits joined by line feeds. A digit query holds only
+    // numerals, so it can never match across the line feed between two
+    // numbers.
+    MatchSlab* slab = nullptr;
+    const char* matchBlock = nullptr;
 
-    void cacheMatchingBytes()
+    void buildMatchBlock()
     {
-        searchUtf8 = searchText.toUtf8();
-        phoneDigitsUtf8 = phoneDigits.join(QLatin1Char('\n')).toUtf8();
+        // Encode straight into one buffer: the search text, then the phone
+        // digits joined by line feeds; then copy it into the slab.
+        qsizetype units = searchText.size();
+        for (const QString& digits : phoneDigits)
+            units += digits.size() + 1;
+        QVarLengthArray<char, 1024> buffer(8 + 3 * units);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        char* const start = buffer.data() + 8;
+        char* end = utf8.appendToBuffer(start, searchText);
+        const quint32 searchLength = quint32(end - start);
+        for (qsizetype i = 0; i < phoneDigits.size(); ++i) {
+            if (i > 0)
+                *end++ = '\n';
+            end = utf8.appendToBuffer(end, phoneDigits.at(i));
+        }
+        const quint32 lengths[2] = {searchLength, quint32(end - start) - searchLength};
+        std::memcpy(buffer.data(), lengths, sizeof lengths);
+        const size_t size = size_t(end - buffer.data());
+        const auto [owner, at] = allocateMatchBlock(size);
+        std::memcpy(at, buffer.data(), size);
+        if (slab)
+            slab->release();
+        slab = owner;
+        matchBlock = at;
     }
 };
 
 namespace {
 
 // Heading letter of a sort key: the first grapheme when it is a single ASCII
-// letter, in upper case; "#" for everything else.
+// letter, in upper case; "#" for everything else. The 27 letters are shared.
 QString sectionLetterOf(const QString& key)
 {
-    static const QString hash = QStringLiteral("#");
+    static const QList<QString> letters = [] {
+        QList<QString> out;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            out << QString(QLatin1Char(c));
+        out << QStringLiteral("#");
+        return out;
+    }();
+    const QString& hash = letters.last();
     if (key.isEmpty())
         return hash;
     const char16_t c = key.at(0).unicode();
@@ -60,7 +198,7 @@ QString sectionLetterOf(const QString& key)
         if (graphemes.toNextBoundary() != 1)
             return hash;
     }
-    return QString(QChar(c >= u'a' ? char16_t(c - 32) : c));
+    return letters.at((c >= u'a' ? c - u'a' : c - u'A'));
 }
 
 void derive(PersonData& d)
@@ -98,12 +236,29 @@ void derive(PersonData& d)
         d.phoneDigits << text::numerals(phone);
     }
 
-    QStringList parts{f.givenName, f.middleName, f.familyName, f.nickname, f.organization,
-                      f.jobTitle, f.department, d.displayName};
-    parts << f.emailAddresses << f.places << f.postalCodes;
-    d.searchText = fold(parts.join(QLatin1Char('\n')));
+    QString joined;
+    qsizetype size = 16;
+    for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
+        for (const QString& s : *list)
+            size += s.size() + 1;
+    joined.reserve(size + f.givenName.size() + f.middleName.size() + f.familyName.size() + f.nickname.size()
+                   + f.organization.size() + f.jobTitle.size() + f.department.size() + d.displayName.size());
+    bool first = true;
+    const auto add = [&](const QString& s) {
+        if (!first)
+            joined += QLatin1Char('\n');
+        joined += s;
+        first = false;
+    };
+    for (const QString* s : std::initializer_list<const QString*>{&f.givenName, &f.middleName, &f.familyName, &f.nickname, &f.organization,
+                                                                     &f.jobTitle, &f.department, &d.displayName})
+        add(*s);
+    for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
+        for (const QString& s : *list)
+            add(s);
+    d.searchText = fold(joined);
 
-    d.cacheMatchingBytes();
+    d.buildMatchBlock();
 }
 
 QSharedDataPointer<PersonData> build(const Person::Fields& fields)
@@ -114,13 +269,99 @@ QSharedDataPointer<PersonData> build(const Person::Fields& fields)
     return d;
 }
 
+// Whether the byte string needle occurs in haystack. Texts here are short
+// (a hundred bytes or so), so the search compares the needle's first and last
+// byte at a block of positions at once and confirms candidates with memcmp;
+// a general search that first builds tables for the needle costs more than
+// the whole scan. Blocks are 32 positions with AVX2 where the processor has
+// it, else 16 with SSE2; the last block overlaps the one before it.
+bool containsScalar(const char* h, size_t positions, const char* n, size_t nn)
+{
+    for (size_t i = 0; i < positions; ++i) {
+        if (h[i] == n[0] && h[i + nn - 1] == n[nn - 1] && std::memcmp(h + i + 1, n + 1, nn - 2) == 0)
+            return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+bool candidatesMatch(unsigned mask, const char* at, const char* n, size_t nn)
+{
+    while (mask) {
+        const unsigned bit = unsigned(__builtin_ctz(mask));
+        if (std::memcmp(at + bit + 1, n + 1, nn - 2) == 0)
+            return true;
+        mask &= mask - 1;
+    }
+    return false;
+}
+
+bool containsSse2(const char* h, size_t positions, const char* n, size_t nn)
+{
+    if (positions < 16)
+        return containsScalar(h, positions, n, nn);
+    const __m128i first = _mm_set1_epi8(n[0]);
+    const __m128i last = _mm_set1_epi8(n[nn - 1]);
+    for (size_t i = 0;; i += 16) {
+        if (i + 16 > positions)
+            i = positions - 16;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + nn - 1));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, a), _mm_cmpeq_epi8(last, b))));
+        if (mask && candidatesMatch(mask, h + i, n, nn))
+            return true;
+        if (i + 16 >= positions)
+            return false;
+    }
+}
+
+__attribute__((target("avx2"))) bool containsAvx2(const char* h, size_t positions, const char* n, size_t nn)
+{
+    if (positions < 32)
+        return containsSse2(h, positions, n, nn);
+    const __m256i first = _mm256_set1_epi8(n[0]);
+    const __m256i last = _mm256_set1_epi8(n[nn - 1]);
+    for (size_t i = 0;; i += 32) {
+        if (i + 32 > positions)
+            i = positions - 32;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + nn - 1));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, a), _mm256_cmpeq_epi8(last, b))));
+        if (mask && candidatesMatch(mask, h + i, n, nn))
+            return true;
+        if (i + 32 >= positions)
+            return false;
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 bool contains(QByteArrayView haystack, QByteArrayView needle)
 {
-    if (needle.isEmpty())
+    const size_t hn = size_t(haystack.size());
+    const size_t nn = size_t(needle.size());
+    if (nn == 0)
         return true;
-    if (needle.size() > haystack.size())
+    if (nn > hn)
         return false;
-    return ::memmem(haystack.data(), size_t(haystack.size()), needle.data(), size_t(needle.size())) != nullptr;
+    const char* h = haystack.data();
+    const char* n = needle.data();
+    if (nn == 1)
+        return std::memchr(h, n[0], hn) != nullptr;
+    const size_t positions = hn - nn + 1;
+#if defined(__x86_64__)
+    return hasAvx2() ? containsAvx2(h, positions, n, nn) : containsSse2(h, positions, n, nn);
+#else
+    return containsScalar(h, positions, n, nn);
+#endif
 }
 
 bool isAscii(const QString& s)
@@ -200,9 +441,10 @@ Person::Person()
 {
     static const QSharedDataPointer<PersonData> empty = build(Fields{});
     d = empty;
+    m_match = d->matchBlock;
 }
 
-Person::Person(const Fields& fields) : d(build(fields)) {}
+Person::Person(const Fields& fields) : d(build(fields)), m_match(d->matchBlock) {}
 
 Person::Person(QString id, QString givenName, QString middleName, QString familyName, QString nickname,
                QString organization, QString jobTitle, QString department, QStringList phoneNumbers,
@@ -217,7 +459,7 @@ Person::Person(QString id, QString givenName, QString middleName, QString family
 {
 }
 
-Person::Person(QSharedDataPointer<PersonData> data) : d(std::move(data)) {}
+Person::Person(QSharedDataPointer<PersonData> data) : d(std::move(data)), m_match(d->matchBlock) {}
 Person::Person(const Person&) = default;
 Person::Person(Person&&) noexcept = default;
 Person& Person::operator=(const Person&) = default;
@@ -285,36 +527,45 @@ bool Person::isMerged() const
 
 std::optional<QString> Person::areaCode(const QString& phoneNumber)
 {
-    std::u32string digits;
+    // Only the count of numerals and the first few of them matter: the rules
+    // look at no more than one skipped "1" or "00" and a three-digit code.
+    constexpr size_t kKept = 8;
+    char32_t lead[kKept];
+    size_t count = 0;
     text::forEachCodePoint(phoneNumber, [&](char32_t c, qsizetype, qsizetype) {
-        if (text::isNumber(c))
-            digits.push_back(c);
+        if (text::isNumber(c)) {
+            if (count < kKept)
+                lead[count] = c;
+            ++count;
+        }
     });
-    const auto part = [&](size_t from, size_t count) {
-        return QString::fromUcs4(digits.data() + from, qsizetype(count));
-    };
+    const char32_t* digits = lead;
+    const auto part = [&](size_t from, size_t n) { return QString::fromUcs4(digits + from, qsizetype(n)); };
 
-    const QString trimmed = text::trimmedSpaces(phoneNumber);
+    const QStringView trimmed = text::trimmedSpaces(phoneNumber);
     bool international = trimmed.startsWith(QLatin1Char('+'));
     if (!international && trimmed.startsWith(QLatin1String("00"))) {
-        digits.erase(0, 2);
+        digits += 2;
+        count -= 2;
         international = true;
     }
 
     if (!international) {
         // A North American number written nationally, perhaps with its leading 1.
-        if (digits.size() == 11 && digits.front() == U'1')
-            digits.erase(0, 1);
-        if (digits.size() != 10 || digits.front() < U'2' || digits.front() > U'9')
+        if (count == 11 && digits[0] == U'1') {
+            ++digits;
+            --count;
+        }
+        if (count != 10 || digits[0] < U'2' || digits[0] > U'9')
             return std::nullopt;
         return part(0, 3);
     }
 
     // A North American number with its country code files under its area code.
-    if (digits.size() == 11 && digits.front() == U'1')
+    if (count == 11 && digits[0] == U'1')
         return part(1, 3);
-    const size_t n = size_t(AreaCodes::callingCodeLength(part(0, digits.size())));
-    if (digits.size() <= n + 3)
+    const size_t n = size_t(AreaCodes::callingCodeLength(part(0, std::min<size_t>(count, 2))));
+    if (count <= n + 3)
         return std::nullopt;
     return QLatin1Char('+') + part(0, n);
 }
@@ -323,20 +574,32 @@ bool Person::matches(const SearchQuery& query, std::optional<QByteArrayView> ext
 {
     if (query.wholeBytes.isEmpty())
         return true;
-    const QByteArrayView text(d->searchUtf8);
+    quint32 lengths[2];
+    std::memcpy(lengths, m_match, sizeof lengths);
+    const QByteArrayView text(m_match + sizeof lengths, qsizetype(lengths[0]));
+    const QByteArrayView phones(m_match + sizeof lengths + lengths[0], qsizetype(lengths[1]));
+    // People built one after another have their blocks one after another
+    // (MatchSlab), and a search tests them in that order: ask for the next
+    // ones' bytes now, so they arrive while this person is tested.
+    const char* next = phones.data() + phones.size();
+    for (int line = 0; line < kPrefetchLines; ++line)
+        __builtin_prefetch(next + 64 * line);
+
     if (contains(text, query.wholeBytes))
         return true;
     if (extraUtf8 && contains(*extraUtf8, query.wholeBytes))
         return true;
     if (query.words.isEmpty())
         return false;
-    const bool hasPhones = !d->phoneDigits.isEmpty();
     for (const SearchQuery::Word& word : query.words) {
-        if (word.bytes.isEmpty() || contains(text, word.bytes))
+        // A one-word query whose word is the whole text was searched above.
+        const bool searched = word.bytes == query.wholeBytes;
+        if (word.bytes.isEmpty() || (!searched && contains(text, word.bytes)))
             continue;
-        if (extraUtf8 && contains(*extraUtf8, word.bytes))
+        if (extraUtf8 && !searched && contains(*extraUtf8, word.bytes))
             continue;
-        if (!word.digitBytes.isEmpty() && hasPhones && contains(d->phoneDigitsUtf8, word.digitBytes))
+        // Empty digits or no phone numbers at all never contain a digit form.
+        if (!word.digitBytes.isEmpty() && contains(phones, word.digitBytes))
             continue;
         return false;
     }
@@ -439,7 +702,7 @@ Person Person::fromJson(const QJsonObject& o)
     d->areaCodes = requireStringList(o, QStringLiteral("areaCodes"));
     d->searchText = requireString(o, QStringLiteral("searchText"));
     d->phoneDigits = requireStringList(o, QStringLiteral("phoneDigits"));
-    d->cacheMatchingBytes();
+    d->buildMatchBlock();
     return Person(std::move(d));
 }
 

@@ -153,6 +153,9 @@ public:
 private:
     explicit Person(QSharedDataPointer<PersonData> d);
     QSharedDataPointer<PersonData> d;
+    // Start of d's block of matching bytes, kept beside d so that a search
+    // over a list of people reads one run of memory per person.
+    const char* m_match = nullptr;
 };
 
 size_t qHash(const Person& person, size_t seed = 0) noexcept;

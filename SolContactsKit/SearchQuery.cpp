@@ -33,7 +33,7 @@ SearchQuery::Word makeWord(QStringView w)
 
 SearchQuery::SearchQuery(const QString& text)
 {
-    const QString trimmed = text::trimmedSpaces(text);
+    const QString trimmed = text::trimmedSpaces(text).toString();
     whole = fold(trimmed);
     wholeBytes = whole.toUtf8();
 

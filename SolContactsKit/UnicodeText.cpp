@@ -28,7 +28,7 @@ QString numerals(QStringView s)
     return out;
 }
 
-QString trimmedSpaces(QStringView s)
+QStringView trimmedSpaces(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -38,7 +38,7 @@ QString trimmedSpaces(QStringView s)
         ++begin;
     while (end > begin && isSpaceOrTab(s[end - 1].unicode()))
         --end;
-    return s.mid(begin, end - begin).toString();
+    return s.mid(begin, end - begin);
 }
 
 } // namespace sol::text

@@ -18,7 +18,7 @@ bool isWhiteSpace(char32_t c);
 // The number characters of the text, in order.
 QString numerals(QStringView s);
 // The text with space separators and tabs removed from both ends.
-QString trimmedSpaces(QStringView s);
+QStringView trimmedSpaces(QStringView s);
 
 // Calls f(codePoint, start, length) for each code point of s; an unpaired
 // surrogate is passed on as it is.

@@ -180,6 +180,18 @@ std::optional<Locality> postalLocality(const QString& text, bool hasPartBefore)
 
     if (const auto m = stateZip.match(text); m.hasMatch())
         return Locality{m.captured(u"city"), m.captured(u"state"), m.captured(u"zip"), m.captured(u"country")};
+    // An address inside a sentence may go on after its postal code
+    // ("... NY 10118 by Friday"): a state with a postal code is strong
+    // enough to drop a few words after it.
+    QStringView shorter(text);
+    for (int dropped = 0; dropped < 4; ++dropped) {
+        const qsizetype blank = shorter.lastIndexOf(QLatin1Char(' '));
+        if (blank <= 0)
+            break;
+        shorter = shorter.left(blank).trimmed();
+        if (const auto m = stateZip.match(shorter); m.hasMatch())
+            return Locality{m.captured(u"city"), m.captured(u"state"), m.captured(u"zip"), m.captured(u"country")};
+    }
     if (const auto m = cityPostcode.match(text); m.hasMatch() && !isStreetLike(m.captured(u"city")))
         return Locality{m.captured(u"city"), {}, m.captured(u"zip"), {}};
     // The forms below are weaker; they need a street or city before them.
@@ -211,6 +223,19 @@ std::optional<Locality> stateLocality(const QString& text, bool hasPartBefore)
     if (!city.isEmpty() && isStateCode(state) && state != state.toUpper())
         return std::nullopt;
     return Locality{city, state, {}, {}};
+}
+
+// "Send it to 350 Fifth Avenue" → "350 Fifth Avenue": words before a house
+// number that starts a street belong to the sentence around the address.
+QString withoutLeadingWords(const QString& street)
+{
+    static const QRegularExpression leading = pattern(QStringLiteral(R"(^(?<lead>\D*?\S)\s+(?<street>\d+[a-z]?\s+\S.*)$)"));
+    static const QRegularExpression unitBefore =
+        pattern(QStringLiteral(R"((?:\b(?:%1)\.?|#)$)").arg(QLatin1String(kUnitWords)));
+    const auto m = leading.match(street);
+    if (!m.hasMatch() || isStreetLike(m.captured(u"lead")) || unitBefore.match(m.captured(u"lead")).hasMatch())
+        return street;
+    return m.captured(u"street");
 }
 
 // "500 Main St Apt 3 Springfield" → ("500 Main St Apt 3", "Springfield"): a
@@ -270,7 +295,7 @@ std::optional<DetectedAddress> AddressDetector::firstAddress(const QString& text
             }
         }
     } else if (at == 0 || isStreetLike(city)) {
-        if (const auto split = splitStreetAndCity(city)) {
+        if (const auto split = splitStreetAndCity(withoutLeadingWords(city))) {
             streetParts << split->first;
             streetLines << parts[at].line;
             city = split->second;
@@ -285,7 +310,7 @@ std::optional<DetectedAddress> AddressDetector::firstAddress(const QString& text
         streetLines.prepend(parts[k].line);
     }
     if (!streetParts.isEmpty()) {
-        QString street = streetParts.first();
+        QString street = withoutLeadingWords(streetParts.first());
         for (qsizetype k = 1; k < streetParts.size(); ++k)
             street += (streetLines[k] == streetLines[k - 1] ? QStringLiteral(", ") : QStringLiteral("\n")) + streetParts[k];
         found.street = street;

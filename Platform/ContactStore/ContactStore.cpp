@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sol {
@@ -33,12 +34,20 @@ TestHooks& hooks()
     return h;
 }
 
-void checkAccess()
+// Every call checks the permission first: an injected status, else whether the root folder can
+// be read and written.
+void checkAccess(const QString& root)
 {
-    QMutexLocker lock(&hooks().mutex);
-    const auto s = hooks().status;
-    if (s && *s != AuthorizationStatus::authorized && *s != AuthorizationStatus::limited)
-        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."));
+    std::optional<AuthorizationStatus> s;
+    {
+        QMutexLocker lock(&hooks().mutex);
+        s = hooks().status;
+    }
+    const bool allowed = s ? (*s == AuthorizationStatus::authorized || *s == AuthorizationStatus::limited)
+                           : ::access(QFile::encodeName(root).constData(), R_OK | W_OK | X_OK) == 0;
+    if (!allowed)
+        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."),
+                                {{QStringLiteral("path"), root}});
 }
 
 // Case- and diacritic-insensitive form for the name and e-mail predicates.
@@ -102,7 +111,7 @@ struct Snap
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.path, e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.path(), e.stamp, e.parsed};
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
@@ -312,7 +321,7 @@ void ContactStore::injectPassingErrors(int count)
 
 QByteArray ContactStore::currentHistoryToken() const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QMutexLocker lock(&m_root->mutex());
     m_root->syncLocked();
     return m_root->tokenLocked();
@@ -320,7 +329,7 @@ QByteArray ContactStore::currentHistoryToken() const
 
 QList<Container> ContactStore::containers(const std::optional<ContainerPredicate>& predicate) const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QMutexLocker lock(&m_root->mutex());
     m_root->syncLocked();
     QList<Container> all = m_root->containersLocked();
@@ -343,7 +352,7 @@ QList<Container> ContactStore::containers(const std::optional<ContainerPredicate
 
 QString ContactStore::defaultContainerIdentifier() const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QMutexLocker lock(&m_root->mutex());
     m_root->syncLocked();
     return m_root->defaultContainerLocked();
@@ -352,7 +361,7 @@ QString ContactStore::defaultContainerIdentifier() const
 void ContactStore::enumerateContacts(const ContactFetchRequest& request,
                                      const std::function<void(const Contact&, bool&)>& block) const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QList<Snap> snaps;
     {
         QMutexLocker lock(&m_root->mutex());
@@ -422,7 +431,7 @@ Contact ContactStore::unifiedContact(const QString& identifier, const ContactKey
 
 ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest& request) const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QMutexLocker lock(&m_root->mutex());
     m_root->syncLocked();
     return m_root->historySinceLocked(request.startingToken);
@@ -462,7 +471,7 @@ bool carriesNote(const vcard::Card& card)
 
 void ContactStore::execute(SaveRequest& request)
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QList<Contact> added;
     {
         QMutexLocker lock(&m_root->mutex());
@@ -481,7 +490,7 @@ void ContactStore::execute(SaveRequest& request)
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path, false, false, readState(e->path), {}};
+            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, readState(e->path()), {}};
             if (!pf.original)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
             if (pf.original->cards.isEmpty())
@@ -512,11 +521,12 @@ void ContactStore::execute(SaveRequest& request)
                     continue;
                 const auto& origin = contact.origin();
                 if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
-                    // Another program wrote the file since the read: its changes stay, unless they touch
-                    // a field this save changes as well.
+                    // The file was written since the read (by another program, or by an earlier save of
+                    // this contact): those changes stay, unless they put another value into a field this
+                    // save changes as well.
                     const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
                     for (ContactKey key : changed.toList())
-                        if (!now.sameField(*origin->original, key))
+                        if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QThread>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,7 +108,8 @@ StoreRoot::~StoreRoot()
 
 QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
 {
-    return QString::fromLatin1(base64Url(container) + ':' + base64Url(fileName));
+    return QString::fromLatin1(base64Url(container) + ':'
+                               + QFile::encodeName(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void StoreRoot::initialise()
@@ -204,18 +206,21 @@ void StoreRoot::scanRootLocked()
 {
     const QStringList folders = listContainerFolders();
     const QSet<QString> now(folders.cbegin(), folders.cend());
-    QStringList known = m_containers.keys();
-    for (const QString& c : m_filesByContainer.keys())
-        if (!m_containers.contains(c))
-            known << c;
+    QSet<QString> known(m_containers.keyBegin(), m_containers.keyEnd());
+    for (const IndexEntry& e : std::as_const(m_index))
+        known.insert(e.container);
     for (const QString& gone : known) {
         if (now.contains(gone))
             continue;
-        for (const QString& id : m_filesByContainer.value(gone)) {
-            m_index.remove(id);
-            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        for (auto it = m_index.begin(); it != m_index.end();) {
+            if (it->container == gone) {
+                const QString id = it->cardId;
+                it = m_index.erase(it);
+                recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+            } else {
+                ++it;
+            }
         }
-        m_filesByContainer.remove(gone);
         m_containers.remove(gone);
     }
     for (const QString& c : folders) {
@@ -235,35 +240,50 @@ void StoreRoot::scanContainerLocked(const QString& container)
     const QString folder = m_containers.value(container);
     if (folder.isEmpty())
         return;
-    QSet<QString> present;
+    // Every entry found in this pass gets the pass's number; the others are gone.
+    const quint64 pass = ++m_scanPass;
+    const QByteArray idPrefix = base64Url(container) + ':';
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
+        // On the first scan of a watched root the files are only listed: reading a card takes its
+        // stamp from the open file, and the watcher reports every later change.
+        const bool listOnly = !m_scanned && m_watching;
         while (const dirent* de = ::readdir(dir)) {
+            if (de->d_name[0] == '.')
+                continue;
             const QString name = QFile::decodeName(de->d_name);
             if (!isCardFileName(name))
                 continue;
-            struct stat st {};
-            if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
             FileStamp s;
-            s.device = quint64(st.st_dev);
-            s.inode = quint64(st.st_ino);
-            s.size = qint64(st.st_size);
-            s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-            present.insert(cardIdFor(container, name));
-            updateFromStat(container, name, folder + QLatin1Char('/') + name, s);
+            if (!listOnly || de->d_type != DT_REG) {
+                struct stat st {};
+                if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                s.device = quint64(st.st_dev);
+                s.inode = quint64(st.st_ino);
+                s.size = qint64(st.st_size);
+                s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            }
+            const QString id = QString::fromLatin1(
+                idPrefix
+                + QByteArray::fromRawData(de->d_name, qsizetype(qstrlen(de->d_name)))
+                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            if (IndexEntry* e = updateFromStat(id, container, name, folder, s))
+                e->seenInPass = pass;
         }
         ::closedir(dir);
     }
-    const QSet<QString> known = m_filesByContainer.value(container);
-    for (const QString& id : known)
-        if (!present.contains(id)) {
-            m_index.remove(id);
-            m_filesByContainer[container].remove(id);
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (it->container == container && it->seenInPass != pass) {
+            const QString id = it->cardId;
+            it = m_index.erase(it);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        } else {
+            ++it;
         }
+    }
 }
 
 void StoreRoot::statFileLocked(const QString& container, const QString& fileName)
@@ -271,34 +291,32 @@ void StoreRoot::statFileLocked(const QString& container, const QString& fileName
     const QString folder = m_containers.value(container);
     if (folder.isEmpty() || !isCardFileName(fileName))
         return;
-    const QString path = folder + QLatin1Char('/') + fileName;
-    updateFromStat(container, fileName, path, FileStamp::of(path));
+    updateFromStat(cardIdFor(container, fileName), container, fileName, folder,
+                   FileStamp::of(folder + QLatin1Char('/') + fileName));
 }
 
-void StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                               const std::optional<FileStamp>& stamp)
+IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& container, const QString& fileName,
+                                      const QString& folder, const std::optional<FileStamp>& stamp)
 {
-    const QString id = cardIdFor(container, fileName);
     auto it = m_index.find(id);
     if (!stamp) {
         if (it != m_index.end()) {
             m_index.erase(it);
-            m_filesByContainer[container].remove(id);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
         }
-        return;
+        return nullptr;
     }
     if (it == m_index.end()) {
-        m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr});
-        m_filesByContainer[container].insert(id);
+        it = m_index.insert(id, IndexEntry{id, container, fileName, folder, *stamp, nullptr, 0});
         if (m_scanned)
             recordLocked(ChangeHistoryEvent::Kind::addContact, id);
-        return;
+        return &it.value();
     }
-    if (it->stamp != *stamp) {
+    if (stamp->isValid() && it->stamp != *stamp) {
         it->stamp = *stamp;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
     }
+    return &it.value();
 }
 
 void StoreRoot::syncLocked()
@@ -448,7 +466,12 @@ IndexEntry* StoreRoot::entryLocked(const QString& cardId)
 
 void StoreRoot::storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed)
 {
-    if (IndexEntry* e = entryLocked(cardId); e && e->stamp == parsed->stamp)
+    IndexEntry* e = entryLocked(cardId);
+    if (!e || !parsed->stamp.isValid())
+        return;
+    if (!e->stamp.isValid())
+        e->stamp = parsed->stamp;
+    if (e->stamp == parsed->stamp)
         e->parsed = parsed;
 }
 
@@ -504,35 +527,48 @@ void StoreRoot::setEntryLocked(const QString& container, const QString& fileName
 
 void StoreRoot::removeEntryLocked(const QString& cardId)
 {
-    if (IndexEntry* e = entryLocked(cardId)) {
-        m_filesByContainer[e->container].remove(cardId);
-        m_index.remove(cardId);
+    if (m_index.remove(cardId))
         recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
-    }
 }
 
 std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)
 {
     auto parsed = std::make_shared<ParsedCard>();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        parsed->skipReason = QStringLiteral("cannot open: ") + f.errorString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        parsed->skipReason = QStringLiteral("cannot open: ") + qt_error_string(errno);
         return parsed;
     }
     struct stat st {};
-    if (::fstat(f.handle(), &st) == 0) {
-        parsed->stamp.device = quint64(st.st_dev);
-        parsed->stamp.inode = quint64(st.st_ino);
-        parsed->stamp.size = qint64(st.st_size);
-        parsed->stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        parsed->stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (::fstat(fd, &st) != 0) {
+        parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
+        ::close(fd);
+        return parsed;
     }
+    parsed->stamp.device = quint64(st.st_dev);
+    parsed->stamp.inode = quint64(st.st_ino);
+    parsed->stamp.size = qint64(st.st_size);
+    parsed->stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    parsed->stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     const vcard::ParseLimits limits;
     if (parsed->stamp.size > limits.maxFileBytes) {
         parsed->skipReason = QStringLiteral("file too large");
+        ::close(fd);
         return parsed;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    // A file cut short while it was read is read again once the watcher reports the change.
+    bytes.truncate(got);
     const vcard::ParseResult result = vcard::parse(bytes, limits);
     if (result.cards.isEmpty()) {
         parsed->skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;

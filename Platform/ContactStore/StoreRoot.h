@@ -46,9 +46,12 @@ struct IndexEntry
     QString cardId;
     QString container;
     QString fileName;
-    QString path;
+    QString folder;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
+    quint64 seenInPass = 0;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 class StoreRoot : public std::enable_shared_from_this<StoreRoot>
@@ -106,14 +109,15 @@ private:
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
     void statFileLocked(const QString& container, const QString& fileName);
-    void updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                        const std::optional<FileStamp>& stamp);
+    IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
+                               const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
 
     QString m_path;
     QMutex m_mutex;
     ContactStoreNotifier* m_notifier = nullptr;
     bool m_scanned = false;
+    quint64 m_scanPass = 0;
     bool m_watching = false;
 
     // Containers: folder name -> path; metadata of our own.
@@ -122,7 +126,6 @@ private:
     QString m_defaultContainer;
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
-    QHash<QString, QSet<QString>> m_filesByContainer;  // container -> card ids
 
     // Journal.
     QUuid m_instance;

@@ -29,7 +29,8 @@ const QUuid& entryNamespace()
 
 bool is(const Property& p, QLatin1String name)
 {
-    return p.name.compare(name, Qt::CaseInsensitive) == 0;
+    // Names read by the codec are upper-case already; the case-insensitive test is the fallback.
+    return p.name == name || (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0);
 }
 
 bool isAny(const Property& p, const QList<QLatin1String>& names)
@@ -605,7 +606,14 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
         || keys.contains(ContactKey::nameSuffix);
     if (names) {
         Property* n = findFirst(card, QLatin1String("N"));
-        QStringList c = n ? n->components() : QStringList();
+        QStringList c;
+        if (n) {
+            c = n->components();
+        } else {
+            // Without N the name was read from FN: the parts not changed here keep what was shown.
+            const ContactFields cur = readFields(card, cardId);
+            c = QStringList{cur.familyName, cur.givenName, cur.middleName, cur.namePrefix, cur.nameSuffix};
+        }
         while (c.size() < 5)
             c << QString();
         if (keys.contains(ContactKey::familyName))

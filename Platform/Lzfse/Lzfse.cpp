@@ -53,12 +53,12 @@ void appendRaw(QByteArray& out, const uchar* data, qsizetype size)
 class FseStreamWriter
 {
 public:
-    FseStreamWriter(const uchar* data, QByteArray& out)
+    FseStreamWriter(const uchar* data, qsizetype size, QByteArray& out)
         : m_data(data)
         , m_out(out)
     {
-        m_literals.reserve(kMaxLiterals);
-        m_triples.reserve(kMaxMatches);
+        m_literals.reserve(size_t(std::min<qsizetype>(size, kMaxLiterals)));
+        m_triples.reserve(size_t(std::min<qsizetype>(size / 8 + 1, kMaxMatches)));
     }
 
     void sequence(int32_t literalStart, uint32_t literalLength, uint32_t matchLength, uint32_t distance)
@@ -132,7 +132,7 @@ QByteArray encode(const QByteArray& input)
         out.reserve(size / 2 + 64);
         for (qsizetype at = 0; at < size; at += kSegmentSize) {
             const qsizetype length = std::min(kSegmentSize, size - at);
-            FseStreamWriter writer(data + at, out);
+            FseStreamWriter writer(data + at, length, out);
             MatchFinder finder(data + at, length, kMaxFseDistance);
             finder.run(writer);
             writer.flush();

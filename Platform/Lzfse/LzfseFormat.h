@@ -5,9 +5,11 @@
 #include "Platform/Lzfse/Lzfse.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace sol::lzfse::detail {
 
@@ -109,7 +111,7 @@ class Output
 {
 public:
     explicit Output(qsizetype limit)
-        : m_limit(limit < 0 ? 0 : limit)
+        : m_limit(std::clamp<qsizetype>(limit, 0, std::numeric_limits<qsizetype>::max() / 4))
     {
     }
 

@@ -180,7 +180,7 @@ public:
         uint32_t first = 0;
         const uint32_t shortLimit = 10 - 2 * carried;
         if (distance == m_previous && carried == 0) {
-            first = 0;
+            first = 0; // the match-only instructions below reuse the distance
         } else if (distance == m_previous) {
             first = std::min(matchLength, shortLimit);
             put(uint8_t((carried << 6) | ((first - 3) << 3) | 6));
@@ -201,10 +201,7 @@ public:
             put(uint8_t(distance & 0xFF));
             put(uint8_t(distance >> 8));
         }
-        if (first > 0)
-            m_out.append(reinterpret_cast<const char*>(lit), carried);
-        else
-            writeLiterals(lit, carried); // only when the distance is repeated without literals
+        m_out.append(reinterpret_cast<const char*>(lit), carried); // the carried literals follow the instruction
         uint32_t rest = matchLength - first;
         while (rest > 0) {
             if (rest >= 16) {

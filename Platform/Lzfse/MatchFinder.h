@@ -57,7 +57,7 @@ public:
             }
             misses = 0;
             // One step of lazy matching: prefer a longer match one byte later.
-            while (pos + 1 <= last) {
+            while (m.length < kLazyLimit && pos + 1 <= last) {
                 const Match next = find(pos + 1);
                 if (next.length <= m.length)
                     break;
@@ -90,8 +90,9 @@ private:
         uint32_t distance = 0;
     };
 
-    static constexpr int kMaxDepth = 16;
+    static constexpr int kMaxDepth = 8;
     static constexpr uint32_t kNiceLength = 256;
+    static constexpr uint32_t kLazyLimit = 64; // longer matches are taken as they are
 
     uint32_t hash(int32_t pos) const { return (load32(m_data + pos) * 2654435761u) >> m_hashShift; }
 

@@ -345,33 +345,18 @@ bool isBlank(QByteArrayView line)
     return true;
 }
 
-// The end of the name and parameters: the first ':' outside double quotes, or -1.
-qsizetype headerEnd(QByteArrayView text)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ':' && !quoted)
-            return i;
-    }
-    return quoted ? text.indexOf(':') : -1;
-}
+enum class Encoding { Unknown, None, QuotedPrintable, Base64 };
+Encoding declaredEncoding(QByteArrayView text);
 
-bool containsUpper(QByteArrayView hay, QByteArrayView needleUpper)
+bool isBase64Line(QByteArrayView line)
 {
-    for (qsizetype i = 0; i + needleUpper.size() <= hay.size(); ++i) {
-        if (equalsUpper(hay.sliced(i, needleUpper.size()), needleUpper))
-            return true;
+    if (line.isEmpty())
+        return false;
+    for (char c : line) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+            return false;
     }
-    return false;
-}
-
-bool declaresQuotedPrintable(QByteArrayView text)
-{
-    const qsizetype end = headerEnd(text);
-    return end > 0 && containsUpper(text.first(end), "QUOTED-PRINTABLE");
+    return true;
 }
 
 struct LogicalLine
@@ -403,7 +388,23 @@ public:
         out.softBreakBeforeEnd = false;
         QByteArrayView text = first.text;
         bool copied = false;
-        int quotedPrintable = -1; // unknown until a line ends in '='
+        // The encoding is looked at only when a line could continue by it, and is known once the
+        // line holds its ':'.
+        // Decided once, so a long line is scanned a bounded number of times.
+        Encoding encoding = Encoding::Unknown;
+        qsizetype colonSearched = 0;
+        auto encodingNow = [&] {
+            if (encoding == Encoding::Unknown) {
+                if (text.sliced(colonSearched).contains(':')) {
+                    encoding = declaredEncoding(text);
+                    if (encoding == Encoding::Unknown)
+                        encoding = Encoding::None;
+                } else {
+                    colonSearched = text.size();
+                }
+            }
+            return encoding;
+        };
         auto ensureCopied = [&] {
             if (!copied) {
                 m_scratch.resize(0);
@@ -413,25 +414,30 @@ public:
         };
         PhysicalLine consumed;
         while (const PhysicalLine* n = m_lines.peek()) {
-            if (!text.isEmpty() && text.back() == '=') {
-                if (quotedPrintable < 0)
-                    quotedPrintable = declaresQuotedPrintable(text) ? 1 : 0;
-                if (quotedPrintable == 1) {
-                    if (isEndVCard(n->text)) {
-                        out.softBreakBeforeEnd = true;
-                        break;
-                    }
-                    ensureCopied();
-                    m_scratch.chop(1);
-                    m_scratch.append(n->text.data(), n->text.size());
-                    text = m_scratch;
-                    m_lines.next(consumed);
-                    continue;
+            if (!text.isEmpty() && text.back() == '=' && encodingNow() == Encoding::QuotedPrintable) {
+                if (isEndVCard(n->text)) {
+                    out.softBreakBeforeEnd = true;
+                    break;
                 }
+                ensureCopied();
+                m_scratch.chop(1);
+                m_scratch.append(n->text.data(), n->text.size());
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
             }
             if (!n->text.isEmpty() && isSpace(n->text[0])) {
                 ensureCopied();
                 m_scratch.append(n->text.data() + 1, n->text.size() - 1);
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
+            }
+            // Some 2.1 writers continue Base64 on lines that are not indented; such a line holds
+            // only Base64 characters, where every property line holds a ':'.
+            if (isBase64Line(n->text) && encodingNow() == Encoding::Base64) {
+                ensureCopied();
+                m_scratch.append(n->text.data(), n->text.size());
                 text = m_scratch;
                 m_lines.next(consumed);
                 continue;
@@ -533,6 +539,32 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
     return LineProblem::None;
 }
 
+// The same tests the property reader applies: ENCODING=QUOTED-PRINTABLE or =B / =BASE64, or the
+// bare 2.1 words. Unknown while the line has no ':' yet (a fold inside the parameters).
+Encoding declaredEncoding(QByteArrayView text)
+{
+    RawLine raw;
+    switch (splitLine(text, raw)) {
+    case LineProblem::NoColon: return Encoding::Unknown;
+    case LineProblem::IllegalName: return Encoding::None;
+    case LineProblem::None: break;
+    }
+    for (const RawParameter& p : raw.parameters) {
+        QByteArrayView word;
+        if (p.bare)
+            word = p.name;
+        else if (equalsUpper(p.name, "ENCODING") && !p.values.isEmpty())
+            word = trimmed(p.values.first());
+        else
+            continue;
+        if (equalsUpper(word, "QUOTED-PRINTABLE"))
+            return Encoding::QuotedPrintable;
+        if (equalsUpper(word, "BASE64") || equalsUpper(word, "B"))
+            return Encoding::Base64;
+    }
+    return Encoding::None;
+}
+
 QString upperLatin1(QByteArrayView s)
 {
     QString out(s.size(), Qt::Uninitialized);
@@ -573,6 +605,25 @@ QString internedUpper(QByteArrayView name)
             return k;
     }
     return upperLatin1(name);
+}
+
+// The parameter values nearly every card repeats, shared instead of allocated each time.
+const QString* commonParameterValue(QByteArrayView bytes)
+{
+    static const QString common[] = {
+        QStringLiteral("HOME"), QStringLiteral("WORK"), QStringLiteral("CELL"), QStringLiteral("VOICE"),
+        QStringLiteral("INTERNET"), QStringLiteral("pref"), QStringLiteral("PREF"), QStringLiteral("FAX"),
+        QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"), QStringLiteral("voice"),
+        QStringLiteral("uri"), QStringLiteral("text"), QStringLiteral("JPEG"), QStringLiteral("IPHONE"),
+        QStringLiteral("MAIN"), QStringLiteral("OTHER"), QStringLiteral("1"), QStringLiteral("2"),
+    };
+    if (bytes.size() > 8)
+        return nullptr;
+    for (const QString& c : common) {
+        if (c.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()) == c)
+            return &c;
+    }
+    return nullptr;
 }
 
 // Values of these properties are not text in 2.1 either, so they keep their commas and backslashes.
@@ -674,6 +725,7 @@ private:
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
+        m_illegalParameters.clear();
         m_warnedInvalidQp = false;
         m_warnedFallback = false;
         m_warnedUnknownCharset = false;
@@ -723,6 +775,10 @@ private:
                     m_card.version = QString::fromLatin1(trimmed(raw.value));
                 return;
             }
+        } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
+            warn(QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)));
+            m_card.damaged = true;
+            return;
         }
 
         if (m_card.properties.size() >= m_limits.maxProperties) {
@@ -756,19 +812,28 @@ private:
             encodedB = true;
         };
         auto paramText = [&](QByteArrayView bytes) {
+            if (const QString* common = commonParameterValue(bytes))
+                return *common;
             QString text = decodeText(bytes, {}, false, outcome);
             return v21 ? text : decodeCarets(text);
         };
+        prop.parameters.reserve(raw.parameters.size());
 
         for (const RawParameter& rp : raw.parameters) {
+            if (!isName(rp.name)) {
+                // Could not be written back, and no reader would agree on what it means.
+                m_illegalParameters << QString::fromUtf8(rp.name.data(), rp.name.size());
+                m_card.damaged = true;
+                continue;
+            }
             if (rp.bare) {
                 // 2.1 writes TEL;WORK;VOICE: bare words are types, or an encoding.
-                const QByteArray word = upperBytes(rp.name);
-                if (word == "QUOTED-PRINTABLE") {
+                const QByteArrayView word = rp.name;
+                if (equalsUpper(word, "QUOTED-PRINTABLE")) {
                     quotedPrintable = true;
-                } else if (word == "BASE64" || word == "B") {
+                } else if (equalsUpper(word, "BASE64") || equalsUpper(word, "B")) {
                     addEncodingB();
-                } else if (word == "8BIT" || word == "7BIT") {
+                } else if (equalsUpper(word, "8BIT") || equalsUpper(word, "7BIT")) {
                     // plain text after decoding
                 } else {
                     if (bareTypes < 0) {
@@ -779,20 +844,19 @@ private:
                 }
                 continue;
             }
-            const QByteArray name = upperBytes(rp.name);
-            if (name == "ENCODING") {
-                const QByteArray value = rp.values.isEmpty() ? QByteArray() : upperBytes(trimmed(rp.values.first()));
-                if (value == "QUOTED-PRINTABLE") {
+            if (equalsUpper(rp.name, "ENCODING")) {
+                const QByteArrayView value = rp.values.isEmpty() ? QByteArrayView() : trimmed(rp.values.first());
+                if (equalsUpper(value, "QUOTED-PRINTABLE")) {
                     quotedPrintable = true;
                     continue;
                 }
-                if (value == "B" || value == "BASE64") {
+                if (equalsUpper(value, "B") || equalsUpper(value, "BASE64")) {
                     addEncodingB();
                     continue;
                 }
-                if (value == "8BIT" || value == "7BIT")
+                if (equalsUpper(value, "8BIT") || equalsUpper(value, "7BIT"))
                     continue;
-            } else if (name == "CHARSET") {
+            } else if (equalsUpper(rp.name, "CHARSET")) {
                 // Values are decoded here and always written as UTF-8, so the charset goes.
                 if (!rp.values.isEmpty())
                     charset = upperBytes(trimmed(rp.values.first()));
@@ -801,8 +865,15 @@ private:
             Parameter param;
             param.name = internedUpper(rp.name);
             param.values.reserve(rp.values.size());
-            for (QByteArrayView v : rp.values)
-                param.values << paramText(v);
+            // A TYPE value never holds a comma, so 4.0's TYPE="work,voice" is the list it means and
+            // is written back as 3.0 readers expect it.
+            const bool isType = param.name == QLatin1String("TYPE");
+            for (QByteArrayView v : rp.values) {
+                if (isType && v.contains(','))
+                    param.values += paramText(v).split(QLatin1Char(','));
+                else
+                    param.values << paramText(v);
+            }
             prop.parameters.append(std::move(param));
         }
 
@@ -834,7 +905,7 @@ private:
             m_card.damaged = true;
         }
 
-        if (encodedB && prop.rawValue.contains(QLatin1Char(' ')))
+        if (encodedB && (prop.rawValue.contains(QLatin1Char(' ')) || prop.rawValue.contains(QLatin1Char('\t'))))
             prop.rawValue = withoutWhitespace(prop.rawValue);
         const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
         if (binaryBytes > m_limits.maxPhotoBytes) {
@@ -964,6 +1035,8 @@ private:
         }
         if (!m_illegalNames.isEmpty())
             warn(m_illegalNames.join(QLatin1String(", ")) + QStringLiteral(": illegal property names, lines dropped"));
+        if (!m_illegalParameters.isEmpty())
+            warn(m_illegalParameters.join(QLatin1String(", ")) + QStringLiteral(": illegal parameter names, parameters dropped"));
         if (card.damaged && card.properties.isEmpty()) {
             ++m_droppedCards;
             return;
@@ -983,6 +1056,7 @@ private:
     qsizetype m_cardBegin = 0;
     QList<qsizetype> m_lineBreakValues;
     QStringList m_illegalNames;
+    QStringList m_illegalParameters;
     bool m_warnedInvalidQp = false;
     bool m_warnedFallback = false;
     bool m_warnedUnknownCharset = false;

@@ -6,6 +6,8 @@
 #include "Platform/VCard/VCard.h"
 #include "Platform/VCard/VCardSyntax.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 
 namespace sol::vcard {
@@ -39,47 +41,74 @@ void appendFolded(QByteArray& out, QByteArrayView line)
     } while (pos < n);
 }
 
+// Appends text as UTF-8 without a temporary buffer.
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype start = out.size();
+    out.resize(start + encoder.requiredSpace(text.size()));
+    char* end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+}
+
+// A property or parameter name in upper case, a group as it is; false when it holds anything but
+// letters, digits and '-', in which case nothing is appended.
+bool appendName(QByteArray& out, const QString& name, bool upper = true)
+{
+    if (!syntax::isName(name))
+        return false;
+    for (QChar c : name)
+        out += upper ? syntax::toUpper(char(c.unicode())) : char(c.unicode());
+    return true;
+}
+
 // RFC 6868 caret encoding, quoted when the value holds a separator.
 void appendParameterValue(QByteArray& line, const QString& value)
 {
-    QByteArray encoded;
-    encoded.reserve(value.size() + 2);
+    const qsizetype start = line.size();
+    appendUtf8(line, value);
+    bool special = false;
     bool quote = false;
-    const QByteArray utf8 = value.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        switch (c) {
-        case '^': encoded += "^^"; break;
-        case '"': encoded += "^'"; break;
-        case '\r':
-            if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                ++i;
-            encoded += "^n";
-            break;
-        case '\n': encoded += "^n"; break;
-        case ',':
-        case ';':
-        case ':':
+    for (qsizetype i = start; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '^' || c == '"' || c == '\r' || c == '\n')
+            special = true;
+        else if (c == ',' || c == ';' || c == ':')
             quote = true;
-            encoded += c;
-            break;
-        default: encoded += c;
+    }
+    if (special) {
+        const QByteArray utf8 = line.sliced(start);
+        line.truncate(start);
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            switch (c) {
+            case '^': line += "^^"; break;
+            case '"': line += "^'"; break;
+            case '\r':
+                if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                    ++i;
+                line += "^n";
+                break;
+            case '\n': line += "^n"; break;
+            default: line += c;
+            }
         }
     }
-    if (quote)
+    if (quote) {
+        line.insert(start, '"');
         line += '"';
-    line += encoded;
-    if (quote)
-        line += '"';
+    }
 }
 
+// Line breaks cannot stand in a content line: they become the \n escape.
 void appendValue(QByteArray& line, const QString& rawValue)
 {
-    const QByteArray utf8 = rawValue.toUtf8();
-    if (!utf8.contains('\r') && !utf8.contains('\n')) {
-        line += utf8;
+    const qsizetype start = line.size();
+    appendUtf8(line, rawValue);
+    if (!QByteArrayView(line).sliced(start).contains('\r') && !QByteArrayView(line).sliced(start).contains('\n'))
         return;
-    }
+    const QByteArray utf8 = line.sliced(start);
+    line.truncate(start);
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         if (c == '\r') {
@@ -94,10 +123,11 @@ void appendValue(QByteArray& line, const QString& rawValue)
     }
 }
 
-bool isFrameName(const QString& upperName)
+bool isFrameName(const QString& name)
 {
-    return upperName == QLatin1String("BEGIN") || upperName == QLatin1String("END")
-        || upperName == QLatin1String("VERSION");
+    return name.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -105,25 +135,25 @@ bool isFrameName(const QString& upperName)
 QByteArray serialize(const Card& card)
 {
     QByteArray out;
-    out.reserve(256 + card.properties.size() * 48);
+    out.reserve(256 + card.properties.size() * 64);
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     QByteArray line;
+    line.reserve(256);
     for (const Property& p : card.properties) {
-        const QString name = p.name.toUpper();
-        if (!syntax::isName(name) || isFrameName(name))
+        if (isFrameName(p.name))
             continue;
         line.resize(0);
-        if (!p.group.isEmpty() && syntax::isName(p.group)) {
-            line += p.group.toLatin1();
+        if (!p.group.isEmpty() && appendName(line, p.group, false))
             line += '.';
-        }
-        line += name.toLatin1();
+        if (!appendName(line, p.name))
+            continue;
         for (const Parameter& param : p.parameters) {
-            const QString paramName = param.name.toUpper();
-            if (!syntax::isName(paramName))
-                continue;
+            const qsizetype mark = line.size();
             line += ';';
-            line += paramName.toLatin1();
+            if (!appendName(line, param.name)) {
+                line.truncate(mark);
+                continue;
+            }
             if (param.values.isEmpty())
                 continue;
             line += '=';

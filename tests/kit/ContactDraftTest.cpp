@@ -435,6 +435,15 @@ TEST(ContactDraftWrite, LinksWriteProfilesAndMessages)
     EXPECT_EQ(messages[2], message("m-sig", "Signal", "+46701234567"));
 }
 
+TEST(ContactDraftWrite, MessageUsernameIsWrittenInCleanedForm)
+{
+    Contact c = card();
+    c.setInstantMessageAddresses({message("m1", "Telegram", "@annab", labels::home)});
+    ContactDraft(c).applyLinks(c);
+    EXPECT_EQ(c.instantMessageAddresses(), QList{message("m1", "Telegram", "annab", labels::home)});
+    EXPECT_TRUE(c.socialProfiles().isEmpty());
+}
+
 TEST(ContactDraftWrite, LinksNeedBothKeys)
 {
     test::TempDir tmp;
@@ -576,6 +585,54 @@ TEST_F(StoreDraft, CopyWithFreshIDsReplacesTheEntriesOfTheCard)
     EXPECT_EQ(full.socialProfiles().size(), 3);
     EXPECT_EQ(full.instantMessageAddresses().size(), 1);
     EXPECT_EQ(full.urlAddresses().value(0).value, "solcontacts://c/ABCDEFGH?r=2");
+}
+
+TEST_F(StoreDraft, NewCardFromADraftReadsBackTheSame)
+{
+    ContactDraft d(std::nullopt, std::nullopt);
+    d.givenName = QStringLiteral("Cleo");
+    d.familyName = QStringLiteral("Young");
+    d.organization = QStringLiteral("Acme");
+    d.phones << field("n1", labels::phoneMobile, "+46 70 555 00 11", true) << field("n2", "", "555", true);
+    d.emails << field("n3", labels::work, "cleo@acme.example", true);
+    d.urls << field("n4", "blog", "https://cleo.example", true);
+    d.addresses << ContactDraft::Address{"n5", labels::home, "Kungsgatan 2\nLgh 1", "Stockholm", "", "111 22",
+                                         "Sweden", true};
+    d.birthday = DateComponents{std::nullopt, 12, 24};
+    d.links << LinkedAccount{"n6", LinkService::x, "@cleo", true}
+            << LinkedAccount{"n7", LinkService::signal, "+46705550011", true};
+    d.anchorURL = SolID::url("CCCCCCCC");
+
+    Contact fresh;
+    d.apply(fresh);
+    SaveRequest request;
+    request.addContact(fresh, QStringLiteral("home"));
+    ContactStore(root).execute(request);
+    const QString id = request.addedContacts().value(0).identifier();
+    ASSERT_FALSE(id.isEmpty());
+
+    const Contact stored = ContactStore(root).unifiedContact(id, ContactDraft::keysToFetch());
+    const ContactDraft reread(stored);
+    ContactDraft expected = d;
+    expected.id = id;
+    expected.anchorURL.reset();
+    expected.links[0].handle = QStringLiteral("cleo"); // written in cleaned form
+    // Identifiers are the store's; compare everything else.
+    const auto sameIDs = [](auto& want, const auto& got) {
+        ASSERT_EQ(want.size(), got.size());
+        for (qsizetype i = 0; i < want.size(); ++i) {
+            want[i].id = got[i].id;
+            want[i].isNew = false;
+        }
+    };
+    sameIDs(expected.phones, reread.phones);
+    sameIDs(expected.emails, reread.emails);
+    sameIDs(expected.urls, reread.urls);
+    sameIDs(expected.addresses, reread.addresses);
+    sameIDs(expected.links, reread.links);
+    EXPECT_EQ(reread, expected);
+    EXPECT_EQ(stored.urlAddresses().value(0).value, "solcontacts://c/CCCCCCCC");
+    EXPECT_EQ(stored.urlAddresses().value(0).label, SolID::anchorLabel);
 }
 
 // ---------------------------------------------------------------- merging

@@ -247,3 +247,13 @@ TEST(Person, DecodingIsStrict)
         EXPECT_THROW(Person::fromJson(o), DecodingError);
     }
 }
+
+TEST(Person, WithRecomputesDerivedFieldsOfADecodedPerson)
+{
+    QJsonObject coded = Person({.id = "c3", .givenName = "Ann", .familyName = "Lee"}).toJson();
+    coded["displayName"] = "Stale";
+    const Person decoded = Person::fromJson(coded);
+    EXPECT_EQ(decoded.displayName(), "Stale");
+    EXPECT_EQ(decoded.with().displayName(), "Ann Lee");
+    EXPECT_NE(decoded.with(), decoded);
+}

@@ -2,6 +2,7 @@
 #include "SolContactsKit/SearchQuery.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace sol;
 
@@ -120,4 +121,46 @@ TEST(SearchQuery, PlainAndTextForms)
     EXPECT_FALSE(p.matches(QString("zzz"), QString()));
     EXPECT_TRUE(p.matches(QString("zzz"), QString("2125")));
     EXPECT_FALSE(p.matches(QString("zzz"), QString("999")));
+}
+
+TEST(SearchQuery, ByteSearchFindsEveryPositionOfLongTexts)
+{
+    // Texts longer than the block the search compares at once, with the
+    // needle at every position: the result must agree with a plain search.
+    QString org;
+    for (int i = 0; org.size() < 150; ++i)
+        org += QChar(u'a' + (i * 7) % 26);
+    const Person p({.organization = org});
+    for (int length : {1, 2, 3, 17, 40}) {
+        for (qsizetype at = 0; at + length <= org.size(); ++at) {
+            const QString needle = org.mid(at, length);
+            ASSERT_TRUE(p.matches(SearchQuery(needle))) << needle.toStdString();
+            QString miss = needle;
+            miss[length - 1] = u'#';
+            EXPECT_EQ(p.matches(SearchQuery(miss)), p.searchText().contains(miss)) << miss.toStdString();
+        }
+    }
+}
+
+TEST(SearchQuery, PeopleOutliveTheThreadThatBuiltThem)
+{
+    QList<Person> people;
+    std::thread reader([&people] {
+        for (int i = 0; i < 500; ++i)
+            people.append(Person({.id = QString::number(i), .givenName = QStringLiteral("Name%1").arg(i),
+                                  .phoneNumbers = {QStringLiteral("+1 (818) 555-%1").arg(i, 4, 10, QLatin1Char('0'))}}));
+        // One person whose texts are far larger than usual.
+        people.append(Person({.id = "big", .organization = QString(20000, u'x') + "needle"}));
+    });
+    reader.join();
+    int named = 0;
+    for (const Person& p : people)
+        named += p.matches(SearchQuery("name49")) ? 1 : 0;
+    EXPECT_EQ(named, 11);   // name49 and name490 to name499
+    EXPECT_EQ(ids(people, SearchQuery("818-555-0123")), QStringList({"123"}));
+    EXPECT_EQ(ids(people, SearchQuery("needle")), QStringList({"big"}));
+
+    const QList<Person> copies = people;
+    people.clear();
+    EXPECT_EQ(ids(copies, SearchQuery("name123")), QStringList({"123"}));
 }

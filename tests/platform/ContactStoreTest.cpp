@@ -4,7 +4,9 @@
 #include "Platform/ContactStore/Labels.h"
 #include "tests/common/TempDir.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -280,4 +282,129 @@ TEST(ContactVCard, SerializationRoundTripKeepsUnknownPropertiesAndAddsWithNewUid
     EXPECT_THROW(contactvcard::contactsWithData("this is not a card"), ContactStoreError);
     EXPECT_THROW(contactvcard::dataWithContacts({store.unifiedContact(added.identifier(), {ContactKey::givenName})}),
                  ContactStoreError);
+}
+
+TEST_F(StoreFixture, EveryLabelSurvivesAWriteAndARead)
+{
+    struct Case
+    {
+        std::optional<QString> label;
+        const char* expectInFile;
+    };
+    const QList<Case> cases = {
+        {labels::home, "TEL;TYPE=HOME:"},         {labels::work, "TEL;TYPE=WORK:"},
+        {labels::other, "TEL;TYPE=OTHER:"},       {labels::phoneMobile, "TEL;TYPE=CELL:"},
+        {labels::phoneMain, "TEL;TYPE=MAIN:"},     {labels::phoneHomeFax, "TEL;TYPE=HOME,FAX:"},
+        {labels::phoneWorkFax, "TEL;TYPE=WORK,FAX:"}, {labels::phoneOtherFax, "TEL;TYPE=OTHER,FAX:"},
+        {labels::phonePager, "TEL;TYPE=PAGER:"},   {labels::phoneIPhone, "TEL;TYPE=IPHONE:"},
+        {labels::school, "X-ABLABEL:_$!<School>!$_"}, {QStringLiteral("boat, \"deck\"; 2"), "X-ABLABEL:boat\\, \"deck\"\\; 2"},
+        {std::nullopt, "TEL:"},
+    };
+    ContactStore store(root);
+    for (const Case& tc : cases) {
+        Contact c;
+        c.setGivenName(QStringLiteral("Label"));
+        c.setPhoneNumbers({PhoneNumberEntry::create(tc.label, QStringLiteral("+1 555 0101"))});
+        SaveRequest r;
+        r.addContact(c, QStringLiteral("work"));
+        store.execute(r);
+        const QString id = r.addedContacts().value(0).identifier();
+        const auto phones = store.unifiedContact(id, {ContactKey::phoneNumbers}).phoneNumbers();
+        ASSERT_EQ(phones.size(), 1);
+        EXPECT_EQ(phones[0].label, tc.label) << tc.expectInFile;
+        const QByteArray bytes = contactvcard::dataWithContacts(
+            {store.unifiedContact(id, contactvcard::descriptorForRequiredKeys())});
+        EXPECT_TRUE(bytes.toUpper().contains(QByteArray(tc.expectInFile).toUpper())) << bytes.constData();
+    }
+}
+
+TEST_F(StoreFixture, AFormattedNameOnlyCardKeepsItsNameWhenAnotherPartChanges)
+{
+    writeFile(QStringLiteral("home/fn.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Prince\r\nTEL:123\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    Contact c = only(store, QStringLiteral("Prince"));
+    EXPECT_EQ(c.givenName(), "Prince");
+    c.setFamilyName(QStringLiteral("Nelson"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    const Contact back = store.unifiedContact(c.identifier(), ContactKeys::all());
+    EXPECT_EQ(back.givenName(), "Prince");
+    EXPECT_EQ(back.familyName(), "Nelson");
+    EXPECT_TRUE(readFile(QStringLiteral("home/fn.vcf")).contains("FN:Prince Nelson"));
+}
+
+TEST_F(StoreFixture, PicturesAreStoredUnchangedWithAThumbnailOnRequest)
+{
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    ContactStore store(root);
+    Contact c = only(store, QStringLiteral("Lovelace"), {ContactKey::imageData});
+    c.setImageData(png);
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+
+    const Contact back = store.unifiedContact(
+        c.identifier(), {ContactKey::imageData, ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
+    EXPECT_TRUE(back.imageDataAvailable());
+    EXPECT_EQ(back.imageData(), std::optional<QByteArray>(png));
+    ASSERT_TRUE(back.thumbnailImageData().has_value());
+    const QImage thumb = QImage::fromData(*back.thumbnailImageData(), "JPEG");
+    EXPECT_EQ(thumb.size(), QSize(320, 160));
+    // Fetching the picture key alone gives no thumbnail.
+    EXPECT_FALSE(store.unifiedContact(c.identifier(), {ContactKey::imageData}).isKeyAvailable(ContactKey::thumbnailImageData));
+
+    Contact removed = back;
+    removed.setImageData(std::nullopt);
+    SaveRequest r2;
+    r2.updateContact(removed);
+    store.execute(r2);
+    EXPECT_FALSE(store.unifiedContact(c.identifier(), {ContactKey::imageDataAvailable}).imageDataAvailable());
+    EXPECT_TRUE(readFile(QStringLiteral("home/ada.vcf")).contains("X-CUSTOM-THING"));
+}
+
+TEST_F(StoreFixture, PredicatesSelectTheRightCards)
+{
+    writeFile(QStringLiteral("work/emile.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zola;Émile;;;\r\nFN:Émile Zola\r\nEMAIL:Emile@Example.ORG\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    const auto given = [&](const ContactPredicate& p) {
+        QStringList out;
+        for (const Contact& c : store.unifiedContacts(p, {ContactKey::givenName}))
+            out << c.givenName();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("ada love"))), QStringList{QStringLiteral("Ada")});
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("emile"))), QStringList{QStringLiteral("Émile")});
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("Analytical"))), QStringList{QStringLiteral("Ada")});
+    EXPECT_TRUE(given(ContactPredicate::matchingName(QStringLiteral("ovelace"))).isEmpty());
+    EXPECT_TRUE(given(ContactPredicate::matchingName(QString())).isEmpty());
+    EXPECT_EQ(given(ContactPredicate::matchingEmailAddress(QStringLiteral("emile@example.org"))),
+              QStringList{QStringLiteral("Émile")});
+    EXPECT_TRUE(given(ContactPredicate::matchingEmailAddress(QStringLiteral("example.org"))).isEmpty());
+    EXPECT_EQ(given(ContactPredicate::inContainer(QStringLiteral("work"))),
+              (QStringList{QStringLiteral("Charles"), QStringLiteral("Émile")}));
+    EXPECT_TRUE(given(ContactPredicate::inContainer(QStringLiteral("nowhere"))).isEmpty());
+
+    const QString ada = only(store, QStringLiteral("Lovelace"), {}).identifier();
+    const QList<Contact> byId =
+        store.unifiedContacts(ContactPredicate::withIdentifiers({QStringLiteral("unknown"), ada, ada}), {});
+    ASSERT_EQ(byId.size(), 1);
+    EXPECT_EQ(byId[0].identifier(), ada);
+    EXPECT_EQ(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("work")})).size(), 1);
+    EXPECT_TRUE(store.containers(ContainerPredicate::ofContactWithIdentifier(QStringLiteral("unknown"))).isEmpty());
+
+    int calls = 0;
+    store.enumerateContacts({{}, std::nullopt, false}, [&](const Contact&, bool& stop) {
+        ++calls;
+        stop = true;
+    });
+    EXPECT_EQ(calls, 1);
 }

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using sol::lzfse::LzfseError;
@@ -138,10 +140,53 @@ TEST_P(LzfseBadVector, FailsWithLzfseError)
 
 INSTANTIATE_TEST_SUITE_P(Lzfse, LzfseBadVector, testing::ValuesIn(vectorNames(true)), testName);
 
-TEST(Lzfse, VectorFoldersAreFound)
+TEST(Lzfse, VectorFolderIsFound)
 {
-    EXPECT_GE(vectorNames(false).size(), 18u);
-    EXPECT_GE(vectorNames(true).size(), 10u);
+    // An empty folder would leave the tables above silently empty.
+    const auto good = vectorNames(false);
+    const auto bad = vectorNames(true);
+    EXPECT_NE(std::find(good.begin(), good.end(), "mixed-kinds"), good.end());
+    EXPECT_NE(std::find(bad.begin(), bad.end(), "bad-magic"), bad.end());
+}
+
+// Header fields of a valid block changed one at a time must be rejected.
+TEST(Lzfse, BadBlockHeaderFields)
+{
+    struct Case
+    {
+        const char* what;
+        const char* vectorName;
+        int offset; // byte offset of a little-endian u64 holding the field
+        int bit; // first bit of the field in that u64
+        int width;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"v2 raw size one too large", "contact-json", 4, 0, 32, 4984},
+        {"v2 raw size one too small", "contact-json", 4, 0, 32, 4982},
+        {"v2 too many literals", "contact-json", 8, 0, 20, 40004},
+        {"v2 literal count beyond its payload", "contact-json", 8, 0, 20, 1904},
+        {"v2 too many matches", "contact-json", 8, 40, 20, 10001},
+        {"v2 more matches than coded", "contact-json", 8, 40, 20, 400},
+        {"v2 L state out of range", "contact-json", 24, 32, 10, 64},
+        {"v2 D state out of range", "contact-json", 24, 52, 10, 256},
+        {"v2 header size below 32", "contact-json", 24, 0, 32, 31},
+        {"v2 header size past the tables", "contact-json", 24, 0, 32, 201},
+        {"v2 literal payload longer than the input", "contact-json", 8, 20, 20, 0xFFFFF},
+        {"v1 literal bit count out of range", "contact-json-v1", 28, 0, 32, 1},
+        {"v1 L/M/D bit count out of range", "contact-json-v1", 40, 0, 32, uint32_t(-8)},
+        {"v1 M state out of range", "contact-json-v1", 46, 0, 16, 64},
+        {"v1 literal table adds up to more than 1024", "contact-json-v1", 258, 0, 16, 1024},
+    };
+    for (const Case& c : cases) {
+        QByteArray stream = vector(QString::fromLatin1(c.vectorName) + ".lzfse");
+        ASSERT_GE(stream.size(), c.offset + 8) << c.what;
+        uint64_t word = qFromLittleEndian<quint64>(stream.constData() + c.offset);
+        const uint64_t mask = ((uint64_t(1) << c.width) - 1) << c.bit;
+        word = (word & ~mask) | ((c.value << c.bit) & mask);
+        qToLittleEndian<quint64>(word, stream.data() + c.offset);
+        EXPECT_THROW(sol::lzfse::decode(stream), LzfseError) << c.what;
+    }
 }
 
 TEST(Lzfse, StreamEdges)
@@ -190,6 +235,9 @@ TEST(Lzfse, OutputLimit)
     EXPECT_THROW(sol::lzfse::decode(sol::lzfse::encode(QByteArray(5000, 'x')), 4999), LzfseError);
     EXPECT_THROW(sol::lzfse::decode(vector("lzvn-1000.lzfse"), 10), LzfseError);
     EXPECT_THROW(sol::lzfse::decode(vector("one-byte.lzfse"), 0), LzfseError);
+    EXPECT_THROW(sol::lzfse::decode(vector("one-byte.lzfse"), -1), LzfseError);
+    EXPECT_EQ(sol::lzfse::decode(vector("mixed-kinds.lzfse"), std::numeric_limits<qsizetype>::max()),
+              vector("mixed-kinds.bin"));
 }
 
 TEST(Lzfse, RoundTrips)

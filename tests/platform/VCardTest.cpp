@@ -9,13 +9,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
 using namespace sol::vcard;
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+// Readable failure messages: gtest would print Qt strings as lists of 2-byte objects, and a
+// PrintTo overload here would clash with the instantiations of other test files.
+static std::string str(const QString& s) { return s.toStdString(); }
+static std::string str(const QStringList& l) { return "[" + l.join(QStringLiteral("|")).toStdString() + "]"; }
+static std::string describeParameters(const QList<Parameter>& ps)
+{
+    std::string out;
+    for (const Parameter& p : ps)
+        out += "[" + p.name.toStdString() + "=" + p.values.join(QStringLiteral("|")).toStdString() + "]";
+    return out;
+}
 
 namespace {
 
@@ -99,7 +109,7 @@ void checkOptionalText(const Card& card, const QString& name, const QJsonValue& 
         return;
     }
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->text(), expected.toString());
+    EXPECT_EQ(str(p->text()), str(expected.toString()));
 }
 
 void checkOptionalStructured(const Card& card, const QString& name, const QJsonValue& expected)
@@ -111,7 +121,7 @@ void checkOptionalStructured(const Card& card, const QString& name, const QJsonV
         return;
     }
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->components(), toStringList(expected));
+    EXPECT_EQ(str(p->components()), str(toStringList(expected)));
 }
 
 void checkCard(const Card& card, const QJsonObject& want, const QString& verdict)
@@ -124,8 +134,8 @@ void checkCard(const Card& card, const QJsonObject& want, const QString& verdict
         checkOptionalStructured(card, QStringLiteral("ORG"), want.value(QLatin1String("org")));
     if (want.contains(QLatin1String("uid")))
         checkOptionalText(card, QStringLiteral("UID"), want.value(QLatin1String("uid")));
-    EXPECT_EQ(texts(card, QStringLiteral("TEL")), toStringList(want.value(QLatin1String("tel"))));
-    EXPECT_EQ(texts(card, QStringLiteral("EMAIL")), toStringList(want.value(QLatin1String("email"))));
+    EXPECT_EQ(str(texts(card, QStringLiteral("TEL"))), str(toStringList(want.value(QLatin1String("tel")))));
+    EXPECT_EQ(str(texts(card, QStringLiteral("EMAIL"))), str(toStringList(want.value(QLatin1String("email")))));
 
     const QJsonObject values = want.value(QLatin1String("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -133,13 +143,13 @@ void checkCard(const Card& card, const QJsonObject& want, const QString& verdict
         const ValueLookup found = lookUp(card, it.key());
         ASSERT_NE(found.property, nullptr);
         if (!found.parameter.isEmpty()) {
-            EXPECT_EQ(found.property->parameterText(found.parameter), it.value().toString());
+            EXPECT_EQ(str(found.property->parameterText(found.parameter)), str(it.value().toString()));
         } else if (!it.value().isArray()) {
-            EXPECT_EQ(found.property->text(), it.value().toString());
+            EXPECT_EQ(str(found.property->text()), str(it.value().toString()));
         } else if (found.property->name == QLatin1String("CATEGORIES")) {
-            EXPECT_EQ(splitEscaped(found.property->rawValue, QLatin1Char(',')), toStringList(it.value()));
+            EXPECT_EQ(str(splitEscaped(found.property->rawValue, QLatin1Char(','))), str(toStringList(it.value())));
         } else {
-            EXPECT_EQ(found.property->components(), toStringList(it.value()));
+            EXPECT_EQ(str(found.property->components()), str(toStringList(it.value())));
         }
     }
 
@@ -259,10 +269,10 @@ TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
             SCOPED_TRACE(a.name.toStdString());
             EXPECT_EQ(b.group, a.group);
             EXPECT_EQ(b.name, a.name);
-            EXPECT_EQ(b.rawValue, a.rawValue);
+            EXPECT_EQ(str(b.rawValue), str(a.rawValue));
             EXPECT_TRUE(b.parameters == a.parameters);
         }
-        EXPECT_EQ(serialize(reread), written);
+        EXPECT_EQ(serialize(reread).toStdString(), written.toStdString());
         for (const QByteArray& line : written.split('\n'))
             EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
     }
@@ -291,7 +301,7 @@ TEST(VCardWriter, MatchesReferenceFiles)
         const QList<QByteArray> written = serialize(result.cards.first()).split('\n');
         const QList<QByteArray> reference = readFile(dir.filePath(name)).split('\n');
         for (qsizetype i = 0; i < std::max(written.size(), reference.size()); ++i)
-            EXPECT_EQ(written.value(i), reference.value(i)) << "line " << i + 1;
+            EXPECT_EQ(written.value(i).toStdString(), reference.value(i).toStdString()) << "line " << i + 1;
     }
 }
 
@@ -309,6 +319,52 @@ TEST(VCardWriter, KeepsUnknownValuesByteIdentical)
     EXPECT_TRUE(serialize(future.cards.first()).contains("\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"));
 }
 
+// The value bytes of every content line, unfolded (CRLF or LF, then one space or TAB, removed).
+QList<QByteArray> valueBytes(QByteArray bytes)
+{
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n ", "");
+    bytes.replace("\n\t", "");
+    QList<QByteArray> values;
+    for (const QByteArray& line : bytes.split('\n')) {
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                quoted = !quoted;
+            } else if (line[i] == ':' && !quoted) {
+                const QByteArray name = line.left(i).toUpper();
+                if (name != "BEGIN" && name != "END" && name != "VERSION")
+                    values << line.mid(i + 1);
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+// What 3.0 and 4.0 files hold is written back byte for byte: Apple's "\:", NFD names, emoji,
+// values folded inside a character, 4.0 URIs, Base64 and data: photos.
+TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
+{
+    const QJsonObject all = expectations();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonObject want = it.value().toObject();
+        const QString version = want.value(QLatin1String("version")).toString();
+        if (want.value(QLatin1String("verdict")).toString() != QLatin1String("read") || version.contains(QLatin1String("2.1")))
+            continue;
+        SCOPED_TRACE(it.key().toStdString());
+        const QByteArray original = corpusFile(it.key());
+        QByteArray written;
+        for (const Card& card : parse(original).cards)
+            written += serialize(card);
+        const QList<QByteArray> before = valueBytes(original);
+        const QList<QByteArray> after = valueBytes(written);
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
+    }
+}
+
 TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
 {
     const ParseResult outlook = parse(corpusFile(QStringLiteral("outlook-v21-qp.vcf")));
@@ -324,12 +380,12 @@ TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
 // Values chosen so a multi-byte character straddles the 75th octet at every offset.
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 {
-    const QStringList pieces = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
+    const QStringList wide = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
                                 QStringLiteral("物流"), QStringLiteral("a\u0301")};
-    for (const QString& piece : pieces) {
+    for (const QString& chars : wide) {
         for (int prefix = 0; prefix < 8; ++prefix) {
             Card card;
-            const QString value = QString(prefix, QLatin1Char('x')) + piece.repeated(120) + QStringLiteral(" end ");
+            const QString value = QString(prefix, QLatin1Char('x')) + chars.repeated(120) + QStringLiteral(" end ");
             card.properties << Property::text(QStringLiteral("NOTE"), value);
             const QByteArray written = serialize(card);
             for (const QByteArray& line : written.split('\n')) {
@@ -345,7 +401,7 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
             const ParseResult again = parse(written);
             ASSERT_EQ(again.cards.size(), 1);
             ASSERT_NE(again.cards.first().first(QStringLiteral("NOTE")), nullptr);
-            EXPECT_EQ(again.cards.first().first(QStringLiteral("NOTE"))->text(), value);
+            EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(value));
         }
     }
 }
@@ -377,7 +433,7 @@ TEST(VCardWriter, EscapesEverySpecialCharacter)
         EXPECT_TRUE(written.contains("\r\nNOTE:" + c.written + "\r\n")) << written.constData();
         const ParseResult again = parse(written);
         ASSERT_EQ(again.cards.size(), 1);
-        EXPECT_EQ(again.cards.first().first(QStringLiteral("NOTE"))->text(), c.readBack);
+        EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(c.readBack));
     }
 
     // Structured parts keep their separators.
@@ -395,7 +451,7 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     Card card;
     Property p = Property::text(QStringLiteral("X-THING"), QStringLiteral("v"));
     p.parameters << Parameter{QStringLiteral("LABEL"), {QStringLiteral("say \"hi\"\nnext ^ line")}}
-                 << Parameter{QStringLiteral("TYPE"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
+                 << Parameter{QStringLiteral("X-LIST"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
                  << Parameter{QStringLiteral("BAD NAME"), {QStringLiteral("x")}};
     card.properties << p;
     Property injected;
@@ -409,7 +465,7 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     card.properties << Property::text(QStringLiteral("TEL HOME"), QStringLiteral("1"));
 
     const QByteArray written = serialize(card);
-    EXPECT_TRUE(written.contains("X-THING;LABEL=say ^'hi^'^nnext ^^ line;TYPE=\"work,voice\",\"a:b\",\"c;d\":v"))
+    EXPECT_TRUE(written.contains("X-THING;LABEL=say ^'hi^'^nnext ^^ line;X-LIST=\"work,voice\",\"a:b\",\"c;d\":v"))
         << written.constData();
     const ParseResult again = parse(written);
     ASSERT_EQ(again.cards.size(), 1);
@@ -492,6 +548,7 @@ TEST(VCardReader, CharsetsOf21Values)
                              "NOTE;ENCODING=QUOTED-PRINTABLE:Caf=E9 =80 5\r\n"
                              "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\n"
                              "ORG:A, B \\ C\\;D\r\n"
+                             "X-CYRILLIC;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\r\n"
                              "END:VCARD\r\n";
     const ParseResult r = parse(bytes);
     ASSERT_EQ(r.cards.size(), 1);
@@ -499,6 +556,7 @@ TEST(VCardReader, CharsetsOf21Values)
     EXPECT_EQ(c.first(QStringLiteral("N"))->components(), (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
     EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("Café € 5"));
     EXPECT_EQ(c.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Café"));
+    EXPECT_EQ(c.first(QStringLiteral("X-CYRILLIC"))->text(), QStringLiteral("Петр"));
     // 2.1 commas and lone backslashes are literal; "\;" still separates nothing.
     EXPECT_EQ(c.first(QStringLiteral("ORG"))->components(), (QStringList{QStringLiteral("A, B \\ C;D")}));
     EXPECT_TRUE(c.warnings.join(QLatin1Char('\n')).contains(QLatin1String("Windows-1252")));
@@ -545,6 +603,33 @@ TEST(VCardReader, DeepNestingEndsInLinearWork)
     EXPECT_EQ(closed.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Deep"));
     EXPECT_TRUE(closed.cards.first().damaged);
     EXPECT_LE(closed.cards.first().warnings.size(), 101);
+}
+
+TEST(VCardReader, LongFoldedLinesStayLinear)
+{
+    // A quote that never closes, continued by folds that each bring a ':' and a soft-break '='.
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Kept\r\nX-A;ENCODING=QUOTED-PRINTABLE;P=\"x"
+        + QByteArray("\r\n :=").repeated(200000) + "\r\n end\r\nTEL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(texts(r.cards.first(), QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
+TEST(VCardReader, Base64ContinuedWithoutIndentIn21)
+{
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64;GIF:R0lGODlh\r\n"
+                             "AQABAIAAAP\r\n///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n\r\n"
+                             "TEL;CELL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(c.first(QStringLiteral("PHOTO")), nullptr);
+    EXPECT_EQ(decodeBinary(*c.first(QStringLiteral("PHOTO"))), gif);
+    EXPECT_EQ(binaryMimeType(*c.first(QStringLiteral("PHOTO"))), QStringLiteral("image/gif"));
+    EXPECT_EQ(texts(c, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
 }
 
 TEST(VCardReader, LimitsCapWithWarnings)
@@ -610,6 +695,54 @@ TEST(VCardProperty, AccessorsAreCaseInsensitive)
     EXPECT_EQ(tel->parameterValues(QStringLiteral("X-A")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(c.all(QStringLiteral("tel")).size(), 1);
     EXPECT_EQ(c.first(QStringLiteral("EMAIL")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of every corpus file: reading never crashes or hangs, and whatever was read
+// survives a write and a second read unchanged.
+TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
+{
+    const QByteArray specials[] = {"\r", "\n", "\r\n", "\r\n ", "=", "\"", ";", ":", ",", "\\", "^", "\xC3",
+                                   "\x80", QByteArray(1, '\0'), "BEGIN:VCARD\r\n", "END:VCARD\r\n", "\t"};
+    QRandomGenerator rng(20240611);
+    const QDir dir(sol::test::testDataPath(QStringLiteral("vcard")));
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        const QByteArray original = corpusFile(name);
+        if (original.size() > 100000)
+            continue;
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = original;
+            for (int edits = 1 + rng.bounded(4); edits > 0 && !bytes.isEmpty(); --edits) {
+                const qsizetype at = rng.bounded(int(bytes.size()));
+                switch (rng.bounded(4)) {
+                case 0: bytes[at] = char(rng.bounded(256)); break;
+                case 1: bytes.insert(at, specials[rng.bounded(int(std::size(specials)))]); break;
+                case 2: bytes.remove(at, 1 + rng.bounded(20)); break;
+                default: bytes.truncate(at); break;
+                }
+            }
+            const ParseResult first = parse(bytes);
+            for (const Card& card : first.cards) {
+                const ParseResult again = parse(serialize(card));
+                ASSERT_EQ(again.cards.size(), 1) << name.toStdString() << " round " << round;
+                const Card& reread = again.cards.first();
+                ASSERT_EQ(reread.properties.size(), card.properties.size()) << name.toStdString() << " round " << round
+                    << serialize(card).toStdString() << "\nfrom\n" << bytes.toStdString();
+                for (qsizetype i = 0; i < card.properties.size(); ++i) {
+                    EXPECT_EQ(reread.properties[i].group, card.properties[i].group);
+                    EXPECT_EQ(reread.properties[i].name, card.properties[i].name);
+                    EXPECT_EQ(str(reread.properties[i].rawValue), str(card.properties[i].rawValue))
+                        << name.toStdString() << " round " << round;
+                    EXPECT_TRUE(reread.properties[i].parameters == card.properties[i].parameters)
+                        << name.toStdString() << " round " << round << " " << describeParameters(card.properties[i].parameters)
+                        << " became " << describeParameters(reread.properties[i].parameters);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
