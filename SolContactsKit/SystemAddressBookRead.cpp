@@ -172,15 +172,27 @@ QString SystemAddressBook::accountName(const Container& container, const QString
 QHash<QString, QStringList> SystemAddressBook::readMembership(const ContactStore& store, const QList<Container>& containers)
 {
     const auto start = Clock::now();
-    QHash<QString, QStringList> map;
+    // The pairs first, so the map is sized once for the whole address book;
+    // a contact in one account shares that account's one-element list.
+    QList<std::pair<QString, qsizetype>> pairs;
+    QList<QStringList> single;
     for (const Container& container : containers) {
+        const qsizetype index = single.size();
+        single.append(QStringList{container.identifier});
         const ContactFetchRequest request{ContactKeys{ContactKey::identifier},
                                           ContactPredicate::inContainer(container.identifier), true};
-        store.enumerateContacts(request, [&map, &container](const Contact& contact, bool&) {
-            QStringList& accounts = map[contact.identifier()];
-            if (!accounts.contains(container.identifier))
-                accounts.append(container.identifier);
+        store.enumerateContacts(request, [&pairs, index](const Contact& contact, bool&) {
+            pairs.append({contact.identifier(), index});
         });
+    }
+    QHash<QString, QStringList> map;
+    map.reserve(pairs.size());
+    for (const auto& [id, index] : std::as_const(pairs)) {
+        const auto it = map.find(id);
+        if (it == map.end())
+            map.insert(id, single[index]);
+        else if (!it->contains(single[index].first()))
+            it->append(single[index].first());
     }
     SolLog(QString::fromLatin1(SolLog::subsystem), QStringLiteral("accounts"))
         .log(QStringLiteral("step membership: %1 accounts in %2 ms").arg(containers.size()).arg(elapsedMs(start)));

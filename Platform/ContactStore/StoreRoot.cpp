@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -206,6 +205,7 @@ void StoreRoot::scanRootLocked()
 {
     const QStringList folders = listContainerFolders();
     const QSet<QString> now(folders.cbegin(), folders.cend());
+    bool containersChanged = false;
     QSet<QString> known(m_containers.keyBegin(), m_containers.keyEnd());
     for (const IndexEntry& e : std::as_const(m_index))
         known.insert(e.container);
@@ -222,16 +222,23 @@ void StoreRoot::scanRootLocked()
             }
         }
         m_containers.remove(gone);
+        containersChanged = true;
     }
     for (const QString& c : folders) {
         if (m_containers.contains(c))
             continue;
+        containersChanged = true;
         const QString path = m_path + QLatin1Char('/') + c;
         m_containers.insert(c, path);
         if (m_watching)
             FolderWatcher::instance().watch(path, shared_from_this(), c);
         if (m_scanned)
             scanContainerLocked(c);
+    }
+    if (containersChanged && m_scanned) {
+        // An account that came or went is a change of the store, though no card changed.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
     }
 }
 
@@ -319,7 +326,7 @@ IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& containe
     return &it.value();
 }
 
-void StoreRoot::syncLocked()
+void StoreRoot::syncChangesLocked()
 {
     if (!m_scanned || !m_watching) {
         if (!m_scanned)
@@ -393,21 +400,32 @@ void StoreRoot::markEverythingDirty()
     m_dirtyEverything = true;
 }
 
+void StoreRoot::syncLocked()
+{
+    const quint64 before = m_sequence;
+    syncChangesLocked();
+    if (m_sequence != before) {
+        // Changes found here were made by other programs: whoever found them, a notice is due.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
+    }
+}
+
+bool StoreRoot::takePendingNotice()
+{
+    QMutexLocker dirty(&m_dirtyMutex);
+    const bool pending = m_changedSinceNotice;
+    m_changedSinceNotice = false;
+    return pending;
+}
+
 void StoreRoot::syncFromWatcher()
 {
-    bool changed;
     {
         QMutexLocker lock(&m_mutex);
-        const quint64 before = m_sequence;
         syncLocked();
-        changed = m_sequence != before;
     }
-    {
-        QMutexLocker dirty(&m_dirtyMutex);
-        changed = changed || m_changedSinceNotice;
-        m_changedSinceNotice = false;
-    }
-    if (changed)
+    if (takePendingNotice())
         notifyChanged();
 }
 
@@ -519,10 +537,9 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
     return result;
 }
 
-void StoreRoot::setEntryLocked(const QString& container, const QString& fileName, const QString& path)
+void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)
 {
     statFileLocked(container, fileName);
-    Q_UNUSED(path);
 }
 
 void StoreRoot::removeEntryLocked(const QString& cardId)

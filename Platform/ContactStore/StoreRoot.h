@@ -67,8 +67,10 @@ public:
 
     // The lock around the index, the containers and the journal. Saves hold it while writing.
     QMutex& mutex() { return m_mutex; }
-    // Brings the index up to date with the folders. Call with mutex() held.
+    // Brings the index up to date with the folders. Call with mutex() held; when it found changes,
+    // takePendingNotice() is true afterwards and the caller raises the notice once unlocked.
     void syncLocked();
+    bool takePendingNotice();
 
     // Call with mutex() held, after syncLocked().
     QList<Container> containersLocked() const;
@@ -84,7 +86,7 @@ public:
     ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
-    void setEntryLocked(const QString& container, const QString& fileName, const QString& path);
+    void setEntryLocked(const QString& container, const QString& fileName);
     void removeEntryLocked(const QString& cardId);
 
     // Watcher side.
@@ -105,6 +107,7 @@ private:
     void initialise();
     void loadMetadata();
     void writeMetadata();
+    void syncChangesLocked();
     void fullScanLocked();
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
