@@ -1,0 +1,24 @@
+#pragma once
+// Where a contact came from (internal to the store): the card it was read from, the file stamp
+// at the read, and the fields as read, so that a save can tell what the caller changed and whether
+// another program changed the file in between.
+#include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/FileStamp.h"
+#include "Platform/VCard/VCard.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace sol {
+
+struct ContactOrigin
+{
+    QString cardId;                                   // empty for a contact parsed from bytes
+    QString path;                                     // the card's file; empty for a contact parsed from bytes
+    FileStamp stamp;                                  // the file at the read
+    std::shared_ptr<const ContactFields> original;    // the fields as read
+    std::optional<vcard::Card> card;                  // the card itself, for contacts parsed from bytes
+};
+
+} // namespace sol

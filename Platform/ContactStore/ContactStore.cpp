@@ -1,0 +1,707 @@
+#include "Platform/ContactStore/ContactStore.h"
+
+#include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/StoreRoot.h"
+#include "Platform/ContactStore/VCardMapping.h"
+#include "Platform/VCard/VCard.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace sol {
+
+namespace {
+
+struct TestHooks
+{
+    QMutex mutex;
+    std::optional<AuthorizationStatus> status;
+    std::optional<ContactStoreError> requestError;
+};
+
+TestHooks& hooks()
+{
+    static TestHooks h;
+    return h;
+}
+
+void checkAccess()
+{
+    QMutexLocker lock(&hooks().mutex);
+    const auto s = hooks().status;
+    if (s && *s != AuthorizationStatus::authorized && *s != AuthorizationStatus::limited)
+        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."));
+}
+
+// Case- and diacritic-insensitive form for the name and e-mail predicates.
+QString folded(const QString& s)
+{
+    const QString d = s.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+QStringList words(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    for (QChar c : folded(s)) {
+        if (c.isLetterOrNumber()) {
+            cur += c;
+        } else if (!cur.isEmpty()) {
+            out << cur;
+            cur.clear();
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+bool matchesName(const ContactFields& f, const QStringList& queryWords)
+{
+    if (queryWords.isEmpty())
+        return false;
+    QStringList nameWords;
+    for (const QString& s : {f.namePrefix, f.givenName, f.middleName, f.familyName, f.nameSuffix, f.nickname,
+                             f.phoneticGivenName, f.phoneticFamilyName, f.organizationName})
+        nameWords << words(s);
+    for (const QString& q : queryWords) {
+        bool found = false;
+        for (const QString& w : std::as_const(nameWords))
+            if (w.startsWith(q)) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+struct Snap
+{
+    QString cardId;
+    QString container;
+    QString path;
+    FileStamp stamp;
+    std::shared_ptr<const ParsedCard> parsed;
+};
+
+Snap snapOf(const IndexEntry& e)
+{
+    return Snap{e.cardId, e.container, e.path, e.stamp, e.parsed};
+}
+
+// Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
+// the index so the next enumeration reads only files that changed.
+void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
+{
+    QList<int> need;
+    for (int i = 0; i < snaps.size(); ++i)
+        if (!snaps[i].parsed || snaps[i].parsed->stamp != snaps[i].stamp)
+            need << i;
+    if (need.isEmpty())
+        return;
+    Snap* data = snaps.data();
+    if (need.size() < 8) {
+        for (int i : need)
+            data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId);
+    } else {
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId); });
+    }
+    QMutexLocker lock(&root.mutex());
+    for (int i : need) {
+        const Snap& s = data[i];
+        if (!s.parsed->fields)
+            qCWarning(lcStore).noquote() << "skipped" << s.path << ":" << s.parsed->skipReason;
+        root.storeParsedLocked(s.cardId, s.parsed);
+    }
+}
+
+Contact makeContact(const Snap& s, const ContactKeys& keys)
+{
+    std::shared_ptr<const ContactFields> fields =
+        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
+    auto origin = std::make_shared<ContactOrigin>();
+    origin->cardId = s.cardId;
+    origin->path = s.path;
+    origin->stamp = s.parsed->stamp;
+    origin->original = fields;
+    return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
+}
+
+struct FileState
+{
+    QByteArray bytes;
+    FileStamp stamp;
+    QList<vcard::Card> cards;
+};
+
+std::optional<FileState> readState(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    FileState st;
+    struct stat sb {};
+    if (::fstat(f.handle(), &sb) == 0) {
+        st.stamp.device = quint64(sb.st_dev);
+        st.stamp.inode = quint64(sb.st_ino);
+        st.stamp.size = qint64(sb.st_size);
+        st.stamp.mtimeNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+        st.stamp.ctimeNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+    }
+    st.bytes = f.readAll();
+    st.cards = vcard::parse(st.bytes).cards;
+    return st;
+}
+
+QByteArray serializeAll(const QList<vcard::Card>& cards)
+{
+    QByteArray out;
+    for (const vcard::Card& c : cards)
+        out += vcard::serialize(c);
+    return out;
+}
+
+ContactKeys writableKeys(ContactKeys keys)
+{
+    keys.remove(ContactKey::identifier);
+    keys.remove(ContactKey::thumbnailImageData);
+    keys.remove(ContactKey::imageDataAvailable);
+    return keys;
+}
+
+QString newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void setUid(vcard::Card& card, const QString& uid)
+{
+    card.properties.removeIf([](const vcard::Property& p) { return p.name.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0; });
+    card.properties.prepend(vcard::Property::text(QStringLiteral("UID"), uid));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- construction and access ----------------------------------------------------------------
+
+ContactStore::ContactStore()
+    : ContactStore(defaultRootPath())
+{
+}
+
+ContactStore::ContactStore(const QString& rootPath)
+    : m_root(StoreRoot::forPath(rootPath))
+{
+}
+
+ContactStore::~ContactStore() = default;
+
+QString ContactStore::defaultRootPath()
+{
+    const QString env = qEnvironmentVariable("SOLCONTACTS_ADDRESSBOOK");
+    if (!env.isEmpty())
+        return env;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/contacts");
+}
+
+QString ContactStore::rootPath() const
+{
+    return m_root->path();
+}
+
+AuthorizationStatus ContactStore::authorizationStatus()
+{
+    return authorizationStatus(defaultRootPath());
+}
+
+AuthorizationStatus ContactStore::authorizationStatus(const QString& rootPath)
+{
+    {
+        QMutexLocker lock(&hooks().mutex);
+        if (hooks().status)
+            return *hooks().status;
+    }
+    // A root that does not exist yet is made on first use: what counts then is its nearest parent.
+    QFileInfo info(rootPath);
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return AuthorizationStatus::denied;
+        info = QFileInfo(parent);
+    }
+    return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable() ? AuthorizationStatus::authorized
+                                                                                           : AuthorizationStatus::denied;
+}
+
+void ContactStore::setAuthorizationStatusForTesting(std::optional<AuthorizationStatus> status)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().status = status;
+}
+
+void ContactStore::setRequestAccessErrorForTesting(std::optional<ContactStoreError> error)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().requestError = std::move(error);
+}
+
+void ContactStore::requestAccess(const std::function<void(bool, const std::optional<ContactStoreError>&)>& completion)
+{
+    std::optional<ContactStoreError> error;
+    {
+        QMutexLocker lock(&hooks().mutex);
+        error = hooks().requestError;
+    }
+    const AuthorizationStatus s = authorizationStatus(rootPath());
+    const bool granted = !error && (s == AuthorizationStatus::authorized || s == AuthorizationStatus::limited);
+    completion(granted, error);
+}
+
+ContactStoreNotifier* ContactStore::notifier() const
+{
+    return m_root->notifier();
+}
+
+void ContactStore::setRefusesNotedCardChanges(bool on)
+{
+    m_root->refusesNotedChanges = on;
+}
+
+bool ContactStore::refusesNotedCardChanges() const
+{
+    return m_root->refusesNotedChanges;
+}
+
+void ContactStore::injectPassingErrors(int count)
+{
+    m_root->passingErrors = count;
+}
+
+// --- reads ----------------------------------------------------------------------------------
+
+QByteArray ContactStore::currentHistoryToken() const
+{
+    checkAccess();
+    QMutexLocker lock(&m_root->mutex());
+    m_root->syncLocked();
+    return m_root->tokenLocked();
+}
+
+QList<Container> ContactStore::containers(const std::optional<ContainerPredicate>& predicate) const
+{
+    checkAccess();
+    QMutexLocker lock(&m_root->mutex());
+    m_root->syncLocked();
+    QList<Container> all = m_root->containersLocked();
+    if (!predicate)
+        return all;
+    QStringList wanted;
+    if (predicate->kind() == ContainerPredicate::Kind::identifiers) {
+        wanted = predicate->arguments();
+    } else {
+        for (const QString& id : predicate->arguments())
+            if (const IndexEntry* e = m_root->entryLocked(id))
+                wanted << e->container;
+    }
+    QList<Container> out;
+    for (const Container& c : all)
+        if (wanted.contains(c.identifier))
+            out << c;
+    return out;
+}
+
+QString ContactStore::defaultContainerIdentifier() const
+{
+    checkAccess();
+    QMutexLocker lock(&m_root->mutex());
+    m_root->syncLocked();
+    return m_root->defaultContainerLocked();
+}
+
+void ContactStore::enumerateContacts(const ContactFetchRequest& request,
+                                     const std::function<void(const Contact&, bool&)>& block) const
+{
+    checkAccess();
+    QList<Snap> snaps;
+    {
+        QMutexLocker lock(&m_root->mutex());
+        m_root->syncLocked();
+        const auto& index = m_root->indexLocked();
+        const std::optional<ContactPredicate>& p = request.predicate;
+        if (p && p->kind() == ContactPredicate::Kind::identifiers) {
+            QSet<QString> seen;
+            for (const QString& id : p->arguments()) {
+                const auto it = index.constFind(id);
+                if (it != index.cend() && !seen.contains(id)) {
+                    seen.insert(id);
+                    snaps << snapOf(*it);
+                }
+            }
+        } else {
+            snaps.reserve(index.size());
+            const QString container = p && p->kind() == ContactPredicate::Kind::inContainer ? p->arguments().value(0) : QString();
+            for (const IndexEntry& e : index)
+                if (container.isNull() || e.container == container)
+                    snaps << snapOf(e);
+        }
+    }
+    ensureParsed(*m_root, snaps);
+
+    const std::optional<ContactPredicate>& p = request.predicate;
+    const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? words(p->arguments().value(0)) : QStringList();
+    const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? folded(p->arguments().value(0).trimmed()) : QString();
+    bool stop = false;
+    for (const Snap& s : std::as_const(snaps)) {
+        if (!s.parsed->fields)
+            continue;
+        if (p && p->kind() == ContactPredicate::Kind::matchingName && !matchesName(*s.parsed->fields, nameWords))
+            continue;
+        if (p && p->kind() == ContactPredicate::Kind::matchingEmail) {
+            bool found = false;
+            for (const EmailEntry& e : s.parsed->fields->emailAddresses)
+                if (!email.isEmpty() && folded(e.value.trimmed()) == email) {
+                    found = true;
+                    break;
+                }
+            if (!found)
+                continue;
+        }
+        block(makeContact(s, request.keysToFetch), stop);
+        if (stop)
+            break;
+    }
+}
+
+QList<Contact> ContactStore::unifiedContacts(const ContactPredicate& predicate, const ContactKeys& keys) const
+{
+    QList<Contact> out;
+    ContactFetchRequest request{keys, predicate, true};
+    enumerateContacts(request, [&out](const Contact& c, bool&) { out << c; });
+    return out;
+}
+
+Contact ContactStore::unifiedContact(const QString& identifier, const ContactKeys& keys) const
+{
+    const QList<Contact> found = unifiedContacts(ContactPredicate::withIdentifiers({identifier}), keys);
+    if (found.isEmpty())
+        throw ContactStoreError(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."),
+                                {{QStringLiteral("identifier"), identifier}});
+    return found.first();
+}
+
+ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest& request) const
+{
+    checkAccess();
+    QMutexLocker lock(&m_root->mutex());
+    m_root->syncLocked();
+    return m_root->historySinceLocked(request.startingToken);
+}
+
+// --- saves ----------------------------------------------------------------------------------
+
+namespace {
+
+struct PendingFile
+{
+    QString cardId;        // empty for a new card until it is written
+    QString container;
+    QString fileName;
+    QString path;
+    bool isNew = false;
+    bool remove = false;
+    std::optional<FileState> original;   // the file as it was before this request
+    QList<vcard::Card> cards;            // the content to write
+};
+
+[[noreturn]] void fail(int code, const QString& message, const QString& identifier = {})
+{
+    QVariantMap info;
+    if (!identifier.isEmpty())
+        info.insert(QStringLiteral("identifier"), identifier);
+    throw ContactStoreError(code, message, info);
+}
+
+bool carriesNote(const vcard::Card& card)
+{
+    const vcard::Property* note = card.first(QStringLiteral("NOTE"));
+    return note && !note->text().trimmed().isEmpty();
+}
+
+} // namespace
+
+void ContactStore::execute(SaveRequest& request)
+{
+    checkAccess();
+    QList<Contact> added;
+    {
+        QMutexLocker lock(&m_root->mutex());
+        if (m_root->passingErrors.load() > 0) {
+            --m_root->passingErrors;
+            fail(ContactStoreError::passing, QStringLiteral("The address book is busy; try again."));
+        }
+        m_root->syncLocked();
+        const bool refuseNoted = m_root->refusesNotedChanges && !m_mayChangeNotedCards;
+
+        QList<PendingFile> files;
+        QHash<QString, int> byCard;
+        const auto pendingFor = [&](const QString& cardId) -> PendingFile& {
+            if (const auto it = byCard.constFind(cardId); it != byCard.cend())
+                return files[*it];
+            const IndexEntry* e = m_root->entryLocked(cardId);
+            if (!e)
+                fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
+            PendingFile pf{cardId, e->container, e->fileName, e->path, false, false, readState(e->path), {}};
+            if (!pf.original)
+                fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
+            if (pf.original->cards.isEmpty())
+                fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."), cardId);
+            pf.cards = pf.original->cards;
+            files << pf;
+            byCard.insert(cardId, files.size() - 1);
+            return files.last();
+        };
+
+        for (const SaveRequest::Operation& op : request.operations()) {
+            const Contact& contact = op.contact;
+            if (op.op == SaveRequest::Op::update || op.op == SaveRequest::Op::remove) {
+                if (contact.identifier().isEmpty())
+                    fail(ContactStoreError::invalidSaveRequest, QStringLiteral("The contact has not been saved yet."));
+                PendingFile& pf = pendingFor(contact.identifier());
+                if (pf.remove)
+                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), pf.cardId);
+                if (refuseNoted && carriesNote(pf.original->cards.first()))
+                    fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."),
+                         pf.cardId);
+                if (op.op == SaveRequest::Op::remove) {
+                    pf.remove = true;
+                    continue;
+                }
+                const ContactKeys changed = writableKeys(contact.changedKeys());
+                if (changed.isEmpty())
+                    continue;
+                const auto& origin = contact.origin();
+                if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
+                    // Another program wrote the file since the read: its changes stay, unless they touch
+                    // a field this save changes as well.
+                    const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
+                    for (ContactKey key : changed.toList())
+                        if (!now.sameField(*origin->original, key))
+                            fail(ContactStoreError::changedElsewhere,
+                                 QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
+                }
+                vcardmapping::writeFields(pf.cards.first(), pf.cardId, contact.fields(), changed);
+            } else {
+                const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
+                const auto folder = m_root->containerPathLocked(containerId);
+                if (!folder)
+                    fail(ContactStoreError::containerDoesNotExist, QStringLiteral("The account does not exist."), containerId);
+                QString uid;
+                QString fileName;
+                do {
+                    uid = newUid();
+                    fileName = uid + QStringLiteral(".vcf");
+                } while (QFileInfo::exists(*folder + QLatin1Char('/') + fileName));
+                vcard::Card card;
+                const auto& origin = contact.origin();
+                if (origin && origin->card) {
+                    card = *origin->card;
+                    card.damaged = card.readOnly = false;
+                    card.version = QStringLiteral("3.0");
+                    setUid(card, uid);
+                    const ContactKeys changed = writableKeys(contact.changedKeys());
+                    if (!changed.isEmpty())
+                        vcardmapping::writeFields(card, QString(), contact.fields(), changed);
+                } else {
+                    ContactFields fields = contact.fields();
+                    card = vcardmapping::newCard(fields, uid);
+                }
+                PendingFile pf;
+                pf.cardId = StoreRoot::cardIdFor(containerId, fileName);
+                pf.container = containerId;
+                pf.fileName = fileName;
+                pf.path = *folder + QLatin1Char('/') + fileName;
+                pf.isNew = true;
+                pf.cards = {card};
+                files << pf;
+                Contact saved = contact;
+                saved.setIdentifier(pf.cardId);
+                added << saved;
+            }
+        }
+
+        // Write every new content beside its file first; only when all are written are they renamed
+        // into place, so a failure before that changes nothing.
+        std::vector<std::unique_ptr<QSaveFile>> writers;
+        QList<int> writing;
+        for (int i = 0; i < files.size(); ++i) {
+            const PendingFile& pf = files[i];
+            if (pf.remove)
+                continue;
+            const QByteArray bytes = serializeAll(pf.cards);
+            if (!pf.isNew && pf.original && bytes == pf.original->bytes)
+                continue;
+            if (!pf.isNew && pf.original) {
+                const vcard::Card& first = pf.original->cards.first();
+                if (first.damaged || first.readOnly) {
+                    // A card the codec could only partly read is kept aside before it is rewritten.
+                    const QString backupDir = m_root->path() + QStringLiteral("/.solcontacts/backup/") + pf.container;
+                    QDir().mkpath(backupDir);
+                    writeBytes(backupDir + QLatin1Char('/') + pf.fileName + QLatin1Char('.')
+                                   + QString::number(QDateTime::currentMSecsSinceEpoch()),
+                               pf.original->bytes, nullptr);
+                }
+            }
+            auto w = std::make_unique<QSaveFile>(pf.path);
+            w->setDirectWriteFallback(false);
+            if (!w->open(QIODevice::WriteOnly) || w->write(bytes) != bytes.size())
+                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + w->errorString(),
+                     pf.cardId);
+            writers.push_back(std::move(w));
+            writing << i;
+        }
+        QList<int> committed;
+        const auto rollBack = [&] {
+            for (int i : committed) {
+                const PendingFile& pf = files[i];
+                if (pf.isNew)
+                    QFile::remove(pf.path);
+                else if (pf.original)
+                    writeBytes(pf.path, pf.original->bytes, nullptr);
+            }
+        };
+        for (size_t k = 0; k < writers.size(); ++k) {
+            if (!writers[k]->commit()) {
+                const QString why = writers[k]->errorString();
+                rollBack();
+                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + why,
+                     files[writing[int(k)]].cardId);
+            }
+            committed << writing[int(k)];
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            const PendingFile& pf = files[i];
+            if (!pf.remove)
+                continue;
+            if (!QFile::remove(pf.path) && QFileInfo::exists(pf.path)) {
+                rollBack();
+                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
+            }
+            committed << i;
+        }
+
+        // The index learns the new files at once; the watcher then finds nothing new in them.
+        for (const PendingFile& pf : std::as_const(files)) {
+            if (pf.remove)
+                m_root->removeEntryLocked(pf.cardId);
+            else
+                m_root->setEntryLocked(pf.container, pf.fileName, pf.path);
+        }
+    }
+    request.setAddedContacts(added);
+    m_root->notifyChanged();
+}
+
+// --- vCard serialization ----------------------------------------------------------------------
+
+namespace contactvcard {
+
+ContactKeys descriptorForRequiredKeys()
+{
+    ContactKeys keys = ContactKeys::all();
+    keys.remove(ContactKey::imageData);
+    keys.remove(ContactKey::thumbnailImageData);
+    keys.remove(ContactKey::imageDataAvailable);
+    return keys;
+}
+
+QByteArray dataWithContacts(const QList<Contact>& contacts)
+{
+    QByteArray out;
+    for (const Contact& contact : contacts) {
+        if (!contact.areKeysAvailable(descriptorForRequiredKeys()))
+            throw ContactStoreError(ContactStoreError::propertyNotFetched,
+                                    QStringLiteral("The contact was not fetched with the keys vCard writing needs."));
+        ContactKeys keys = writableKeys(contact.availableKeys());
+        vcard::Card card;
+        bool fromFile = false;
+        const auto& origin = contact.origin();
+        if (origin && !origin->path.isEmpty()) {
+            // The card as stored keeps what the contact does not model; the contact's own changes go on top.
+            if (auto st = readState(origin->path); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
+                card = st->cards.first();
+                fromFile = true;
+            }
+        } else if (origin && origin->card) {
+            card = *origin->card;
+            fromFile = true;
+        }
+        if (fromFile) {
+            const ContactKeys changed = writableKeys(contact.changedKeys());
+            if (!changed.isEmpty())
+                vcardmapping::writeFields(card, origin->cardId, contact.fields(), changed);
+            // A picture that was not fetched is not the caller's to carry along.
+            if (!contact.isKeyAvailable(ContactKey::imageData))
+                card.properties.removeIf([](const vcard::Property& p) { return p.name.compare(QLatin1String("PHOTO"), Qt::CaseInsensitive) == 0; });
+            card.version = QStringLiteral("3.0");
+        } else {
+            ContactFields fields = contact.fields();
+            if (!keys.contains(ContactKey::imageData))
+                fields.imageData.reset();
+            card = vcardmapping::newCard(fields, newUid());
+        }
+        out += vcard::serialize(card);
+    }
+    return out;
+}
+
+QList<Contact> contactsWithData(const QByteArray& bytes)
+{
+    const vcard::ParseResult result = vcard::parse(bytes);
+    if (result.cards.isEmpty() && !bytes.trimmed().isEmpty())
+        throw ContactStoreError(ContactStoreError::vCardMalformed, QStringLiteral("The vCard data could not be read."),
+                                {{QStringLiteral("reason"), result.skipReason}});
+    QList<Contact> out;
+    for (const vcard::Card& card : result.cards) {
+        auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, QString()));
+        auto origin = std::make_shared<ContactOrigin>();
+        origin->original = fields;
+        origin->card = card;
+        out << Contact::fromStore(QString(), ContactKeys::all(), fields, origin);
+    }
+    return out;
+}
+
+} // namespace contactvcard
+
+} // namespace sol

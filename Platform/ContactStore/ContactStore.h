@@ -1,0 +1,144 @@
+#pragma once
+// The contact store: the address book as a tree of vCard folders.
+//
+// The root (ContactStore::defaultRootPath(): $SOLCONTACTS_ADDRESSBOOK, else
+// $XDG_DATA_HOME/contacts) holds one folder per container (account); every direct subfolder whose
+// name does not start with "." is a container, and each ".vcf" file in it is one card. The
+// store's own metadata (container types, the default container) lives in ".solcontacts/" at the
+// root. A new, empty root gets one local container.
+//
+// A ContactStore object is cheap and independent: open one per operation, from any thread. All
+// objects on one root share one index (the cards' file identities and parsed fields), one change
+// history and one file watcher for the life of the process, so they agree on identifiers, history
+// tokens and notices. Every call blocks; none may run on the GUI thread.
+//
+// Card identifiers are built from the container and the file name, drawn from [A-Za-z0-9_:-],
+// and resolved only through the index. A card is its own unified contact: its unified identifier
+// is its card identifier.
+//
+// Saves are all or nothing: every file is written to a temporary file in the same folder and
+// renamed over the old one. An update writes only the fields the caller changed, into the file as
+// it is now, keeping every other property; when another program changed one of those fields since
+// the read, the save fails with ContactStoreError::changedElsewhere instead of overwriting it.
+#include "Platform/ContactStore/ChangeHistory.h"
+#include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/ContactStoreError.h"
+#include "Platform/ContactStore/Container.h"
+#include "Platform/ContactStore/FetchRequest.h"
+#include "Platform/ContactStore/SaveRequest.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sol {
+
+class StoreRoot;
+
+// The platform's authorization values.
+enum class AuthorizationStatus
+{
+    notDetermined = 0,
+    restricted = 1,
+    denied = 2,
+    authorized = 3,
+    limited = 4,
+};
+
+// Raises didChange() once for every change of the store: after each successful save of any
+// store object on the root, and when the file watcher sees another program change a card or a
+// container. Emitted from whichever thread noticed the change; connect with the default
+// (auto) connection type.
+class ContactStoreNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void didChange();
+};
+
+class ContactStore
+{
+public:
+    // A store on defaultRootPath().
+    ContactStore();
+    // A store on the given root folder (created when it does not exist).
+    explicit ContactStore(const QString& rootPath);
+    ~ContactStore();
+    ContactStore(const ContactStore&) = default;
+    ContactStore& operator=(const ContactStore&) = default;
+
+    // $SOLCONTACTS_ADDRESSBOOK, else $XDG_DATA_HOME/contacts (~/.local/share/contacts).
+    static QString defaultRootPath();
+    QString rootPath() const;
+
+    // authorized when the root (or, while it does not exist, its nearest existing parent) can be
+    // read and written, denied otherwise; or what setAuthorizationStatusForTesting set.
+    static AuthorizationStatus authorizationStatus();
+    static AuthorizationStatus authorizationStatus(const QString& rootPath);
+    static void setAuthorizationStatusForTesting(std::optional<AuthorizationStatus> status);
+    // Runs `completion` once, on the calling thread, before returning: granted when the status is
+    // authorized or limited. There is nobody to ask here; tests may inject an error.
+    void requestAccess(const std::function<void(bool granted, const std::optional<ContactStoreError>& error)>& completion);
+    static void setRequestAccessErrorForTesting(std::optional<ContactStoreError> error);
+
+    // The token naming this process's history of the root and its current sequence number.
+    QByteArray currentHistoryToken() const;
+
+    // Every container in folder-name order (or those the predicate selects). Throws.
+    QList<Container> containers(const std::optional<ContainerPredicate>& predicate = std::nullopt) const;
+    QString defaultContainerIdentifier() const;
+
+    // The contacts the predicate selects, with the given keys. Throws on failure.
+    QList<Contact> unifiedContacts(const ContactPredicate& predicate, const ContactKeys& keys) const;
+    // One contact; throws recordDoesNotExist when there is none.
+    Contact unifiedContact(const QString& identifier, const ContactKeys& keys) const;
+    // One callback per contact, in container then file order; the callback may set `stop`.
+    // Throws on failure (nothing is reported for the contacts after the failure).
+    void enumerateContacts(const ContactFetchRequest& request, const std::function<void(const Contact&, bool& stop)>& block) const;
+
+    // Executes every change of the request, or none. Throws ContactStoreError.
+    void execute(SaveRequest& request);
+
+    // The events since the request's token. A token this store cannot follow (another process,
+    // another root, forgotten history) gives one dropEverything event. Includes the changes other
+    // programs made to the folders, found by a rescan.
+    ChangeHistoryResult changeHistory(const ChangeHistoryFetchRequest& request) const;
+
+    // The notifier of this root (one per root, for the life of the process).
+    ContactStoreNotifier* notifier() const;
+
+    // The right to change cards that carry a note while the note refusal is on (the scripting peer).
+    void setMayChangeNotedCards(bool may) { m_mayChangeNotedCards = may; }
+    bool mayChangeNotedCards() const { return m_mayChangeNotedCards; }
+
+    // Store switches and test hooks, shared by every store object on the root.
+    // Refuse (code 134092) a save that changes or deletes a card carrying a note. Off by default.
+    void setRefusesNotedCardChanges(bool on);
+    bool refusesNotedCardChanges() const;
+    // The next `count` executions fail with the passing error 134040, writing nothing.
+    void injectPassingErrors(int count);
+
+private:
+    std::shared_ptr<StoreRoot> m_root;
+    bool m_mayChangeNotedCards = false;
+};
+
+// vCard serialization of contacts (vCard 3.0).
+namespace contactvcard {
+
+// The keys a contact needs for dataWithContacts().
+ContactKeys descriptorForRequiredKeys();
+// The cards of the contacts, one after the other. Unknown properties of cards read from the store
+// or from bytes are kept. Throws propertyNotFetched when a required key is missing.
+QByteArray dataWithContacts(const QList<Contact>& contacts);
+// The cards the bytes hold, as new contacts (no identifier) that keep their unknown properties.
+// Throws vCardMalformed when the bytes hold no readable vCard data.
+QList<Contact> contactsWithData(const QByteArray& bytes);
+
+} // namespace contactvcard
+
+} // namespace sol

@@ -1,0 +1,580 @@
+#include "Platform/ContactStore/StoreRoot.h"
+
+#include "Platform/ContactStore/ContactStore.h"
+#include "Platform/ContactStore/FolderWatcher.h"
+#include "Platform/ContactStore/VCardMapping.h"
+#include "Platform/VCard/VCard.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QThread>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcStore, "com.tirnakel.solcontacts.store")
+
+namespace sol {
+
+namespace {
+
+const QString metaFolder = QStringLiteral(".solcontacts");
+const QString metaFile = QStringLiteral("store.json");
+constexpr qsizetype journalLimit = 200000;
+const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
+
+bool isCardFileName(const QString& name)
+{
+    return !name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive);
+}
+
+QByteArray base64Url(const QString& s)
+{
+    return s.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The registry of roots, one per canonical folder, kept for the life of the process so that
+// every store object agrees on the history.
+struct Registry
+{
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<StoreRoot>> roots;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+std::shared_ptr<const ContactFields> ParsedCard::withThumbnail() const
+{
+    if (!fields || !fields->imageData || fields->imageData->isEmpty())
+        return fields;
+    QMutexLocker lock(&m_thumbMutex);
+    if (!m_withThumbnail) {
+        auto copy = std::make_shared<ContactFields>(*fields);
+        const QByteArray thumb = vcardmapping::thumbnailOf(*fields->imageData);
+        if (!thumb.isEmpty())
+            copy->thumbnailImageData = thumb;
+        m_withThumbnail = copy;
+    }
+    return m_withThumbnail;
+}
+
+std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
+{
+    QDir().mkpath(rootPath);
+    QString canonical = QFileInfo(rootPath).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(QFileInfo(rootPath).absoluteFilePath());
+    Registry& reg = registry();
+    QMutexLocker lock(&reg.mutex);
+    if (auto it = reg.roots.constFind(canonical); it != reg.roots.cend()) {
+        // A root folder removed and made again (tests do this) is a new root.
+        if (QFileInfo::exists(canonical))
+            return it.value();
+    }
+    std::shared_ptr<StoreRoot> root(new StoreRoot(canonical));
+    root->initialise();
+    reg.roots.insert(canonical, root);
+    return root;
+}
+
+StoreRoot::StoreRoot(QString path)
+    : m_path(std::move(path))
+    , m_instance(QUuid::createUuid())
+{
+    m_notifier = new ContactStoreNotifier;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (m_notifier->thread() != app->thread())
+            m_notifier->moveToThread(app->thread());
+}
+
+StoreRoot::~StoreRoot()
+{
+    // The notifier may be in use by connections of the application; it lives as long as the process.
+}
+
+QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
+{
+    return QString::fromLatin1(base64Url(container) + ':' + base64Url(fileName));
+}
+
+void StoreRoot::initialise()
+{
+    QDir().mkpath(m_path);
+    const bool hadMetadata = QFileInfo::exists(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
+    loadMetadata();
+    if (!hadMetadata && listContainerFolders().isEmpty()) {
+        // A new, empty address book gets one local container.
+        const QString local = QStringLiteral("local");
+        if (QDir(m_path).mkpath(local)) {
+            m_types.insert(local, ContainerType::local);
+            m_defaultContainer = local;
+        }
+        writeMetadata();
+    }
+    QMutexLocker lock(&m_mutex);
+    m_watching = FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
+    fullScanLocked();
+}
+
+void StoreRoot::loadMetadata()
+{
+    QFile f(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (!doc.isObject()) {
+        qCWarning(lcStore) << "ignoring unreadable store metadata" << f.fileName() << err.errorString();
+        return;
+    }
+    const QJsonObject o = doc.object();
+    m_defaultContainer = o.value(QStringLiteral("defaultContainer")).toString();
+    const QJsonObject containers = o.value(QStringLiteral("containers")).toObject();
+    for (auto it = containers.begin(); it != containers.end(); ++it) {
+        const int type = it.value().toObject().value(QStringLiteral("type")).toInt(-1);
+        if (type >= 0 && type <= 3)
+            m_types.insert(it.key(), ContainerType(type));
+    }
+}
+
+void StoreRoot::writeMetadata()
+{
+    QDir(m_path).mkpath(metaFolder);
+    QJsonObject containers;
+    for (auto it = m_types.cbegin(); it != m_types.cend(); ++it)
+        containers.insert(it.key(), QJsonObject{{QStringLiteral("type"), int(it.value())}});
+    const QJsonObject o{{QStringLiteral("defaultContainer"), m_defaultContainer}, {QStringLiteral("containers"), containers}};
+    QSaveFile f(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+        qCWarning(lcStore) << "cannot write store metadata" << f.fileName() << f.errorString();
+}
+
+QStringList StoreRoot::listContainerFolders() const
+{
+    QStringList out;
+    DIR* dir = ::opendir(QFile::encodeName(m_path).constData());
+    if (!dir)
+        return out;
+    while (const dirent* de = ::readdir(dir)) {
+        const QString name = QFile::decodeName(de->d_name);
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        bool isDir = de->d_type == DT_DIR;
+        if (de->d_type == DT_UNKNOWN || de->d_type == DT_LNK) {
+            struct stat st {};
+            isDir = ::stat(QFile::encodeName(m_path + QLatin1Char('/') + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            out << name;
+    }
+    ::closedir(dir);
+    out.sort();
+    return out;
+}
+
+void StoreRoot::fullScanLocked()
+{
+    {
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_dirtyEverything = false;
+        m_dirtyRoot = false;
+        m_dirtyContainers.clear();
+        m_dirtyFiles.clear();
+    }
+    scanRootLocked();
+    for (const QString& c : m_containers.keys())
+        scanContainerLocked(c);
+    m_scanned = true;
+}
+
+void StoreRoot::scanRootLocked()
+{
+    const QStringList folders = listContainerFolders();
+    const QSet<QString> now(folders.cbegin(), folders.cend());
+    QStringList known = m_containers.keys();
+    for (const QString& c : m_filesByContainer.keys())
+        if (!m_containers.contains(c))
+            known << c;
+    for (const QString& gone : known) {
+        if (now.contains(gone))
+            continue;
+        for (const QString& id : m_filesByContainer.value(gone)) {
+            m_index.remove(id);
+            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        }
+        m_filesByContainer.remove(gone);
+        m_containers.remove(gone);
+    }
+    for (const QString& c : folders) {
+        if (m_containers.contains(c))
+            continue;
+        const QString path = m_path + QLatin1Char('/') + c;
+        m_containers.insert(c, path);
+        if (m_watching)
+            FolderWatcher::instance().watch(path, shared_from_this(), c);
+        if (m_scanned)
+            scanContainerLocked(c);
+    }
+}
+
+void StoreRoot::scanContainerLocked(const QString& container)
+{
+    const QString folder = m_containers.value(container);
+    if (folder.isEmpty())
+        return;
+    QSet<QString> present;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir) {
+        const int dfd = ::dirfd(dir);
+        // On the first scan of a watched root the files are only listed: reading a card takes its
+        // stamp from the open file, and the watcher reports every later change.
+        const bool listOnly = !m_scanned && m_watching;
+        while (const dirent* de = ::readdir(dir)) {
+            const QString name = QFile::decodeName(de->d_name);
+            if (!isCardFileName(name))
+                continue;
+            if (listOnly && de->d_type == DT_REG) {
+                present.insert(cardIdFor(container, name));
+                updateFromStat(container, name, folder + QLatin1Char('/') + name, FileStamp{});
+                continue;
+            }
+            struct stat st {};
+            if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            FileStamp s;
+            s.device = quint64(st.st_dev);
+            s.inode = quint64(st.st_ino);
+            s.size = qint64(st.st_size);
+            s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            present.insert(cardIdFor(container, name));
+            updateFromStat(container, name, folder + QLatin1Char('/') + name, s);
+        }
+        ::closedir(dir);
+    }
+    const QSet<QString> known = m_filesByContainer.value(container);
+    for (const QString& id : known)
+        if (!present.contains(id)) {
+            m_index.remove(id);
+            m_filesByContainer[container].remove(id);
+            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        }
+}
+
+void StoreRoot::statFileLocked(const QString& container, const QString& fileName)
+{
+    const QString folder = m_containers.value(container);
+    if (folder.isEmpty() || !isCardFileName(fileName))
+        return;
+    const QString path = folder + QLatin1Char('/') + fileName;
+    updateFromStat(container, fileName, path, FileStamp::of(path));
+}
+
+void StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
+                               const std::optional<FileStamp>& stamp)
+{
+    const QString id = cardIdFor(container, fileName);
+    auto it = m_index.find(id);
+    if (!stamp) {
+        if (it != m_index.end()) {
+            m_index.erase(it);
+            m_filesByContainer[container].remove(id);
+            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        }
+        return;
+    }
+    if (it == m_index.end()) {
+        m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr});
+        m_filesByContainer[container].insert(id);
+        if (m_scanned)
+            recordLocked(ChangeHistoryEvent::Kind::addContact, id);
+        return;
+    }
+    if (!stamp->isValid())
+        return;
+    if (it->stamp != *stamp) {
+        it->stamp = *stamp;
+        recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
+    }
+}
+
+void StoreRoot::syncLocked()
+{
+    if (!m_scanned || !m_watching) {
+        if (!m_scanned)
+            fullScanLocked();
+        else {
+            scanRootLocked();
+            for (const QString& c : m_containers.keys())
+                scanContainerLocked(c);
+        }
+        return;
+    }
+    FolderWatcher::instance().drain();
+    bool everything;
+    bool root;
+    QSet<QString> containers;
+    QSet<QPair<QString, QString>> files;
+    QSet<QString> lost;
+    {
+        QMutexLocker dirty(&m_dirtyMutex);
+        lost.swap(m_lostWatches);
+        everything = m_dirtyEverything;
+        root = m_dirtyRoot;
+        containers.swap(m_dirtyContainers);
+        files.swap(m_dirtyFiles);
+        m_dirtyEverything = m_dirtyRoot = false;
+    }
+    for (const QString& c : lost)
+        m_containers.remove(c);
+    if (everything) {
+        scanRootLocked();
+        for (const QString& c : m_containers.keys())
+            scanContainerLocked(c);
+        return;
+    }
+    if (root)
+        scanRootLocked();
+    for (const QString& c : containers)
+        scanContainerLocked(c);
+    for (const auto& f : files)
+        if (!containers.contains(f.first))
+            statFileLocked(f.first, f.second);
+}
+
+void StoreRoot::markDirty(const QString& container, const QString& name, bool isDir, bool watchGone)
+{
+    QMutexLocker dirty(&m_dirtyMutex);
+    if (container.isEmpty()) {
+        // The root itself: a container folder came or went.
+        if (watchGone || (isDir && !name.startsWith(QLatin1Char('.'))))
+            m_dirtyRoot = true;
+        return;
+    }
+    if (watchGone) {
+        // The folder went away or was replaced: look at the root again and watch it anew.
+        m_dirtyRoot = true;
+        m_dirtyContainers.insert(container);
+        m_lostWatches.insert(container);
+        return;
+    }
+    if (name == QLatin1String("displayname")) {
+        m_changedSinceNotice = true;
+        return;
+    }
+    if (isCardFileName(name))
+        m_dirtyFiles.insert({container, name});
+}
+
+void StoreRoot::markEverythingDirty()
+{
+    QMutexLocker dirty(&m_dirtyMutex);
+    m_dirtyEverything = true;
+}
+
+void StoreRoot::syncFromWatcher()
+{
+    bool changed;
+    {
+        QMutexLocker lock(&m_mutex);
+        const quint64 before = m_sequence;
+        syncLocked();
+        changed = m_sequence != before;
+    }
+    {
+        QMutexLocker dirty(&m_dirtyMutex);
+        changed = changed || m_changedSinceNotice;
+        m_changedSinceNotice = false;
+    }
+    if (changed)
+        notifyChanged();
+}
+
+void StoreRoot::notifyChanged()
+{
+    emit m_notifier->didChange();
+}
+
+QList<Container> StoreRoot::containersLocked() const
+{
+    QList<Container> out;
+    for (auto it = m_containers.cbegin(); it != m_containers.cend(); ++it) {
+        Container c;
+        c.identifier = it.key();
+        QFile f(it.value() + QStringLiteral("/displayname"));
+        if (f.open(QIODevice::ReadOnly)) {
+            QString name = QString::fromUtf8(f.read(4096));
+            const int nl = name.indexOf(QLatin1Char('\n'));
+            if (nl >= 0)
+                name.truncate(nl);
+            if (name.endsWith(QLatin1Char('\r')))
+                name.chop(1);
+            c.name = name;
+        }
+        // Folders of the store's own making are recorded in the metadata; any other folder is
+        // taken for an account synced from a server.
+        c.type = m_types.value(it.key(), ContainerType::cardDAV);
+        out << c;
+    }
+    return out;
+}
+
+QString StoreRoot::defaultContainerLocked() const
+{
+    if (m_containers.contains(m_defaultContainer))
+        return m_defaultContainer;
+    for (auto it = m_containers.cbegin(); it != m_containers.cend(); ++it)
+        if (m_types.value(it.key()) == ContainerType::local)
+            return it.key();
+    return m_containers.isEmpty() ? QString() : m_containers.firstKey();
+}
+
+std::optional<QString> StoreRoot::containerPathLocked(const QString& containerId) const
+{
+    const auto it = m_containers.constFind(containerId);
+    if (it == m_containers.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+IndexEntry* StoreRoot::entryLocked(const QString& cardId)
+{
+    const auto it = m_index.find(cardId);
+    return it == m_index.end() ? nullptr : &it.value();
+}
+
+void StoreRoot::storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed)
+{
+    IndexEntry* e = entryLocked(cardId);
+    if (!e || !parsed->stamp.isValid())
+        return;
+    if (!e->stamp.isValid())
+        e->stamp = parsed->stamp;
+    if (e->stamp == parsed->stamp)
+        e->parsed = parsed;
+}
+
+void StoreRoot::recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId)
+{
+    m_journal.append({++m_sequence, ChangeHistoryEvent{kind, cardId}});
+    if (m_journal.size() > journalLimit) {
+        const qsizetype drop = m_journal.size() - journalLimit / 2;
+        m_floor = m_journal[drop - 1].sequence;
+        m_journal.remove(0, drop);
+    }
+}
+
+QByteArray StoreRoot::tokenLocked() const
+{
+    QByteArray token = tokenMagic;
+    token += m_instance.toRfc4122();
+    QDataStream s(&token, QIODevice::Append);
+    s << quint64(m_sequence);
+    return token;
+}
+
+ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
+{
+    ChangeHistoryResult result;
+    result.currentHistoryToken = tokenLocked();
+    const qsizetype expected = tokenMagic.size() + 16 + 8;
+    bool follow = token.size() == expected && token.startsWith(tokenMagic)
+        && QUuid::fromRfc4122(QByteArrayView(token).sliced(tokenMagic.size(), 16)) == m_instance;
+    quint64 since = 0;
+    if (follow) {
+        QDataStream s(token.mid(tokenMagic.size() + 16));
+        s >> since;
+        follow = since >= m_floor && since <= m_sequence;
+    }
+    if (!follow) {
+        result.events << ChangeHistoryEvent{ChangeHistoryEvent::Kind::dropEverything, {}};
+        return result;
+    }
+    // The journal is ordered by sequence; find the first event after `since`.
+    auto it = std::upper_bound(m_journal.cbegin(), m_journal.cend(), since,
+                               [](quint64 value, const JournalEvent& e) { return value < e.sequence; });
+    for (; it != m_journal.cend(); ++it)
+        result.events << it->event;
+    return result;
+}
+
+void StoreRoot::setEntryLocked(const QString& container, const QString& fileName, const QString& path)
+{
+    statFileLocked(container, fileName);
+    Q_UNUSED(path);
+}
+
+void StoreRoot::removeEntryLocked(const QString& cardId)
+{
+    if (IndexEntry* e = entryLocked(cardId)) {
+        m_filesByContainer[e->container].remove(cardId);
+        m_index.remove(cardId);
+        recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
+    }
+}
+
+std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)
+{
+    auto parsed = std::make_shared<ParsedCard>();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        parsed->skipReason = QStringLiteral("cannot open: ") + qt_error_string(errno);
+        return parsed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
+        ::close(fd);
+        return parsed;
+    }
+    parsed->stamp.device = quint64(st.st_dev);
+    parsed->stamp.inode = quint64(st.st_ino);
+    parsed->stamp.size = qint64(st.st_size);
+    parsed->stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    parsed->stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    const vcard::ParseLimits limits;
+    if (parsed->stamp.size > limits.maxFileBytes) {
+        parsed->skipReason = QStringLiteral("file too large");
+        ::close(fd);
+        return parsed;
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    // A file cut short while it was read is read again once the watcher reports the change.
+    bytes.truncate(got);
+    const vcard::ParseResult result = vcard::parse(bytes, limits);
+    if (result.cards.isEmpty()) {
+        parsed->skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;
+        return parsed;
+    }
+    const vcard::Card& card = result.cards.first();
+    parsed->damaged = card.damaged;
+    parsed->readOnly = card.readOnly;
+    parsed->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, cardId));
+    return parsed;
+}
+
+} // namespace sol

@@ -1,0 +1,148 @@
+#pragma once
+// The shared state of one address-book root (internal to the store): the index of cards with
+// their file stamps and parsed fields, the containers, the change journal and the notifier. One
+// per root folder for the life of the process, shared by every ContactStore object on it.
+#include "Platform/ContactStore/ChangeHistory.h"
+#include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/Container.h"
+#include "Platform/ContactStore/FileStamp.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace sol {
+
+class ContactStoreNotifier;
+
+// One file's content as the store read it.
+struct ParsedCard
+{
+    FileStamp stamp;                                // the file state this was read from
+    std::shared_ptr<const ContactFields> fields;    // null when the file holds no readable card
+    QString skipReason;
+    bool damaged = false;
+    bool readOnly = false;
+
+    // The fields with a thumbnail of the picture, made on first request.
+    std::shared_ptr<const ContactFields> withThumbnail() const;
+
+private:
+    mutable QMutex m_thumbMutex;
+    mutable std::shared_ptr<const ContactFields> m_withThumbnail;
+};
+
+struct IndexEntry
+{
+    QString cardId;
+    QString container;
+    QString fileName;
+    QString path;
+    FileStamp stamp;
+    std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
+};
+
+class StoreRoot : public std::enable_shared_from_this<StoreRoot>
+{
+public:
+    static std::shared_ptr<StoreRoot> forPath(const QString& rootPath);
+    ~StoreRoot();
+
+    const QString& path() const { return m_path; }
+    ContactStoreNotifier* notifier() const { return m_notifier; }
+
+    static QString cardIdFor(const QString& container, const QString& fileName);
+
+    // The lock around the index, the containers and the journal. Saves hold it while writing.
+    QMutex& mutex() { return m_mutex; }
+    // Brings the index up to date with the folders. Call with mutex() held.
+    void syncLocked();
+
+    // Call with mutex() held, after syncLocked().
+    QList<Container> containersLocked() const;
+    QString defaultContainerLocked() const;
+    std::optional<QString> containerPathLocked(const QString& containerId) const;
+    const QMap<QString, IndexEntry>& indexLocked() const { return m_index; }
+    IndexEntry* entryLocked(const QString& cardId);
+    void storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed);
+
+    // Journal (mutex() held).
+    void recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId);
+    QByteArray tokenLocked() const;
+    ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
+
+    // After a save: the index learns the new state of one file without a rescan (mutex() held).
+    void setEntryLocked(const QString& container, const QString& fileName, const QString& path);
+    void removeEntryLocked(const QString& cardId);
+
+    // Watcher side.
+    void markDirty(const QString& container, const QString& name, bool isDir, bool watchGone);
+    void markEverythingDirty();
+    void syncFromWatcher();
+    void notifyChanged();
+
+    // Switches and test hooks.
+    std::atomic<bool> refusesNotedChanges{false};
+    std::atomic<int> passingErrors{0};
+
+    // Reads one file into a ParsedCard (no lock needed).
+    static std::shared_ptr<const ParsedCard> readFile(const QString& path, const QString& cardId);
+
+private:
+    explicit StoreRoot(QString path);
+    void initialise();
+    void loadMetadata();
+    void writeMetadata();
+    void fullScanLocked();
+    void scanRootLocked();
+    void scanContainerLocked(const QString& container);
+    void statFileLocked(const QString& container, const QString& fileName);
+    void updateFromStat(const QString& container, const QString& fileName, const QString& path,
+                        const std::optional<FileStamp>& stamp);
+    QStringList listContainerFolders() const;
+
+    QString m_path;
+    QMutex m_mutex;
+    ContactStoreNotifier* m_notifier = nullptr;
+    bool m_scanned = false;
+    bool m_watching = false;
+
+    // Containers: folder name -> path; metadata of our own.
+    QMap<QString, QString> m_containers;
+    QHash<QString, ContainerType> m_types;
+    QString m_defaultContainer;
+
+    QMap<QString, IndexEntry> m_index;                 // card id -> entry
+    QHash<QString, QSet<QString>> m_filesByContainer;  // container -> card ids
+
+    // Journal.
+    QUuid m_instance;
+    quint64 m_sequence = 0;
+    quint64 m_floor = 0;   // the oldest sequence the journal can be followed from
+    struct JournalEvent
+    {
+        quint64 sequence;
+        ChangeHistoryEvent event;
+    };
+    QList<JournalEvent> m_journal;
+
+    // Dirty names from the watcher; guarded by m_dirtyMutex alone (a leaf lock).
+    QMutex m_dirtyMutex;
+    bool m_dirtyEverything = false;
+    bool m_dirtyRoot = false;
+    QSet<QString> m_dirtyContainers;
+    QSet<QPair<QString, QString>> m_dirtyFiles;
+    QSet<QString> m_lostWatches;
+    bool m_changedSinceNotice = false;
+};
+
+} // namespace sol

@@ -1,0 +1,1093 @@
+// Reading vCard 2.1, 3.0 and 4.0.
+//
+// The reader works on byte spans of the file: physical lines are found with memchr, folded lines are
+// joined on bytes (a fold may split a UTF-8 character), and text is decoded only once per value.
+// It never throws and never gives up on a card because of one bad line: what it drops or repairs is
+// reported in the card's warnings, and a card read only partly is marked damaged.
+#include "Platform/VCard/VCard.h"
+#include "Platform/VCard/VCardSyntax.h"
+
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sol::vcard {
+
+using namespace syntax;
+
+namespace {
+
+constexpr int kMaxWarnings = 100;
+
+// ---------------------------------------------------------------------------------------------
+// Text decoding
+
+// Windows-1252 for 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same value,
+// so every byte decodes to something and nothing becomes U+FFFD.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (char ch : bytes) {
+        const uchar c = uchar(ch);
+        *d++ = (c >= 0x80 && c < 0xA0) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
+    }
+    return out;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL)
+            return false;
+        p += 8;
+        n -= 8;
+    }
+    while (n-- > 0) {
+        if (uchar(*p++) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Strict UTF-8: nullopt when the bytes are not valid UTF-8 (a truncated sequence at the end counts).
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+struct DecodeOutcome
+{
+    bool fellBackTo1252 = false;
+    bool unknownCharset = false;
+};
+
+bool isWindows1252Alias(const QByteArray& upper)
+{
+    return upper == "ISO-8859-1" || upper == "ISO8859-1" || upper == "LATIN1" || upper == "LATIN-1"
+        || upper == "WINDOWS-1252" || upper == "CP1252" || upper == "US-ASCII" || upper == "ASCII";
+}
+
+// Decodes value bytes. Without a charset, or with UTF-8 that does not decode, the bytes are read as
+// Windows-1252: files from old Windows tools are the usual cause, and 1252 never loses a byte.
+// A value declared UTF-8 in quoted-printable keeps U+FFFD for its broken bytes: the declaration is
+// explicit and the rest of the value is valid.
+QString decodeText(QByteArrayView bytes, const QByteArray& charsetUpper, bool lenientDeclaredUtf8,
+                   DecodeOutcome& outcome)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    if (charsetUpper.isEmpty() || charsetUpper == "UTF-8" || charsetUpper == "UTF8") {
+        if (auto text = decodeUtf8Strict(bytes))
+            return *text;
+        if (!charsetUpper.isEmpty() && lenientDeclaredUtf8)
+            return QString::fromUtf8(bytes.data(), bytes.size());
+        outcome.fellBackTo1252 = true;
+        return decodeWindows1252(bytes);
+    }
+    if (isWindows1252Alias(charsetUpper))
+        return decodeWindows1252(bytes);
+    QStringDecoder decoder(charsetUpper.constData(), QStringDecoder::Flag::Stateless);
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    } else {
+        outcome.unknownCharset = true;
+    }
+    if (auto text = decodeUtf8Strict(bytes))
+        return *text;
+    outcome.fellBackTo1252 = true;
+    return decodeWindows1252(bytes);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Quoted-printable over the whole (already joined) value, so an encoded character split by a soft
+// line break decodes whole. Invalid escapes stay as written; a trailing '=' is a soft break.
+QByteArray decodeQuotedPrintable(QByteArrayView in, bool& invalidEscapes)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    const qsizetype n = in.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = in[i];
+        if (c != '=') {
+            out += c;
+            continue;
+        }
+        if (i + 2 < n) {
+            const int hi = hexValue(in[i + 1]);
+            const int lo = hexValue(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        if (i == n - 1)
+            continue; // soft break at the end of the value
+        invalidEscapes = true;
+        out += '=';
+    }
+    return out;
+}
+
+// RFC 6868: ^n newline, ^^ caret, ^' double quote; any other caret stays as written.
+QString decodeCarets(const QString& value)
+{
+    if (!value.contains(QLatin1Char('^')))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('^') && i + 1 < value.size()) {
+            const QChar n = value.at(i + 1);
+            if (n == QLatin1Char('n') || n == QLatin1Char('N')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('^')) {
+                out += QLatin1Char('^');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\'')) {
+                out += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Literal line breaks (from quoted-printable) become the \n escape.
+QString escapeLineBreaks(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A 2.1 value in the escaped text form of 3.0: commas are literal in 2.1, a backslash escapes only
+// ';', ',', '\' and 'n', and line breaks come literally out of quoted-printable.
+QString escapeFrom21(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        switch (c.unicode()) {
+        case '\\': {
+            const QChar n = i + 1 < value.size() ? value.at(i + 1) : QChar();
+            if (n == QLatin1Char(';') || n == QLatin1Char(',') || n == QLatin1Char('\\')
+                || n == QLatin1Char('n') || n == QLatin1Char('N')) {
+                out += c;
+                out += n;
+                ++i;
+            } else {
+                out += QLatin1String("\\\\");
+            }
+            break;
+        }
+        case ',': out += QLatin1String("\\,"); break;
+        case '\r':
+            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("\\n");
+            break;
+        case '\n': out += QLatin1String("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+struct PhysicalLine
+{
+    QByteArrayView text;   // without its line break
+    int number = 0;        // 1-based
+    qsizetype start = 0;
+    qsizetype next = 0;    // offset of the following line
+};
+
+// CRLF, LF and lone CR all end a line.
+class LineReader
+{
+public:
+    explicit LineReader(QByteArrayView data) : m_data(data) {}
+
+    bool next(PhysicalLine& out)
+    {
+        if (m_havePeek) {
+            out = m_peek;
+            m_havePeek = false;
+        } else if (!read(m_pos, m_line, out)) {
+            return false;
+        }
+        m_pos = out.next;
+        m_line = out.number;
+        return true;
+    }
+
+    const PhysicalLine* peek()
+    {
+        if (!m_havePeek) {
+            if (!read(m_pos, m_line, m_peek))
+                return nullptr;
+            m_havePeek = true;
+        }
+        return &m_peek;
+    }
+
+    // Continues reading at pos, which starts the line after line number lineBefore.
+    void seek(qsizetype pos, int lineBefore)
+    {
+        m_pos = pos;
+        m_line = lineBefore;
+        m_havePeek = false;
+    }
+
+private:
+    bool read(qsizetype pos, int line, PhysicalLine& out) const
+    {
+        const qsizetype n = m_data.size();
+        if (pos >= n)
+            return false;
+        const char* base = m_data.data();
+        const char* lf = static_cast<const char*>(std::memchr(base + pos, '\n', size_t(n - pos)));
+        qsizetype end = lf ? lf - base : n;
+        qsizetype next = lf ? end + 1 : n;
+        if (const char* cr = static_cast<const char*>(std::memchr(base + pos, '\r', size_t(end - pos)))) {
+            const qsizetype c = cr - base;
+            if (c + 1 != end)
+                next = c + 1; // a lone CR ends the line
+            end = c;
+        }
+        out.text = QByteArrayView(base + pos, end - pos);
+        out.number = line + 1;
+        out.start = pos;
+        out.next = next;
+        return true;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    int m_line = 0;
+    PhysicalLine m_peek;
+    bool m_havePeek = false;
+};
+
+bool isMarker(QByteArrayView line, QByteArrayView keyword)
+{
+    if (line.isEmpty() || isSpace(line[0]))
+        return false;
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return false;
+    return equalsUpper(trimmed(line.first(colon)), keyword)
+        && equalsUpper(trimmed(line.sliced(colon + 1)), "VCARD");
+}
+
+bool isBeginVCard(QByteArrayView line) { return isMarker(line, "BEGIN"); }
+bool isEndVCard(QByteArrayView line) { return isMarker(line, "END"); }
+
+bool isBlank(QByteArrayView line)
+{
+    for (char c : line) {
+        if (!isSpace(c))
+            return false;
+    }
+    return true;
+}
+
+enum class Encoding { Unknown, None, QuotedPrintable, Base64 };
+Encoding declaredEncoding(QByteArrayView text);
+
+bool isBase64Line(QByteArrayView line)
+{
+    if (line.isEmpty())
+        return false;
+    for (char c : line) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+            return false;
+    }
+    return true;
+}
+
+struct LogicalLine
+{
+    QByteArrayView text;
+    int number = 0;              // physical line where it starts
+    qsizetype start = 0;
+    bool softBreakBeforeEnd = false;
+};
+
+// Joins folded lines (a continuation starts with a space or TAB, which is removed) and the soft
+// line breaks of quoted-printable values (a line ending in '=' continues on the next line as it
+// stands). A soft break never swallows END:VCARD.
+class LogicalReader
+{
+public:
+    explicit LogicalReader(QByteArrayView data) : m_lines(data) {}
+
+    bool next(LogicalLine& out)
+    {
+        PhysicalLine first;
+        do {
+            if (!m_lines.next(first))
+                return false;
+        } while (isBlank(first.text));
+
+        out.number = first.number;
+        out.start = first.start;
+        out.softBreakBeforeEnd = false;
+        QByteArrayView text = first.text;
+        bool copied = false;
+        // The encoding is looked at only when a line could continue by it, and is known once the
+        // line holds its ':'.
+        // Decided once, so a long line is scanned a bounded number of times.
+        Encoding encoding = Encoding::Unknown;
+        qsizetype colonSearched = 0;
+        auto encodingNow = [&] {
+            if (encoding == Encoding::Unknown) {
+                if (text.sliced(colonSearched).contains(':')) {
+                    encoding = declaredEncoding(text);
+                    if (encoding == Encoding::Unknown)
+                        encoding = Encoding::None;
+                } else {
+                    colonSearched = text.size();
+                }
+            }
+            return encoding;
+        };
+        auto ensureCopied = [&] {
+            if (!copied) {
+                m_scratch.resize(0);
+                m_scratch.append(text.data(), text.size());
+                copied = true;
+            }
+        };
+        PhysicalLine consumed;
+        while (const PhysicalLine* n = m_lines.peek()) {
+            if (!text.isEmpty() && text.back() == '=' && encodingNow() == Encoding::QuotedPrintable) {
+                if (isEndVCard(n->text)) {
+                    out.softBreakBeforeEnd = true;
+                    break;
+                }
+                ensureCopied();
+                m_scratch.chop(1);
+                m_scratch.append(n->text.data(), n->text.size());
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
+            }
+            if (!n->text.isEmpty() && isSpace(n->text[0])) {
+                ensureCopied();
+                m_scratch.append(n->text.data() + 1, n->text.size() - 1);
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
+            }
+            // Some 2.1 writers continue Base64 on lines that are not indented; such a line holds
+            // only Base64 characters, where every property line holds a ':'.
+            if (isBase64Line(n->text) && encodingNow() == Encoding::Base64) {
+                ensureCopied();
+                m_scratch.append(n->text.data(), n->text.size());
+                text = m_scratch;
+                m_lines.next(consumed);
+                continue;
+            }
+            break;
+        }
+        out.text = text;
+        return true;
+    }
+
+    void seek(qsizetype pos, int lineBefore) { m_lines.seek(pos, lineBefore); }
+
+private:
+    LineReader m_lines;
+    QByteArray m_scratch;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Content lines
+
+struct RawParameter
+{
+    QByteArrayView name;
+    QVarLengthArray<QByteArrayView, 3> values;
+    bool bare = false;
+};
+
+struct RawLine
+{
+    QByteArrayView group;
+    QByteArrayView name;      // the whole name part when it is illegal
+    QVarLengthArray<RawParameter, 4> parameters;
+    QByteArrayView value;
+};
+
+enum class LineProblem { None, NoColon, IllegalName };
+
+LineProblem splitLine(QByteArrayView text, RawLine& out)
+{
+    if (!text.contains(':'))
+        return LineProblem::NoColon;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i] != ';' && text[i] != ':')
+        ++i;
+    const QByteArrayView fullName = text.first(i);
+    const qsizetype dot = fullName.indexOf('.');
+    if (dot >= 0) {
+        out.group = fullName.first(dot);
+        out.name = fullName.sliced(dot + 1);
+    } else {
+        out.group = {};
+        out.name = fullName;
+    }
+    if (!isName(out.name) || (dot >= 0 && !isName(out.group))) {
+        out.name = fullName;
+        return LineProblem::IllegalName;
+    }
+
+    while (i < n && text[i] == ';') {
+        ++i;
+        const qsizetype nameStart = i;
+        while (i < n && text[i] != '=' && text[i] != ';' && text[i] != ':')
+            ++i;
+        RawParameter p;
+        p.name = trimmed(text.sliced(nameStart, i - nameStart));
+        if (i < n && text[i] == '=') {
+            ++i;
+            for (;;) {
+                qsizetype close = -1;
+                if (i < n && text[i] == '"')
+                    close = text.indexOf('"', i + 1);
+                if (close >= 0) {
+                    p.values.append(text.sliced(i + 1, close - i - 1));
+                    i = close + 1;
+                    while (i < n && text[i] != ',' && text[i] != ';' && text[i] != ':')
+                        ++i; // stray text after the closing quote
+                } else {
+                    const qsizetype valueStart = i;
+                    while (i < n && text[i] != ',' && text[i] != ';' && text[i] != ':')
+                        ++i;
+                    p.values.append(text.sliced(valueStart, i - valueStart));
+                }
+                if (i < n && text[i] == ',') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        } else {
+            p.bare = true;
+        }
+        if (!p.name.isEmpty())
+            out.parameters.append(p);
+    }
+    if (i >= n || text[i] != ':')
+        return LineProblem::NoColon;
+    out.value = text.sliced(i + 1);
+    return LineProblem::None;
+}
+
+// The same tests the property reader applies: ENCODING=QUOTED-PRINTABLE or =B / =BASE64, or the
+// bare 2.1 words. Unknown while the line has no ':' yet (a fold inside the parameters).
+Encoding declaredEncoding(QByteArrayView text)
+{
+    RawLine raw;
+    switch (splitLine(text, raw)) {
+    case LineProblem::NoColon: return Encoding::Unknown;
+    case LineProblem::IllegalName: return Encoding::None;
+    case LineProblem::None: break;
+    }
+    for (const RawParameter& p : raw.parameters) {
+        QByteArrayView word;
+        if (p.bare)
+            word = p.name;
+        else if (equalsUpper(p.name, "ENCODING") && !p.values.isEmpty())
+            word = trimmed(p.values.first());
+        else
+            continue;
+        if (equalsUpper(word, "QUOTED-PRINTABLE"))
+            return Encoding::QuotedPrintable;
+        if (equalsUpper(word, "BASE64") || equalsUpper(word, "B"))
+            return Encoding::Base64;
+    }
+    return Encoding::None;
+}
+
+QString upperLatin1(QByteArrayView s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (char c : s)
+        *d++ = QLatin1Char(toUpper(c));
+    return out;
+}
+
+QByteArray upperBytes(QByteArrayView s)
+{
+    QByteArray out(s.size(), Qt::Uninitialized);
+    char* d = out.data();
+    for (char c : s)
+        *d++ = toUpper(c);
+    return out;
+}
+
+// Property and parameter names repeat in every card: share one string for the common ones.
+QString internedUpper(QByteArrayView name)
+{
+    static const QString known[] = {
+        QStringLiteral("FN"), QStringLiteral("N"), QStringLiteral("TEL"), QStringLiteral("EMAIL"),
+        QStringLiteral("ADR"), QStringLiteral("ORG"), QStringLiteral("TITLE"), QStringLiteral("UID"),
+        QStringLiteral("NOTE"), QStringLiteral("URL"), QStringLiteral("BDAY"), QStringLiteral("PHOTO"),
+        QStringLiteral("REV"), QStringLiteral("PRODID"), QStringLiteral("NICKNAME"),
+        QStringLiteral("X-ABLABEL"), QStringLiteral("CATEGORIES"), QStringLiteral("TYPE"),
+        QStringLiteral("VALUE"), QStringLiteral("PREF"), QStringLiteral("ENCODING"),
+        QStringLiteral("LABEL"), QStringLiteral("IMPP"), QStringLiteral("ROLE"),
+    };
+    for (const QString& k : known) {
+        if (k.size() != name.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < name.size() && same; ++i)
+            same = toUpper(name[i]) == char(k.at(i).unicode());
+        if (same)
+            return k;
+    }
+    return upperLatin1(name);
+}
+
+// The parameter values nearly every card repeats, shared instead of allocated each time.
+const QString* commonParameterValue(QByteArrayView bytes)
+{
+    static const QString common[] = {
+        QStringLiteral("HOME"), QStringLiteral("WORK"), QStringLiteral("CELL"), QStringLiteral("VOICE"),
+        QStringLiteral("INTERNET"), QStringLiteral("pref"), QStringLiteral("PREF"), QStringLiteral("FAX"),
+        QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"), QStringLiteral("voice"),
+        QStringLiteral("uri"), QStringLiteral("text"), QStringLiteral("JPEG"), QStringLiteral("IPHONE"),
+        QStringLiteral("MAIN"), QStringLiteral("OTHER"), QStringLiteral("1"), QStringLiteral("2"),
+    };
+    if (bytes.size() > 8)
+        return nullptr;
+    for (const QString& c : common) {
+        if (c.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()) == c)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Values of these properties are not text in 2.1 either, so they keep their commas and backslashes.
+bool isTextIn21(const Property& p)
+{
+    static const QStringList nonText = {QStringLiteral("URL"), QStringLiteral("GEO"), QStringLiteral("PHOTO"),
+                                        QStringLiteral("LOGO"), QStringLiteral("SOUND"), QStringLiteral("KEY")};
+    if (nonText.contains(p.name))
+        return false;
+    for (const Parameter& param : p.parameters) {
+        if (param.name == QLatin1String("ENCODING"))
+            return false;
+    }
+    return true;
+}
+
+qsizetype estimatedBinaryBytes(const QString& value, bool encodedB)
+{
+    if (encodedB)
+        return value.size() / 4 * 3;
+    if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        const qsizetype comma = value.indexOf(QLatin1Char(','));
+        const qsizetype payload = comma < 0 ? value.size() : value.size() - comma - 1;
+        const bool base64 = comma > 0 && QStringView(value).first(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+        return base64 ? payload / 4 * 3 : payload;
+    }
+    return 0;
+}
+
+QString withoutWhitespace(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cards
+
+struct Marker
+{
+    qsizetype start = 0;
+    qsizetype next = 0;
+    int number = 0;
+    bool begin = false;
+    int match = -1; // BEGIN: index of its END; END: index of its BEGIN
+};
+
+class Reader
+{
+public:
+    Reader(QByteArrayView data, const ParseLimits& limits) : m_data(data), m_lines(data), m_limits(limits) {}
+
+    void run(ParseResult& result)
+    {
+        LogicalLine line;
+        bool sawContent = false;
+        bool strayOutside = false;
+        while (m_lines.next(line)) {
+            sawContent = true;
+            if (!m_inCard) {
+                if (isBeginVCard(line.text))
+                    startCard(line);
+                else
+                    strayOutside = true;
+                continue;
+            }
+            handleInCard(line, result);
+        }
+        if (m_inCard) {
+            warn(QStringLiteral("missing END:VCARD"));
+            m_card.damaged = true;
+            finishCard(result);
+        }
+        if (m_droppedCards > 0)
+            result.warnings << QStringLiteral("%1 damaged card(s) with nothing readable dropped").arg(m_droppedCards);
+        if (result.cards.isEmpty()) {
+            if (!sawContent)
+                result.skipReason = QStringLiteral("empty file");
+            else if (m_cardsStarted == 0)
+                result.skipReason = QStringLiteral("not a vCard");
+            else
+                result.skipReason = QStringLiteral("no readable card");
+        } else if (strayOutside) {
+            result.warnings << QStringLiteral("text outside BEGIN:VCARD ... END:VCARD ignored");
+        }
+    }
+
+private:
+    void startCard(const LogicalLine& line)
+    {
+        m_inCard = true;
+        ++m_cardsStarted;
+        m_card = Card();
+        m_card.properties.reserve(16);
+        m_cardBegin = line.start;
+        m_lineBreakValues.clear();
+        m_illegalNames.clear();
+        m_illegalParameters.clear();
+        m_warnedInvalidQp = false;
+        m_warnedFallback = false;
+        m_warnedUnknownCharset = false;
+        m_warnedTooMany = false;
+    }
+
+    void warn(const QString& text)
+    {
+        if (m_card.warnings.size() < kMaxWarnings)
+            m_card.warnings << text;
+        else if (m_card.warnings.size() == kMaxWarnings)
+            m_card.warnings << QStringLiteral("further warnings left out");
+    }
+
+    void handleInCard(const LogicalLine& line, ParseResult& result)
+    {
+        RawLine raw;
+        switch (splitLine(line.text, raw)) {
+        case LineProblem::NoColon:
+            warn(QStringLiteral("line %1 has no ':' and was dropped").arg(line.number));
+            m_card.damaged = true;
+            return;
+        case LineProblem::IllegalName:
+            m_illegalNames << QString::fromUtf8(raw.name.data(), raw.name.size());
+            m_card.damaged = true;
+            return;
+        case LineProblem::None:
+            break;
+        }
+
+        if (raw.group.isEmpty()) {
+            if (equalsUpper(raw.name, "END")) {
+                if (equalsUpper(trimmed(raw.value), "VCARD")) {
+                    finishCard(result);
+                } else {
+                    warn(QStringLiteral("line %1: END without BEGIN dropped").arg(line.number));
+                    m_card.damaged = true;
+                }
+                return;
+            }
+            if (equalsUpper(raw.name, "BEGIN")) {
+                handleNestedBegin(line, trimmed(raw.value), result);
+                return;
+            }
+            if (equalsUpper(raw.name, "VERSION")) {
+                if (m_card.version.isEmpty())
+                    m_card.version = QString::fromLatin1(trimmed(raw.value));
+                return;
+            }
+        } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
+            warn(QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)));
+            m_card.damaged = true;
+            return;
+        }
+
+        if (m_card.properties.size() >= m_limits.maxProperties) {
+            if (!m_warnedTooMany) {
+                warn(QStringLiteral("more than %1 properties; the rest was dropped").arg(m_limits.maxProperties));
+                m_warnedTooMany = true;
+            }
+            m_card.damaged = true;
+            return;
+        }
+        addProperty(raw, line);
+    }
+
+    void addProperty(const RawLine& raw, const LogicalLine& line)
+    {
+        const bool v21 = m_card.version == QLatin1String("2.1");
+        Property prop;
+        if (!raw.group.isEmpty())
+            prop.group = QString::fromLatin1(raw.group);
+        prop.name = internedUpper(raw.name);
+
+        bool quotedPrintable = false;
+        bool encodedB = false;
+        QByteArray charset;
+        qsizetype bareTypes = -1;
+        DecodeOutcome outcome;
+
+        auto addEncodingB = [&] {
+            if (!encodedB)
+                prop.parameters.append(Parameter{QStringLiteral("ENCODING"), {QStringLiteral("b")}});
+            encodedB = true;
+        };
+        auto paramText = [&](QByteArrayView bytes) {
+            if (const QString* common = commonParameterValue(bytes))
+                return *common;
+            QString text = decodeText(bytes, {}, false, outcome);
+            return v21 ? text : decodeCarets(text);
+        };
+        prop.parameters.reserve(raw.parameters.size());
+
+        for (const RawParameter& rp : raw.parameters) {
+            if (!isName(rp.name)) {
+                // Could not be written back, and no reader would agree on what it means.
+                m_illegalParameters << QString::fromUtf8(rp.name.data(), rp.name.size());
+                m_card.damaged = true;
+                continue;
+            }
+            if (rp.bare) {
+                // 2.1 writes TEL;WORK;VOICE: bare words are types, or an encoding.
+                const QByteArrayView word = rp.name;
+                if (equalsUpper(word, "QUOTED-PRINTABLE")) {
+                    quotedPrintable = true;
+                } else if (equalsUpper(word, "BASE64") || equalsUpper(word, "B")) {
+                    addEncodingB();
+                } else if (equalsUpper(word, "8BIT") || equalsUpper(word, "7BIT")) {
+                    // plain text after decoding
+                } else {
+                    if (bareTypes < 0) {
+                        bareTypes = prop.parameters.size();
+                        prop.parameters.append(Parameter{QStringLiteral("TYPE"), {}});
+                    }
+                    prop.parameters[bareTypes].values << paramText(rp.name);
+                }
+                continue;
+            }
+            if (equalsUpper(rp.name, "ENCODING")) {
+                const QByteArrayView value = rp.values.isEmpty() ? QByteArrayView() : trimmed(rp.values.first());
+                if (equalsUpper(value, "QUOTED-PRINTABLE")) {
+                    quotedPrintable = true;
+                    continue;
+                }
+                if (equalsUpper(value, "B") || equalsUpper(value, "BASE64")) {
+                    addEncodingB();
+                    continue;
+                }
+                if (equalsUpper(value, "8BIT") || equalsUpper(value, "7BIT"))
+                    continue;
+            } else if (equalsUpper(rp.name, "CHARSET")) {
+                // Values are decoded here and always written as UTF-8, so the charset goes.
+                if (!rp.values.isEmpty())
+                    charset = upperBytes(trimmed(rp.values.first()));
+                continue;
+            }
+            Parameter param;
+            param.name = internedUpper(rp.name);
+            param.values.reserve(rp.values.size());
+            for (QByteArrayView v : rp.values)
+                param.values << paramText(v);
+            prop.parameters.append(std::move(param));
+        }
+
+        QByteArray decoded;
+        QByteArrayView valueBytes = raw.value;
+        if (quotedPrintable) {
+            bool invalid = false;
+            decoded = decodeQuotedPrintable(valueBytes, invalid);
+            valueBytes = decoded;
+            if (invalid && !m_warnedInvalidQp) {
+                warn(QStringLiteral("invalid quoted-printable escapes kept literally"));
+                m_warnedInvalidQp = true;
+                m_card.damaged = true;
+            }
+        }
+        if (line.softBreakBeforeEnd) {
+            warn(QStringLiteral("soft line break before END:VCARD ignored"));
+            m_card.damaged = true;
+        }
+        prop.rawValue = decodeText(valueBytes, charset, quotedPrintable, outcome);
+        if (outcome.fellBackTo1252 && !m_warnedFallback) {
+            warn(QStringLiteral("not UTF-8; decoded as Windows-1252"));
+            m_warnedFallback = true;
+            m_card.damaged = true;
+        }
+        if (outcome.unknownCharset && !m_warnedUnknownCharset) {
+            warn(QStringLiteral("unknown charset %1; read as UTF-8 or Windows-1252").arg(QString::fromLatin1(charset)));
+            m_warnedUnknownCharset = true;
+            m_card.damaged = true;
+        }
+
+        if (encodedB && prop.rawValue.contains(QLatin1Char(' ')))
+            prop.rawValue = withoutWhitespace(prop.rawValue);
+        const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
+        if (binaryBytes > m_limits.maxPhotoBytes) {
+            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was dropped")
+                     .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes));
+            m_card.damaged = true;
+            return;
+        }
+        if (quotedPrintable && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
+            m_lineBreakValues << m_card.properties.size();
+        m_card.properties.append(std::move(prop));
+    }
+
+    void handleNestedBegin(const LogicalLine& line, QByteArrayView kind, ParseResult& result)
+    {
+        if (!equalsUpper(kind, "VCARD")) {
+            skipBlock(kind);
+            return;
+        }
+        // Either a card pasted inside this one (this card's END follows the inner block) or this
+        // card was torn and a new one starts here (no END of its own).
+        const QList<Marker>& markers = this->markers();
+        const int outer = markerAt(m_cardBegin);
+        const int inner = markerAt(line.start);
+        if (outer >= 0 && markers[outer].match < 0) {
+            warn(QStringLiteral("missing END:VCARD"));
+            m_card.damaged = true;
+            finishCard(result);
+            startCard(line);
+            return;
+        }
+        warn(QStringLiteral("nested BEGIN:VCARD ... END:VCARD ignored"));
+        m_card.damaged = true;
+        if (inner >= 0 && markers[inner].match >= 0) {
+            const Marker& end = markers[markers[inner].match];
+            m_lines.seek(end.next, end.number);
+        } else {
+            skipBlock("VCARD");
+        }
+    }
+
+    // Skips logical lines up to the END matching a BEGIN of this kind.
+    void skipBlock(QByteArrayView kind)
+    {
+        const QString name = QString::fromUtf8(kind.data(), kind.size()).toUpper();
+        if (!equalsUpper(kind, "VCARD")) {
+            warn(QStringLiteral("nested BEGIN:%1 ... END:%1 ignored").arg(name));
+            m_card.damaged = true;
+        }
+        int depth = 1;
+        LogicalLine line;
+        while (depth > 0 && m_lines.next(line)) {
+            RawLine raw;
+            if (splitLine(line.text, raw) != LineProblem::None || !raw.group.isEmpty())
+                continue;
+            const QByteArrayView value = trimmed(raw.value);
+            if (value.size() != kind.size() || upperBytes(value) != upperBytes(kind))
+                continue;
+            if (equalsUpper(raw.name, "BEGIN"))
+                ++depth;
+            else if (equalsUpper(raw.name, "END"))
+                --depth;
+        }
+    }
+
+    // BEGIN:VCARD and END:VCARD lines of the whole file, paired like brackets. Built only when a
+    // card holds a nested BEGIN, so ordinary files never pay for it.
+    const QList<Marker>& markers()
+    {
+        if (m_markersBuilt)
+            return m_markers;
+        m_markersBuilt = true;
+        LineReader lines(m_data);
+        PhysicalLine line;
+        QList<int> open;
+        while (lines.next(line)) {
+            const bool begin = isBeginVCard(line.text);
+            if (!begin && !isEndVCard(line.text))
+                continue;
+            Marker m;
+            m.start = line.start;
+            m.next = line.next;
+            m.number = line.number;
+            m.begin = begin;
+            if (begin) {
+                open << int(m_markers.size());
+            } else if (!open.isEmpty()) {
+                const int b = open.takeLast();
+                m.match = b;
+                m_markers[b].match = int(m_markers.size());
+            }
+            m_markers << m;
+        }
+        return m_markers;
+    }
+
+    int markerAt(qsizetype start) const
+    {
+        const auto it = std::lower_bound(m_markers.cbegin(), m_markers.cend(), start,
+                                         [](const Marker& m, qsizetype s) { return m.start < s; });
+        if (it == m_markers.cend() || it->start != start)
+            return -1;
+        return int(it - m_markers.cbegin());
+    }
+
+    void finishCard(ParseResult& result)
+    {
+        m_inCard = false;
+        Card& card = m_card;
+        const QString& v = card.version;
+        if (v == QLatin1String("2.1") || v == QLatin1String("2.0")) {
+            for (Property& p : card.properties) {
+                if (isTextIn21(p))
+                    p.rawValue = escapeFrom21(p.rawValue);
+                else if (p.rawValue.contains(QLatin1Char('\n')) || p.rawValue.contains(QLatin1Char('\r')))
+                    p.rawValue = escapeLineBreaks(p.rawValue);
+            }
+        } else {
+            for (qsizetype i : std::as_const(m_lineBreakValues))
+                card.properties[i].rawValue = escapeLineBreaks(card.properties[i].rawValue);
+            if (v.isEmpty()) {
+                warn(QStringLiteral("no VERSION; read as 3.0"));
+            } else if (v != QLatin1String("3.0") && v != QLatin1String("4.0")) {
+                warn(QStringLiteral("unsupported VERSION %1; read with 4.0 rules, read-only").arg(v));
+                card.readOnly = true;
+            }
+        }
+        if (!m_illegalNames.isEmpty())
+            warn(m_illegalNames.join(QLatin1String(", ")) + QStringLiteral(": illegal property names, lines dropped"));
+        if (!m_illegalParameters.isEmpty())
+            warn(m_illegalParameters.join(QLatin1String(", ")) + QStringLiteral(": illegal parameter names, parameters dropped"));
+        if (card.damaged && card.properties.isEmpty()) {
+            ++m_droppedCards;
+            return;
+        }
+        result.cards.append(std::move(card));
+        card = Card();
+    }
+
+    QByteArrayView m_data;
+    LogicalReader m_lines;
+    const ParseLimits& m_limits;
+
+    bool m_inCard = false;
+    int m_cardsStarted = 0;
+    int m_droppedCards = 0;
+    Card m_card;
+    qsizetype m_cardBegin = 0;
+    QList<qsizetype> m_lineBreakValues;
+    QStringList m_illegalNames;
+    QStringList m_illegalParameters;
+    bool m_warnedInvalidQp = false;
+    bool m_warnedFallback = false;
+    bool m_warnedUnknownCharset = false;
+    bool m_warnedTooMany = false;
+
+    QList<Marker> m_markers;
+    bool m_markersBuilt = false;
+};
+
+} // namespace
+
+ParseResult parse(const QByteArray& bytes, const ParseLimits& limits)
+{
+    ParseResult result;
+    QByteArrayView data(bytes);
+    if (limits.maxFileBytes >= 0 && data.size() > limits.maxFileBytes) {
+        data = data.first(limits.maxFileBytes);
+        result.warnings << QStringLiteral("file is larger than %1 bytes; only the first %1 bytes were read")
+                               .arg(limits.maxFileBytes);
+    }
+
+    QByteArray converted;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        data = data.sliced(3);
+    } else if (data.size() >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE)
+                                    || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF))) {
+        // Some Windows exports are UTF-16 with a byte order mark.
+        const auto encoding = uchar(data.at(0)) == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(data.sliced(2));
+        converted = text.toUtf8();
+        data = converted;
+    }
+
+    Reader reader(data, limits);
+    reader.run(result);
+    return result;
+}
+
+} // namespace sol::vcard

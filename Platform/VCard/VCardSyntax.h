@@ -1,0 +1,68 @@
+#pragma once
+// Byte-level helpers shared by the vCard reader and writer.
+#include <QByteArrayView>
+#include <QString>
+
+namespace sol::vcard::syntax {
+
+// Property names and groups: letters, digits and '-' only.
+inline bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+inline bool isName(QByteArrayView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (char c : s) {
+        if (!isNameChar(c))
+            return false;
+    }
+    return true;
+}
+
+inline bool isName(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c.unicode() > 0x7f || !isNameChar(char(c.unicode())))
+            return false;
+    }
+    return true;
+}
+
+inline char toUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+}
+
+// Case-insensitive comparison with an upper-case ASCII literal.
+inline bool equalsUpper(QByteArrayView s, QByteArrayView upper)
+{
+    if (s.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (toUpper(s[i]) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+inline QByteArrayView trimmed(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isSpace(s[b]))
+        ++b;
+    while (e > b && isSpace(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+} // namespace sol::vcard::syntax

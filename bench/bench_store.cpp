@@ -1,0 +1,198 @@
+// Contact store benchmark: full enumeration with the detailed keys (cold and warm) and a history
+// fetch after one card was changed by another program, on generated address books of 1,000,
+// 10,000 and 50,000 cards in two accounts; and, where khard is installed, `khard list` on the
+// same folders for comparison.
+//
+// usage: bench_store [sizes...]   (default: 1000 10000 50000)
+#include "Platform/ContactStore/ContactStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <sys/resource.h>
+#include <time.h>
+
+using namespace sol;
+
+namespace {
+
+const ContactKeys detailedKeys = {
+    ContactKey::identifier,      ContactKey::givenName,       ContactKey::middleName,        ContactKey::familyName,
+    ContactKey::nickname,        ContactKey::organizationName, ContactKey::jobTitle,         ContactKey::departmentName,
+    ContactKey::phoneNumbers,    ContactKey::emailAddresses,   ContactKey::postalAddresses,  ContactKey::imageDataAvailable,
+    ContactKey::namePrefix,      ContactKey::nameSuffix,       ContactKey::urlAddresses,     ContactKey::birthday,
+    ContactKey::dates,           ContactKey::contactRelations, ContactKey::socialProfiles,   ContactKey::instantMessageAddresses,
+};
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of the whole process (every thread), in milliseconds: on a busy machine the wall
+// figures include waiting for a core.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+QString generator()
+{
+    for (const QString& p : {QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py"),
+                             QCoreApplication::applicationDirPath() + QStringLiteral("/../../shared/tools/gen_vdir.py"),
+                             QStringLiteral("../shared/tools/gen_vdir.py")})
+        if (QFile::exists(p))
+            return p;
+    return {};
+}
+
+int enumerate(ContactStore& store)
+{
+    int n = 0;
+    store.enumerateContacts({detailedKeys, std::nullopt, true}, [&](const Contact& c, bool&) {
+        n += c.phoneNumbers().isEmpty() ? 0 : 1;
+        n += 0 * c.givenName().size();
+    });
+    return n;
+}
+
+double timeKhard(const QString& root, const QStringList& accounts, int* listed)
+{
+    const QString khard = QStandardPaths::findExecutable(QStringLiteral("khard"));
+    if (khard.isEmpty())
+        return -1;
+    QTemporaryDir confDir;
+    QFile conf(confDir.filePath(QStringLiteral("khard.conf")));
+    conf.open(QIODevice::WriteOnly);
+    QTextStream out(&conf);
+    out << "[addressbooks]\n";
+    for (const QString& a : accounts)
+        out << "[[" << a << "]]\npath = " << root << "/" << a << "\n";
+    out << "[general]\ndebug = no\ndefault_action = list\neditor = true\nmerge_editor = true\n"
+        << "[contact table]\ndisplay = first_name\ngroup_by_addressbook = no\nreverse = no\nshow_nicknames = no\n"
+        << "show_uids = yes\nsort = last_name\nlocalize_dates = yes\npreferred_phone_number_type = pref, cell, home\n"
+        << "preferred_email_address_type = pref, work, home\n"
+        << "[vcard]\npreferred_version = 3.0\nsearch_in_source_files = no\nskip_unparsable = yes\n";
+    conf.close();
+    QProcess p;
+    p.setProgram(khard);
+    p.setArguments({QStringLiteral("-c"), conf.fileName(), QStringLiteral("list")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), confDir.path());
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start();
+    if (!p.waitForFinished(900000))
+        return -1;
+    const double elapsed = ms(t);
+    *listed = p.readAllStandardOutput().count('\n');
+    if (p.exitCode() != 0)
+        std::printf("    khard exited with %d: %s\n", p.exitCode(), p.readAllStandardError().left(300).constData());
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {1000, 10000, 50000};
+    const QString gen = generator();
+    if (gen.isEmpty()) {
+        std::fprintf(stderr, "gen_vdir.py not found\n");
+        return 1;
+    }
+
+    for (int n : sizes) {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("book"));
+        if (QProcess::execute(QStringLiteral("python3"), {gen, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")}) != 0) {
+            std::fprintf(stderr, "generating %d cards failed\n", n);
+            return 1;
+        }
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        const double thread0 = threadCpuMs();
+        t.start();
+        ContactStore store(root);
+        const double scan = ms(t);
+        const double scanCpu = threadCpuMs() - thread0;
+        int cards = enumerate(store);
+        const double cold = ms(t);
+        const double coldCpu = cpuMs() - cpu0;
+        std::printf("        cold: first scan of the folders %.1f ms wall (%.1f ms cpu); whole cold read %.1f ms cpu over all threads\n",
+                    scan, scanCpu, coldCpu);
+
+        double warm = 1e9;
+        double warmCpu = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const double c0 = threadCpuMs();
+            t.restart();
+            cards = enumerate(store);
+            warm = std::min(warm, ms(t));
+            warmCpu = std::min(warmCpu, threadCpuMs() - c0);
+        }
+        std::printf("        warm: %.1f ms cpu\n", warmCpu);
+
+        // Another program rewrites one card in place.
+        const QList<Container> containers = store.containers();
+        const QString folder = root + QLatin1Char('/') + containers.first().identifier;
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+        const QByteArray token = store.currentHistoryToken();
+        {
+            QFile f(folder + QLatin1Char('/') + files.first());
+            f.open(QIODevice::ReadWrite);
+            QByteArray bytes = f.readAll();
+            bytes.replace("END:VCARD", "NICKNAME:Changed\r\nEND:VCARD");
+            f.seek(0);
+            f.write(bytes);
+        }
+        t.restart();
+        ContactStore fresh(root);
+        const ChangeHistoryResult history = fresh.changeHistory({token, true, false});
+        const double historyMs = ms(t);
+        QStringList changed;
+        for (const ChangeHistoryEvent& e : history.events)
+            changed << e.contactIdentifier;
+        const QList<Contact> reread = fresh.unifiedContacts(ContactPredicate::withIdentifiers(changed), detailedKeys);
+        const double historyAndReadMs = ms(t);
+
+        std::printf("%6d cards (%d files, %d with phones): enumerate detailed cold %.1f ms, warm %.1f ms; "
+                    "history after one outside change %.2f ms (%lld events), with re-read %.2f ms\n",
+                    n, int(files.size()), cards, cold, warm, historyMs, qlonglong(history.events.size()), historyAndReadMs);
+        Q_UNUSED(reread);
+
+        QStringList accounts;
+        for (const Container& c : containers)
+            accounts << c.identifier;
+        int listed = 0;
+        const double khardMs = qEnvironmentVariableIsSet("BENCH_NO_KHARD") ? -1 : timeKhard(root, accounts, &listed);
+        if (khardMs >= 0)
+            std::printf("        khard list: %.1f ms (%d lines); khard / store cold = %.1fx, khard / store warm = %.1fx\n",
+                        khardMs, listed, khardMs / cold, khardMs / warm);
+        else
+            std::printf("        khard not installed or did not finish\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,173 @@
+// Throughput of the vCard codec: parse and serialize, one thread and all threads.
+//
+// usage: bench_vcard [FOLDER] [--cards N]
+// Without FOLDER it generates N cards (default 10,000) shaped like those of gen_vdir.py (names, an
+// organisation for most, one to three phones, up to two e-mails, an address, sometimes a birthday and
+// a note). With FOLDER it reads every .vcf below it, e.g. a tree made by
+// ../shared/tools/gen_vdir.py /tmp/ab 10000. It also times the 2 MB photo card of the test corpus.
+#include "Platform/VCard/VCard.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <cstdio>
+
+using namespace sol::vcard;
+
+namespace {
+
+QList<QByteArray> generate(int n)
+{
+    const QStringList given = QStringLiteral("Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia "
+                                             "Lenn Mira Nadia Oskar Pia Quirin Rosa Sven Tilda Ugo Vemi Wendel Xenia "
+                                             "Yara Zeno Émile Søren Zoë").split(QLatin1Char(' '));
+    const QStringList family = QStringLiteral("Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran "
+                                              "Ivers Jarrow Kettering Lindqvist Marchetti Novak Orsay Pellham Quist "
+                                              "Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster Núñez")
+                                   .split(QLatin1Char(' '));
+    const QStringList orgs = {"Tandrill Corp", "Northwind Labs", "Acme Widgets", "Bluefield Partners",
+                              "Cedar Health", "Orbit Freight", "Lumen Studio", "Harbor Bank"};
+    const QStringList titles = {"Engineer", "Manager", "Designer", "Director", "Analyst"};
+    const QStringList streets = {"Main St", "Ocean Ave", "Sunset Blvd", "Elm St"};
+    const QStringList domains = {"gmail.com", "example.org", "mail.example.net", "tandrill.com"};
+    const QStringList kinds = {"CELL", "HOME", "WORK"};
+    QRandomGenerator rng(1);
+    auto pick = [&](const QStringList& l) { return l.at(rng.bounded(int(l.size()))); };
+
+    QList<QByteArray> files;
+    files.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString g = pick(given), f = pick(family);
+        QStringList lines = {"BEGIN:VCARD", "VERSION:3.0",
+                             QStringLiteral("UID:%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                             QStringLiteral("N:%1;%2;;;").arg(f, g), QStringLiteral("FN:%1 %2").arg(g, f)};
+        if (rng.bounded(10) < 6)
+            lines << QStringLiteral("ORG:") + pick(orgs) << QStringLiteral("TITLE:") + pick(titles);
+        for (int t = 0, c = 1 + rng.bounded(3); t < c; ++t)
+            lines << QStringLiteral("TEL;TYPE=%1:+1 (213) 555-%2").arg(pick(kinds)).arg(rng.bounded(10000), 4, 10, QLatin1Char('0'));
+        for (int e = 0, c = rng.bounded(3); e < c; ++e)
+            lines << QStringLiteral("EMAIL;TYPE=%1:%2.%3%4@%5").arg(pick({"HOME", "WORK"}), g.toLower(), f.toLower())
+                         .arg(1 + rng.bounded(99)).arg(pick(domains));
+        if (rng.bounded(10) < 7)
+            lines << QStringLiteral("ADR;TYPE=HOME:;;%1 %2;Los Angeles;CA;90012;USA").arg(1 + rng.bounded(9999)).arg(pick(streets));
+        if (rng.bounded(10) < 2)
+            lines << QStringLiteral("BDAY:%1-%2-%3").arg(1950 + rng.bounded(56)).arg(1 + rng.bounded(12), 2, 10, QLatin1Char('0'))
+                         .arg(1 + rng.bounded(28), 2, 10, QLatin1Char('0'));
+        if (rng.bounded(10) < 1)
+            lines << QStringLiteral("NOTE:Met at the spring meetup\\, likes hiking.");
+        lines << QStringLiteral("END:VCARD");
+        files << (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    }
+    return files;
+}
+
+QList<QByteArray> readFolder(const QString& root)
+{
+    QList<QByteArray> files;
+    QDirIterator it(root, {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            files << f.readAll();
+    }
+    return files;
+}
+
+void report(const char* what, qsizetype cards, qsizetype bytes, qint64 nanos)
+{
+    const double seconds = double(nanos) / 1e9;
+    std::printf("%-34s %8lld cards %9.2f ms %12.0f cards/s %9.1f MB/s\n", what, static_cast<long long>(cards),
+                seconds * 1e3, double(cards) / seconds, double(bytes) / 1e6 / seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString folder;
+    int count = 10000;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
+            count = args[++i].toInt();
+        else
+            folder = args[i];
+    }
+    const QList<QByteArray> files = folder.isEmpty() ? generate(count) : readFolder(folder);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no .vcf files\n");
+        return 1;
+    }
+    qsizetype totalBytes = 0;
+    for (const QByteArray& f : files)
+        totalBytes += f.size();
+    std::printf("%lld files, %.2f MB, %d threads\n", static_cast<long long>(files.size()), double(totalBytes) / 1e6,
+                QThreadPool::globalInstance()->maxThreadCount());
+
+    constexpr int rounds = 5;
+    QElapsedTimer timer;
+    qint64 best = std::numeric_limits<qint64>::max();
+    QList<Card> cards;
+    for (int r = 0; r < rounds; ++r) {
+        cards.clear();
+        cards.reserve(files.size());
+        timer.start();
+        for (const QByteArray& f : files) {
+            ParseResult result = parse(f);
+            cards += std::move(result.cards);
+        }
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    report("parse, one thread", cards.size(), totalBytes, best);
+
+    best = std::numeric_limits<qint64>::max();
+    for (int r = 0; r < rounds; ++r) {
+        timer.start();
+        // One chunk per thread, as the store splits its folders.
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QList<QPair<qsizetype, qsizetype>> chunks;
+        for (int t = 0; t < threads; ++t)
+            chunks << qMakePair(files.size() * t / threads, files.size() * (t + 1) / threads);
+        QtConcurrent::blockingMap(chunks, [&files](const QPair<qsizetype, qsizetype>& chunk) {
+            QList<Card> local;
+            for (qsizetype i = chunk.first; i < chunk.second; ++i)
+                local += parse(files[i]).cards;
+        });
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    report("parse, all threads", cards.size(), totalBytes, best);
+
+    best = std::numeric_limits<qint64>::max();
+    qsizetype written = 0;
+    for (int r = 0; r < rounds; ++r) {
+        written = 0;
+        timer.start();
+        for (const Card& c : std::as_const(cards))
+            written += serialize(c).size();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    report("serialize, one thread", cards.size(), written, best);
+
+    QFile photo(QStringLiteral(SOL_SHARED_DIR "/testdata/vcard/bad-photo-2mb.vcf"));
+    if (photo.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = photo.readAll();
+        best = std::numeric_limits<qint64>::max();
+        QByteArray decoded;
+        for (int r = 0; r < rounds; ++r) {
+            timer.start();
+            const ParseResult result = parse(bytes);
+            if (!result.cards.isEmpty() && result.cards.first().first(QStringLiteral("PHOTO")))
+                decoded = decodeBinary(*result.cards.first().first(QStringLiteral("PHOTO")));
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        report("parse + decode 2 MB photo card", 1, bytes.size(), best);
+        std::printf("%lld photo bytes\n", static_cast<long long>(decoded.size()));
+    }
+    return 0;
+}

@@ -1,0 +1,310 @@
+// The contact store's safety: changes by other programs between read and write, concurrent
+// writers, malformed and leftover files, the injected passing error, the note refusal and the
+// permission status.
+#include "Platform/ContactStore/ContactStore.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+using namespace sol;
+
+namespace {
+
+QByteArray card(const QString& uid, const QString& given, const QString& extra = {})
+{
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nN:Tester;%2;;;\r\nFN:%2 Tester\r\n%3END:VCARD\r\n")
+        .arg(uid, given, extra)
+        .toUtf8();
+}
+
+struct SafetyFixture : ::testing::Test
+{
+    test::TempDir tmp;
+    QString root = tmp.filePath(QStringLiteral("book"));
+    QByteArray oneBytes = card(QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("TITLE:Pilot\r\nX-KEEP:yes\r\n"));
+
+    void SetUp() override
+    {
+        tmp.write(QStringLiteral("book/acct/one.vcf"), oneBytes);
+        tmp.write(QStringLiteral("book/acct/noted.vcf"),
+                  card(QStringLiteral("2"), QStringLiteral("Noted"), QStringLiteral("NOTE:private\r\n")));
+    }
+    void TearDown() override { ContactStore::setAuthorizationStatusForTesting(std::nullopt); }
+
+    Contact get(ContactStore& store, const QString& given)
+    {
+        for (const Contact& c : store.unifiedContacts(ContactPredicate::matchingName(given), ContactKeys::all()))
+            return c;
+        throw std::runtime_error("missing");
+    }
+    QByteArray read(const QString& rel) { return tmp.read(QStringLiteral("book/") + rel); }
+    void outsideWrite(const QString& rel, const QByteArray& bytes)
+    {
+        QFile f(root + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+};
+
+int codeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ContactStoreError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(SafetyFixture, AnOutsideChangeIsKeptOrReportedNeverOverwritten)
+{
+    ContactStore store(root);
+    Contact stale = get(store, QStringLiteral("One"));
+    outsideWrite(QStringLiteral("acct/one.vcf"),
+                 card(QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("TITLE:Captain\r\nX-KEEP:yes\r\n")));
+
+    // Changing another field merges into the file as it is now.
+    Contact nick = stale;
+    nick.setNickname(QStringLiteral("Ace"));
+    SaveRequest r1;
+    r1.updateContact(nick);
+    store.execute(r1);
+    QByteArray now = read(QStringLiteral("acct/one.vcf"));
+    EXPECT_TRUE(now.contains("TITLE:Captain"));
+    EXPECT_TRUE(now.contains("NICKNAME:Ace"));
+
+    // Changing the field the other program changed is refused and leaves its value.
+    Contact title = stale;
+    title.setJobTitle(QStringLiteral("Navigator"));
+    SaveRequest r2;
+    r2.updateContact(title);
+    EXPECT_EQ(codeOf([&] { store.execute(r2); }), ContactStoreError::changedElsewhere);
+    now = read(QStringLiteral("acct/one.vcf"));
+    EXPECT_TRUE(now.contains("TITLE:Captain"));
+
+    // A contact read again can be saved.
+    Contact fresh = get(store, QStringLiteral("One"));
+    fresh.setJobTitle(QStringLiteral("Navigator"));
+    SaveRequest r3;
+    r3.updateContact(fresh);
+    store.execute(r3);
+    EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("TITLE:Navigator"));
+}
+
+TEST_F(SafetyFixture, ConcurrentWritersLoseNothing)
+{
+    const QList<std::function<void(Contact&, int)>> setters = {
+        [](Contact& c, int i) { c.setNickname(QStringLiteral("n%1").arg(i)); },
+        [](Contact& c, int i) { c.setJobTitle(QStringLiteral("t%1").arg(i)); },
+        [](Contact& c, int i) { c.setDepartmentName(QStringLiteral("d%1").arg(i)); },
+        [](Contact& c, int i) { c.setMiddleName(QStringLiteral("m%1").arg(i)); },
+    };
+    QList<QFuture<void>> running;
+    for (int w = 0; w < setters.size(); ++w) {
+        running << QtConcurrent::run([this, w, &setters] {
+            for (int i = 0; i < 10; ++i) {
+                ContactStore store(root);   // one object per operation
+                Contact c = get(store, QStringLiteral("One"));
+                setters[w](c, i);
+                SaveRequest r;
+                r.updateContact(c);
+                store.execute(r);
+            }
+            ContactStore store(root);
+            for (int i = 0; i < 5; ++i) {
+                Contact fresh;
+                fresh.setGivenName(QStringLiteral("Added%1x%2").arg(w).arg(i));
+                SaveRequest r;
+                r.addContact(fresh);
+                store.execute(r);
+            }
+        });
+    }
+    for (auto& f : running)
+        f.waitForFinished();
+
+    ContactStore store(root);
+    const Contact c = get(store, QStringLiteral("One"));
+    EXPECT_EQ(c.nickname(), "n9");
+    EXPECT_EQ(c.jobTitle(), "t9");
+    EXPECT_EQ(c.departmentName(), "d9");
+    EXPECT_EQ(c.middleName(), "m9");
+    EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("X-KEEP:yes"));
+    EXPECT_EQ(store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), {}).size(), 2 + 4 * 5);
+}
+
+TEST_F(SafetyFixture, MalformedAndLeftoverFilesAreSkippedAndLogged)
+{
+    tmp.write(QStringLiteral("book/acct/garbage.vcf"), "this is not a vCard at all\n");
+    tmp.write(QStringLiteral("book/acct/empty.vcf"), "");
+    // Leftovers of interrupted atomic writes, ours and other programs'.
+    tmp.write(QStringLiteral("book/acct/one.vcf.Ab12Cd"), card(QStringLiteral("9"), QStringLiteral("Leftover")));
+    tmp.write(QStringLiteral("book/acct/.one.vcf.tmp"), card(QStringLiteral("9"), QStringLiteral("Leftover")));
+    {
+        QSaveFile interrupted(root + QStringLiteral("/acct/one.vcf"));
+        ASSERT_TRUE(interrupted.open(QIODevice::WriteOnly));
+        interrupted.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Torn");
+        // destroyed without commit, as a crash would leave it
+    }
+
+    static QMutex logMutex;
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+        if (type == QtWarningMsg && QByteArray(ctx.category) == "com.tirnakel.solcontacts.store") {
+            QMutexLocker lock(&logMutex);
+            logged << msg;
+        }
+    });
+    ContactStore store(root);
+    QStringList names;
+    store.enumerateContacts({ContactKeys{ContactKey::givenName}, std::nullopt, true},
+                            [&](const Contact& c, bool&) { names << c.givenName(); });
+    qInstallMessageHandler(previous);
+
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Noted"), QStringLiteral("One")}));
+    EXPECT_EQ(read(QStringLiteral("acct/one.vcf")), oneBytes);
+    QMutexLocker lock(&logMutex);
+    EXPECT_EQ(logged.filter(QStringLiteral("garbage.vcf")).size(), 1);
+    EXPECT_EQ(logged.filter(QStringLiteral("empty.vcf")).size(), 1);
+}
+
+TEST_F(SafetyFixture, InjectedPassingErrorsFailWithoutWriting)
+{
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("One"));
+    c.setNickname(QStringLiteral("Retry"));
+    store.injectPassingErrors(2);
+    for (int i = 0; i < 2; ++i) {
+        SaveRequest r;
+        r.updateContact(c);
+        ContactStore other(root);   // the injection belongs to the root, not to one object
+        EXPECT_EQ(codeOf([&] { other.execute(r); }), ContactStoreError::passing);
+        EXPECT_EQ(read(QStringLiteral("acct/one.vcf")), oneBytes);
+    }
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("NICKNAME:Retry"));
+}
+
+TEST_F(SafetyFixture, NoteRefusalSwitchRefusesChangesToNotedCardsUnlessPermitted)
+{
+    ContactStore store(root);
+    const QByteArray notedBytes = read(QStringLiteral("acct/noted.vcf"));
+    Contact noted = get(store, QStringLiteral("Noted"));
+    noted.setNickname(QStringLiteral("N"));
+
+    const auto update = [&](ContactStore& s) {
+        SaveRequest r;
+        r.updateContact(noted);
+        s.execute(r);
+    };
+    const auto remove = [&](ContactStore& s) {
+        SaveRequest r;
+        r.deleteContact(noted);
+        s.execute(r);
+    };
+
+    store.setRefusesNotedCardChanges(true);
+    EXPECT_TRUE(ContactStore(root).refusesNotedCardChanges());
+    EXPECT_EQ(codeOf([&] { update(store); }), ContactStoreError::noteRefusal);
+    EXPECT_EQ(codeOf([&] { remove(store); }), ContactStoreError::noteRefusal);
+    EXPECT_EQ(read(QStringLiteral("acct/noted.vcf")), notedBytes);
+
+    // A request mixing a noted card with another one changes neither.
+    Contact plain = get(store, QStringLiteral("One"));
+    plain.setNickname(QStringLiteral("P"));
+    SaveRequest mixed;
+    mixed.updateContact(plain);
+    mixed.updateContact(noted);
+    EXPECT_EQ(codeOf([&] { store.execute(mixed); }), ContactStoreError::noteRefusal);
+    EXPECT_EQ(read(QStringLiteral("acct/one.vcf")), oneBytes);
+
+    // Cards without a note, and the holder of the right, may change.
+    SaveRequest onlyPlain;
+    onlyPlain.updateContact(plain);
+    store.execute(onlyPlain);
+    ContactStore peer(root);
+    peer.setMayChangeNotedCards(true);
+    update(peer);
+    EXPECT_TRUE(read(QStringLiteral("acct/noted.vcf")).contains("NICKNAME:N"));
+
+    store.setRefusesNotedCardChanges(false);
+    Contact again = get(store, QStringLiteral("Noted"));
+    again.setNickname(QStringLiteral("M"));
+    SaveRequest off;
+    off.updateContact(again);
+    store.execute(off);
+}
+
+TEST_F(SafetyFixture, PermissionStatus)
+{
+    EXPECT_EQ(ContactStore::authorizationStatus(root), AuthorizationStatus::authorized);
+    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("not/yet/there"))), AuthorizationStatus::authorized);
+    tmp.write(QStringLiteral("plainfile"), "x");
+    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("plainfile/book"))), AuthorizationStatus::denied);
+
+    ContactStore store(root);
+    ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
+    EXPECT_EQ(ContactStore::authorizationStatus(root), AuthorizationStatus::denied);
+    EXPECT_EQ(codeOf([&] { (void)store.containers(); }), ContactStoreError::authorizationDenied);
+    int calls = 0;
+    store.requestAccess([&](bool granted, const std::optional<ContactStoreError>& error) {
+        ++calls;
+        EXPECT_FALSE(granted);
+        EXPECT_FALSE(error.has_value());
+    });
+    EXPECT_EQ(calls, 1);
+
+    ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::limited);
+    EXPECT_NO_THROW((void)store.containers());
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+    ContactStore::setRequestAccessErrorForTesting(ContactStoreError(ContactStoreError::ioFailure, QStringLiteral("no")));
+    store.requestAccess([&](bool granted, const std::optional<ContactStoreError>& error) {
+        EXPECT_FALSE(granted);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->code(), ContactStoreError::ioFailure);
+    });
+    ContactStore::setRequestAccessErrorForTesting(std::nullopt);
+}
+
+TEST_F(SafetyFixture, ADamagedCardIsKeptAsideBeforeAnEditRewritesIt)
+{
+    // Cut off before its END line, as by a sync tool that was killed.
+    const QByteArray torn =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nTEL;TYPE=CELL:+1 646 555 0182\r\n";
+    tmp.write(QStringLiteral("book/acct/torn.vcf"), torn);
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("Benedetta"));
+    EXPECT_EQ(c.phoneNumbers().size(), 1);
+
+    // Saving other cards leaves it alone.
+    Contact one = get(store, QStringLiteral("One"));
+    one.setNickname(QStringLiteral("x"));
+    SaveRequest other;
+    other.updateContact(one);
+    store.execute(other);
+    EXPECT_EQ(read(QStringLiteral("acct/torn.vcf")), torn);
+
+    c.setJobTitle(QStringLiteral("Engineer"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    EXPECT_TRUE(read(QStringLiteral("acct/torn.vcf")).contains("TITLE:Engineer"));
+    const QStringList backups = QDir(root + QStringLiteral("/.solcontacts/backup/acct")).entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups[0].startsWith(QStringLiteral("torn.vcf.")));
+    EXPECT_EQ(read(QStringLiteral(".solcontacts/backup/acct/") + backups[0]), torn);
+    // The backup folder is the store's own and holds no cards.
+    EXPECT_EQ(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Benedetta")), {}).size(), 1);
+}

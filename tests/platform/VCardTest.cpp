@@ -1,0 +1,700 @@
+// The vCard codec against the corpus of real-world shaped files (tests/data/vcard, with its decoded
+// truth in expected.json), plus the writer's folding and escaping and the reader's limits.
+#include "Platform/VCard/VCard.h"
+#include "tests/common/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <gtest/gtest.h>
+
+using namespace sol::vcard;
+
+// Readable failure messages: gtest would print Qt strings as lists of 2-byte objects, and a
+// PrintTo overload here would clash with the instantiations of other test files.
+static std::string str(const QString& s) { return s.toStdString(); }
+static std::string str(const QStringList& l) { return "[" + l.join(QStringLiteral("|")).toStdString() + "]"; }
+static std::string describeParameters(const QList<Parameter>& ps)
+{
+    std::string out;
+    for (const Parameter& p : ps)
+        out += "[" + p.name.toStdString() + "=" + p.values.join(QStringLiteral("|")).toStdString() + "]";
+    return out;
+}
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray corpusFile(const QString& name)
+{
+    return readFile(sol::test::testDataPath(QStringLiteral("vcard/") + name));
+}
+
+const QJsonObject& expectations()
+{
+    static const QJsonObject all = QJsonDocument::fromJson(corpusFile(QStringLiteral("expected.json"))).object();
+    return all;
+}
+
+std::vector<std::string> corpusNames()
+{
+    std::vector<std::string> names;
+    for (const QString& key : expectations().keys())
+        names.push_back(key.toStdString());
+    return names;
+}
+
+QStringList toStringList(const QJsonValue& v)
+{
+    QStringList out;
+    for (const QJsonValue& item : v.toArray())
+        out << item.toString();
+    return out;
+}
+
+QStringList texts(const Card& card, const QString& name)
+{
+    QStringList out;
+    for (const Property* p : card.all(name))
+        out << p->text();
+    return out;
+}
+
+QStringList upper(QStringList l)
+{
+    for (QString& s : l)
+        s = s.toUpper();
+    return l;
+}
+
+// "item1.X-ABLabel" names a grouped property; "ADR.LABEL" names a parameter of an ungrouped one.
+struct ValueLookup
+{
+    const Property* property = nullptr;
+    QString parameter;
+};
+
+ValueLookup lookUp(const Card& card, const QString& key)
+{
+    const qsizetype dot = key.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {card.first(key), {}};
+    const QString group = key.left(dot);
+    const QString name = key.mid(dot + 1);
+    for (const Property& p : card.properties) {
+        if (p.group == group && p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return {&p, {}};
+    }
+    return {card.first(group), name};
+}
+
+void checkOptionalText(const Card& card, const QString& name, const QJsonValue& expected)
+{
+    SCOPED_TRACE(name.toStdString());
+    const Property* p = card.first(name);
+    if (expected.isNull()) {
+        EXPECT_EQ(p, nullptr);
+        return;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(str(p->text()), str(expected.toString()));
+}
+
+void checkOptionalStructured(const Card& card, const QString& name, const QJsonValue& expected)
+{
+    SCOPED_TRACE(name.toStdString());
+    const Property* p = card.first(name);
+    if (expected.isNull()) {
+        EXPECT_EQ(p, nullptr);
+        return;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(str(p->components()), str(toStringList(expected)));
+}
+
+void checkCard(const Card& card, const QJsonObject& want, const QString& verdict)
+{
+    if (want.contains(QLatin1String("fn")))
+        checkOptionalText(card, QStringLiteral("FN"), want.value(QLatin1String("fn")));
+    if (want.contains(QLatin1String("n")))
+        checkOptionalStructured(card, QStringLiteral("N"), want.value(QLatin1String("n")));
+    if (want.contains(QLatin1String("org")))
+        checkOptionalStructured(card, QStringLiteral("ORG"), want.value(QLatin1String("org")));
+    if (want.contains(QLatin1String("uid")))
+        checkOptionalText(card, QStringLiteral("UID"), want.value(QLatin1String("uid")));
+    EXPECT_EQ(str(texts(card, QStringLiteral("TEL"))), str(toStringList(want.value(QLatin1String("tel")))));
+    EXPECT_EQ(str(texts(card, QStringLiteral("EMAIL"))), str(toStringList(want.value(QLatin1String("email")))));
+
+    const QJsonObject values = want.value(QLatin1String("values")).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const ValueLookup found = lookUp(card, it.key());
+        ASSERT_NE(found.property, nullptr);
+        if (!found.parameter.isEmpty()) {
+            EXPECT_EQ(str(found.property->parameterText(found.parameter)), str(it.value().toString()));
+        } else if (!it.value().isArray()) {
+            EXPECT_EQ(str(found.property->text()), str(it.value().toString()));
+        } else if (found.property->name == QLatin1String("CATEGORIES")) {
+            EXPECT_EQ(str(splitEscaped(found.property->rawValue, QLatin1Char(','))), str(toStringList(it.value())));
+        } else {
+            EXPECT_EQ(str(found.property->components()), str(toStringList(it.value())));
+        }
+    }
+
+    if (want.contains(QLatin1String("photo"))) {
+        const QJsonObject photo = want.value(QLatin1String("photo")).toObject();
+        const Property* p = card.first(QStringLiteral("PHOTO"));
+        ASSERT_NE(p, nullptr);
+        const QByteArray bytes = decodeBinary(*p);
+        EXPECT_EQ(bytes.size(), photo.value(QLatin1String("bytes")).toInteger());
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(),
+                  photo.value(QLatin1String("sha256")).toString().toLatin1());
+        EXPECT_EQ(binaryMimeType(*p), photo.value(QLatin1String("mime")).toString());
+    }
+    if (want.contains(QLatin1String("photo_uri"))) {
+        const Property* p = card.first(QStringLiteral("PHOTO"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->text(), want.value(QLatin1String("photo_uri")).toString());
+        EXPECT_TRUE(decodeBinary(*p).isEmpty()) << "a photo given as a URI is neither decoded nor fetched";
+    }
+
+    const QJsonValue telTypes = want.value(QLatin1String("tel_types"));
+    if (telTypes.isArray()) {
+        const QList<const Property*> tels = card.all(QStringLiteral("TEL"));
+        const QJsonArray types = telTypes.toArray();
+        if (!types.isEmpty() && types.first().isArray()) {
+            ASSERT_EQ(tels.size(), types.size());
+            for (qsizetype i = 0; i < tels.size(); ++i)
+                EXPECT_EQ(upper(tels[i]->parameterValues(QStringLiteral("TYPE"))), toStringList(types[i]));
+        } else {
+            ASSERT_FALSE(tels.isEmpty());
+            EXPECT_EQ(upper(tels.first()->parameterValues(QStringLiteral("TYPE"))), toStringList(telTypes));
+        }
+    }
+    if (want.contains(QLatin1String("sort_as"))) {
+        const Property* n = card.first(QStringLiteral("N"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->parameterValues(QStringLiteral("SORT-AS")), toStringList(want.value(QLatin1String("sort_as"))));
+    }
+    if (want.contains(QLatin1String("pref_email"))) {
+        QString pref;
+        for (const Property* p : card.all(QStringLiteral("EMAIL"))) {
+            if (p->parameterValues(QStringLiteral("PREF")).contains(QLatin1String("1")))
+                pref = p->text();
+        }
+        EXPECT_EQ(pref, want.value(QLatin1String("pref_email")).toString());
+    }
+    if (want.contains(QLatin1String("birthday"))) {
+        // Kept as written for the store to read, including Apple's year-omitted marker.
+        ASSERT_NE(card.first(QStringLiteral("BDAY")), nullptr);
+    }
+
+    const QString warnings = card.warnings.join(QLatin1Char('\n'));
+    for (const QString& fragment : toStringList(want.value(QLatin1String("warnings"))))
+        EXPECT_TRUE(warnings.contains(fragment)) << fragment.toStdString() << " not in: " << warnings.toStdString();
+
+    if (verdict == QLatin1String("read")) {
+        EXPECT_FALSE(card.damaged);
+        EXPECT_FALSE(card.readOnly);
+        EXPECT_TRUE(card.warnings.isEmpty()) << warnings.toStdString();
+    } else {
+        EXPECT_TRUE(card.damaged || card.readOnly) << "a partly read card must never be rewritten on its own";
+        EXPECT_FALSE(card.warnings.isEmpty());
+        EXPECT_EQ(card.readOnly, want.value(QLatin1String("read_only")).toBool());
+    }
+    for (const Property& p : card.properties)
+        EXPECT_FALSE(p.rawValue.contains(QChar::ReplacementCharacter) && !warnings.contains(QLatin1String("quoted-printable")))
+            << p.name.toStdString() << " holds U+FFFD";
+}
+
+class VCardCorpus : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(VCardCorpus, ReadsWhatExpectedJsonLists)
+{
+    const QString name = QString::fromStdString(GetParam());
+    const QJsonObject want = expectations().value(name).toObject();
+    const QString verdict = want.value(QLatin1String("verdict")).toString();
+    const ParseResult result = parse(corpusFile(name));
+
+    if (verdict == QLatin1String("skip")) {
+        EXPECT_TRUE(result.cards.isEmpty());
+        const QString why = want.value(QLatin1String("why")).toString();
+        EXPECT_FALSE(result.skipReason.isEmpty());
+        EXPECT_TRUE(why.contains(result.skipReason)) << result.skipReason.toStdString();
+        return;
+    }
+    EXPECT_TRUE(result.skipReason.isEmpty());
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join(QLatin1Char('\n')).toStdString();
+    const QJsonArray cards = want.value(QLatin1String("cards")).toArray();
+    ASSERT_EQ(result.cards.size(), cards.size());
+    const QStringList versions = want.value(QLatin1String("version")).toString().split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE("card " + std::to_string(i));
+        EXPECT_EQ(result.cards[i].version, versions.value(i, versions.first()));
+        checkCard(result.cards[i], cards[i].toObject(), verdict);
+    }
+}
+
+// Writing and reading again gives the same properties, and writing that again the same bytes.
+TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
+{
+    const QString name = QString::fromStdString(GetParam());
+    const ParseResult first = parse(corpusFile(name));
+    for (const Card& card : first.cards) {
+        const QByteArray written = serialize(card);
+        const ParseResult again = parse(written);
+        ASSERT_EQ(again.cards.size(), 1);
+        const Card& reread = again.cards.first();
+        EXPECT_EQ(reread.version, QStringLiteral("3.0"));
+        EXPECT_TRUE(reread.warnings.isEmpty()) << reread.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(reread.damaged);
+        ASSERT_EQ(reread.properties.size(), card.properties.size());
+        for (qsizetype i = 0; i < card.properties.size(); ++i) {
+            const Property& a = card.properties[i];
+            const Property& b = reread.properties[i];
+            SCOPED_TRACE(a.name.toStdString());
+            EXPECT_EQ(b.group, a.group);
+            EXPECT_EQ(b.name, a.name);
+            EXPECT_EQ(str(b.rawValue), str(a.rawValue));
+            EXPECT_TRUE(b.parameters == a.parameters);
+        }
+        EXPECT_EQ(serialize(reread).toStdString(), written.toStdString());
+        for (const QByteArray& line : written.split('\n'))
+            EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VCardCorpus, ::testing::ValuesIn(corpusNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : n) {
+                                 if (!isalnum(uchar(c)))
+                                     c = '_';
+                             }
+                             return n;
+                         });
+
+// Written 3.0 for one file of each kind, compared line by line with a reviewed reference.
+TEST(VCardWriter, MatchesReferenceFiles)
+{
+    const QDir dir(sol::test::testDataPath(QStringLiteral("vcard-written")));
+    const QStringList references = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files);
+    ASSERT_FALSE(references.isEmpty());
+    for (const QString& name : references) {
+        SCOPED_TRACE(name.toStdString());
+        const ParseResult result = parse(corpusFile(name));
+        ASSERT_EQ(result.cards.size(), 1);
+        const QList<QByteArray> written = serialize(result.cards.first()).split('\n');
+        const QList<QByteArray> reference = readFile(dir.filePath(name)).split('\n');
+        for (qsizetype i = 0; i < std::max(written.size(), reference.size()); ++i)
+            EXPECT_EQ(written.value(i).toStdString(), reference.value(i).toStdString()) << "line " << i + 1;
+    }
+}
+
+TEST(VCardWriter, KeepsUnknownValuesByteIdentical)
+{
+    const ParseResult icloud = parse(corpusFile(QStringLiteral("icloud-macos-full.vcf")));
+    ASSERT_EQ(icloud.cards.size(), 1);
+    const QByteArray written = serialize(icloud.cards.first());
+    EXPECT_TRUE(written.contains("\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n"));
+    EXPECT_TRUE(written.contains("\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n"));
+    EXPECT_TRUE(written.contains("\r\nitem1.X-ABLABEL:_$!<Mobile>!$_\r\n"));
+
+    const ParseResult future = parse(corpusFile(QStringLiteral("bad-version-5.vcf")));
+    ASSERT_EQ(future.cards.size(), 1);
+    EXPECT_TRUE(serialize(future.cards.first()).contains("\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"));
+}
+
+TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
+{
+    const ParseResult outlook = parse(corpusFile(QStringLiteral("outlook-v21-qp.vcf")));
+    ASSERT_EQ(outlook.cards.size(), 1);
+    const QByteArray written = serialize(outlook.cards.first());
+    EXPECT_FALSE(written.contains("QUOTED-PRINTABLE"));
+    EXPECT_FALSE(written.contains("CHARSET"));
+    EXPECT_TRUE(written.contains("\r\nTEL;TYPE=WORK,VOICE:+49 30 5550 1234\r\n"));
+    EXPECT_TRUE(written.contains("ADR;TYPE=WORK,PREF:;;Industriestraße 41\\nHalle 3;Lübbenau;"));
+    EXPECT_TRUE(written.contains("Bevorzugt Anrufe vormittags\\, nie nach 16 Uhr."));
+}
+
+// Values chosen so a multi-byte character straddles the 75th octet at every offset.
+TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
+{
+    const QStringList pieces = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
+                                QStringLiteral("物流"), QStringLiteral("a\u0301")};
+    for (const QString& piece : pieces) {
+        for (int prefix = 0; prefix < 8; ++prefix) {
+            Card card;
+            const QString value = QString(prefix, QLatin1Char('x')) + piece.repeated(120) + QStringLiteral(" end ");
+            card.properties << Property::text(QStringLiteral("NOTE"), value);
+            const QByteArray written = serialize(card);
+            for (const QByteArray& line : written.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                ASSERT_TRUE(line.endsWith('\r'));
+                const QByteArray content = line.chopped(1);
+                EXPECT_LE(content.size(), 75);
+                QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                (void)strict.decode(content);
+                EXPECT_FALSE(strict.hasError()) << "a physical line ends inside a character: " << content.constData();
+            }
+            const ParseResult again = parse(written);
+            ASSERT_EQ(again.cards.size(), 1);
+            ASSERT_NE(again.cards.first().first(QStringLiteral("NOTE")), nullptr);
+            EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(value));
+        }
+    }
+}
+
+TEST(VCardWriter, EscapesEverySpecialCharacter)
+{
+    struct Case
+    {
+        QString value;
+        QByteArray written;
+        QString readBack;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("a,b"), "a\\,b", QStringLiteral("a,b")},
+        {QStringLiteral("a;b"), "a\\;b", QStringLiteral("a;b")},
+        {QStringLiteral("back\\slash"), "back\\\\slash", QStringLiteral("back\\slash")},
+        {QStringLiteral("two\nlines"), "two\\nlines", QStringLiteral("two\nlines")},
+        {QStringLiteral("crlf\r\nline"), "crlf\\nline", QStringLiteral("crlf\nline")},
+        {QStringLiteral("cr\rline"), "cr\\nline", QStringLiteral("cr\nline")},
+        {QStringLiteral("colon: stays"), "colon: stays", QStringLiteral("colon: stays")},
+        {QStringLiteral("\\n is not a newline"), "\\\\n is not a newline", QStringLiteral("\\n is not a newline")},
+        {QStringLiteral(" leading and trailing "), " leading and trailing ", QStringLiteral(" leading and trailing ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        Card card;
+        card.properties << Property::text(QStringLiteral("NOTE"), c.value);
+        const QByteArray written = serialize(card);
+        EXPECT_TRUE(written.contains("\r\nNOTE:" + c.written + "\r\n")) << written.constData();
+        const ParseResult again = parse(written);
+        ASSERT_EQ(again.cards.size(), 1);
+        EXPECT_EQ(str(again.cards.first().first(QStringLiteral("NOTE"))->text()), str(c.readBack));
+    }
+
+    // Structured parts keep their separators.
+    const QStringList parts = {QStringLiteral("Flat 3;\nRow"), QStringLiteral("a,b"), QString(), QStringLiteral("c\\d")};
+    Card card;
+    card.properties << Property::structured(QStringLiteral("adr"), parts);
+    EXPECT_EQ(card.properties.first().name, QStringLiteral("ADR"));
+    const ParseResult again = parse(serialize(card));
+    ASSERT_EQ(again.cards.size(), 1);
+    EXPECT_EQ(again.cards.first().first(QStringLiteral("ADR"))->components(), parts);
+}
+
+TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
+{
+    Card card;
+    Property p = Property::text(QStringLiteral("X-THING"), QStringLiteral("v"));
+    p.parameters << Parameter{QStringLiteral("LABEL"), {QStringLiteral("say \"hi\"\nnext ^ line")}}
+                 << Parameter{QStringLiteral("TYPE"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
+                 << Parameter{QStringLiteral("BAD NAME"), {QStringLiteral("x")}};
+    card.properties << p;
+    Property injected;
+    injected.name = QStringLiteral("NOTE");
+    injected.rawValue = QStringLiteral("first\r\nEND:VCARD\r\nBEGIN:VCARD\nFN:Mallory");
+    card.properties << injected;
+    Property badName;
+    badName.name = QStringLiteral("END");
+    badName.rawValue = QStringLiteral("VCARD");
+    card.properties << badName;
+    card.properties << Property::text(QStringLiteral("TEL HOME"), QStringLiteral("1"));
+
+    const QByteArray written = serialize(card);
+    EXPECT_TRUE(written.contains("X-THING;LABEL=say ^'hi^'^nnext ^^ line;TYPE=\"work,voice\",\"a:b\",\"c;d\":v"))
+        << written.constData();
+    const ParseResult again = parse(written);
+    ASSERT_EQ(again.cards.size(), 1);
+    const Card& reread = again.cards.first();
+    EXPECT_TRUE(reread.warnings.isEmpty());
+    ASSERT_EQ(reread.properties.size(), 2);
+    EXPECT_EQ(reread.properties[0].parameterValues(QStringLiteral("LABEL")), QStringList{QStringLiteral("say \"hi\"\nnext ^ line")});
+    EXPECT_EQ(reread.properties[0].parameters[1].values,
+              (QStringList{QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}));
+    EXPECT_EQ(reread.properties[1].text(), QStringLiteral("first\nEND:VCARD\nBEGIN:VCARD\nFN:Mallory"));
+}
+
+TEST(VCardBinary, WritesAndReadsPhotoBytes)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += char(i * 7 + 3);
+    Card card;
+    card.properties << binary(QStringLiteral("PHOTO"), bytes, QStringLiteral("image/jpeg"));
+    const QByteArray written = serialize(card);
+    EXPECT_TRUE(written.contains("\r\nPHOTO;ENCODING=b;TYPE=JPEG:"));
+    const ParseResult again = parse(written);
+    ASSERT_EQ(again.cards.size(), 1);
+    const Property* photo = again.cards.first().first(QStringLiteral("PHOTO"));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(decodeBinary(*photo), bytes);
+    EXPECT_EQ(binaryMimeType(*photo), QStringLiteral("image/jpeg"));
+}
+
+TEST(VCardBinary, DecodesDataUrisAndNeverPlainUris)
+{
+    struct Case
+    {
+        QByteArray line;
+        QByteArray bytes;
+        QString mime;
+    };
+    const QList<Case> cases = {
+        {"PHOTO:data:image/png;base64,iVBORw0K", QByteArray::fromBase64("iVBORw0K"), QStringLiteral("image/png")},
+        {"PHOTO:data:image/png;base64\\,iVBORw0K", QByteArray::fromBase64("iVBORw0K"), QStringLiteral("image/png")},
+        {"PHOTO:data:text/plain,a%20b", "a b", QStringLiteral("text/plain")},
+        {"PHOTO;VALUE=uri:https://example.com/p.jpg", {}, {}},
+        {"PHOTO;VALUE=uri:file:///etc/passwd", {}, {}},
+        {"PHOTO;ENCODING=BASE64;TYPE=GIF:R0lGODlh", QByteArray::fromBase64("R0lGODlh"), QStringLiteral("image/gif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.constData());
+        const ParseResult r = parse("BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(r.cards.size(), 1);
+        const Property* p = r.cards.first().first(QStringLiteral("PHOTO"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(decodeBinary(*p), c.bytes);
+        EXPECT_EQ(binaryMimeType(*p), c.mime);
+    }
+}
+
+// Shapes of input the corpus does not hold.
+TEST(VCardReader, LineEndingsAndByteOrderMarks)
+{
+    const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nFN:Jos\xC3\xA9\nNOTE:one\n two\nEND:VCARD\n";
+    QByteArray cr = card;
+    cr.replace('\n', '\r');
+    QByteArray utf16le("\xFF\xFE", 2);
+    const QString text = QString::fromUtf8(card);
+    utf16le.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (const QByteArray& bytes : {card, cr, QByteArray("\xEF\xBB\xBF") + card, utf16le}) {
+        const ParseResult r = parse(bytes);
+        ASSERT_EQ(r.cards.size(), 1);
+        const Card& c = r.cards.first();
+        EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.first(QStringLiteral("FN"))->text(), QStringLiteral("José"));
+        EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("onetwo"));
+    }
+}
+
+TEST(VCardReader, CharsetsOf21Values)
+{
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                             "N;CHARSET=ISO-8859-1:M\xFCller;J\xF6rg\r\n"
+                             "NOTE;ENCODING=QUOTED-PRINTABLE:Caf=E9 =80 5\r\n"
+                             "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\n"
+                             "ORG:A, B \\ C\\;D\r\n"
+                             "END:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_EQ(c.first(QStringLiteral("N"))->components(), (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
+    EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("Café € 5"));
+    EXPECT_EQ(c.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Café"));
+    // 2.1 commas and lone backslashes are literal; "\;" still separates nothing.
+    EXPECT_EQ(c.first(QStringLiteral("ORG"))->components(), (QStringList{QStringLiteral("A, B \\ C;D")}));
+    EXPECT_TRUE(c.warnings.join(QLatin1Char('\n')).contains(QLatin1String("Windows-1252")));
+    for (const Property& p : c.properties)
+        EXPECT_TRUE(p.parameters.isEmpty()) << p.name.toStdString() << ": CHARSET and ENCODING are consumed";
+}
+
+TEST(VCardReader, TornCardFollowedByAnotherKeepsBoth)
+{
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First\r\n"
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Second\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 2);
+    EXPECT_EQ(r.cards[0].first(QStringLiteral("FN"))->text(), QStringLiteral("First"));
+    EXPECT_TRUE(r.cards[0].damaged);
+    EXPECT_EQ(r.cards[1].first(QStringLiteral("FN"))->text(), QStringLiteral("Second"));
+    EXPECT_FALSE(r.cards[1].damaged);
+}
+
+TEST(VCardReader, OtherNestedBlocksAreSkipped)
+{
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Outer\r\n"
+                             "BEGIN:VEVENT\r\nSUMMARY:x\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VEVENT\r\n"
+                             "EMAIL:o@example.com\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_EQ(texts(c, QStringLiteral("EMAIL")), QStringList{QStringLiteral("o@example.com")});
+    EXPECT_EQ(c.first(QStringLiteral("SUMMARY")), nullptr);
+    EXPECT_TRUE(c.damaged);
+}
+
+// Pathological nesting must stay linear: every BEGIN without END, and every BEGIN matched.
+TEST(VCardReader, DeepNestingEndsInLinearWork)
+{
+    const QByteArray begins = QByteArray("BEGIN:VCARD\r\n").repeated(30000);
+    const ParseResult open = parse(begins);
+    EXPECT_TRUE(open.cards.isEmpty());
+    EXPECT_FALSE(open.skipReason.isEmpty());
+
+    const QByteArray nested = "BEGIN:VCARD\r\nFN:Deep\r\n" + begins + QByteArray("END:VCARD\r\n").repeated(30001);
+    const ParseResult closed = parse(nested);
+    ASSERT_EQ(closed.cards.size(), 1);
+    EXPECT_EQ(closed.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Deep"));
+    EXPECT_TRUE(closed.cards.first().damaged);
+    EXPECT_LE(closed.cards.first().warnings.size(), 101);
+}
+
+TEST(VCardReader, LongFoldedLinesStayLinear)
+{
+    // A quote that never closes, continued by folds that each bring a ':' and a soft-break '='.
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Kept\r\nX-A;ENCODING=QUOTED-PRINTABLE;P=\"x"
+        + QByteArray("\r\n :=").repeated(200000) + "\r\n end\r\nTEL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(texts(r.cards.first(), QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
+TEST(VCardReader, Base64ContinuedWithoutIndentIn21)
+{
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64;GIF:R0lGODlh\r\n"
+                             "AQABAIAAAP\r\n///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n\r\n"
+                             "TEL;CELL:1\r\nEND:VCARD\r\n";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(c.first(QStringLiteral("PHOTO")), nullptr);
+    EXPECT_EQ(decodeBinary(*c.first(QStringLiteral("PHOTO"))), gif);
+    EXPECT_EQ(binaryMimeType(*c.first(QStringLiteral("PHOTO"))), QStringLiteral("image/gif"));
+    EXPECT_EQ(texts(c, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
+TEST(VCardReader, LimitsCapWithWarnings)
+{
+    const QByteArray icloud = corpusFile(QStringLiteral("icloud-macos-full.vcf"));
+
+    ParseLimits smallPhoto;
+    smallPhoto.maxPhotoBytes = 100;
+    ParseResult r = parse(icloud, smallPhoto);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("PHOTO")), nullptr);
+    EXPECT_NE(r.cards.first().first(QStringLiteral("UID")), nullptr) << "what follows the photo is kept";
+    EXPECT_TRUE(r.cards.first().damaged);
+    EXPECT_TRUE(r.cards.first().warnings.join(QLatin1Char('\n')).contains(QLatin1String("PHOTO")));
+
+    ParseLimits fewProperties;
+    fewProperties.maxProperties = 3;
+    r = parse(icloud, fewProperties);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().properties.size(), 3);
+    EXPECT_TRUE(r.cards.first().damaged);
+
+    ParseLimits smallFile;
+    smallFile.maxFileBytes = 200;
+    r = parse(icloud, smallFile);
+    EXPECT_FALSE(r.warnings.isEmpty());
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_TRUE(r.cards.first().damaged);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Marisol Quenneville"));
+}
+
+TEST(VCardReader, GarbageInsideACardNeverStopsTheRead)
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kept\r\n";
+    for (int i = 0; i < 5000; ++i)
+        bytes += "no colon here\r\n";
+    bytes += QByteArray("\0\0\x01\xFF;;;:::\"\"\"", 13) + "\r\n;=\"unclosed:value\r\nTEL:1\r\nEND:VCARD";
+    const ParseResult r = parse(bytes);
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    EXPECT_EQ(c.first(QStringLiteral("FN"))->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(texts(c, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(c.damaged);
+    EXPECT_LE(c.warnings.size(), 101) << "warnings are capped";
+}
+
+TEST(VCardProperty, AccessorsAreCaseInsensitive)
+{
+    const ParseResult r = parse("BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                                "item1.tel;type=Cell;Type=\"voice,pref\";x-a=1:+1\r\n"
+                                "END:VCARD\r\n");
+    ASSERT_EQ(r.cards.size(), 1);
+    const Card& c = r.cards.first();
+    const Property* tel = c.first(QStringLiteral("Tel"));
+    ASSERT_NE(tel, nullptr);
+    EXPECT_EQ(tel->group, QStringLiteral("item1"));
+    EXPECT_EQ(tel->name, QStringLiteral("TEL"));
+    EXPECT_EQ(tel->parameterValues(QStringLiteral("type")),
+              (QStringList{QStringLiteral("Cell"), QStringLiteral("voice"), QStringLiteral("pref")}));
+    EXPECT_TRUE(tel->hasType(QStringLiteral("CELL")));
+    EXPECT_TRUE(tel->hasType(QStringLiteral("Pref")));
+    EXPECT_FALSE(tel->hasType(QStringLiteral("home")));
+    EXPECT_EQ(tel->parameterValues(QStringLiteral("X-A")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(c.all(QStringLiteral("tel")).size(), 1);
+    EXPECT_EQ(c.first(QStringLiteral("EMAIL")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of every corpus file: reading never crashes or hangs, and whatever was read
+// survives a write and a second read unchanged.
+TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
+{
+    const QByteArray specials[] = {"\r", "\n", "\r\n", "\r\n ", "=", "\"", ";", ":", ",", "\\", "^", "\xC3",
+                                   "\x80", QByteArray(1, '\0'), "BEGIN:VCARD\r\n", "END:VCARD\r\n", "\t"};
+    QRandomGenerator rng(20240611);
+    const QDir dir(sol::test::testDataPath(QStringLiteral("vcard")));
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        const QByteArray original = corpusFile(name);
+        if (original.size() > 100000)
+            continue;
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = original;
+            for (int edits = 1 + rng.bounded(4); edits > 0 && !bytes.isEmpty(); --edits) {
+                const qsizetype at = rng.bounded(int(bytes.size()));
+                switch (rng.bounded(4)) {
+                case 0: bytes[at] = char(rng.bounded(256)); break;
+                case 1: bytes.insert(at, specials[rng.bounded(int(std::size(specials)))]); break;
+                case 2: bytes.remove(at, 1 + rng.bounded(20)); break;
+                default: bytes.truncate(at); break;
+                }
+            }
+            const ParseResult first = parse(bytes);
+            for (const Card& card : first.cards) {
+                const ParseResult again = parse(serialize(card));
+                ASSERT_EQ(again.cards.size(), 1) << name.toStdString() << " round " << round;
+                const Card& reread = again.cards.first();
+                ASSERT_EQ(reread.properties.size(), card.properties.size()) << name.toStdString() << " round " << round
+                    << serialize(card).toStdString() << "\nfrom\n" << bytes.toStdString();
+                for (qsizetype i = 0; i < card.properties.size(); ++i) {
+                    EXPECT_EQ(reread.properties[i].group, card.properties[i].group);
+                    EXPECT_EQ(reread.properties[i].name, card.properties[i].name);
+                    EXPECT_EQ(str(reread.properties[i].rawValue), str(card.properties[i].rawValue))
+                        << name.toStdString() << " round " << round;
+                    EXPECT_TRUE(reread.properties[i].parameters == card.properties[i].parameters)
+                        << name.toStdString() << " round " << round << " " << describeParameters(card.properties[i].parameters)
+                        << " became " << describeParameters(reread.properties[i].parameters);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
