@@ -6,11 +6,12 @@
 // that ends in between loses no note: the next start writes them back.
 //
 // Every access holds one lock from the read to the end of the write, and the
-// file is always replaced whole and atomically. A journal that exists but
-// cannot be read, or holds anything but a JSON object of strings, is never
-// overwritten: hold() and remove() refuse to write over it (hold() throws),
-// it is copied aside once as "notes-in-flight.damaged-<time>.json", and
-// held() reads it as empty. Usable from any thread.
+// file is always replaced whole and atomically. A damaged journal never costs
+// a note: its string members still count as held, and before anything
+// replaces it the file is copied aside as
+// "notes-in-flight.damaged-<time>.json". A journal that is there but cannot
+// be read is never replaced (hold() throws, remove() leaves it). Usable from
+// any thread.
 #include "Platform/Error.h"
 
 #include <QHash>
