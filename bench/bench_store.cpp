@@ -152,7 +152,9 @@ int main(int argc, char** argv)
             warm = std::min(warm, ms(t));
             warmCpu = std::min(warmCpu, threadCpuMs() - c0);
         }
-        std::printf("        warm: %.1f ms cpu\n", warmCpu);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("        warm: %.1f ms cpu; peak memory of the process so far %.0f MB\n", warmCpu, usage.ru_maxrss / 1024.0);
 
         // Another program rewrites one card in place.
         const QList<Container> containers = store.containers();

@@ -62,6 +62,36 @@ bool ContactFields::sameField(const ContactFields& o, ContactKey key) const
     return true;
 }
 
+namespace {
+
+template <typename T>
+bool sameEntries(const QList<LabeledValue<T>>& a, const QList<LabeledValue<T>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].label != b[i].label || !(a[i].value == b[i].value))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ContactFields::sameContent(const ContactFields& o, ContactKey key) const
+{
+    switch (key) {
+    case ContactKey::phoneNumbers: return sameEntries(phoneNumbers, o.phoneNumbers);
+    case ContactKey::emailAddresses: return sameEntries(emailAddresses, o.emailAddresses);
+    case ContactKey::postalAddresses: return sameEntries(postalAddresses, o.postalAddresses);
+    case ContactKey::urlAddresses: return sameEntries(urlAddresses, o.urlAddresses);
+    case ContactKey::dates: return sameEntries(dates, o.dates);
+    case ContactKey::contactRelations: return sameEntries(contactRelations, o.contactRelations);
+    case ContactKey::socialProfiles: return sameEntries(socialProfiles, o.socialProfiles);
+    case ContactKey::instantMessageAddresses: return sameEntries(instantMessageAddresses, o.instantMessageAddresses);
+    default: return sameField(o, key);
+    }
+}
+
 Contact::Contact()
     : m_available(ContactKeys::all())
     , m_fields(emptyFields())

@@ -140,6 +140,8 @@ struct ContactFields
     bool operator==(const ContactFields&) const = default;
     // True when the field of `key` is equal in both.
     bool sameField(const ContactFields& other, ContactKey key) const;
+    // The same, but entries of list fields compare by label and value alone.
+    bool sameContent(const ContactFields& other, ContactKey key) const;
 };
 
 // Where a contact read from the store came from; used by saves to find the file and to notice

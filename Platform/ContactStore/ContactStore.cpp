@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sol {
@@ -33,12 +34,20 @@ TestHooks& hooks()
     return h;
 }
 
-void checkAccess()
+// Every call checks the permission first: an injected status, else whether the root folder can
+// be read and written.
+void checkAccess(const QString& root)
 {
-    QMutexLocker lock(&hooks().mutex);
-    const auto s = hooks().status;
-    if (s && *s != AuthorizationStatus::authorized && *s != AuthorizationStatus::limited)
-        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."));
+    std::optional<AuthorizationStatus> s;
+    {
+        QMutexLocker lock(&hooks().mutex);
+        s = hooks().status;
+    }
+    const bool allowed = s ? (*s == AuthorizationStatus::authorized || *s == AuthorizationStatus::limited)
+                           : ::access(QFile::encodeName(root).constData(), R_OK | W_OK | X_OK) == 0;
+    if (!allowed)
+        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."),
+                                {{QStringLiteral("path"), root}});
 }
 
 // Case- and diacritic-insensitive form for the name and e-mail predicates.
@@ -91,18 +100,46 @@ bool matchesName(const ContactFields& f, const QStringList& queryWords)
     return true;
 }
 
+// Holds the root's lock with the index brought up to date; raises the notice for changes of
+// other programs that the update found once the lock is released.
+class SyncedRoot
+{
+public:
+    explicit SyncedRoot(StoreRoot& root)
+        : m_root(root)
+        , m_lock(&root.mutex())
+    {
+        root.syncLocked();
+    }
+    ~SyncedRoot()
+    {
+        m_lock.unlock();
+        if (m_root.takePendingNotice())
+            m_root.notifyChanged();
+    }
+    SyncedRoot(const SyncedRoot&) = delete;
+    SyncedRoot& operator=(const SyncedRoot&) = delete;
+
+private:
+    StoreRoot& m_root;
+    QMutexLocker<QMutex> m_lock;
+};
+
 struct Snap
 {
     QString cardId;
     QString container;
-    QString path;
+    QString folder;
+    QString fileName;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.path, e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, e.parsed};
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
@@ -118,15 +155,15 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId);
+            data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId); });
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
         if (!s.parsed->fields)
-            qCWarning(lcStore).noquote() << "skipped" << s.path << ":" << s.parsed->skipReason;
+            qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
         root.storeParsedLocked(s.cardId, s.parsed);
     }
 }
@@ -137,7 +174,8 @@ Contact makeContact(const Snap& s, const ContactKeys& keys)
         keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
     auto origin = std::make_shared<ContactOrigin>();
     origin->cardId = s.cardId;
-    origin->path = s.path;
+    origin->folder = s.folder;
+    origin->fileName = s.fileName;
     origin->stamp = s.parsed->stamp;
     origin->original = fields;
     return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
@@ -312,17 +350,15 @@ void ContactStore::injectPassingErrors(int count)
 
 QByteArray ContactStore::currentHistoryToken() const
 {
-    checkAccess();
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    checkAccess(m_root->path());
+    SyncedRoot synced(*m_root);
     return m_root->tokenLocked();
 }
 
 QList<Container> ContactStore::containers(const std::optional<ContainerPredicate>& predicate) const
 {
-    checkAccess();
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    checkAccess(m_root->path());
+    SyncedRoot synced(*m_root);
     QList<Container> all = m_root->containersLocked();
     if (!predicate)
         return all;
@@ -343,20 +379,18 @@ QList<Container> ContactStore::containers(const std::optional<ContainerPredicate
 
 QString ContactStore::defaultContainerIdentifier() const
 {
-    checkAccess();
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    checkAccess(m_root->path());
+    SyncedRoot synced(*m_root);
     return m_root->defaultContainerLocked();
 }
 
 void ContactStore::enumerateContacts(const ContactFetchRequest& request,
                                      const std::function<void(const Contact&, bool&)>& block) const
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QList<Snap> snaps;
     {
-        QMutexLocker lock(&m_root->mutex());
-        m_root->syncLocked();
+        SyncedRoot synced(*m_root);
         const auto& index = m_root->indexLocked();
         const std::optional<ContactPredicate>& p = request.predicate;
         if (p && p->kind() == ContactPredicate::Kind::identifiers) {
@@ -422,9 +456,8 @@ Contact ContactStore::unifiedContact(const QString& identifier, const ContactKey
 
 ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest& request) const
 {
-    checkAccess();
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    checkAccess(m_root->path());
+    SyncedRoot synced(*m_root);
     return m_root->historySinceLocked(request.startingToken);
 }
 
@@ -462,7 +495,7 @@ bool carriesNote(const vcard::Card& card)
 
 void ContactStore::execute(SaveRequest& request)
 {
-    checkAccess();
+    checkAccess(m_root->path());
     QList<Contact> added;
     {
         QMutexLocker lock(&m_root->mutex());
@@ -481,7 +514,7 @@ void ContactStore::execute(SaveRequest& request)
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path, false, false, readState(e->path), {}};
+            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, readState(e->path()), {}};
             if (!pf.original)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
             if (pf.original->cards.isEmpty())
@@ -512,11 +545,12 @@ void ContactStore::execute(SaveRequest& request)
                     continue;
                 const auto& origin = contact.origin();
                 if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
-                    // Another program wrote the file since the read: its changes stay, unless they touch
-                    // a field this save changes as well.
+                    // The file was written since the read (by another program, or by an earlier save of
+                    // this contact): those changes stay, unless they put another value into a field this
+                    // save changes as well.
                     const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
                     for (ContactKey key : changed.toList())
-                        if (!now.sameField(*origin->original, key))
+                        if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }
@@ -625,10 +659,12 @@ void ContactStore::execute(SaveRequest& request)
             if (pf.remove)
                 m_root->removeEntryLocked(pf.cardId);
             else
-                m_root->setEntryLocked(pf.container, pf.fileName, pf.path);
+                m_root->setEntryLocked(pf.container, pf.fileName);
         }
     }
     request.setAddedContacts(added);
+    // One notice for this save and whatever other programs changed before it.
+    m_root->takePendingNotice();
     m_root->notifyChanged();
 }
 
@@ -656,9 +692,9 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         vcard::Card card;
         bool fromFile = false;
         const auto& origin = contact.origin();
-        if (origin && !origin->path.isEmpty()) {
+        if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(origin->path); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
+            if (auto st = readState(origin->folder + QLatin1Char('/') + origin->fileName); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
                 card = st->cards.first();
                 fromFile = true;
             }

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -108,7 +107,8 @@ StoreRoot::~StoreRoot()
 
 QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
 {
-    return QString::fromLatin1(base64Url(container) + ':' + base64Url(fileName));
+    return QString::fromLatin1(base64Url(container) + ':'
+                               + QFile::encodeName(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void StoreRoot::initialise()
@@ -205,29 +205,40 @@ void StoreRoot::scanRootLocked()
 {
     const QStringList folders = listContainerFolders();
     const QSet<QString> now(folders.cbegin(), folders.cend());
-    QStringList known = m_containers.keys();
-    for (const QString& c : m_filesByContainer.keys())
-        if (!m_containers.contains(c))
-            known << c;
+    bool containersChanged = false;
+    QSet<QString> known(m_containers.keyBegin(), m_containers.keyEnd());
+    for (const IndexEntry& e : std::as_const(m_index))
+        known.insert(e.container);
     for (const QString& gone : known) {
         if (now.contains(gone))
             continue;
-        for (const QString& id : m_filesByContainer.value(gone)) {
-            m_index.remove(id);
-            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        for (auto it = m_index.begin(); it != m_index.end();) {
+            if (it->container == gone) {
+                const QString id = it->cardId;
+                it = m_index.erase(it);
+                recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+            } else {
+                ++it;
+            }
         }
-        m_filesByContainer.remove(gone);
         m_containers.remove(gone);
+        containersChanged = true;
     }
     for (const QString& c : folders) {
         if (m_containers.contains(c))
             continue;
+        containersChanged = true;
         const QString path = m_path + QLatin1Char('/') + c;
         m_containers.insert(c, path);
         if (m_watching)
             FolderWatcher::instance().watch(path, shared_from_this(), c);
         if (m_scanned)
             scanContainerLocked(c);
+    }
+    if (containersChanged && m_scanned) {
+        // An account that came or went is a change of the store, though no card changed.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
     }
 }
 
@@ -236,7 +247,9 @@ void StoreRoot::scanContainerLocked(const QString& container)
     const QString folder = m_containers.value(container);
     if (folder.isEmpty())
         return;
-    QSet<QString> present;
+    // Every entry found in this pass gets the pass's number; the others are gone.
+    const quint64 pass = ++m_scanPass;
+    const QByteArray idPrefix = base64Url(container) + ':';
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
@@ -244,35 +257,40 @@ void StoreRoot::scanContainerLocked(const QString& container)
         // stamp from the open file, and the watcher reports every later change.
         const bool listOnly = !m_scanned && m_watching;
         while (const dirent* de = ::readdir(dir)) {
+            if (de->d_name[0] == '.')
+                continue;
             const QString name = QFile::decodeName(de->d_name);
             if (!isCardFileName(name))
                 continue;
-            if (listOnly && de->d_type == DT_REG) {
-                present.insert(cardIdFor(container, name));
-                updateFromStat(container, name, folder + QLatin1Char('/') + name, FileStamp{});
-                continue;
-            }
-            struct stat st {};
-            if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
             FileStamp s;
-            s.device = quint64(st.st_dev);
-            s.inode = quint64(st.st_ino);
-            s.size = qint64(st.st_size);
-            s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-            present.insert(cardIdFor(container, name));
-            updateFromStat(container, name, folder + QLatin1Char('/') + name, s);
+            if (!listOnly || de->d_type != DT_REG) {
+                struct stat st {};
+                if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                s.device = quint64(st.st_dev);
+                s.inode = quint64(st.st_ino);
+                s.size = qint64(st.st_size);
+                s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            }
+            const QString id = QString::fromLatin1(
+                idPrefix
+                + QByteArray::fromRawData(de->d_name, qsizetype(qstrlen(de->d_name)))
+                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            if (IndexEntry* e = updateFromStat(id, container, name, folder, s))
+                e->seenInPass = pass;
         }
         ::closedir(dir);
     }
-    const QSet<QString> known = m_filesByContainer.value(container);
-    for (const QString& id : known)
-        if (!present.contains(id)) {
-            m_index.remove(id);
-            m_filesByContainer[container].remove(id);
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (it->container == container && it->seenInPass != pass) {
+            const QString id = it->cardId;
+            it = m_index.erase(it);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+        } else {
+            ++it;
         }
+    }
 }
 
 void StoreRoot::statFileLocked(const QString& container, const QString& fileName)
@@ -280,39 +298,35 @@ void StoreRoot::statFileLocked(const QString& container, const QString& fileName
     const QString folder = m_containers.value(container);
     if (folder.isEmpty() || !isCardFileName(fileName))
         return;
-    const QString path = folder + QLatin1Char('/') + fileName;
-    updateFromStat(container, fileName, path, FileStamp::of(path));
+    updateFromStat(cardIdFor(container, fileName), container, fileName, folder,
+                   FileStamp::of(folder + QLatin1Char('/') + fileName));
 }
 
-void StoreRoot::updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                               const std::optional<FileStamp>& stamp)
+IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& container, const QString& fileName,
+                                      const QString& folder, const std::optional<FileStamp>& stamp)
 {
-    const QString id = cardIdFor(container, fileName);
     auto it = m_index.find(id);
     if (!stamp) {
         if (it != m_index.end()) {
             m_index.erase(it);
-            m_filesByContainer[container].remove(id);
             recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
         }
-        return;
+        return nullptr;
     }
     if (it == m_index.end()) {
-        m_index.insert(id, IndexEntry{id, container, fileName, path, *stamp, nullptr});
-        m_filesByContainer[container].insert(id);
+        it = m_index.insert(id, IndexEntry{id, container, fileName, folder, *stamp, nullptr, 0});
         if (m_scanned)
             recordLocked(ChangeHistoryEvent::Kind::addContact, id);
-        return;
+        return &it.value();
     }
-    if (!stamp->isValid())
-        return;
-    if (it->stamp != *stamp) {
+    if (stamp->isValid() && it->stamp != *stamp) {
         it->stamp = *stamp;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
     }
+    return &it.value();
 }
 
-void StoreRoot::syncLocked()
+void StoreRoot::syncChangesLocked()
 {
     if (!m_scanned || !m_watching) {
         if (!m_scanned)
@@ -386,21 +400,32 @@ void StoreRoot::markEverythingDirty()
     m_dirtyEverything = true;
 }
 
+void StoreRoot::syncLocked()
+{
+    const quint64 before = m_sequence;
+    syncChangesLocked();
+    if (m_sequence != before) {
+        // Changes found here were made by other programs: whoever found them, a notice is due.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
+    }
+}
+
+bool StoreRoot::takePendingNotice()
+{
+    QMutexLocker dirty(&m_dirtyMutex);
+    const bool pending = m_changedSinceNotice;
+    m_changedSinceNotice = false;
+    return pending;
+}
+
 void StoreRoot::syncFromWatcher()
 {
-    bool changed;
     {
         QMutexLocker lock(&m_mutex);
-        const quint64 before = m_sequence;
         syncLocked();
-        changed = m_sequence != before;
     }
-    {
-        QMutexLocker dirty(&m_dirtyMutex);
-        changed = changed || m_changedSinceNotice;
-        m_changedSinceNotice = false;
-    }
-    if (changed)
+    if (takePendingNotice())
         notifyChanged();
 }
 
@@ -512,19 +537,15 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
     return result;
 }
 
-void StoreRoot::setEntryLocked(const QString& container, const QString& fileName, const QString& path)
+void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)
 {
     statFileLocked(container, fileName);
-    Q_UNUSED(path);
 }
 
 void StoreRoot::removeEntryLocked(const QString& cardId)
 {
-    if (IndexEntry* e = entryLocked(cardId)) {
-        m_filesByContainer[e->container].remove(cardId);
-        m_index.remove(cardId);
+    if (m_index.remove(cardId))
         recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
-    }
 }
 
 std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)

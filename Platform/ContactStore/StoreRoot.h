@@ -46,9 +46,12 @@ struct IndexEntry
     QString cardId;
     QString container;
     QString fileName;
-    QString path;
+    QString folder;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
+    quint64 seenInPass = 0;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 class StoreRoot : public std::enable_shared_from_this<StoreRoot>
@@ -64,8 +67,10 @@ public:
 
     // The lock around the index, the containers and the journal. Saves hold it while writing.
     QMutex& mutex() { return m_mutex; }
-    // Brings the index up to date with the folders. Call with mutex() held.
+    // Brings the index up to date with the folders. Call with mutex() held; when it found changes,
+    // takePendingNotice() is true afterwards and the caller raises the notice once unlocked.
     void syncLocked();
+    bool takePendingNotice();
 
     // Call with mutex() held, after syncLocked().
     QList<Container> containersLocked() const;
@@ -81,7 +86,7 @@ public:
     ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
-    void setEntryLocked(const QString& container, const QString& fileName, const QString& path);
+    void setEntryLocked(const QString& container, const QString& fileName);
     void removeEntryLocked(const QString& cardId);
 
     // Watcher side.
@@ -102,18 +107,20 @@ private:
     void initialise();
     void loadMetadata();
     void writeMetadata();
+    void syncChangesLocked();
     void fullScanLocked();
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
     void statFileLocked(const QString& container, const QString& fileName);
-    void updateFromStat(const QString& container, const QString& fileName, const QString& path,
-                        const std::optional<FileStamp>& stamp);
+    IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
+                               const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
 
     QString m_path;
     QMutex m_mutex;
     ContactStoreNotifier* m_notifier = nullptr;
     bool m_scanned = false;
+    quint64 m_scanPass = 0;
     bool m_watching = false;
 
     // Containers: folder name -> path; metadata of our own.
@@ -122,7 +129,6 @@ private:
     QString m_defaultContainer;
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
-    QHash<QString, QSet<QString>> m_filesByContainer;  // container -> card ids
 
     // Journal.
     QUuid m_instance;

@@ -2,10 +2,16 @@
 // vCard reading and writing for the contact store.
 //
 // parse() reads vCard 2.1, 3.0 and 4.0 from the bytes of one .vcf file (one or more cards) and never
-// throws: a bad file yields what could be read, with warnings, or a skip reason. serialize() writes
-// one card as vCard 3.0 with CRLF line ends, folded at 75 octets without splitting a UTF-8 character.
-// Properties and parameters the codec does not understand keep their value text unchanged, so a
-// read followed by a write loses nothing.
+// throws, crashes or stalls on bad input: a bad file yields what could be read, with warnings, or a
+// skip reason. Folded lines are joined on bytes before any decoding; 2.1 quoted-printable is decoded
+// over the whole value, then its charset; text that is not UTF-8 is read as Windows-1252 (with a
+// warning) rather than with replacement characters. Values of every version are held in the escaped
+// text form of 3.0, so a 2.1 comma becomes "\," and a quoted-printable line break "\n".
+//
+// serialize() writes one card as vCard 3.0 with CRLF line ends, folded at 75 octets without
+// splitting a UTF-8 character. Values are written exactly as held, so properties and parameters the
+// codec does not understand survive a read and a write unchanged; nothing a card holds can break
+// the line structure (line breaks are escaped, illegal names left out).
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -54,13 +60,17 @@ struct Card
     QString version;               // as read: "2.1", "3.0", "4.0"
     QList<Property> properties;    // in file order; BEGIN, END and VERSION are not in the list
     QStringList warnings;          // what was dropped, repaired or capped while reading
-    bool damaged = false;          // read only partly (torn file, stray lines): never rewrite it automatically
-    bool readOnly = false;         // a format that is not ours (e.g. VERSION 5.0)
+    // Read only partly or by a guess (missing END, dropped lines or parameters, a nested card, bad
+    // quoted-printable, a Windows-1252 fallback, a capped photo): never rewrite it automatically.
+    bool damaged = false;
+    bool readOnly = false;         // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
 
     const Property* first(const QString& name) const;
     QList<const Property*> all(const QString& name) const;
 };
 
+// Beyond these the reader reads the first maxFileBytes, drops a larger binary value, or drops the
+// properties after maxProperties of one card, each with a warning.
 struct ParseLimits
 {
     qsizetype maxFileBytes = 16 * 1024 * 1024;
@@ -71,7 +81,7 @@ struct ParseLimits
 struct ParseResult
 {
     QList<Card> cards;
-    QString skipReason;            // set when nothing was read, e.g. "empty file", "not a vCard"
+    QString skipReason;            // set when no card was read: "empty file", "not a vCard", "no readable card"
     QStringList warnings;          // about the file as a whole
 };
 

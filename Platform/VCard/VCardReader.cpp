@@ -722,7 +722,6 @@ private:
         m_inCard = true;
         ++m_cardsStarted;
         m_card = Card();
-        m_card.properties.reserve(16);
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
@@ -866,8 +865,15 @@ private:
             Parameter param;
             param.name = internedUpper(rp.name);
             param.values.reserve(rp.values.size());
-            for (QByteArrayView v : rp.values)
-                param.values << paramText(v);
+            // A TYPE value never holds a comma, so 4.0's TYPE="work,voice" is the list it means and
+            // is written back as 3.0 readers expect it.
+            const bool isType = param.name == QLatin1String("TYPE");
+            for (QByteArrayView v : rp.values) {
+                if (isType && v.contains(','))
+                    param.values += paramText(v).split(QLatin1Char(','));
+                else
+                    param.values << paramText(v);
+            }
             prop.parameters.append(std::move(param));
         }
 
@@ -899,7 +905,7 @@ private:
             m_card.damaged = true;
         }
 
-        if (encodedB && prop.rawValue.contains(QLatin1Char(' ')))
+        if (encodedB && (prop.rawValue.contains(QLatin1Char(' ')) || prop.rawValue.contains(QLatin1Char('\t'))))
             prop.rawValue = withoutWhitespace(prop.rawValue);
         const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
         if (binaryBytes > m_limits.maxPhotoBytes) {

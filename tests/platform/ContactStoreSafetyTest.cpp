@@ -99,6 +99,27 @@ TEST_F(SafetyFixture, AnOutsideChangeIsKeptOrReportedNeverOverwritten)
     EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("TITLE:Navigator"));
 }
 
+TEST_F(SafetyFixture, ACopySavedTwiceIsNoConflictWithItself)
+{
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("One"));
+    c.setNickname(QStringLiteral("Ace"));
+    c.setPhoneNumbers({PhoneNumberEntry::create(std::nullopt, QStringLiteral("123"))});
+    SaveRequest first;
+    first.updateContact(c);
+    store.execute(first);
+
+    c.setJobTitle(QStringLiteral("Captain"));
+    SaveRequest second;
+    second.updateContact(c);
+    store.execute(second);
+    const Contact back = get(store, QStringLiteral("One"));
+    EXPECT_EQ(back.nickname(), "Ace");
+    EXPECT_EQ(back.jobTitle(), "Captain");
+    ASSERT_EQ(back.phoneNumbers().size(), 1);
+    EXPECT_EQ(back.phoneNumbers()[0].value, "123");
+}
+
 TEST_F(SafetyFixture, ConcurrentWritersLoseNothing)
 {
     const QList<std::function<void(Contact&, int)>> setters = {
@@ -253,6 +274,8 @@ TEST_F(SafetyFixture, PermissionStatus)
     EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("not/yet/there"))), AuthorizationStatus::authorized);
     tmp.write(QStringLiteral("plainfile"), "x");
     EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("plainfile/book"))), AuthorizationStatus::denied);
+    ContactStore unusable(tmp.filePath(QStringLiteral("plainfile/book")));
+    EXPECT_EQ(codeOf([&] { (void)unusable.containers(); }), ContactStoreError::authorizationDenied);
 
     ContactStore store(root);
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);

@@ -4,7 +4,9 @@
 #include "Platform/ContactStore/Labels.h"
 #include "tests/common/TempDir.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -330,4 +332,97 @@ TEST_F(StoreFixture, AFormattedNameOnlyCardKeepsItsNameWhenAnotherPartChanges)
     EXPECT_EQ(back.givenName(), "Prince");
     EXPECT_EQ(back.familyName(), "Nelson");
     EXPECT_TRUE(readFile(QStringLiteral("home/fn.vcf")).contains("FN:Prince Nelson"));
+}
+
+TEST_F(StoreFixture, PicturesAreStoredUnchangedWithAThumbnailOnRequest)
+{
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    ContactStore store(root);
+    Contact c = only(store, QStringLiteral("Lovelace"), {ContactKey::imageData});
+    c.setImageData(png);
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+
+    const Contact back = store.unifiedContact(
+        c.identifier(), {ContactKey::imageData, ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
+    EXPECT_TRUE(back.imageDataAvailable());
+    EXPECT_EQ(back.imageData(), std::optional<QByteArray>(png));
+    ASSERT_TRUE(back.thumbnailImageData().has_value());
+    const QImage thumb = QImage::fromData(*back.thumbnailImageData(), "JPEG");
+    EXPECT_EQ(thumb.size(), QSize(320, 160));
+    // Fetching the picture key alone gives no thumbnail.
+    EXPECT_FALSE(store.unifiedContact(c.identifier(), {ContactKey::imageData}).isKeyAvailable(ContactKey::thumbnailImageData));
+
+    Contact removed = back;
+    removed.setImageData(std::nullopt);
+    SaveRequest r2;
+    r2.updateContact(removed);
+    store.execute(r2);
+    EXPECT_FALSE(store.unifiedContact(c.identifier(), {ContactKey::imageDataAvailable}).imageDataAvailable());
+    EXPECT_TRUE(readFile(QStringLiteral("home/ada.vcf")).contains("X-CUSTOM-THING"));
+}
+
+TEST_F(StoreFixture, PredicatesSelectTheRightCards)
+{
+    writeFile(QStringLiteral("work/emile.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zola;Émile;;;\r\nFN:Émile Zola\r\nEMAIL:Emile@Example.ORG\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    const auto given = [&](const ContactPredicate& p) {
+        QStringList out;
+        for (const Contact& c : store.unifiedContacts(p, {ContactKey::givenName}))
+            out << c.givenName();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("ada love"))), QStringList{QStringLiteral("Ada")});
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("emile"))), QStringList{QStringLiteral("Émile")});
+    EXPECT_EQ(given(ContactPredicate::matchingName(QStringLiteral("Analytical"))), QStringList{QStringLiteral("Ada")});
+    EXPECT_TRUE(given(ContactPredicate::matchingName(QStringLiteral("ovelace"))).isEmpty());
+    EXPECT_TRUE(given(ContactPredicate::matchingName(QString())).isEmpty());
+    EXPECT_EQ(given(ContactPredicate::matchingEmailAddress(QStringLiteral("emile@example.org"))),
+              QStringList{QStringLiteral("Émile")});
+    EXPECT_TRUE(given(ContactPredicate::matchingEmailAddress(QStringLiteral("example.org"))).isEmpty());
+    EXPECT_EQ(given(ContactPredicate::inContainer(QStringLiteral("work"))),
+              (QStringList{QStringLiteral("Charles"), QStringLiteral("Émile")}));
+    EXPECT_TRUE(given(ContactPredicate::inContainer(QStringLiteral("nowhere"))).isEmpty());
+
+    const QString ada = only(store, QStringLiteral("Lovelace"), {}).identifier();
+    const QList<Contact> byId =
+        store.unifiedContacts(ContactPredicate::withIdentifiers({QStringLiteral("unknown"), ada, ada}), {});
+    ASSERT_EQ(byId.size(), 1);
+    EXPECT_EQ(byId[0].identifier(), ada);
+    EXPECT_EQ(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("work")})).size(), 1);
+    EXPECT_TRUE(store.containers(ContainerPredicate::ofContactWithIdentifier(QStringLiteral("unknown"))).isEmpty());
+
+    int calls = 0;
+    store.enumerateContacts({{}, std::nullopt, false}, [&](const Contact&, bool& stop) {
+        ++calls;
+        stop = true;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(StoreFixture, AFileOfSeveralCardsShowsTheFirstAndKeepsTheOthersOnWrite)
+{
+    writeFile(QStringLiteral("home/two.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:First;Card;;;\r\nFN:Card First\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Second;Card;;;\r\nFN:Card Second\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    EXPECT_TRUE(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Second")), {}).isEmpty());
+    Contact c = only(store, QStringLiteral("First"));
+    c.setJobTitle(QStringLiteral("Editor"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    const QByteArray bytes = readFile(QStringLiteral("home/two.vcf"));
+    EXPECT_TRUE(bytes.contains("TITLE:Editor"));
+    EXPECT_TRUE(bytes.contains("FN:Card Second"));
+    EXPECT_EQ(bytes.count("BEGIN:VCARD"), 2);
 }

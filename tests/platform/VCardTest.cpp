@@ -319,6 +319,52 @@ TEST(VCardWriter, KeepsUnknownValuesByteIdentical)
     EXPECT_TRUE(serialize(future.cards.first()).contains("\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"));
 }
 
+// The value bytes of every content line, unfolded (CRLF or LF, then one space or TAB, removed).
+QList<QByteArray> valueBytes(QByteArray bytes)
+{
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n ", "");
+    bytes.replace("\n\t", "");
+    QList<QByteArray> values;
+    for (const QByteArray& line : bytes.split('\n')) {
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                quoted = !quoted;
+            } else if (line[i] == ':' && !quoted) {
+                const QByteArray name = line.left(i).toUpper();
+                if (name != "BEGIN" && name != "END" && name != "VERSION")
+                    values << line.mid(i + 1);
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+// What 3.0 and 4.0 files hold is written back byte for byte: Apple's "\:", NFD names, emoji,
+// values folded inside a character, 4.0 URIs, Base64 and data: photos.
+TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
+{
+    const QJsonObject all = expectations();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonObject want = it.value().toObject();
+        const QString version = want.value(QLatin1String("version")).toString();
+        if (want.value(QLatin1String("verdict")).toString() != QLatin1String("read") || version.contains(QLatin1String("2.1")))
+            continue;
+        SCOPED_TRACE(it.key().toStdString());
+        const QByteArray original = corpusFile(it.key());
+        QByteArray written;
+        for (const Card& card : parse(original).cards)
+            written += serialize(card);
+        const QList<QByteArray> before = valueBytes(original);
+        const QList<QByteArray> after = valueBytes(written);
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
+    }
+}
+
 TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
 {
     const ParseResult outlook = parse(corpusFile(QStringLiteral("outlook-v21-qp.vcf")));
@@ -334,12 +380,12 @@ TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
 // Values chosen so a multi-byte character straddles the 75th octet at every offset.
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 {
-    const QStringList pieces = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
+    const QStringList wide = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
                                 QStringLiteral("物流"), QStringLiteral("a\u0301")};
-    for (const QString& piece : pieces) {
+    for (const QString& chars : wide) {
         for (int prefix = 0; prefix < 8; ++prefix) {
             Card card;
-            const QString value = QString(prefix, QLatin1Char('x')) + piece.repeated(120) + QStringLiteral(" end ");
+            const QString value = QString(prefix, QLatin1Char('x')) + chars.repeated(120) + QStringLiteral(" end ");
             card.properties << Property::text(QStringLiteral("NOTE"), value);
             const QByteArray written = serialize(card);
             for (const QByteArray& line : written.split('\n')) {
@@ -405,7 +451,7 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     Card card;
     Property p = Property::text(QStringLiteral("X-THING"), QStringLiteral("v"));
     p.parameters << Parameter{QStringLiteral("LABEL"), {QStringLiteral("say \"hi\"\nnext ^ line")}}
-                 << Parameter{QStringLiteral("TYPE"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
+                 << Parameter{QStringLiteral("X-LIST"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
                  << Parameter{QStringLiteral("BAD NAME"), {QStringLiteral("x")}};
     card.properties << p;
     Property injected;
@@ -419,7 +465,7 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     card.properties << Property::text(QStringLiteral("TEL HOME"), QStringLiteral("1"));
 
     const QByteArray written = serialize(card);
-    EXPECT_TRUE(written.contains("X-THING;LABEL=say ^'hi^'^nnext ^^ line;TYPE=\"work,voice\",\"a:b\",\"c;d\":v"))
+    EXPECT_TRUE(written.contains("X-THING;LABEL=say ^'hi^'^nnext ^^ line;X-LIST=\"work,voice\",\"a:b\",\"c;d\":v"))
         << written.constData();
     const ParseResult again = parse(written);
     ASSERT_EQ(again.cards.size(), 1);
@@ -502,6 +548,7 @@ TEST(VCardReader, CharsetsOf21Values)
                              "NOTE;ENCODING=QUOTED-PRINTABLE:Caf=E9 =80 5\r\n"
                              "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\n"
                              "ORG:A, B \\ C\\;D\r\n"
+                             "X-CYRILLIC;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\r\n"
                              "END:VCARD\r\n";
     const ParseResult r = parse(bytes);
     ASSERT_EQ(r.cards.size(), 1);
@@ -509,6 +556,7 @@ TEST(VCardReader, CharsetsOf21Values)
     EXPECT_EQ(c.first(QStringLiteral("N"))->components(), (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
     EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("Café € 5"));
     EXPECT_EQ(c.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Café"));
+    EXPECT_EQ(c.first(QStringLiteral("X-CYRILLIC"))->text(), QStringLiteral("Петр"));
     // 2.1 commas and lone backslashes are literal; "\;" still separates nothing.
     EXPECT_EQ(c.first(QStringLiteral("ORG"))->components(), (QStringList{QStringLiteral("A, B \\ C;D")}));
     EXPECT_TRUE(c.warnings.join(QLatin1Char('\n')).contains(QLatin1String("Windows-1252")));
