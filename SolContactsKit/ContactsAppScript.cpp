@@ -2,6 +2,7 @@
 
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/AddressBook.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -196,13 +197,9 @@ QString ContactsAppScript::mergedNote(const QStringList& notes)
 
 QThreadPool& ContactsAppScript::queue()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(queueLabel);
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    // Made once and kept for the life of the process.
+    static auto* serial = new tasks::SerialQueue(queueLabel);
+    return serial->pool();
 }
 
 ScriptResult ContactsAppScript::execute(const QString& text)
@@ -250,7 +247,7 @@ QCoro::Task<ScriptResult> ContactsAppScript::runChecked(QString script)
 
 QCoro::Task<int> ContactsAppScript::automationPermission()
 {
-    QFuture<int> future = QtConcurrent::run(QThreadPool::globalInstance(), [] { return ContactsApp::automationPermission(); });
+    QFuture<int> future = QtConcurrent::run(&tasks::userInitiated(), [] { return ContactsApp::automationPermission(); });
     const int status = co_await future;
     co_return status;
 }
