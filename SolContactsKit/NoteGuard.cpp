@@ -98,8 +98,11 @@ bool mayReplace(const Journal& j, const QString& path)
         return false;
     case Journal::State::damaged: {
         const QFileInfo info(path);
-        const QString aside = info.absolutePath() + QStringLiteral("/notes-in-flight.damaged-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".json");
+        const QString stem = info.absolutePath() + QStringLiteral("/notes-in-flight.damaged-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        QString aside = stem + QStringLiteral(".json");
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = stem + QStringLiteral("-%1.json").arg(n);
         return writeBytes(aside, j.bytes);
     }
     }
