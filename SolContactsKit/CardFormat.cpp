@@ -2,35 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 
 namespace sol::cardformat {
 
 namespace {
-
-// Countries whose addresses put the postal code before the city.
-bool postalCodeFirst(const QString& isoCountryCode)
-{
-    static const QSet<QString> codeFirst = {
-        QStringLiteral("at"), QStringLiteral("be"), QStringLiteral("ch"), QStringLiteral("cz"), QStringLiteral("de"),
-        QStringLiteral("dk"), QStringLiteral("es"), QStringLiteral("fi"), QStringLiteral("fr"), QStringLiteral("gr"),
-        QStringLiteral("hr"), QStringLiteral("hu"), QStringLiteral("is"), QStringLiteral("it"), QStringLiteral("li"),
-        QStringLiteral("lu"), QStringLiteral("nl"), QStringLiteral("no"), QStringLiteral("pl"), QStringLiteral("pt"),
-        QStringLiteral("se"), QStringLiteral("si"), QStringLiteral("sk"),
-    };
-    return codeFirst.contains(isoCountryCode.trimmed().toLower());
-}
-
-QString joinNonEmpty(const QStringList& parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString& p : parts)
-        if (!p.isEmpty())
-            kept << p;
-    return kept.join(separator);
-}
 
 struct Token
 {
@@ -98,23 +75,6 @@ void removeField(QList<Token>& tokens, qsizetype i, bool anyPrecedingLiteral)
 }
 
 } // namespace
-
-QString mailingAddress(const PostalAddress& a)
-{
-    QStringList lines;
-    if (!a.street.isEmpty())
-        lines << a.street;
-    if (!a.subLocality.isEmpty())
-        lines << a.subLocality;
-    const QString cityLine = postalCodeFirst(a.isoCountryCode)
-        ? joinNonEmpty({joinNonEmpty({a.postalCode, a.city}, QStringLiteral(" ")), a.state}, QStringLiteral(", "))
-        : joinNonEmpty({a.city, a.state, a.postalCode}, QStringLiteral(" "));
-    if (!cityLine.isEmpty())
-        lines << cityLine;
-    if (!a.country.isEmpty())
-        lines << a.country;
-    return lines.join(QLatin1Char('\n'));
-}
 
 QString datePattern(const QLocale& locale, bool withYear)
 {

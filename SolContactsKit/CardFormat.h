@@ -1,6 +1,6 @@
 #pragma once
-// Texts the card reads show: a postal address as one mailing-address text,
-// and a date of a card (a birthday, an anniversary) in the user's language.
+// The text of a date of a card (a birthday, an anniversary) in the user's
+// language. Postal addresses are formatted by the store's formatter.
 #include "Platform/ContactStore/Contact.h"
 
 #include <QLocale>
@@ -8,13 +8,6 @@
 #include <optional>
 
 namespace sol::cardformat {
-
-// The address as lines separated by "\n": the street (as written, it may
-// hold several lines), the district, then the city line in the order the
-// address's country uses (postal code before the city in most of Europe,
-// after city and state elsewhere), then the country. Empty parts leave no
-// blank line behind.
-QString mailingAddress(const PostalAddress& address);
 
 // The date of the components at 12:00 in the user's calendar: with a year,
 // the month's full name, the day and the year; without one, month and day

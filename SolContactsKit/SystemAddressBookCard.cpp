@@ -4,6 +4,7 @@
 #include "SolContactsKit/SystemAddressBook.h"
 
 #include "Platform/ContactStore/Labels.h"
+#include "Platform/ContactStore/PostalAddressFormatter.h"
 #include "SolContactsKit/CardFormat.h"
 #include "SolContactsKit/ContactCard.h"
 #include "SolContactsKit/ContactDraft.h"
@@ -67,7 +68,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
 
     card.phones = itemsOf(contact.phoneNumbers(), [](const QString& v) { return v; });
     card.emails = itemsOf(contact.emailAddresses(), [](const QString& v) { return v; });
-    card.addresses = itemsOf(contact.postalAddresses(), [](const PostalAddress& a) { return cardformat::mailingAddress(a); });
+    card.addresses = itemsOf(contact.postalAddresses(), [](const PostalAddress& a) { return formatPostalAddress(a); });
 
     QList<LinkedAccount> webLinks;
     QList<ContactCard::Item> urls;
