@@ -638,6 +638,14 @@ void ContactStore::execute(SaveRequest& request)
                     writeBytes(pf.path, pf.original->bytes, nullptr);
             }
         };
+        // Right before the files are replaced: has another program written one of them meanwhile?
+        for (const PendingFile& pf : std::as_const(files)) {
+            const bool touched = pf.isNew ? QFileInfo::exists(pf.path)
+                                          : (pf.original && FileStamp::of(pf.path) != std::optional<FileStamp>(pf.original->stamp));
+            if (touched && (pf.isNew || pf.modified || pf.remove))
+                fail(ContactStoreError::changedElsewhere,
+                     QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
+        }
         for (size_t k = 0; k < writers.size(); ++k) {
             if (!writers[k]->commit()) {
                 const QString why = writers[k]->errorString();
