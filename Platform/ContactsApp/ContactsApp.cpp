@@ -411,7 +411,7 @@ Compiled parse(const QString& text)
 
 QString cantGet(const QString& id)
 {
-    return QStringLiteral("Contacts got an error: Can't get person id \"%1\".").arg(id);
+    return QStringLiteral("Can't get person id \"%1\".").arg(id);
 }
 
 std::optional<QString> labelFrom(const QHash<QString, QString>& props)
@@ -551,7 +551,7 @@ ScriptResult runChanges(const Compiled& script)
         } catch (const ContactStoreError& e) {
             if (e.code() == ContactStoreError::recordDoesNotExist)
                 throw ScriptError(cantGet(id));
-            throw ScriptError(QStringLiteral("Contacts got an error: ") + e.message());
+            throw ScriptError(e.message());
         }
     };
     for (const Statement& st : script.statements) {
@@ -605,7 +605,7 @@ ScriptResult runChanges(const Compiled& script)
                     // A day without a year is checked against a leap year, so 29 February stands.
                     const bool real = date.isValid() && QDate(date.year.value_or(2000), *date.month, *date.day).isValid();
                     if (!real)
-                        throw ScriptError(QStringLiteral("Contacts got an error: Invalid date and time."));
+                        throw ScriptError(QStringLiteral("Invalid date and time."));
                     current->setBirthday(date);
                 }
             }
@@ -621,7 +621,7 @@ ScriptResult runChanges(const Compiled& script)
     try {
         store.execute(request);
     } catch (const ContactStoreError& e) {
-        throw ScriptError(QStringLiteral("Contacts got an error: ") + e.message());
+        throw ScriptError(e.message());
     }
     return {};
 }
@@ -650,7 +650,7 @@ ScriptResult imageQuery(const Compiled& script)
     } catch (const ContactStoreError& e) {
         if (e.code() == ContactStoreError::recordDoesNotExist)
             throw ScriptError(cantGet(id));
-        throw ScriptError(QStringLiteral("Contacts got an error: ") + e.message());
+        throw ScriptError(e.message());
     }
 }
 

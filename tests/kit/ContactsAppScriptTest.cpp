@@ -247,7 +247,7 @@ TEST_F(ContactsAppScriptTest, FailuresAndReadiness)
         test::finish(ContactsAppScript::runChecked(ContactsAppScript::deleteScript(QStringLiteral("nobody"))));
         FAIL();
     } catch (const ContactsAppScript::Failure& e) {
-        EXPECT_EQ(e.failureMessage(), QStringLiteral("Contacts got an error: Can't get person id \"nobody\"."));
+        EXPECT_EQ(e.failureMessage(), QStringLiteral("Can't get person id \"nobody\"."));
     }
 
     // Once allowed and running, no launch and no query; after the peer quits, both again.

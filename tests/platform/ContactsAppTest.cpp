@@ -119,7 +119,7 @@ TEST_F(ContactsAppTest, AFailingScriptChangesNothing)
         run(text);
         FAIL() << "ran";
     } catch (const ScriptError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Contacts got an error: Can't get person id \"nobody\"."));
+        EXPECT_EQ(e.message(), QStringLiteral("Can't get person id \"nobody\"."));
     }
     EXPECT_EQ(read(a).givenName(), QStringLiteral("Ann"));
     // A date that does not exist fails before anything is written.
