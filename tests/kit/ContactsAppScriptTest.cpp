@@ -6,7 +6,7 @@
 #include "SolContactsKit/AddressBook.h"
 #include "SolContactsKit/ContactsAppScript.h"
 #include "tests/common/TempDir.h"
-#include "tests/kit/TaskResult.h"
+#include "tests/kit/SystemAddressBookReadFixture.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>
@@ -142,8 +142,8 @@ TEST_F(ContactsAppScriptTest, HostileTextsStayValues)
     for (const QString& text : hostile) {
         // A vCard value holds no carriage return: the store keeps the line feed of a CR LF.
         const QString stored = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        test::finish(ContactsAppScript::run(ContactsAppScript::script(ContactsAppScript::noteLine(text), {id})));
-        const QStringList notes = test::finish(ContactsAppScript::notes({id, other}));
+        test::wait(ContactsAppScript::run(ContactsAppScript::script(ContactsAppScript::noteLine(text), {id})));
+        const QStringList notes = test::wait(ContactsAppScript::notes({id, other}));
         ASSERT_EQ(notes.size(), 2);
         EXPECT_EQ(notes.at(0), stored) << text.toStdString();
         EXPECT_EQ(notes.at(1), QStringLiteral("untouched"));
@@ -151,7 +151,7 @@ TEST_F(ContactsAppScriptTest, HostileTextsStayValues)
         Contact c = read(id);
         c.setGivenName(text);
         c.setPhoneNumbers({PhoneNumberEntry::create(text, text)});
-        test::finish(ContactsAppScript::run(ContactsAppScript::updateScript(c, Fields::of({Fields::names(), Fields::phones()}), {id})));
+        test::wait(ContactsAppScript::run(ContactsAppScript::updateScript(c, Fields::of({Fields::names(), Fields::phones()}), {id})));
         const Contact after = read(id);
         EXPECT_EQ(after.givenName(), stored) << text.toStdString();
         ASSERT_EQ(after.phoneNumbers().size(), 1);
@@ -159,7 +159,7 @@ TEST_F(ContactsAppScriptTest, HostileTextsStayValues)
         EXPECT_EQ(read(other).givenName(), QStringLiteral("Bob"));
     }
     // A card identifier is a value too: one that names no card fails, and harms no other card.
-    EXPECT_THROW(test::finish(ContactsAppScript::run(ContactsAppScript::deleteScript(QStringLiteral("\"\n  delete person id \"") + other))),
+    EXPECT_THROW(test::wait(ContactsAppScript::run(ContactsAppScript::deleteScript(QStringLiteral("\"\n  delete person id \"") + other))),
                  ContactsAppScript::Failure);
     EXPECT_EQ(read(other).givenName(), QStringLiteral("Bob"));
 }
@@ -200,7 +200,7 @@ TEST_F(ContactsAppScriptTest, UpdateScriptRoundTripsEveryGroup)
     const Contact before = edited;
     edited.setSocialProfiles({edited.socialProfiles().first()});
     edited.setBirthday(std::nullopt);
-    test::finish(ContactsAppScript::run(ContactsAppScript::updateScript(edited, Fields::all(), {id})));
+    test::wait(ContactsAppScript::run(ContactsAppScript::updateScript(edited, Fields::all(), {id})));
 
     const Contact after = read(id);
     EXPECT_EQ(after.phoneNumbers(), before.phoneNumbers());
@@ -215,7 +215,7 @@ TEST_F(ContactsAppScriptTest, UpdateScriptRoundTripsEveryGroup)
     // A year-less birthday is written too.
     edited = read(id);
     edited.setBirthday(DateComponents{std::nullopt, 2, 29});
-    test::finish(ContactsAppScript::run(ContactsAppScript::updateScript(edited, Fields::birthday(), {id})));
+    test::wait(ContactsAppScript::run(ContactsAppScript::updateScript(edited, Fields::birthday(), {id})));
     EXPECT_EQ(read(id).birthday(), (DateComponents{std::nullopt, 2, 29}));
 }
 
@@ -225,41 +225,41 @@ TEST_F(ContactsAppScriptTest, FailuresAndReadiness)
     // Nothing at all happens for an empty request, not even the switch is read.
     ContactsAppScript::isEnabled = false;
     const int queries = ContactsApp::permissionQueryCount();
-    EXPECT_TRUE(test::finish(ContactsAppScript::notes({})).isEmpty());
+    EXPECT_TRUE(test::wait(ContactsAppScript::notes({})).isEmpty());
     EXPECT_EQ(ContactsApp::permissionQueryCount(), queries);
     try {
-        test::finish(ContactsAppScript::notes({id}));
+        test::wait(ContactsAppScript::notes({id}));
         FAIL();
     } catch (const AddressBookError& e) {
         EXPECT_EQ(e.code(), AddressBookError::Code::hasNote);
     }
-    EXPECT_THROW(test::finish(ContactsAppScript::run(ContactsAppScript::deleteScript(id))), AddressBookError);
+    EXPECT_THROW(test::wait(ContactsAppScript::run(ContactsAppScript::deleteScript(id))), AddressBookError);
     ContactsAppScript::isEnabled = true;
 
     try {
-        test::finish(ContactsAppScript::runChecked(QStringLiteral("tell application \"Contacts\" to quit")));
+        test::wait(ContactsAppScript::runChecked(QStringLiteral("tell application \"Contacts\" to quit")));
         FAIL();
     } catch (const ContactsAppScript::Failure& e) {
         EXPECT_EQ(e.message(), QStringLiteral("The Contacts scripting peer couldn't make the change: the script didn't compile"));
         EXPECT_EQ(e.failureMessage(), QStringLiteral("the script didn't compile"));
     }
     try {
-        test::finish(ContactsAppScript::runChecked(ContactsAppScript::deleteScript(QStringLiteral("nobody"))));
+        test::wait(ContactsAppScript::runChecked(ContactsAppScript::deleteScript(QStringLiteral("nobody"))));
         FAIL();
     } catch (const ContactsAppScript::Failure& e) {
         EXPECT_EQ(e.failureMessage(), QStringLiteral("Can't get person id \"nobody\"."));
     }
 
     // Once allowed and running, no launch and no query; after the peer quits, both again.
-    test::finish(ContactsAppScript::ensureReady());
+    test::wait(ContactsAppScript::ensureReady());
     ASSERT_TRUE(ContactsAppScript::automationAllowed);
     const int launches = ContactsApp::launchCount();
     const int asked = ContactsApp::permissionQueryCount();
-    test::finish(ContactsAppScript::ensureReady());
+    test::wait(ContactsAppScript::ensureReady());
     EXPECT_EQ(ContactsApp::launchCount(), launches);
     EXPECT_EQ(ContactsApp::permissionQueryCount(), asked);
     ContactsApp::setRunningForTesting(false);
-    test::finish(ContactsAppScript::ensureReady());
+    test::wait(ContactsAppScript::ensureReady());
     EXPECT_EQ(ContactsApp::launchCount(), launches + 1);
     EXPECT_EQ(ContactsApp::permissionQueryCount(), asked + 1);
     EXPECT_TRUE(ContactsApp::isRunning());
@@ -269,7 +269,7 @@ TEST_F(ContactsAppScriptTest, FailuresAndReadiness)
     ContactsApp::setRunningForTesting(false);
     ContactsApp::setAutomationPermissionForTesting(-1743);
     try {
-        test::finish(ContactsAppScript::run(ContactsAppScript::deleteScript(id)));
+        test::wait(ContactsAppScript::run(ContactsAppScript::deleteScript(id)));
         FAIL();
     } catch (const ContactsAppScript::Failure& e) {
         EXPECT_EQ(e.failureMessage(), ContactsAppScript::notAllowedMessage);
@@ -277,7 +277,7 @@ TEST_F(ContactsAppScriptTest, FailuresAndReadiness)
     EXPECT_NO_THROW(read(id));
     ContactsApp::setAutomationPermissionForTesting(-600);
     ContactsApp::setRunningForTesting(false);
-    EXPECT_EQ(test::finish(ContactsAppScript::notes({id})), QStringList{QStringLiteral("n")});
+    EXPECT_EQ(test::wait(ContactsAppScript::notes({id})), QStringList{QStringLiteral("n")});
 }
 
 } // namespace
