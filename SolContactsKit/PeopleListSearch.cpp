@@ -30,7 +30,7 @@ void PeopleList::rebuild()
     if (m_descending)
         ordered = reversedSections(ordered);
 
-    const QString q = text::trimmedSpaces(m_searchText);
+    const QString q = text::trimmedSpaces(m_searchText).toString();
     if (q.isEmpty() && !m_accountFilter && !m_circleFilter && m_hiddenCount == 0 && !m_showingHidden
         && m_pendingTrash.isEmpty()) {
         setMatchCount(m_people.size());
