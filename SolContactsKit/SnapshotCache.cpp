@@ -383,6 +383,8 @@ QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot)
     const QString path = m_path;
     auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot)] {
         const QByteArray bytes = encode(snapshot);
+        if (bytes.isEmpty())
+            return;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         file.setDirectWriteFallback(false);

@@ -4,7 +4,8 @@
 // Every operation stands alone: it captures its arguments, runs its blocking
 // work on a pool thread (user-initiated, or utility for allIDs() and
 // thumbnail()) with a contact store object of its own, and the caller awaits
-// the result. The card and picture reads (card(), thumbnail() and the
+// the result (requestAccess() too, since opening a store may scan the
+// folders). The card and picture reads (card(), thumbnail() and the
 // picture step of photos()) share one store object per root, made on first
 // use. The store links no cards, so a card's unified identifier is its card
 // identifier.
@@ -97,7 +98,12 @@ public:
     // turned upright by its orientation; absent when it does not decode.
     static std::optional<QByteArray> downscaledJPEG(const QByteArray& picture, int longestSide);
 
-    // The per-account cards of the given people (see cards()).
+    // The per-account cards of the given people: the cards a search by the
+    // person's name (else company, else first e-mail address, else
+    // identifier) finds whose unified contact is one of the given ids, each
+    // with its account; the person's own card always counts, also when the
+    // search text finds nothing. Lookups that fail are passed over; a failed
+    // search throws. No order.
     static QList<CardRef> cardsOf(const ContactStore& store, const QStringList& ids);
     // The full card of a contact fetched with cardKeys().
     static ContactCard cardFromContact(const Contact& contact);

@@ -155,9 +155,9 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId);
+            data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path(), data[i].cardId); });
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
@@ -170,15 +170,10 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
 
 Contact makeContact(const Snap& s, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactFields> fields =
-        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
-    auto origin = std::make_shared<ContactOrigin>();
-    origin->cardId = s.cardId;
-    origin->folder = s.folder;
-    origin->fileName = s.fileName;
-    origin->stamp = s.parsed->stamp;
-    origin->original = fields;
-    return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
+    std::shared_ptr<const ContactOrigin> origin =
+        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->origin;
+    std::shared_ptr<const ContactFields> fields = origin->original;
+    return Contact::fromStore(s.cardId, keys, std::move(fields), std::move(origin));
 }
 
 struct FileState
@@ -473,6 +468,7 @@ struct PendingFile
     QString path;
     bool isNew = false;
     bool remove = false;
+    bool modified = false;               // an update changed the content
     std::optional<FileState> original;   // the file as it was before this request
     QList<vcard::Card> cards;            // the content to write
 };
@@ -514,7 +510,7 @@ void ContactStore::execute(SaveRequest& request)
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, readState(e->path()), {}};
+            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, false, readState(e->path()), {}};
             if (!pf.original)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
             if (pf.original->cards.isEmpty())
@@ -533,16 +529,22 @@ void ContactStore::execute(SaveRequest& request)
                 PendingFile& pf = pendingFor(contact.identifier());
                 if (pf.remove)
                     fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), pf.cardId);
-                if (refuseNoted && carriesNote(pf.original->cards.first()))
+                const bool noted = refuseNoted && carriesNote(pf.original->cards.first());
+                const auto refuse = [&] {
                     fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."),
                          pf.cardId);
+                };
                 if (op.op == SaveRequest::Op::remove) {
+                    if (noted)
+                        refuse();
                     pf.remove = true;
                     continue;
                 }
                 const ContactKeys changed = writableKeys(contact.changedKeys());
                 if (changed.isEmpty())
                     continue;
+                if (noted)
+                    refuse();
                 const auto& origin = contact.origin();
                 if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
@@ -555,6 +557,7 @@ void ContactStore::execute(SaveRequest& request)
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }
                 vcardmapping::writeFields(pf.cards.first(), pf.cardId, contact.fields(), changed);
+                pf.modified = true;
             } else {
                 const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
                 const auto folder = m_root->containerPathLocked(containerId);
@@ -600,7 +603,8 @@ void ContactStore::execute(SaveRequest& request)
         QList<int> writing;
         for (int i = 0; i < files.size(); ++i) {
             const PendingFile& pf = files[i];
-            if (pf.remove)
+            // A file nobody changed is not rewritten, not even into the same content.
+            if (pf.remove || (!pf.isNew && !pf.modified))
                 continue;
             const QByteArray bytes = serializeAll(pf.cards);
             if (!pf.isNew && pf.original && bytes == pf.original->bytes)

@@ -56,17 +56,19 @@ Registry& registry()
 
 } // namespace
 
-std::shared_ptr<const ContactFields> ParsedCard::withThumbnail() const
+std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
 {
     if (!fields || !fields->imageData || fields->imageData->isEmpty())
-        return fields;
+        return origin;
     QMutexLocker lock(&m_thumbMutex);
     if (!m_withThumbnail) {
         auto copy = std::make_shared<ContactFields>(*fields);
         const QByteArray thumb = vcardmapping::thumbnailOf(*fields->imageData);
         if (!thumb.isEmpty())
             copy->thumbnailImageData = thumb;
-        m_withThumbnail = copy;
+        auto o = std::make_shared<ContactOrigin>(*origin);
+        o->original = copy;
+        m_withThumbnail = o;
     }
     return m_withThumbnail;
 }
@@ -548,8 +550,9 @@ void StoreRoot::removeEntryLocked(const QString& cardId)
         recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
 }
 
-std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)
+std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& folder, const QString& fileName, const QString& cardId)
 {
+    const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedCard>();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -595,6 +598,13 @@ std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const
     parsed->damaged = card.damaged;
     parsed->readOnly = card.readOnly;
     parsed->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, cardId));
+    auto origin = std::make_shared<ContactOrigin>();
+    origin->cardId = cardId;
+    origin->folder = folder;
+    origin->fileName = fileName;
+    origin->stamp = parsed->stamp;
+    origin->original = parsed->fields;
+    parsed->origin = origin;
     return parsed;
 }
 

@@ -4,6 +4,7 @@
 // per root folder for the life of the process, shared by every ContactStore object on it.
 #include "Platform/ContactStore/ChangeHistory.h"
 #include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/Container.h"
 #include "Platform/ContactStore/FileStamp.h"
 
@@ -33,12 +34,14 @@ struct ParsedCard
     bool damaged = false;
     bool readOnly = false;
 
-    // The fields with a thumbnail of the picture, made on first request.
-    std::shared_ptr<const ContactFields> withThumbnail() const;
+    std::shared_ptr<const ContactOrigin> origin;    // shared by every contact read from this state
+
+    // The fields with a thumbnail of the picture and their origin, made on first request.
+    std::shared_ptr<const ContactOrigin> withThumbnail() const;
 
 private:
     mutable QMutex m_thumbMutex;
-    mutable std::shared_ptr<const ContactFields> m_withThumbnail;
+    mutable std::shared_ptr<const ContactOrigin> m_withThumbnail;
 };
 
 struct IndexEntry
@@ -100,7 +103,7 @@ public:
     std::atomic<int> passingErrors{0};
 
     // Reads one file into a ParsedCard (no lock needed).
-    static std::shared_ptr<const ParsedCard> readFile(const QString& path, const QString& cardId);
+    static std::shared_ptr<const ParsedCard> readFile(const QString& folder, const QString& fileName, const QString& cardId);
 
 private:
     explicit StoreRoot(QString path);

@@ -205,6 +205,35 @@ TEST_F(FullRead, MembershipMapsEveryCardToItsAccount)
         EXPECT_EQ(p.accountIDs(), map.value(p.id()));
 }
 
+TEST_F(FullRead, ALargeBookKeepsTheStoresOrder)
+{
+    // Enough cards for the people to be built on several threads.
+    for (int i = 0; i < 600; ++i)
+        writeCard(i % 2 ? QStringLiteral("local") : QStringLiteral("team"), QStringLiteral("c%1.vcf").arg(i),
+                  {QStringLiteral("N:Family%1;Given%1;;;").arg(i), QStringLiteral("TEL:555 %1").arg(i)});
+    QStringList order;
+    QHash<QString, QString> givenByID;
+    ContactStore(root).enumerateContacts(
+        ContactFetchRequest{ContactKeys{ContactKey::identifier, ContactKey::givenName}, std::nullopt, true},
+        [&](const Contact& c, bool&) {
+            order << c.identifier();
+            givenByID.insert(c.identifier(), c.givenName());
+        });
+    ASSERT_EQ(order.size(), 600);
+    for (bool details : {false, true}) {
+        const AddressBookSnapshot snap = wait(book.readAll(details));
+        QStringList ids;
+        for (const Person& p : snap.people) {
+            ids << p.id();
+            EXPECT_EQ(p.givenName(), givenByID.value(p.id()));
+            if (details) {
+                EXPECT_EQ(p.phoneNumbers(), QStringList{QStringLiteral("555 ") + p.givenName().mid(5)});
+            }
+        }
+        EXPECT_EQ(ids, order);
+    }
+}
+
 TEST_F(FullRead, ReadWithoutPermissionThrowsTheStoreError)
 {
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);

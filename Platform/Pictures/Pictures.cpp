@@ -1,0 +1,223 @@
+#include "Platform/Pictures/Pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace sol::pictures {
+namespace {
+
+bool looksLikeHeif(const QByteArray& data)
+{
+    if (data.size() < 12)
+        return false;
+    const auto kind = heif_check_filetype(reinterpret_cast<const uint8_t*>(data.constData()), int(data.size()));
+    return kind == heif_filetype_yes_supported;
+}
+
+bool withinPixelCap(const QSize& size)
+{
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= maxPixels;
+}
+
+// The size whose longer side is maxPixel, keeping the aspect; the size itself
+// when it is small enough already or no limit is given.
+QSize limitedSize(const QSize& size, int maxPixel)
+{
+    const int longer = qMax(size.width(), size.height());
+    if (maxPixel <= 0 || longer <= maxPixel)
+        return size;
+    const double f = double(maxPixel) / longer;
+    return QSize(qMax(1, qRound(size.width() * f)), qMax(1, qRound(size.height() * f)));
+}
+
+std::optional<QImage> readWith(QImageReader& reader, int maxPixel)
+{
+    reader.setAutoTransform(true);
+    const QSize raw = reader.size();
+    if (!withinPixelCap(raw))
+        return std::nullopt;
+    const QSize target = limitedSize(raw, maxPixel);
+    if (target != raw)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+struct HeifDeleter
+{
+    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+template<typename T>
+using HeifPtr = std::unique_ptr<T, HeifDeleter>;
+
+// The primary image of a HEIF file, with its transforms (rotation, mirroring,
+// crop) applied by libheif.
+std::optional<QImage> readHeif(const QByteArray& data, int maxPixel)
+{
+    HeifPtr<heif_context> ctx(heif_context_alloc());
+    if (!ctx)
+        return std::nullopt;
+    heif_context_set_maximum_image_size_limit(ctx.get(), 32768);
+    if (heif_context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
+        != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    HeifPtr<heif_image_handle> handle(rawHandle);
+    if (!withinPixelCap(QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()))))
+        return std::nullopt;
+
+    HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    if (options)
+        options->convert_hdr_to_8bit = 1;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
+        != heif_error_Ok)
+        return std::nullopt;
+    HeifPtr<heif_image> image(rawImage);
+    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || w <= 0 || h <= 0)
+        return std::nullopt;
+    // Copy out of libheif's buffer, which goes away with the image.
+    QImage out = QImage(plane, w, h, stride, QImage::Format_RGBA8888).copy();
+    if (out.isNull())
+        return std::nullopt;
+    const QSize target = limitedSize(out.size(), maxPixel);
+    if (target != out.size())
+        out = out.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
+}
+
+std::optional<QByteArray> readCapped(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxInputBytes)
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() > maxInputBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+QByteArray formatOf(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > maxInputBytes)
+        return {};
+    if (looksLikeHeif(data))
+        return QByteArrayLiteral("heic");
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return {};
+    return reader.format();
+}
+
+QByteArray formatOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxInputBytes)
+        return {};
+    if (looksLikeHeif(file.peek(4096)))
+        return QByteArrayLiteral("heic");
+    QImageReader reader(&file);
+    if (!reader.canRead())
+        return {};
+    return reader.format();
+}
+
+QSize sizeOf(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > maxInputBytes)
+        return {};
+    if (looksLikeHeif(data)) {
+        HeifPtr<heif_context> ctx(heif_context_alloc());
+        heif_image_handle* rawHandle = nullptr;
+        if (!ctx
+            || heif_context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
+                   != heif_error_Ok
+            || heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
+            return {};
+        HeifPtr<heif_image_handle> handle(rawHandle);
+        return QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
+std::optional<QImage> read(const QByteArray& data, int maxPixel)
+{
+    if (data.isEmpty() || data.size() > maxInputBytes)
+        return std::nullopt;
+    if (looksLikeHeif(data))
+        return readHeif(data, maxPixel);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return std::nullopt;
+    return readWith(reader, maxPixel);
+}
+
+std::optional<QImage> readFile(const QString& path, int maxPixel)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxInputBytes)
+        return std::nullopt;
+    if (looksLikeHeif(file.peek(4096))) {
+        file.close();
+        const auto bytes = readCapped(path);
+        return bytes ? readHeif(*bytes, maxPixel) : std::nullopt;
+    }
+    QImageReader reader(&file);
+    if (!reader.canRead())
+        return std::nullopt;
+    return readWith(reader, maxPixel);
+}
+
+QByteArray jpegData(const QImage& image, int quality)
+{
+    if (image.isNull())
+        return {};
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(opaque))
+        return {};
+    return out;
+}
+
+} // namespace sol::pictures

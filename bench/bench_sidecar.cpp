@@ -1,0 +1,120 @@
+// Sidecar figures: listing a Trash of 1,000 files, and the head crop and
+// poster focus of a 12-megapixel picture (goal: a crop under 150 ms).
+// Build with -DCMAKE_BUILD_TYPE=Release for meaningful numbers.
+#include "SolContactsKit/ContactTrash.h"
+#include "SolContactsKit/HeadCrop.h"
+#include "tests/common/DrawnFace.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace sol;
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QByteArray vcard(int i, int photoBytes)
+{
+    QByteArray v = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    v += QStringLiteral("FN:Person Number %1\r\nN:Number;Person;;;\r\n").arg(i).toUtf8();
+    v += QStringLiteral("EMAIL;TYPE=INTERNET,HOME:person%1@mail.example\r\n").arg(i).toUtf8();
+    v += QStringLiteral("TEL;TYPE=CELL:+1 555 %1\r\n").arg(1000000 + i).toUtf8();
+    v += "ADR;TYPE=HOME:;;12 Long Street;Springfield;IL;62701;USA\r\n";
+    v += "ORG:Example Industries\r\nTITLE:Engineer\r\nURL:solcontacts://c/ABCD1234\r\n";
+    if (photoBytes > 0) {
+        QByteArray photo(photoBytes, Qt::Uninitialized);
+        for (char& c : photo)
+            c = char(QRandomGenerator::global()->bounded(256));
+        v += "PHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() + "\r\n";
+    }
+    v += "END:VCARD\r\n";
+    return v;
+}
+
+void benchTrash()
+{
+    QTemporaryDir dir;
+    ContactTrash trash(dir.filePath("Trash"));
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    qint64 bytes = 0;
+    QElapsedTimer fill;
+    fill.start();
+    for (int i = 0; i < 1000; ++i) {
+        TrashFile f;
+        f.name = QStringLiteral("Person Number %1").arg(i);
+        f.deletedAt = start.addSecs(-i * 37);
+        // Most people have two cards; every tenth carries a 30 KB photo.
+        f.cards << TrashFile::Card{"local", "On This Computer", vcard(i, i % 10 == 0 ? 30'000 : 0), QStringLiteral("note %1").arg(i)};
+        f.cards << TrashFile::Card{"carddav-1", "Work", vcard(i, 0), std::nullopt};
+        const QByteArray encoded = ContactTrash::encode(f);
+        bytes += encoded.size();
+        QCoro::waitFor(trash.add(f));
+    }
+    std::printf("trash: wrote 1000 files, %.1f MB on disk, in %.0f ms\n", bytes / 1e6, fill.nsecsElapsed() / 1e6);
+    int count = 0;
+    const double ms = medianMs(5, [&] { count = int(QCoro::waitFor(trash.items()).size()); });
+    std::printf("trash: items() over %d files: %.1f ms (median of 5)\n", count, ms);
+}
+
+QByteArray jpeg(const QImage& image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return out;
+}
+
+void benchHeadCrop()
+{
+    const QSize size(4000, 3000);
+    const QByteArray data = jpeg(test::drawnFace(size, QRectF(2300, 700, 700, 840)));
+    std::printf("head crop: 12-megapixel JPEG (%dx%d), %.1f MB\n", size.width(), size.height(), data.size() / 1e6);
+    // The first call loads the cascade; the figures below leave it out.
+    (void)HeadCrop::focus(data);
+    for (int maxPixel : {1200, 2048}) {
+        QSize cropSize;
+        const double ms = medianMs(7, [&] { cropSize = HeadCrop::crop(data, maxPixel).value_or(QImage()).size(); });
+        std::printf("head crop: crop(maxPixel %d) -> %dx%d: %.1f ms (median of 7; goal < 150 ms)\n", maxPixel,
+                    cropSize.width(), cropSize.height(), ms);
+    }
+    std::optional<QPointF> focus;
+    const double ms = medianMs(7, [&] { focus = HeadCrop::focus(data); });
+    std::printf("head crop: focus() -> (%.3f, %.3f): %.1f ms (median of 7)\n", focus ? focus->x() : -1,
+                focus ? focus->y() : -1, ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchTrash();
+    benchHeadCrop();
+    return 0;
+}
