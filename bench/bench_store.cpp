@@ -152,7 +152,9 @@ int main(int argc, char** argv)
             warm = std::min(warm, ms(t));
             warmCpu = std::min(warmCpu, threadCpuMs() - c0);
         }
-        std::printf("        warm: %.1f ms cpu\n", warmCpu);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("        warm: %.1f ms cpu; peak memory of the process so far %.0f MB\n", warmCpu, usage.ru_maxrss / 1024.0);
 
         // Another program rewrites one card in place.
         const QList<Container> containers = store.containers();
@@ -177,9 +179,9 @@ int main(int argc, char** argv)
         const QList<Contact> reread = fresh.unifiedContacts(ContactPredicate::withIdentifiers(changed), detailedKeys);
         const double historyAndReadMs = ms(t);
 
-        std::printf("%6d cards (%d files, %d with phones): enumerate detailed cold %.1f ms, warm %.1f ms; "
+        std::printf("%6d generated people (%d cards with phones): enumerate detailed cold %.1f ms, warm %.1f ms; "
                     "history after one outside change %.2f ms (%lld events), with re-read %.2f ms\n",
-                    n, int(files.size()), cards, cold, warm, historyMs, qlonglong(history.events.size()), historyAndReadMs);
+                    n, cards, cold, warm, historyMs, qlonglong(history.events.size()), historyAndReadMs);
         Q_UNUSED(reread);
 
         QStringList accounts;

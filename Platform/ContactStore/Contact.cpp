@@ -29,6 +29,28 @@ const std::shared_ptr<const ContactFields>& emptyFields()
 
 } // namespace
 
+namespace {
+
+// A label that is set but empty and no label at all are the same on a card.
+bool sameLabel(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.value_or(QString()) == b.value_or(QString());
+}
+
+template <typename T>
+bool sameList(const QList<LabeledValue<T>>& a, const QList<LabeledValue<T>>& b, bool withIdentifiers)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if ((withIdentifiers && a[i].identifier != b[i].identifier) || !sameLabel(a[i].label, b[i].label)
+            || !(a[i].value == b[i].value))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool ContactFields::sameField(const ContactFields& o, ContactKey key) const
 {
     switch (key) {
@@ -44,15 +66,15 @@ bool ContactFields::sameField(const ContactFields& o, ContactKey key) const
     case ContactKey::organizationName: return organizationName == o.organizationName;
     case ContactKey::departmentName: return departmentName == o.departmentName;
     case ContactKey::jobTitle: return jobTitle == o.jobTitle;
-    case ContactKey::phoneNumbers: return phoneNumbers == o.phoneNumbers;
-    case ContactKey::emailAddresses: return emailAddresses == o.emailAddresses;
-    case ContactKey::postalAddresses: return postalAddresses == o.postalAddresses;
-    case ContactKey::urlAddresses: return urlAddresses == o.urlAddresses;
+    case ContactKey::phoneNumbers: return sameList(phoneNumbers, o.phoneNumbers, true);
+    case ContactKey::emailAddresses: return sameList(emailAddresses, o.emailAddresses, true);
+    case ContactKey::postalAddresses: return sameList(postalAddresses, o.postalAddresses, true);
+    case ContactKey::urlAddresses: return sameList(urlAddresses, o.urlAddresses, true);
     case ContactKey::birthday: return birthday == o.birthday;
-    case ContactKey::dates: return dates == o.dates;
-    case ContactKey::contactRelations: return contactRelations == o.contactRelations;
-    case ContactKey::socialProfiles: return socialProfiles == o.socialProfiles;
-    case ContactKey::instantMessageAddresses: return instantMessageAddresses == o.instantMessageAddresses;
+    case ContactKey::dates: return sameList(dates, o.dates, true);
+    case ContactKey::contactRelations: return sameList(contactRelations, o.contactRelations, true);
+    case ContactKey::socialProfiles: return sameList(socialProfiles, o.socialProfiles, true);
+    case ContactKey::instantMessageAddresses: return sameList(instantMessageAddresses, o.instantMessageAddresses, true);
     case ContactKey::note: return note == o.note;
     case ContactKey::imageData: return imageData == o.imageData;
     // The thumbnail and the flag follow the picture.
@@ -62,32 +84,17 @@ bool ContactFields::sameField(const ContactFields& o, ContactKey key) const
     return true;
 }
 
-namespace {
-
-template <typename T>
-bool sameEntries(const QList<LabeledValue<T>>& a, const QList<LabeledValue<T>>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].label != b[i].label || !(a[i].value == b[i].value))
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool ContactFields::sameContent(const ContactFields& o, ContactKey key) const
 {
     switch (key) {
-    case ContactKey::phoneNumbers: return sameEntries(phoneNumbers, o.phoneNumbers);
-    case ContactKey::emailAddresses: return sameEntries(emailAddresses, o.emailAddresses);
-    case ContactKey::postalAddresses: return sameEntries(postalAddresses, o.postalAddresses);
-    case ContactKey::urlAddresses: return sameEntries(urlAddresses, o.urlAddresses);
-    case ContactKey::dates: return sameEntries(dates, o.dates);
-    case ContactKey::contactRelations: return sameEntries(contactRelations, o.contactRelations);
-    case ContactKey::socialProfiles: return sameEntries(socialProfiles, o.socialProfiles);
-    case ContactKey::instantMessageAddresses: return sameEntries(instantMessageAddresses, o.instantMessageAddresses);
+    case ContactKey::phoneNumbers: return sameList(phoneNumbers, o.phoneNumbers, false);
+    case ContactKey::emailAddresses: return sameList(emailAddresses, o.emailAddresses, false);
+    case ContactKey::postalAddresses: return sameList(postalAddresses, o.postalAddresses, false);
+    case ContactKey::urlAddresses: return sameList(urlAddresses, o.urlAddresses, false);
+    case ContactKey::dates: return sameList(dates, o.dates, false);
+    case ContactKey::contactRelations: return sameList(contactRelations, o.contactRelations, false);
+    case ContactKey::socialProfiles: return sameList(socialProfiles, o.socialProfiles, false);
+    case ContactKey::instantMessageAddresses: return sameList(instantMessageAddresses, o.instantMessageAddresses, false);
     default: return sameField(o, key);
     }
 }

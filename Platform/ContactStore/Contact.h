@@ -138,7 +138,7 @@ struct ContactFields
     std::optional<QByteArray> thumbnailImageData;
 
     bool operator==(const ContactFields&) const = default;
-    // True when the field of `key` is equal in both.
+    // True when the field of `key` is equal in both. An empty label equals no label.
     bool sameField(const ContactFields& other, ContactKey key) const;
     // The same, but entries of list fields compare by label and value alone.
     bool sameContent(const ContactFields& other, ContactKey key) const;

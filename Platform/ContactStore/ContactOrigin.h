@@ -15,7 +15,8 @@ namespace sol {
 struct ContactOrigin
 {
     QString cardId;                                   // empty for a contact parsed from bytes
-    QString path;                                     // the card's file; empty for a contact parsed from bytes
+    QString folder;                                   // the card's file; both empty for a contact parsed from bytes
+    QString fileName;
     FileStamp stamp;                                  // the file at the read
     std::shared_ptr<const ContactFields> original;    // the fields as read
     std::optional<vcard::Card> card;                  // the card itself, for contacts parsed from bytes

@@ -100,18 +100,46 @@ bool matchesName(const ContactFields& f, const QStringList& queryWords)
     return true;
 }
 
+// Holds the root's lock with the index brought up to date; raises the notice for changes of
+// other programs that the update found once the lock is released.
+class SyncedRoot
+{
+public:
+    explicit SyncedRoot(StoreRoot& root)
+        : m_root(root)
+        , m_lock(&root.mutex())
+    {
+        root.syncLocked();
+    }
+    ~SyncedRoot()
+    {
+        m_lock.unlock();
+        if (m_root.takePendingNotice())
+            m_root.notifyChanged();
+    }
+    SyncedRoot(const SyncedRoot&) = delete;
+    SyncedRoot& operator=(const SyncedRoot&) = delete;
+
+private:
+    StoreRoot& m_root;
+    QMutexLocker<QMutex> m_lock;
+};
+
 struct Snap
 {
     QString cardId;
     QString container;
-    QString path;
+    QString folder;
+    QString fileName;
     FileStamp stamp;
     std::shared_ptr<const ParsedCard> parsed;
+
+    QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.path(), e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, e.parsed};
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
@@ -127,29 +155,25 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId);
+            data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].path, data[i].cardId); });
+        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
         if (!s.parsed->fields)
-            qCWarning(lcStore).noquote() << "skipped" << s.path << ":" << s.parsed->skipReason;
+            qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
         root.storeParsedLocked(s.cardId, s.parsed);
     }
 }
 
 Contact makeContact(const Snap& s, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactFields> fields =
-        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->fields;
-    auto origin = std::make_shared<ContactOrigin>();
-    origin->cardId = s.cardId;
-    origin->path = s.path;
-    origin->stamp = s.parsed->stamp;
-    origin->original = fields;
-    return Contact::fromStore(s.cardId, keys, fields, std::move(origin));
+    std::shared_ptr<const ContactOrigin> origin =
+        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->origin;
+    std::shared_ptr<const ContactFields> fields = origin->original;
+    return Contact::fromStore(s.cardId, keys, std::move(fields), std::move(origin));
 }
 
 struct FileState
@@ -322,16 +346,14 @@ void ContactStore::injectPassingErrors(int count)
 QByteArray ContactStore::currentHistoryToken() const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->tokenLocked();
 }
 
 QList<Container> ContactStore::containers(const std::optional<ContainerPredicate>& predicate) const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     QList<Container> all = m_root->containersLocked();
     if (!predicate)
         return all;
@@ -353,8 +375,7 @@ QList<Container> ContactStore::containers(const std::optional<ContainerPredicate
 QString ContactStore::defaultContainerIdentifier() const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->defaultContainerLocked();
 }
 
@@ -364,8 +385,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     checkAccess(m_root->path());
     QList<Snap> snaps;
     {
-        QMutexLocker lock(&m_root->mutex());
-        m_root->syncLocked();
+        SyncedRoot synced(*m_root);
         const auto& index = m_root->indexLocked();
         const std::optional<ContactPredicate>& p = request.predicate;
         if (p && p->kind() == ContactPredicate::Kind::identifiers) {
@@ -432,8 +452,7 @@ Contact ContactStore::unifiedContact(const QString& identifier, const ContactKey
 ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest& request) const
 {
     checkAccess(m_root->path());
-    QMutexLocker lock(&m_root->mutex());
-    m_root->syncLocked();
+    SyncedRoot synced(*m_root);
     return m_root->historySinceLocked(request.startingToken);
 }
 
@@ -449,6 +468,7 @@ struct PendingFile
     QString path;
     bool isNew = false;
     bool remove = false;
+    bool modified = false;               // an update changed the content
     std::optional<FileState> original;   // the file as it was before this request
     QList<vcard::Card> cards;            // the content to write
 };
@@ -490,7 +510,7 @@ void ContactStore::execute(SaveRequest& request)
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, readState(e->path()), {}};
+            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, false, readState(e->path()), {}};
             if (!pf.original)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
             if (pf.original->cards.isEmpty())
@@ -509,16 +529,22 @@ void ContactStore::execute(SaveRequest& request)
                 PendingFile& pf = pendingFor(contact.identifier());
                 if (pf.remove)
                     fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), pf.cardId);
-                if (refuseNoted && carriesNote(pf.original->cards.first()))
+                const bool noted = refuseNoted && carriesNote(pf.original->cards.first());
+                const auto refuse = [&] {
                     fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."),
                          pf.cardId);
+                };
                 if (op.op == SaveRequest::Op::remove) {
+                    if (noted)
+                        refuse();
                     pf.remove = true;
                     continue;
                 }
                 const ContactKeys changed = writableKeys(contact.changedKeys());
                 if (changed.isEmpty())
                     continue;
+                if (noted)
+                    refuse();
                 const auto& origin = contact.origin();
                 if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
@@ -531,6 +557,7 @@ void ContactStore::execute(SaveRequest& request)
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }
                 vcardmapping::writeFields(pf.cards.first(), pf.cardId, contact.fields(), changed);
+                pf.modified = true;
             } else {
                 const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
                 const auto folder = m_root->containerPathLocked(containerId);
@@ -576,7 +603,8 @@ void ContactStore::execute(SaveRequest& request)
         QList<int> writing;
         for (int i = 0; i < files.size(); ++i) {
             const PendingFile& pf = files[i];
-            if (pf.remove)
+            // A file nobody changed is not rewritten, not even into the same content.
+            if (pf.remove || (!pf.isNew && !pf.modified))
                 continue;
             const QByteArray bytes = serializeAll(pf.cards);
             if (!pf.isNew && pf.original && bytes == pf.original->bytes)
@@ -635,10 +663,12 @@ void ContactStore::execute(SaveRequest& request)
             if (pf.remove)
                 m_root->removeEntryLocked(pf.cardId);
             else
-                m_root->setEntryLocked(pf.container, pf.fileName, pf.path);
+                m_root->setEntryLocked(pf.container, pf.fileName);
         }
     }
     request.setAddedContacts(added);
+    // One notice for this save and whatever other programs changed before it.
+    m_root->takePendingNotice();
     m_root->notifyChanged();
 }
 
@@ -666,9 +696,9 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         vcard::Card card;
         bool fromFile = false;
         const auto& origin = contact.origin();
-        if (origin && !origin->path.isEmpty()) {
+        if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(origin->path); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
+            if (auto st = readState(origin->folder + QLatin1Char('/') + origin->fileName); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
                 card = st->cards.first();
                 fromFile = true;
             }

@@ -96,8 +96,9 @@ public:
     QList<Contact> unifiedContacts(const ContactPredicate& predicate, const ContactKeys& keys) const;
     // One contact; throws recordDoesNotExist when there is none.
     Contact unifiedContact(const QString& identifier, const ContactKeys& keys) const;
-    // One callback per contact, in container then file order; the callback may set `stop`.
-    // Throws on failure (nothing is reported for the contacts after the failure).
+    // One callback per contact, grouped by container, in an order that stays the same while the
+    // cards do; the callback may set `stop`. Files that hold no readable card are skipped (and
+    // logged once under "com.tirnakel.solcontacts.store"). Throws on failure.
     void enumerateContacts(const ContactFetchRequest& request, const std::function<void(const Contact&, bool& stop)>& block) const;
 
     // Executes every change of the request, or none. Throws ContactStoreError.

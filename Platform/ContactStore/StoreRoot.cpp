@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,17 +56,19 @@ Registry& registry()
 
 } // namespace
 
-std::shared_ptr<const ContactFields> ParsedCard::withThumbnail() const
+std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
 {
     if (!fields || !fields->imageData || fields->imageData->isEmpty())
-        return fields;
+        return origin;
     QMutexLocker lock(&m_thumbMutex);
     if (!m_withThumbnail) {
         auto copy = std::make_shared<ContactFields>(*fields);
         const QByteArray thumb = vcardmapping::thumbnailOf(*fields->imageData);
         if (!thumb.isEmpty())
             copy->thumbnailImageData = thumb;
-        m_withThumbnail = copy;
+        auto o = std::make_shared<ContactOrigin>(*origin);
+        o->original = copy;
+        m_withThumbnail = o;
     }
     return m_withThumbnail;
 }
@@ -206,6 +207,7 @@ void StoreRoot::scanRootLocked()
 {
     const QStringList folders = listContainerFolders();
     const QSet<QString> now(folders.cbegin(), folders.cend());
+    bool containersChanged = false;
     QSet<QString> known(m_containers.keyBegin(), m_containers.keyEnd());
     for (const IndexEntry& e : std::as_const(m_index))
         known.insert(e.container);
@@ -222,16 +224,23 @@ void StoreRoot::scanRootLocked()
             }
         }
         m_containers.remove(gone);
+        containersChanged = true;
     }
     for (const QString& c : folders) {
         if (m_containers.contains(c))
             continue;
+        containersChanged = true;
         const QString path = m_path + QLatin1Char('/') + c;
         m_containers.insert(c, path);
         if (m_watching)
             FolderWatcher::instance().watch(path, shared_from_this(), c);
         if (m_scanned)
             scanContainerLocked(c);
+    }
+    if (containersChanged && m_scanned) {
+        // An account that came or went is a change of the store, though no card changed.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
     }
 }
 
@@ -319,7 +328,7 @@ IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& containe
     return &it.value();
 }
 
-void StoreRoot::syncLocked()
+void StoreRoot::syncChangesLocked()
 {
     if (!m_scanned || !m_watching) {
         if (!m_scanned)
@@ -393,21 +402,32 @@ void StoreRoot::markEverythingDirty()
     m_dirtyEverything = true;
 }
 
+void StoreRoot::syncLocked()
+{
+    const quint64 before = m_sequence;
+    syncChangesLocked();
+    if (m_sequence != before) {
+        // Changes found here were made by other programs: whoever found them, a notice is due.
+        QMutexLocker dirty(&m_dirtyMutex);
+        m_changedSinceNotice = true;
+    }
+}
+
+bool StoreRoot::takePendingNotice()
+{
+    QMutexLocker dirty(&m_dirtyMutex);
+    const bool pending = m_changedSinceNotice;
+    m_changedSinceNotice = false;
+    return pending;
+}
+
 void StoreRoot::syncFromWatcher()
 {
-    bool changed;
     {
         QMutexLocker lock(&m_mutex);
-        const quint64 before = m_sequence;
         syncLocked();
-        changed = m_sequence != before;
     }
-    {
-        QMutexLocker dirty(&m_dirtyMutex);
-        changed = changed || m_changedSinceNotice;
-        m_changedSinceNotice = false;
-    }
-    if (changed)
+    if (takePendingNotice())
         notifyChanged();
 }
 
@@ -519,10 +539,9 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
     return result;
 }
 
-void StoreRoot::setEntryLocked(const QString& container, const QString& fileName, const QString& path)
+void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)
 {
     statFileLocked(container, fileName);
-    Q_UNUSED(path);
 }
 
 void StoreRoot::removeEntryLocked(const QString& cardId)
@@ -531,8 +550,9 @@ void StoreRoot::removeEntryLocked(const QString& cardId)
         recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
 }
 
-std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const QString& cardId)
+std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& folder, const QString& fileName, const QString& cardId)
 {
+    const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedCard>();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -578,6 +598,13 @@ std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& path, const
     parsed->damaged = card.damaged;
     parsed->readOnly = card.readOnly;
     parsed->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, cardId));
+    auto origin = std::make_shared<ContactOrigin>();
+    origin->cardId = cardId;
+    origin->folder = folder;
+    origin->fileName = fileName;
+    origin->stamp = parsed->stamp;
+    origin->original = parsed->fields;
+    parsed->origin = origin;
     return parsed;
 }
 

@@ -4,6 +4,7 @@
 // per root folder for the life of the process, shared by every ContactStore object on it.
 #include "Platform/ContactStore/ChangeHistory.h"
 #include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/Container.h"
 #include "Platform/ContactStore/FileStamp.h"
 
@@ -33,12 +34,14 @@ struct ParsedCard
     bool damaged = false;
     bool readOnly = false;
 
-    // The fields with a thumbnail of the picture, made on first request.
-    std::shared_ptr<const ContactFields> withThumbnail() const;
+    std::shared_ptr<const ContactOrigin> origin;    // shared by every contact read from this state
+
+    // The fields with a thumbnail of the picture and their origin, made on first request.
+    std::shared_ptr<const ContactOrigin> withThumbnail() const;
 
 private:
     mutable QMutex m_thumbMutex;
-    mutable std::shared_ptr<const ContactFields> m_withThumbnail;
+    mutable std::shared_ptr<const ContactOrigin> m_withThumbnail;
 };
 
 struct IndexEntry
@@ -67,8 +70,10 @@ public:
 
     // The lock around the index, the containers and the journal. Saves hold it while writing.
     QMutex& mutex() { return m_mutex; }
-    // Brings the index up to date with the folders. Call with mutex() held.
+    // Brings the index up to date with the folders. Call with mutex() held; when it found changes,
+    // takePendingNotice() is true afterwards and the caller raises the notice once unlocked.
     void syncLocked();
+    bool takePendingNotice();
 
     // Call with mutex() held, after syncLocked().
     QList<Container> containersLocked() const;
@@ -84,7 +89,7 @@ public:
     ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
-    void setEntryLocked(const QString& container, const QString& fileName, const QString& path);
+    void setEntryLocked(const QString& container, const QString& fileName);
     void removeEntryLocked(const QString& cardId);
 
     // Watcher side.
@@ -98,13 +103,14 @@ public:
     std::atomic<int> passingErrors{0};
 
     // Reads one file into a ParsedCard (no lock needed).
-    static std::shared_ptr<const ParsedCard> readFile(const QString& path, const QString& cardId);
+    static std::shared_ptr<const ParsedCard> readFile(const QString& folder, const QString& fileName, const QString& cardId);
 
 private:
     explicit StoreRoot(QString path);
     void initialise();
     void loadMetadata();
     void writeMetadata();
+    void syncChangesLocked();
     void fullScanLocked();
     void scanRootLocked();
     void scanContainerLocked(const QString& container);

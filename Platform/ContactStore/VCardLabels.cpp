@@ -31,10 +31,11 @@ std::optional<QString> labelFromTypes(Kind kind, const QStringList& typeValues)
     if (kind == Kind::phone) {
         if (has("fax"))
             return has("home") ? labels::phoneHomeFax : has("work") ? labels::phoneWorkFax : labels::phoneOtherFax;
-        if (has("cell") || has("mobile"))
-            return labels::phoneMobile;
+        // "TYPE=IPHONE,CELL" is the iPhone label; CELL alone is mobile.
         if (has("iphone"))
             return labels::phoneIPhone;
+        if (has("cell") || has("mobile"))
+            return labels::phoneMobile;
         if (has("main"))
             return labels::phoneMain;
         if (has("pager"))

@@ -454,7 +454,7 @@ void writeList(Card& card, const QString& cardId, Kind kind, const QList<Labeled
             e = entryAt(card, indices[*it], members, kind);
             if (!(cur.value == w.value))
                 write(e, w.value, newGroup);
-            if (cur.label != w.label)
+            if (cur.label.value_or(QString()) != w.label.value_or(QString()))
                 writeLabel(kind, e, w.label, newGroup);
         } else {
             e.prop.name = QString();

@@ -151,23 +151,40 @@ TEST_F(HistoryFixture, NoticesFollowOwnSavesAndOutsideChanges)
     std::atomic<int> notices{0};
     QObject context;
     QObject::connect(store.notifier(), &ContactStoreNotifier::didChange, &context, [&] { ++notices; });
+    // Waits for a notice after `change`, then for a quiet moment, and says how many came.
+    const auto noticesAfter = [&](const std::function<void()>& change) {
+        const int before = notices.load();
+        change();
+        if (!waitUntil([&] { return notices.load() > before; }))
+            return 0;
+        QThread::msleep(120);
+        QCoreApplication::processEvents();
+        return notices.load() - before;
+    };
 
-    Contact fresh;
-    fresh.setGivenName(QStringLiteral("Noticed"));
-    SaveRequest r;
-    r.addContact(fresh);
-    store.execute(r);
-    ASSERT_TRUE(waitUntil([&] { return notices.load() >= 1; }));
-    // The store's own file write is not reported a second time by the watcher.
-    QCoreApplication::processEvents();
-    QThread::msleep(150);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(notices.load(), 1);
-
-    rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Zwei")));
-    EXPECT_TRUE(waitUntil([&] { return notices.load() >= 2; }));
-    tmp.write(QStringLiteral("book/acct/displayname"), "Renamed\n");
-    EXPECT_TRUE(waitUntil([&] { return notices.load() >= 3; }));
-    QFile::remove(path(QStringLiteral("acct/one.vcf")));
-    EXPECT_TRUE(waitUntil([&] { return notices.load() >= 4; }));
+    // The store's own save, announced once: the watcher does not report its file again.
+    EXPECT_EQ(noticesAfter([&] {
+                  Contact fresh;
+                  fresh.setGivenName(QStringLiteral("Noticed"));
+                  SaveRequest r;
+                  r.addContact(fresh);
+                  store.execute(r);
+              }),
+              1);
+    // Other programs' changes: at least one notice each (a slow writer may raise two).
+    EXPECT_GE(noticesAfter([&] {
+                  rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Zwei")));
+              }),
+              1);
+    // A change that a read finds before the watcher wakes up is announced all the same.
+    EXPECT_GE(noticesAfter([&] {
+                  rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Deux")));
+                  (void)store.currentHistoryToken();
+              }),
+              1);
+    EXPECT_GE(noticesAfter([&] { tmp.write(QStringLiteral("book/acct/displayname"), "Renamed\n"); }), 1);
+    EXPECT_GE(noticesAfter([&] { QFile::remove(path(QStringLiteral("acct/one.vcf"))); }), 1);
+    // A new, still empty account folder.
+    EXPECT_GE(noticesAfter([&] { QDir().mkpath(path(QStringLiteral("another"))); }), 1);
+    EXPECT_EQ(store.containers().size(), 2);
 }

@@ -238,6 +238,10 @@ TEST_F(SafetyFixture, NoteRefusalSwitchRefusesChangesToNotedCardsUnlessPermitted
 
     store.setRefusesNotedCardChanges(true);
     EXPECT_TRUE(ContactStore(root).refusesNotedCardChanges());
+    // A save that changes nothing changes no noted card either.
+    SaveRequest unchanged;
+    unchanged.updateContact(get(store, QStringLiteral("Noted")));
+    EXPECT_NO_THROW(store.execute(unchanged));
     EXPECT_EQ(codeOf([&] { update(store); }), ContactStoreError::noteRefusal);
     EXPECT_EQ(codeOf([&] { remove(store); }), ContactStoreError::noteRefusal);
     EXPECT_EQ(read(QStringLiteral("acct/noted.vcf")), notedBytes);
@@ -330,4 +334,24 @@ TEST_F(SafetyFixture, ADamagedCardIsKeptAsideBeforeAnEditRewritesIt)
     EXPECT_EQ(read(QStringLiteral(".solcontacts/backup/acct/") + backups[0]), torn);
     // The backup folder is the store's own and holds no cards.
     EXPECT_EQ(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Benedetta")), {}).size(), 1);
+}
+
+TEST_F(SafetyFixture, WritingBackWhatWasReadLeavesTheFileAlone)
+{
+    const QByteArray written = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Plain;Pat;;;\r\nFN:Pat Plain\r\n"
+                               "tel;type=voice:+1 555 0100\r\nEMAIL:pat@example.org\r\nEND:VCARD\r\n";
+    tmp.write(QStringLiteral("book/acct/plain.vcf"), written);
+    ContactStore store(root);
+    Contact c = get(store, QStringLiteral("Pat"));
+    // Entries written back with empty labels where the card has none, as an editor does.
+    QList<PhoneNumberEntry> phones;
+    for (const PhoneNumberEntry& p : c.phoneNumbers())
+        phones << p.bySettingLabel(QString());
+    c.setPhoneNumbers(phones);
+    c.setGivenName(QStringLiteral("Pat"));
+    EXPECT_TRUE(c.changedKeys().isEmpty());
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    EXPECT_EQ(read(QStringLiteral("acct/plain.vcf")), written);
 }

@@ -2,6 +2,7 @@
 // containers and the vCard serialization.
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/Labels.h"
+#include "Platform/VCard/VCard.h"
 #include "tests/common/TempDir.h"
 
 #include <QBuffer>
@@ -407,4 +408,63 @@ TEST_F(StoreFixture, PredicatesSelectTheRightCards)
         stop = true;
     });
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(StoreFixture, AFileOfSeveralCardsShowsTheFirstAndKeepsTheOthersOnWrite)
+{
+    writeFile(QStringLiteral("home/two.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:First;Card;;;\r\nFN:Card First\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Second;Card;;;\r\nFN:Card Second\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+    EXPECT_TRUE(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Second")), {}).isEmpty());
+    Contact c = only(store, QStringLiteral("First"));
+    c.setJobTitle(QStringLiteral("Editor"));
+    SaveRequest r;
+    r.updateContact(c);
+    store.execute(r);
+    const QByteArray bytes = readFile(QStringLiteral("home/two.vcf"));
+    EXPECT_TRUE(bytes.contains("TITLE:Editor"));
+    EXPECT_TRUE(bytes.contains("FN:Card Second"));
+    EXPECT_EQ(bytes.count("BEGIN:VCARD"), 2);
+}
+
+TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
+{
+    for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",
+                             "evolution-v30.vcf", "outlook-v21-qp.vcf", "intl-cjk-phonetic.vcf", "icloud-anchor-url.vcf"}) {
+        SCOPED_TRACE(name);
+        QFile source(test::testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray original = source.readAll();
+        test::TempDir tmp;
+        tmp.write(QStringLiteral("book/acct/card.vcf"), original);
+        ContactStore store(tmp.filePath(QStringLiteral("book")));
+        const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all());
+        ASSERT_EQ(all.size(), 1);
+        const Contact before = all[0];
+
+        Contact edited = before;
+        edited.setJobTitle(QStringLiteral("Changed Title"));
+        SaveRequest r;
+        r.updateContact(edited);
+        store.execute(r);
+
+        const vcard::Card oldCard = vcard::parse(original).cards.value(0);
+        const vcard::Card newCard = vcard::parse(tmp.read(QStringLiteral("book/acct/card.vcf"))).cards.value(0);
+        for (const vcard::Property& p : oldCard.properties) {
+            if (p.name == QLatin1String("TITLE"))
+                continue;
+            EXPECT_TRUE(newCard.properties.contains(p)) << p.name.toStdString() << ":" << p.rawValue.toStdString();
+        }
+        ASSERT_NE(newCard.first(QStringLiteral("TITLE")), nullptr);
+        EXPECT_EQ(newCard.first(QStringLiteral("TITLE"))->text(), "Changed Title");
+
+        const Contact after = store.unifiedContact(before.identifier(), ContactKeys::all());
+        EXPECT_EQ(after.jobTitle(), "Changed Title");
+        for (ContactKey key : ContactKeys::all().toList()) {
+            if (key != ContactKey::jobTitle) {
+                EXPECT_TRUE(after.fields().sameField(before.fields(), key)) << int(key);
+            }
+        }
+    }
 }

@@ -1,0 +1,90 @@
+#pragma once
+// Detached work for the kit's coroutines. Blocking work never runs on the GUI
+// thread: it goes to one of two pools, user-initiated (reads and writes the
+// user waits for) and utility (background checks and row pictures, at a lower
+// thread priority), and the caller co_awaits its result. Exceptions thrown by
+// the work come out of the co_await unchanged. A caller that stops waiting
+// does not stop work that has already started.
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace sol::tasks {
+
+QThreadPool& userInitiated();
+QThreadPool& utility();
+
+// A pool of one thread: the executor of an actor, whose calls run one at a
+// time in the order they arrive.
+class SerialQueue
+{
+public:
+    explicit SerialQueue(const QString& name);
+    ~SerialQueue(); // waits for the work already queued
+    QThreadPool& pool() { return m_pool; }
+
+private:
+    QThreadPool m_pool;
+};
+
+namespace detail {
+
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future)
+{
+    Outcome<T> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+QCoro::Task<void> awaitVoid(QFuture<std::exception_ptr> future);
+
+} // namespace detail
+
+// Starts the work on the pool at once and returns the task that awaits it.
+// Not a coroutine itself, so the work is moved straight into the pool.
+// Callers keep closures out of co_await expressions (`auto task =
+// tasks::run(...); co_await std::move(task);`): g++ 12 mishandles temporaries
+// with destructors inside them.
+template<typename F>
+QCoro::Task<std::invoke_result_t<F&>> run(QThreadPool& pool, F work)
+{
+    using T = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<T>) {
+        return detail::awaitVoid(QtConcurrent::run(&pool, [work = std::move(work)]() mutable {
+            try {
+                work();
+                return std::exception_ptr();
+            } catch (...) {
+                return std::current_exception();
+            }
+        }));
+    } else {
+        return detail::awaitOutcome<T>(QtConcurrent::run(&pool, [work = std::move(work)]() mutable {
+            detail::Outcome<T> out;
+            try {
+                out.value.emplace(work());
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            return out;
+        }));
+    }
+}
+
+} // namespace sol::tasks

@@ -1,0 +1,241 @@
+// Address-book read figures on generated stores: the quick pass and the
+// detailed read (first in the process, when every file is read and parsed,
+// and again with the store's index warm), the membership read, the change
+// history after one outside edit, and the snapshot file's save and load.
+// Where khard is installed, `khard list` on the same folders for comparison.
+//
+// usage: bench_addressbook [--no-peer] [N ...]     (default: 10000 50000)
+// Stores are generated with ../shared/tools/gen_vdir.py into a temporary
+// folder (2 accounts).
+#include "SolContactsKit/SnapshotCache.h"
+#include "SolContactsKit/SystemAddressBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+using namespace sol;
+
+namespace {
+
+template<typename T>
+struct Caught
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<Caught<T>> catching(QCoro::Task<T> task)
+{
+    Caught<T> c;
+    try {
+        c.value.emplace(co_await std::move(task));
+    } catch (...) {
+        c.error = std::current_exception();
+    }
+    co_return c;
+}
+
+QCoro::Task<Caught<bool>> catchingVoid(QCoro::Task<void> task)
+{
+    Caught<bool> c;
+    try {
+        co_await std::move(task);
+        c.value = true;
+    } catch (...) {
+        c.error = std::current_exception();
+    }
+    co_return c;
+}
+
+template<typename T>
+T wait(QCoro::Task<T>&& task)
+{
+    Caught<T> c = QCoro::waitFor(catching<T>(std::move(task)));
+    if (c.error)
+        std::rethrow_exception(c.error);
+    return std::move(*c.value);
+}
+
+void waitVoid(QCoro::Task<void>&& task)
+{
+    Caught<bool> c = QCoro::waitFor(catchingVoid(std::move(task)));
+    if (c.error)
+        std::rethrow_exception(c.error);
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The median of `runs` timings of `f`.
+template<typename F>
+double median(int runs, F f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        times.push_back(ms(t));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void line(const char* what, double value, const char* goal = "")
+{
+    std::printf("  %-44s %9.1f ms %s\n", what, value, goal);
+    std::fflush(stdout);
+}
+
+bool generate(const QString& root, int n)
+{
+    const QString tool = QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py");
+    QProcess p;
+    p.start(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
+    return p.waitForFinished(600000) && p.exitCode() == 0;
+}
+
+// `khard list` over the store's account folders; negative when khard is not there.
+double khardList(const QString& root, const QString& workDir)
+{
+    const QString khard = QStandardPaths::findExecutable(QStringLiteral("khard"));
+    if (khard.isEmpty())
+        return -1;
+    const QString config = workDir + QStringLiteral("/khard.conf");
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    QTextStream out(&f);
+    out << "[addressbooks]\n";
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        out << "[[" << folder << "]]\npath = " << root << '/' << folder << "\n";
+    out << "[general]\ndebug = no\ndefault_action = list\neditor = true\nmerge_editor = true\n"
+           "[contact table]\ndisplay = first_name\ngroup_by_addressbook = no\nreverse = no\nshow_nicknames = no\n"
+           "show_uids = no\nsort = last_name\nlocalize_dates = yes\n[vcard]\nprivate_objects = Jabber,\n"
+           "preferred_version = 3.0\nsearch_in_source_files = no\nskip_unparsable = yes\n";
+    f.close();
+    return median(3, [&] {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(khard, {QStringLiteral("-c"), config, QStringLiteral("list")});
+        p.waitForFinished(600000);
+    });
+}
+
+bool withPeer = true;
+
+void benchmark(int n)
+{
+    QTemporaryDir work;
+    const QString root = work.filePath(QStringLiteral("contacts"));
+    std::printf("%d cards in 2 accounts\n", n);
+    QElapsedTimer gen;
+    gen.start();
+    if (!generate(root, n)) {
+        std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
+        return;
+    }
+    std::printf("  (generated in %.1f s)\n", ms(gen) / 1000);
+
+    SystemAddressBook book(root);
+    QElapsedTimer t;
+    t.start();
+    const AddressBookSnapshot firstQuick = wait(book.readAll(false));
+    const double coldQuick = ms(t);
+    line("quick pass, first in the process", coldQuick);
+    t.restart();
+    const AddressBookSnapshot firstDetailed = wait(book.readAll(true));
+    const double coldDetailed = ms(t);
+    line("detailed read, after the quick pass", coldDetailed);
+    // The generator adds some duplicates of its own: count the files.
+    qsizetype files = 0;
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        files += QDir(root + QLatin1Char('/') + folder).entryList({QStringLiteral("*.vcf")}, QDir::Files).size();
+    std::printf("  (%lld card files)\n", qlonglong(files));
+    if (firstQuick.people.size() != files || firstDetailed.people.size() != files)
+        std::printf("  !! read %lld and %lld people\n", qlonglong(firstQuick.people.size()), qlonglong(firstDetailed.people.size()));
+
+    const double warmQuick = median(5, [&] { wait(book.readAll(false)); });
+    line("quick pass (median of 5)", warmQuick, "goal < 60 ms at 10,000");
+    AddressBookSnapshot snapshot;
+    line("detailed read (median of 5)", median(5, [&] { snapshot = wait(book.readAll(true)); }), "goal < 120 ms at 10,000");
+    line("membership() (median of 5)", median(5, [&] { wait(book.membership()); }));
+
+    // One edit by another program, then the history since the last token.
+    const QString folder = root + QStringLiteral("/icloud");
+    const QStringList editable = QDir(folder).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+    std::vector<double> changeTimes;
+    QByteArray token = *snapshot.historyToken;
+    for (int i = 0; i < 5 && i < editable.size(); ++i) {
+        QFile f(folder + QLatin1Char(QLatin1Char('/')) + editable[i]);
+        f.open(QIODevice::ReadWrite);
+        QByteArray bytes = f.readAll();
+        bytes.replace("END:VCARD", "NICKNAME:Edited\r\nEND:VCARD");
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        QElapsedTimer c;
+        c.start();
+        const AddressBookChanges changes = wait(book.changes(token));
+        changeTimes.push_back(ms(c));
+        if (changes.startOver || changes.changed.size() != 1)
+            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver), qlonglong(changes.changed.size()));
+        token = changes.token.value_or(token);
+    }
+    std::sort(changeTimes.begin(), changeTimes.end());
+    const double changesMs = changeTimes.empty() ? 0 : changeTimes[changeTimes.size() / 2];
+    line("changes(since:) after one outside edit", changesMs, "goal < 30 ms at 10,000");
+
+    SnapshotCache cache(work.filePath(QStringLiteral("cache/solcontacts-snapshot.json")));
+    line("snapshot save (median of 5)", median(5, [&] { waitVoid(cache.save(snapshot)); }));
+    std::optional<AddressBookSnapshot> loaded;
+    line("snapshot load (median of 5)", median(5, [&] { loaded = wait(cache.load()); }), "goal < 60 ms at 10,000");
+    if (!loaded || loaded->people.size() != files)
+        std::printf("  !! snapshot load gave %lld people\n", loaded ? qlonglong(loaded->people.size()) : -1LL);
+    std::printf("  (snapshot file %.1f MB)\n", double(QFileInfo(cache.url()).size()) / 1e6);
+
+    const double khard = withPeer ? khardList(root, work.path()) : -1;
+    if (khard >= 0) {
+        line("khard list (median of 3)", khard);
+        std::printf("  khard list / first quick pass: %.1fx; / first quick pass + detailed read: %.1fx; / quick pass: %.1fx\n",
+                    khard / coldQuick, khard / (coldQuick + coldDetailed), khard / warmQuick);
+    } else {
+        std::printf("  khard not installed: no comparison\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The timing lines of the reads would drown the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.tirnakel.solcontacts.*=false"));
+    qputenv("XDG_STATE_HOME", QDir::tempPath().toLocal8Bit() + "/bench-addressbook-state");
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--no-peer")
+            withPeer = false;
+        else if (const int n = QString::fromLocal8Bit(argv[i]).toInt(); n > 0)
+            sizes << n;
+    if (sizes.isEmpty())
+        sizes = {10000, 50000};
+    for (int n : sizes)
+        benchmark(n);
+    return 0;
+}
