@@ -1,6 +1,7 @@
 #include "SolContactsKit/ContactPhotos.h"
 
 #include "Platform/Coding.h"
+#include "SolContactsKit/Tasks.h"
 #include "Platform/Pictures/Pictures.h"
 #include "SolContactsKit/HeadCrop.h"
 #include "SolContactsKit/SolID.h"
@@ -169,9 +170,12 @@ PosterInfo PosterInfo::fromJson(const QJsonObject& o)
 // --- the store ---
 
 ContactPhotos::ContactPhotos(const QString& path, Root kind)
-    : m_root(QDir::cleanPath(kind == Root::documents ? path + QStringLiteral("/People") : path))
+    : m_root(QDir::cleanPath(kind == Root::documents ? path + QStringLiteral("/People") : path)),
+      m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.photos")))
 {
 }
+
+ContactPhotos::~ContactPhotos() = default;
 
 void ContactPhotos::setFaceDetector(std::shared_ptr<const faces::FaceDetector> detector)
 {
@@ -590,106 +594,120 @@ std::optional<QImage> ContactPhotos::thumbnail(const QUrl& url, int maxPixel)
 }
 
 // --- the asynchronous calls ---
-// The work is bound to a local before it is awaited: g++ 12 destroys the
-// captures of a temporary in a co_await expression twice when the awaited
-// task throws.
+// The task is made before it is awaited: g++ 12 mishandles temporaries with
+// destructors inside a co_await expression when the awaited task throws.
 
 QCoro::Task<std::optional<QString>> ContactPhotos::folder(QString id, QString name, bool create)
 {
     auto work = [this, id, name, create] { return folderNow(id, name, create); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<QList<PhotoItem>> ContactPhotos::photos(QString id)
 {
     auto work = [this, id] { return photosNow(id); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<PhotoItem> ContactPhotos::addPhoto(QByteArray data, QString id, QString name, QDateTime date)
 {
     auto work = [this, data, id, name, date] { return addPhotoNow(data, id, name, date); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<void> ContactPhotos::deletePhoto(QUrl url)
 {
     auto work = [this, url] { deletePhotoNow(url); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> ContactPhotos::removeFolder(QString id)
 {
     auto work = [this, id] { removeFolderNow(id); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> ContactPhotos::mergeFolders(QStringList ids, QString into, QString name)
 {
     auto work = [this, ids, into, name] { mergeFoldersNow(ids, into, name); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<std::optional<Poster>> ContactPhotos::poster(QString id)
 {
     auto work = [this, id] { return posterNow(id); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<Poster> ContactPhotos::setPoster(QByteArray data, QString id, QString name, QString source)
 {
     auto work = [this, data, id, name, source] { return setPosterNow(data, id, name, source); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<Poster> ContactPhotos::setPosterFromPhoto(QUrl photo, QString id, QString name)
 {
     auto work = [this, photo, id, name] { return setPosterFromPhotoNow(photo, id, name); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<void> ContactPhotos::removePoster(QString id)
 {
     auto work = [this, id] { removePosterNow(id); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<std::optional<CircleSuggestion>> ContactPhotos::suggestion(QString id)
 {
     auto work = [this, id] { return suggestionNow(id); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<void> ContactPhotos::setSuggestion(CircleSuggestion suggestion, QString id, QString name)
 {
     auto work = [this, suggestion, id, name] { setSuggestionNow(suggestion, id, name); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<QList<PastJob>> ContactPhotos::pastJobs(QString id)
 {
     auto work = [this, id] { return pastJobsNow(id); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<void> ContactPhotos::setPastJobs(QList<PastJob> jobs, QString id, QString name)
 {
     auto work = [this, jobs, id, name] { setPastJobsNow(jobs, id, name); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<QHash<QString, QList<PastJob>>> ContactPhotos::allPastJobs()
 {
     auto work = [this] { return allPastJobsNow(); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 

@@ -37,6 +37,10 @@
 
 namespace sol {
 
+namespace tasks {
+class SerialQueue;
+}
+
 // One picture of a person: its file in the person's "photos" folder (for a
 // placeholder, the file as it will be once fetched) and whether it is here.
 struct PhotoItem
@@ -85,6 +89,7 @@ public:
     // A store on the given "People" folder, or, with Root::documents, on the
     // "People" folder inside the given Documents folder. Touches no file.
     explicit ContactPhotos(const QString& path, Root kind = Root::people);
+    ~ContactPhotos();
     ContactPhotos(const ContactPhotos&) = delete;
     ContactPhotos& operator=(const ContactPhotos&) = delete;
 
@@ -167,7 +172,7 @@ private:
 
     QString m_root;
     std::shared_ptr<const faces::FaceDetector> m_detector;
-    mutable SerialExecutor m_executor;
+    std::unique_ptr<tasks::SerialQueue> m_queue; // last: goes first, waiting for queued work
 };
 
 } // namespace sol

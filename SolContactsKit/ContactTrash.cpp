@@ -1,6 +1,7 @@
 #include "SolContactsKit/ContactTrash.h"
 
 #include "Platform/Coding.h"
+#include "SolContactsKit/Tasks.h"
 #include "Platform/Lzfse/Lzfse.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -89,7 +91,13 @@ size_t qHash(const TrashItem& item, size_t seed) noexcept
 
 // --- the store ---
 
-ContactTrash::ContactTrash(const QString& root) : m_root(QDir::cleanPath(root)) {}
+ContactTrash::ContactTrash(const QString& root)
+    : m_root(QDir::cleanPath(root)),
+      m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.trash")))
+{
+}
+
+ContactTrash::~ContactTrash() = default;
 
 QString ContactTrash::fileName(const QDateTime& deletedAt, const QString& name, int number)
 {
@@ -223,41 +231,45 @@ void ContactTrash::removeAllNow() const
 }
 
 // --- the asynchronous calls ---
-// The work is bound to a local before it is awaited: g++ 12 destroys the
-// captures of a temporary in a co_await expression twice when the awaited
-// task throws.
+// The task is made before it is awaited: g++ 12 mishandles temporaries with
+// destructors inside a co_await expression when the awaited task throws.
 
 QCoro::Task<QString> ContactTrash::add(TrashFile file)
 {
     auto work = [this, file] { return addNow(file); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<TrashFile> ContactTrash::file(QString id)
 {
     auto work = [this, id] { return fileNow(id); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<QList<TrashItem>> ContactTrash::items()
 {
     auto work = [this] { return itemsNow(); };
-    auto result = co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
     co_return result;
 }
 
 QCoro::Task<void> ContactTrash::remove(QString id)
 {
     auto work = [this, id] { removeNow(id); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> ContactTrash::removeAll()
 {
     auto work = [this] { removeAllNow(); };
-    co_await m_executor.run(std::move(work));
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
 }
 
 } // namespace sol

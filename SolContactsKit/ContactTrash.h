@@ -18,9 +18,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace sol {
+
+namespace tasks {
+class SerialQueue;
+}
 
 // The content of one Trash file. Decoding throws DecodingError when a
 // required key is missing or of the wrong type; unknown keys are ignored.
@@ -68,6 +73,7 @@ public:
     static constexpr qint64 maxDecodedBytes = 256ll * 1024 * 1024;
 
     explicit ContactTrash(const QString& root);
+    ~ContactTrash();
     ContactTrash(const ContactTrash&) = delete;
     ContactTrash& operator=(const ContactTrash&) = delete;
 
@@ -103,7 +109,7 @@ private:
     QString pathOf(const QString& id) const;
 
     QString m_root;
-    mutable SerialExecutor m_executor;
+    std::unique_ptr<tasks::SerialQueue> m_queue; // last: goes first, waiting for queued work
 };
 
 } // namespace sol

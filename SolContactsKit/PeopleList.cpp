@@ -324,6 +324,17 @@ qint64 PeopleList::count(const QString& inAccount)
     return n;
 }
 
+QList<DuplicateGroup> PeopleList::duplicateGroups() const
+{
+    QList<Person> candidates;
+    candidates.reserve(m_people.size());
+    for (const Person& p : m_people) {
+        if (!p.hidden() && p.detailed())
+            candidates.append(p);
+    }
+    return Duplicates::groups(candidates);
+}
+
 void PeopleList::sort(SortOrder by)
 {
     if (by == m_sortOrder) {

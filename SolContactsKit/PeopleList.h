@@ -18,6 +18,7 @@
 // members too; they live in PeopleListOps*.cpp and reach the state below.
 #include "SolContactsKit/AddressBook.h"
 #include "SolContactsKit/ContactCircle.h"
+#include "SolContactsKit/Duplicates.h"
 #include "SolContactsKit/PastJob.h"
 #include "SolContactsKit/Person.h"
 #include "SolContactsKit/SolLog.h"
@@ -206,6 +207,8 @@ public:
     bool sortAwaitsFullRead() const;
     QStringList accountNames(const Person& person) const;
     qint64 count(const QString& inAccount);
+    // The duplicate groups among the people shown with details, hidden ones left out.
+    QList<DuplicateGroup> duplicateGroups() const;
     void sort(SortOrder by);
     void showAll();
     void scrollToTop();

@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace sol {
 
 namespace {

@@ -1,12 +1,13 @@
 #include "SolContactsKit/Sidecar.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
-#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -33,20 +34,6 @@ QString dataHome()
     if (env.isEmpty() || QDir::isRelativePath(env))
         return homeFolder() + QStringLiteral("/.local/share");
     return QDir::cleanPath(env);
-}
-
-// Detached work at utility priority: a pool of its own whose threads run
-// below normal priority.
-QThreadPool& utilityPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(QStringLiteral("utility"));
-        p->setThreadPriority(QThread::LowPriority);
-        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return *pool;
 }
 
 bool isControl(char32_t c)
@@ -86,19 +73,6 @@ FileError FileError::refused(const QString& what)
     return {Code::refused, QStringLiteral("%1 isn't allowed in the cloud folder.").arg(what)};
 }
 
-// --- SerialExecutor ---
-
-SerialExecutor::SerialExecutor()
-{
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(30'000);
-}
-
-SerialExecutor::~SerialExecutor()
-{
-    m_pool.waitForDone();
-}
-
 // --- Sidecar ---
 
 const SolLog& Sidecar::log()
@@ -131,14 +105,15 @@ QCoro::Task<Sidecar::Status> Sidecar::prepare()
 {
     const QString folder = cloudFolder();
     const bool isDefault = qEnvironmentVariableIsEmpty("SOLCONTACTS_CLOUD");
-    QFuture<Status> future = QtConcurrent::run(&utilityPool(), [folder, isDefault] {
+    auto task = tasks::run(tasks::utility(), [folder, isDefault] {
         // The default folder's parent is the app's own data folder, made on
         // first use; a folder the user named must have its parent already.
         if (isDefault)
             QDir().mkpath(QFileInfo(folder).absolutePath());
         return prepareAt(folder);
     });
-    co_return co_await future;
+    const Status status = co_await std::move(task);
+    co_return status;
 }
 
 Sidecar::Status Sidecar::prepareAt(const QString& cloudFolder)

@@ -9,25 +9,19 @@
 //   Documents/Trash/*.solcontact   one file per trashed person (ContactTrash)
 //
 // Beside the folder itself this file holds what the sidecar's stores share:
-// their file errors, their serial executor, and the path rules that keep every
-// read, write and deletion inside a store's folder.
+// their file errors and the path rules that keep every read, write and
+// deletion inside a store's folder.
 #include "Platform/Error.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrent>
 
-#include <QCoroFuture>
 #include <QCoroTask>
 
-#include <exception>
 #include <optional>
-#include <type_traits>
 
 namespace sol {
 
@@ -51,21 +45,6 @@ public:
 
 private:
     Code m_code;
-};
-
-// Runs work one call at a time on a thread of its own: the executor of the
-// sidecar's stores. Exceptions thrown by the work come out of the co_await.
-class SerialExecutor
-{
-public:
-    SerialExecutor();
-    ~SerialExecutor(); // waits for the work already queued
-
-    template<typename F>
-    QCoro::Task<std::invoke_result_t<F&>> run(F work);
-
-private:
-    QThreadPool m_pool;
 };
 
 class Sidecar
@@ -144,45 +123,5 @@ public:
     // read or is larger.
     static std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes);
 };
-
-// --- template implementation ---
-
-template<typename F>
-QCoro::Task<std::invoke_result_t<F&>> SerialExecutor::run(F work)
-{
-    using T = std::invoke_result_t<F&>;
-    if constexpr (std::is_void_v<T>) {
-        QFuture<std::exception_ptr> future = QtConcurrent::run(&m_pool, [work = std::move(work)]() mutable {
-            try {
-                work();
-                return std::exception_ptr();
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-        const std::exception_ptr error = co_await future;
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        struct Outcome
-        {
-            std::optional<T> value;
-            std::exception_ptr error;
-        };
-        QFuture<Outcome> future = QtConcurrent::run(&m_pool, [work = std::move(work)]() mutable {
-            Outcome out;
-            try {
-                out.value.emplace(work());
-            } catch (...) {
-                out.error = std::current_exception();
-            }
-            return out;
-        });
-        Outcome outcome = co_await future;
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        co_return std::move(*outcome.value);
-    }
-}
 
 } // namespace sol

@@ -20,6 +20,9 @@
 #include "SolContactsKit/ContactDraft.h"
 
 #include <QHash>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +110,24 @@ public:
     static QList<CardRef> cardsOf(const ContactStore& store, const QStringList& ids);
     // The full card of a contact fetched with cardKeys().
     static ContactCard cardFromContact(const Contact& contact);
+
+    // --- write side: pieces shared by the writers (SystemAddressBookWrite*.cpp) ---
+
+    // Executes the request; on the passing error 134040 logs, waits 0.3 s and
+    // tries once more. Blocking.
+    static void saveWithRetry(ContactStore& store, SaveRequest& request);
+    // The store's refusal to change a card with a note (134092), or
+    // AddressBookError hasNote.
+    static bool isNoteRefusal(const std::exception& error);
+    // One script that runs `body` on every card of the contact of `cardID`
+    // through the Contacts scripting peer, saved once.
+    QCoro::Task<void> writeThroughContactsApp(QString cardID, QString body);
+    // Reads the card's anchor (a fresh one when it has none), changes it and
+    // writes it back as the card's first URL entry. Returns the URL body for
+    // the scripting peer when the store refused because of a note.
+    QCoro::Task<std::optional<QString>> changeAnchor(QString cardID, std::function<void(SolID::Anchor&)> change);
+    // ensureSolID()'s work: the card's identifier, written when missing.
+    QCoro::Task<QString> writeMissingSolID(QString cardID);
 
 protected:
     // A new store object on this address book's root.

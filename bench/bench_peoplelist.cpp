@@ -9,6 +9,7 @@
 #include "SolContactsKit/ContactCard.h"
 #include "SolContactsKit/ContactDraft.h"
 #include "SolContactsKit/SearchQuery.h"
+#include "SolContactsKit/SnapshotCache.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QCoreApplication>
@@ -170,7 +171,7 @@ void run(int count)
         const QList<Person> records = generate(count);
         cards = records.size();
         const AddressBookSnapshot written{records, accounts, QByteArray("token"), QDateTime::currentDateTimeUtc()};
-        file = QJsonDocument(written.toJson()).toJson(QJsonDocument::Compact);
+        file = SnapshotCache::encode(written);
     }
 
     PeopleList list(std::make_shared<NoAddressBook>());
@@ -179,13 +180,13 @@ void run(int count)
     double firstSectionsMs = 0;
     {
         t.start();
-        const AddressBookSnapshot snapshot = AddressBookSnapshot::fromJson(QJsonDocument::fromJson(file).object());
+        const AddressBookSnapshot snapshot = *SnapshotCache::decode(file);
         decodeMs = ms(t);
         t.restart();
         list.apply(snapshot);
         firstSectionsMs = ms(t);
     }
-    std::printf("snapshot: %lld cards, %.1f MB file; decode (off the GUI thread) %.1f ms; "
+    std::printf("snapshot: %lld cards, %.1f MB file; decode by the snapshot cache (off the GUI thread) %.1f ms; "
                 "apply to first sections %.1f ms (%lld sections, %lld people)\n",
                 qlonglong(cards), double(file.size()) / 1e6, decodeMs, firstSectionsMs,
                 qlonglong(list.sections().size()), qlonglong(list.people().size()));

@@ -91,7 +91,18 @@ QByteArray jpeg(const QImage& image)
 void benchHeadCrop()
 {
     const QSize size(4000, 3000);
-    const QByteArray data = jpeg(test::drawnFace(size, QRectF(2300, 700, 700, 840)));
+    // Grain over the drawn face gives the JPEG the size and decoding cost of a camera photo.
+    QImage picture = test::drawnFace(size, QRectF(2300, 700, 700, 840));
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int n = int(random->bounded(25u)) - 12;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    const QByteArray data = jpeg(picture);
     std::printf("head crop: 12-megapixel JPEG (%dx%d), %.1f MB\n", size.width(), size.height(), data.size() / 1e6);
     // The first call loads the cascade; the figures below leave it out.
     (void)HeadCrop::focus(data);

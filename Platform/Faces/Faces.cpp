@@ -113,12 +113,12 @@ QList<QRectF> CascadeFaceDetector::faces(const QImage& image) const
                        cv::INTER_AREA);
             gray = small;
         }
-        cv::Mat equalised;
-        cv::equalizeHist(gray, equalised);
-
+        // No histogram equalisation: the cascade normalises every window by its
+        // own variance, and equalising a flat background stretches its noise
+        // into texture that costs ten times the detection time.
         const int minSide = qMax(20, qMin(gray.cols, gray.rows) / 20);
         std::vector<cv::Rect> found;
-        classifier->detectMultiScale(equalised, found, 1.1, 5, 0, cv::Size(minSide, minSide));
+        classifier->detectMultiScale(gray, found, 1.1, 5, 0, cv::Size(minSide, minSide));
         for (const cv::Rect& r : found)
             out << normalisedBox(QRectF(r.x, r.y, r.width, r.height), QSize(gray.cols, gray.rows));
     } catch (const cv::Exception&) {

@@ -316,6 +316,24 @@ TEST_F(SearchTest, HeadingFilterIsLoggedAndClearedByAnOrderChange)
     EXPECT_FALSE(list.headingFilter());
 }
 
+TEST_F(SearchTest, DuplicateGroupsLeaveOutHiddenAndNamesOnlyPeople)
+{
+    QList<Person> records;
+    for (const P& p : QList<P>{{"x1", "Ann", "Brevell", {"a1"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
+                               {"x2", "Ann", "Brevell", {"a2"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
+                               {"x3", "Ann", "Brevell", {"a2"}, "", std::nullopt, true, std::nullopt, {"818 555 0101"}}})
+        records.append(person(p));
+    records.append(test::ScriptedAddressBook::namesOnly(person({"x4", "Ann", "Brevell"})).with({.accountIDs = QStringList{}}));
+    list.apply(AddressBookSnapshot{records, {}, {}, {}});
+    const QList<DuplicateGroup> groups = list.duplicateGroups();
+    ASSERT_EQ(groups.size(), 1);
+    QStringList ids;
+    for (const Person& p : groups.first().people)
+        ids.append(p.id());
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"x1", "x2"}));
+}
+
 TEST_F(SearchTest, ActionErrorsAreLoggedEachTime)
 {
     log.clear();

@@ -1,15 +1,12 @@
 #include "SolContactsKit/Sidecar.h"
 #include "tests/common/TempDir.h"
-#include "tests/kit/SidecarTesting.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,35 +212,4 @@ TEST(Sidecar, WritesAreAtomicAndReadsCapped)
     const QString fifo = tmp.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(Sidecar::readCapped(fifo, 100)); // would block forever if opened
-}
-
-TEST(Sidecar, SerialExecutorRunsOneCallAtATimeAndCarriesErrors)
-{
-    SerialExecutor executor;
-    QList<int> order;
-    std::atomic<int> running = 0;
-    std::atomic<bool> overlapped = false;
-    auto step = [&](int i) {
-        return executor.run([&, i] {
-            if (++running > 1)
-                overlapped = true;
-            QThread::msleep(5);
-            order << i;
-            --running;
-            return i;
-        });
-    };
-    auto all = [&]() -> QCoro::Task<int> {
-        auto a = step(1);
-        auto b = step(2);
-        auto c = step(3);
-        co_return co_await a + co_await b + co_await c;
-    };
-    EXPECT_EQ(QCoro::waitFor(all()), 6);
-    EXPECT_EQ(order, (QList<int>{1, 2, 3}));
-    EXPECT_FALSE(overlapped);
-
-    EXPECT_THROW(test::await(executor.run([]() -> int { throw FileError::noSuchFile(); })), FileError);
-    EXPECT_THROW(test::await(executor.run([] { throw FileError::writeUnknown(); })), FileError);
-    EXPECT_EQ(test::await(executor.run([] { return 7; })), 7); // still serving after a failure
 }

@@ -42,6 +42,20 @@ TEST(Faces, CascadeFindsTheDrawnFaceWhereItIs)
     EXPECT_LT(box.width(), 0.5);
 }
 
+TEST(Faces, CascadeFindsADimFace)
+{
+    // An underexposed picture: every channel at a quarter of its value.
+    QImage dim = sol::test::drawnFace({1000, 750}, {350, 150, 260, 310});
+    for (int y = 0; y < dim.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(dim.scanLine(y));
+        for (int x = 0; x < dim.width(); ++x)
+            line[x] = qRgb(qRed(line[x]) / 4, qGreen(line[x]) / 4, qBlue(line[x]) / 4);
+    }
+    const QList<QRectF> found = CascadeFaceDetector::shared().faces(dim);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().contains(QPointF(480.0 / 1000, 1 - 305.0 / 750)));
+}
+
 TEST(Faces, NoFaceInPlainPicturesOrWithoutACascade)
 {
     QImage plain(800, 600, QImage::Format_RGB32);

@@ -1,0 +1,26 @@
+#pragma once
+// Internal to the write side of SystemAddressBook: the "store" logger and the
+// steps every route through the Contacts scripting peer takes.
+#include "SolContactsKit/SolLog.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+namespace sol::writes {
+
+const SolLog& log();
+// The user-facing text of an error.
+QString describe(const std::exception& error);
+// The scripting switch (AddressBookError hasNote when off), the peer made
+// ready, then the script on the script queue.
+QCoro::Task<void> runScript(QString script);
+// One script running `body` on each of the cards, saved once; logs
+// "wrote <n> cards through Contacts.app (contact has a note)".
+QCoro::Task<void> writeBodyToCards(QStringList ids, QString body);
+// The note script over the cards and its log line (the notes operation's
+// steps after the empty-list test).
+QCoro::Task<void> setNoteOn(QString note, QStringList ids);
+
+} // namespace sol::writes
