@@ -158,54 +158,28 @@ QCoro::Task<QList<Person>> SystemAddressBook::people(QStringList ids)
 
 QList<CardRef> SystemAddressBook::cardsOf(const ContactStore& store, const QStringList& ids)
 {
-    const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    const ContactKeys firstStep{ContactKey::identifier, ContactKey::givenName, ContactKey::familyName,
-                                ContactKey::organizationName, ContactKey::emailAddresses};
+    // The store links no cards: every card is its own unified contact, so a
+    // search for other cards of the same contact (by name or e-mail) can only
+    // find the card itself. Looking each card up directly gives the same cards
+    // without scanning the whole address book once per id.
     const ContactKeys idOnly{ContactKey::identifier};
     QSet<CardRef> found;
     for (const QString& id : ids) {
-        Contact contact;
+        QString unified;
         try {
-            contact = store.unifiedContact(id, firstStep);
+            unified = store.unifiedContact(id, idOnly).identifier();
         } catch (const std::exception&) {
             continue;
         }
-        QStringList nameParts;
-        for (const QString& s : {contact.givenName(), contact.familyName()})
-            if (!s.isEmpty())
-                nameParts << s;
-        const QString name = nameParts.join(QLatin1Char(' '));
-        const QList<EmailEntry> emails = contact.emailAddresses();
-        const ContactPredicate predicate = !name.isEmpty()                  ? ContactPredicate::matchingName(name)
-            : !contact.organizationName().isEmpty()                         ? ContactPredicate::matchingName(contact.organizationName())
-            : !emails.isEmpty()                                             ? ContactPredicate::matchingEmailAddress(emails.first().value)
-                                                                            : ContactPredicate::withIdentifiers({id});
-        QStringList candidates;
-        store.enumerateContacts(ContactFetchRequest{idOnly, predicate, false},
-                                [&candidates](const Contact& c, bool&) { candidates << c.identifier(); });
-        // The contact's own card is always one of its cards, also when the
-        // search text finds nothing (a name of punctuation only).
-        if (!candidates.contains(contact.identifier()))
-            candidates << contact.identifier();
-        for (const QString& cardID : std::as_const(candidates)) {
-            QString unified;
-            try {
-                unified = store.unifiedContact(cardID, idOnly).identifier();
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (!wanted.contains(unified))
-                continue;
-            QList<Container> containers;
-            try {
-                containers = store.containers(ContainerPredicate::ofContactWithIdentifier(cardID));
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (containers.isEmpty())
-                continue;
-            found.insert(CardRef{cardID, unified, containers.first().identifier});
+        QList<Container> containers;
+        try {
+            containers = store.containers(ContainerPredicate::ofContactWithIdentifier(unified));
+        } catch (const std::exception&) {
+            continue;
         }
+        if (containers.isEmpty())
+            continue;
+        found.insert(CardRef{unified, unified, containers.first().identifier});
     }
     return QList<CardRef>(found.cbegin(), found.cend());
 }
