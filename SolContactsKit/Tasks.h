@@ -87,4 +87,49 @@ QCoro::Task<std::invoke_result_t<F&>> run(QThreadPool& pool, F work)
     }
 }
 
+// Runs a task to its end in a local event loop and hands back its value or
+// throws its error, for main() and tests. QCoro::waitFor alone never returns
+// when the task throws: its loop is only quit after a normal return.
+template<typename T>
+T waitFor(QCoro::Task<T> task)
+{
+    if constexpr (std::is_void_v<T>) {
+        // A task cannot carry an exception_ptr itself, so it travels in a struct.
+        struct Outcome
+        {
+            std::exception_ptr error;
+        };
+        auto wrapper = [](QCoro::Task<T> t) -> QCoro::Task<Outcome> {
+            Outcome out;
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            co_return out;
+        };
+        if (const Outcome out = QCoro::waitFor(wrapper(std::move(task))); out.error)
+            std::rethrow_exception(out.error);
+    } else {
+        struct Outcome
+        {
+            std::optional<T> value;
+            std::exception_ptr error;
+        };
+        auto wrapper = [](QCoro::Task<T> t) -> QCoro::Task<Outcome> {
+            Outcome out;
+            try {
+                out.value.emplace(co_await std::move(t));
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            co_return out;
+        };
+        Outcome out = QCoro::waitFor(wrapper(std::move(task)));
+        if (out.error)
+            std::rethrow_exception(out.error);
+        return std::move(*out.value);
+    }
+}
+
 } // namespace sol::tasks

@@ -20,58 +20,21 @@
 #include <exception>
 #include <vector>
 
+#include "SolContactsKit/Tasks.h"
+
 using namespace sol;
 
 namespace {
 
 template<typename T>
-struct Caught
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template<typename T>
-QCoro::Task<Caught<T>> catching(QCoro::Task<T> task)
-{
-    Caught<T> c;
-    try {
-        if constexpr (std::is_same_v<T, bool>)
-            co_await std::move(task);
-        else
-            c.value.emplace(co_await std::move(task));
-    } catch (...) {
-        c.error = std::current_exception();
-    }
-    co_return c;
-}
-
-QCoro::Task<Caught<bool>> catchingVoid(QCoro::Task<void> task)
-{
-    Caught<bool> c;
-    try {
-        co_await std::move(task);
-        c.value = true;
-    } catch (...) {
-        c.error = std::current_exception();
-    }
-    co_return c;
-}
-
-template<typename T>
 T wait(QCoro::Task<T>&& task)
 {
-    Caught<T> c = QCoro::waitFor(catching<T>(std::move(task)));
-    if (c.error)
-        std::rethrow_exception(c.error);
-    return std::move(*c.value);
+    return tasks::waitFor(std::move(task));
 }
 
 void waitVoid(QCoro::Task<void>&& task)
 {
-    Caught<bool> c = QCoro::waitFor(catchingVoid(std::move(task)));
-    if (c.error)
-        std::rethrow_exception(c.error);
+    tasks::waitFor(std::move(task));
 }
 
 struct Figure

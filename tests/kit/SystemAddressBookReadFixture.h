@@ -4,6 +4,7 @@
 // way another program (a sync tool) would.
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContactsKit/SystemAddressBook.h"
+#include "SolContactsKit/Tasks.h"
 #include "tests/common/TempDir.h"
 
 #include <QCoroTask>
@@ -15,52 +16,10 @@
 
 namespace sol::test {
 
-// QCoro::waitFor never returns when the task throws, and needs a default
-// constructible result; this one hands the task's exception on instead.
-template<typename T>
-struct Caught
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template<typename T>
-QCoro::Task<Caught<T>> catching(QCoro::Task<T> task)
-{
-    Caught<T> caught;
-    try {
-        caught.value.emplace(co_await std::move(task));
-    } catch (...) {
-        caught.error = std::current_exception();
-    }
-    co_return caught;
-}
-
-inline QCoro::Task<Caught<bool>> catchingVoid(QCoro::Task<void> task)
-{
-    Caught<bool> caught;
-    try {
-        co_await std::move(task);
-        caught.value = true;
-    } catch (...) {
-        caught.error = std::current_exception();
-    }
-    co_return caught;
-}
-
 template<typename T>
 T wait(QCoro::Task<T>&& task)
 {
-    if constexpr (std::is_void_v<T>) {
-        Caught<bool> c = QCoro::waitFor(catchingVoid(std::move(task)));
-        if (c.error)
-            std::rethrow_exception(c.error);
-    } else {
-        Caught<T> c = QCoro::waitFor(catching<T>(std::move(task)));
-        if (c.error)
-            std::rethrow_exception(c.error);
-        return std::move(*c.value);
-    }
+    return tasks::waitFor(std::move(task));
 }
 
 class AddressBookFixture : public ::testing::Test
