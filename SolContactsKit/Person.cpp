@@ -544,7 +544,18 @@ std::optional<QString> Person::areaCode(const QString& phoneNumber)
         }
     });
     const char32_t* digits = lead;
-    const auto part = [&](size_t from, size_t n) { return QString::fromUcs4(digits + from, qsizetype(n)); };
+    const auto part = [&](size_t from, size_t n) {
+        // Numerals nearly always lie in the Basic Multilingual Plane: copy
+        // those as they are.
+        QString s(qsizetype(n), Qt::Uninitialized);
+        QChar* o = s.data();
+        for (size_t i = 0; i < n; ++i) {
+            if (digits[from + i] > 0xFFFF)
+                return QString::fromUcs4(digits + from, qsizetype(n));
+            o[i] = QChar(char16_t(digits[from + i]));
+        }
+        return s;
+    };
 
     const QStringView trimmed = text::trimmedSpaces(phoneNumber);
     bool international = trimmed.startsWith(QLatin1Char('+'));
