@@ -62,8 +62,10 @@ const std::array<QString, 256>& latin1Folds()
 {
     static const std::array<QString, 256> table = [] {
         std::array<QString, 256> t;
-        for (int c = 0; c < 256; ++c)
+        for (int c = 0; c < 256; ++c) {
             t[size_t(c)] = foldGeneral(QString(QChar(char16_t(c))));
+            Q_ASSERT(t[size_t(c)].size() <= 2);
+        }
         return t;
     }();
     return table;
@@ -97,16 +99,21 @@ QString fold(const QString& text)
     for (qsizetype i = 0; i < n && latin1; ++i)
         latin1 = data[i].unicode() < 0x100;
     if (latin1) {
+        // A Latin-1 character folds to at most two (ß to ss).
         const std::array<QString, 256>& folds = latin1Folds();
-        QString out;
-        out.reserve(n + 8);
+        QString out(2 * n, Qt::Uninitialized);
+        QChar* o = out.data();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = data[i].unicode();
-            if (c < 0x80)
-                out.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c));
-            else
-                out.append(folds[c]);
+            if (c < 0x80) {
+                *o++ = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+            } else {
+                const QString& f = folds[c];
+                for (QChar fc : f)
+                    *o++ = fc;
+            }
         }
+        out.truncate(o - out.constData());
         return out;
     }
     return foldGeneral(text);
