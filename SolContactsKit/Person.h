@@ -147,6 +147,19 @@ public:
     // circle number outside 1 to 6.
     static Person fromJson(const QJsonObject& object);
 
+    // The coded form as compact JSON appended to out: byte for byte what
+    // QJsonDocument(toJson()).toJson(QJsonDocument::Compact) writes, without
+    // building the object.
+    void appendCompactJson(QByteArray& out) const;
+    // One coded form read straight from its JSON bytes, when they hold just
+    // one object in the plain layout: each key of the coded form once, the
+    // short escapes only (none of the u form), integers without fraction or
+    // exponent.
+    // Returns nullopt for anything else, valid or not: parse those with
+    // QJsonDocument and fromJson, which decide. A result equals what that way
+    // gives for the same bytes.
+    static std::optional<Person> fromPlainJson(QByteArrayView json);
+
     friend bool operator==(const Person& a, const Person& b);
     friend bool operator!=(const Person& a, const Person& b) { return !(a == b); }
 

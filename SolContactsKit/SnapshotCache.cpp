@@ -11,7 +11,9 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace sol {
 
@@ -44,10 +46,24 @@ namespace {
 // and decoded on all cores. The document around them is small and goes
 // through Qt's JSON classes as usual.
 
+// The person records, comma-separated, coded in blocks of people on all
+// cores; each block is one run of records.
 QList<QByteArray> encodePeople(const QList<Person>& people)
 {
-    return QtConcurrent::blockingMapped<QList<QByteArray>>(QThreadPool::globalInstance(), people, [](const Person& p) {
-        return QJsonDocument(p.toJson()).toJson(QJsonDocument::Compact);
+    constexpr qsizetype kBlock = 256;
+    QList<qsizetype> blocks;
+    for (qsizetype at = 0; at < people.size(); at += kBlock)
+        blocks.append(at);
+    return QtConcurrent::blockingMapped<QList<QByteArray>>(QThreadPool::globalInstance(), blocks, [&](qsizetype from) {
+        const qsizetype to = std::min(from + kBlock, people.size());
+        QByteArray out;
+        out.reserve((to - from) * 900);
+        for (qsizetype i = from; i < to; ++i) {
+            if (i > from)
+                out += ',';
+            people.at(i).appendCompactJson(out);
+        }
+        return out;
     });
 }
 
@@ -155,17 +171,26 @@ private:
     bool skipString()
     {
         ++m_i; // the opening quote
-        while (m_i < m_b.size()) {
-            const char c = m_b[m_i];
-            if (c == '\\')
-                m_i += 2;
-            else if (c == '"') {
-                ++m_i;
+        const char* const begin = m_b.data();
+        const char* const end = begin + m_b.size();
+        const char* p = begin + m_i;
+        for (;;) {
+            // The next quote ends the text unless an odd run of backslashes
+            // escapes it.
+            const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+            if (!quote) {
+                m_i = m_b.size();
+                return false;
+            }
+            qsizetype backslashes = 0;
+            for (const char* q = quote; q > p && q[-1] == '\\'; --q)
+                ++backslashes;
+            p = quote + 1;
+            if (backslashes % 2 == 0) {
+                m_i = p - begin;
                 return true;
-            } else
-                ++m_i;
+            }
         }
-        return false;
     }
 
     QByteArrayView m_b;
@@ -279,9 +304,12 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
         QThreadPool::globalInstance(), records, [&](const Range& r) {
             if (failed.load(std::memory_order_relaxed))
                 return Person();
+            const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);
+            if (std::optional<Person> plain = Person::fromPlainJson(record))
+                return std::move(*plain);
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(
-                QByteArray::fromRawData(peopleBytes.data() + r.start, r.end - r.start), &error);
+                QByteArray::fromRawData(record.data(), record.size()), &error);
             if (error.error != QJsonParseError::NoError || !doc.isObject()) {
                 failed = true;
                 return Person();
@@ -341,17 +369,17 @@ QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot)
     const qsizetype at = out.indexOf(marker);
     if (at < 0)
         return QByteArray();
-    const QList<QByteArray> people = encodePeople(snapshot.people);
+    const QList<QByteArray> blocks = encodePeople(snapshot.people);
     qsizetype size = out.size();
-    for (const QByteArray& p : people)
-        size += p.size() + 1;
+    for (const QByteArray& b : blocks)
+        size += b.size() + 1;
     QByteArray joined;
     joined.reserve(size);
     joined += QByteArrayView(out).first(at + marker.size() - 1);
-    for (qsizetype i = 0; i < people.size(); ++i) {
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (i > 0)
             joined += ',';
-        joined += people[i];
+        joined += blocks[i];
     }
     joined += QByteArrayView(out).sliced(at + marker.size() - 1);
     return joined;

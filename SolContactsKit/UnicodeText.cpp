@@ -20,11 +20,19 @@ bool isWhiteSpace(char32_t c)
 
 QString numerals(QStringView s)
 {
-    QString out;
+    // Written in place into room for every code unit, then cut to length:
+    // one allocation however many numerals there are.
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    qsizetype n = 0;
     forEachCodePoint(s, [&](char32_t c, qsizetype start, qsizetype length) {
-        if (isNumber(c))
-            out.append(s.mid(start, length));
+        // The only ASCII numbers are the digits 0 to 9.
+        if (c < 0x80 ? (c >= U'0' && c <= U'9') : isNumber(c)) {
+            for (qsizetype i = 0; i < length; ++i)
+                o[n++] = s[start + i];
+        }
     });
+    out.truncate(n);
     return out;
 }
 

@@ -6,7 +6,9 @@
 //
 // usage: bench_addressbook [--no-peer] [N ...]     (default: 10000 50000)
 // Stores are generated with ../shared/tools/gen_vdir.py into a temporary
-// folder (2 accounts).
+// folder (2 accounts). Under callgrind, one warm quick pass, one warm detailed
+// read, one snapshot save and one load each end with a dump of their own, so
+// their instruction counts can be read from the dump files.
 #include "SolContactsKit/SnapshotCache.h"
 #include "SolContactsKit/SystemAddressBook.h"
 
@@ -23,6 +25,12 @@
 #include <cstdio>
 #include <exception>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
 using namespace sol;
 
@@ -170,6 +178,11 @@ void benchmark(int n)
     if (firstQuick.people.size() != files || firstDetailed.people.size() != files)
         std::printf("  !! read %lld and %lld people\n", qlonglong(firstQuick.people.size()), qlonglong(firstDetailed.people.size()));
 
+    CALLGRIND_ZERO_STATS;
+    wait(book.readAll(false));
+    CALLGRIND_DUMP_STATS_AT("quick pass");
+    wait(book.readAll(true));
+    CALLGRIND_DUMP_STATS_AT("detailed read");
     const double warmQuick = median(5, [&] { wait(book.readAll(false)); });
     line("quick pass (median of 5)", warmQuick, "goal < 60 ms at 10,000");
     AddressBookSnapshot snapshot;
@@ -202,6 +215,11 @@ void benchmark(int n)
     line("changes(since:) after one outside edit", changesMs, "goal < 30 ms at 10,000");
 
     SnapshotCache cache(work.filePath(QStringLiteral("cache/solcontacts-snapshot.json")));
+    CALLGRIND_ZERO_STATS;
+    waitVoid(cache.save(snapshot));
+    CALLGRIND_DUMP_STATS_AT("snapshot save");
+    wait(cache.load());
+    CALLGRIND_DUMP_STATS_AT("snapshot load");
     line("snapshot save (median of 5)", median(5, [&] { waitVoid(cache.save(snapshot)); }));
     std::optional<AddressBookSnapshot> loaded;
     line("snapshot load (median of 5)", median(5, [&] { loaded = wait(cache.load()); }), "goal < 60 ms at 10,000");

@@ -4,10 +4,15 @@
 // queries over all of them on one thread and prints, for each, the matches,
 // the milliseconds of one full pass and the nanoseconds per person (median of
 // several passes). Goal: every query under 10 ms over 100,000 people.
+// It also times the snapshot file's coding of the same people (encode and
+// decode in memory). Under callgrind each phase (build, encode, decode)
+// ends with a dump of its own, so instruction counts per phase can be read
+// from the dump files; passes 0 skips the queries.
 //
 // usage: bench_person_search [people] [passes]
 #include "SolContactsKit/Person.h"
 #include "SolContactsKit/SearchQuery.h"
+#include "SolContactsKit/SnapshotCache.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -18,6 +23,12 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
 using namespace sol;
 
@@ -107,7 +118,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
     const int passes = args.size() > 2 ? args.at(2).toInt() : 21;
-    if (count <= 0 || passes <= 0) {
+    if (count <= 0 || passes < 0) {
         std::fprintf(stderr, "usage: bench_person_search [people] [passes]\n");
         return 2;
     }
@@ -122,13 +133,33 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i)
         cards.push_back(gen.fields(i));
     // Building is timed on its own: it is what a full read of the address book pays per card.
+    CALLGRIND_ZERO_STATS;
     const auto buildStart = Clock::now();
     QList<Person> people;
     people.reserve(count);
     for (const Person::Fields& card : cards)
         people.append(Person(card));
     const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
+    CALLGRIND_DUMP_STATS_AT("build");
     std::printf("built %d people in %.1f ms (%.0f ns per person)\n", count, buildMs, buildMs * 1e6 / count);
+
+    AddressBookSnapshot snapshot;
+    snapshot.people = people;
+    snapshot.accounts = {Account{QStringLiteral("icloud"), QStringLiteral("iCloud")}, Account{QStringLiteral("gmail"), QStringLiteral("Gmail")}};
+    snapshot.historyToken = QByteArray("token");
+    CALLGRIND_ZERO_STATS;
+    const auto encodeStart = Clock::now();
+    const QByteArray coded = SnapshotCache::encode(snapshot);
+    const double encodeMs = std::chrono::duration<double, std::milli>(Clock::now() - encodeStart).count();
+    CALLGRIND_DUMP_STATS_AT("encode");
+    const auto decodeStart = Clock::now();
+    const std::optional<AddressBookSnapshot> decoded = SnapshotCache::decode(coded);
+    const double decodeMs = std::chrono::duration<double, std::milli>(Clock::now() - decodeStart).count();
+    CALLGRIND_DUMP_STATS_AT("decode");
+    std::printf("snapshot of %.1f MB: encoded in %.1f ms, decoded in %.1f ms%s\n", double(coded.size()) / 1e6, encodeMs,
+                decodeMs, decoded && decoded->people == people ? "" : " !! decoded people differ");
+    if (passes == 0)
+        return 0;
     std::printf("%-14s %8s %10s %12s %10s\n", "query", "matches", "ms/pass", "ns/person", "goal<10ms");
 
     const char* const queries[] = {"vemi", "brevell", "brevell vemi", "818", "90210",

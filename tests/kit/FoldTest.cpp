@@ -33,3 +33,16 @@ TEST(Fold, FoldsCaseAndDiacriticsWithoutLocale)
         EXPECT_EQ(fold(fold(in)), fold(in)) << "folding is stable";
     }
 }
+
+TEST(Fold, Latin1TextsFoldAsTheGeneralWayDoes)
+{
+    // A character beyond Latin-1 (Ā folds to a) sends a text the general way;
+    // the same text with x instead must fold the same apart from that letter.
+    for (char16_t c = 0x80; c <= 0xFF; ++c) {
+        SCOPED_TRACE(int(c));
+        const QString latin = QString("Ab") + QChar(c) + QString("Éx");
+        const QString general = QString("Ab") + QChar(c) + QString("É") + QChar(0x0100);
+        EXPECT_EQ(sol::fold(latin).chopped(1), sol::fold(general).chopped(1));
+    }
+    EXPECT_EQ(sol::fold(QString::fromUtf8("Straße Øster µ ÀÉÎÕÜ ¨´")), QString::fromUtf8("strasse øster μ aeiou ¨´"));
+}

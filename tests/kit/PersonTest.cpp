@@ -257,3 +257,79 @@ TEST(Person, WithRecomputesDerivedFieldsOfADecodedPerson)
     EXPECT_EQ(decoded.with().displayName(), "Ann Lee");
     EXPECT_NE(decoded.with(), decoded);
 }
+
+TEST(Person, CompactJsonIsWhatQtsWriterWrites)
+{
+    const QString controls = QString("q\"b\\s/t\tn\nr\rf\fb\b") + QChar(0x01) + QChar(0x1f) + QChar(0x7f);
+    const QString lone = QString("a") + QChar(0xD800) + QString("b");
+    const Person people[] = {
+        full(),
+        Person({.id = "c2", .givenName = "Ann"}),
+        Person({.id = controls, .givenName = u("Zoë Ørsted 😀 山田 e\u0301"), .familyName = controls,
+                .phoneNumbers = list({"", "+44 ٣٤ 5678"}), .filledCount = -9007199254740991,
+                .solID = QString(""), .circle = ContactCircle::acquaintance}),
+        Person({.id = "c4", .givenName = lone, .emailAddresses = {lone}, .filledCount = 9007199254740993}),
+    };
+    for (const Person& p : people) {
+        SCOPED_TRACE(p.id().toStdString());
+        QByteArray out("prefix");
+        p.appendCompactJson(out);
+        EXPECT_EQ(out, "prefix" + QJsonDocument(p.toJson()).toJson(QJsonDocument::Compact));
+    }
+}
+
+TEST(Person, PlainJsonReadsWhatQtReadsOrDeclines)
+{
+    QByteArray good;
+    full().appendCompactJson(good);
+    const auto replaced = [&](const char* from, const char* to) {
+        QByteArray b = good;
+        EXPECT_TRUE(b.contains(from)) << from;
+        return b.replace(from, to);
+    };
+    struct Case { const char* what; QByteArray json; bool plain; };
+    const Case cases[] = {
+        {"compact", good, true},
+        {"indented", QJsonDocument(full().toJson()).toJson(QJsonDocument::Indented), true},
+        {"escapes", replaced("\"nickname\":\"Mimi\"", "\"nickname\":\"M\\\"i\\\\m\\/i\\b\\f\\n\\r\\t\""), true},
+        {"null solID", replaced("\"solID\":\"AB12CD34\"", "\"solID\":null"), true},
+        {"null circle", replaced("\"circle\":3", "\"circle\":null"), true},
+        {"negative count", replaced("\"filledCount\":11", "\"filledCount\":-11"), true},
+        {"u escape", replaced("\"nickname\":\"Mimi\"", "\"nickname\":\"Mim\\u0069\""), false},
+        {"unknown key", replaced("{", "{\"extra\":[1,{}],"), false},
+        {"repeated key", replaced("{", "{\"nickname\":\"Other\","), false},
+        {"missing key", replaced("\"nickname\":\"Mimi\",", ""), false},
+        {"fraction", replaced("\"filledCount\":11", "\"filledCount\":11.0"), false},
+        {"exponent", replaced("\"filledCount\":11", "\"filledCount\":1e1"), false},
+        {"leading zero", replaced("\"filledCount\":11", "\"filledCount\":011"), false},
+        {"huge count", replaced("\"filledCount\":11", "\"filledCount\":12345678901234567"), false},
+        {"no circle", replaced("\"circle\":3", "\"circle\":7"), false},
+        {"string circle", replaced("\"circle\":3", "\"circle\":\"3\""), false},
+        {"null name", replaced("\"nickname\":\"Mimi\"", "\"nickname\":null"), false},
+        {"word run on", replaced("\"hasImage\":true", "\"hasImage\":truex"), false},
+        {"bad UTF-8", replaced("\"nickname\":\"Mimi\"", "\"nickname\":\"Mi\xC3\""), false},
+        {"raw control", replaced("\"nickname\":\"Mimi\"", "\"nickname\":\"Mi\x01mi\""), false},
+        {"number in list", replaced("\"accountIDs\":[\"local\"", "\"accountIDs\":[1"), false},
+        {"trailing bytes", good + "x", false},
+        {"cut short", good.chopped(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Person> plain = Person::fromPlainJson(c.json);
+        EXPECT_EQ(plain.has_value(), c.plain);
+        if (!plain)
+            continue;
+        // The same bytes through Qt's parser and fromJson give the same person.
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(c.json, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        const Person viaQt = Person::fromJson(doc.object());
+        EXPECT_EQ(*plain, viaQt);
+        QByteArray a, b;
+        plain->appendCompactJson(a);
+        viaQt.appendCompactJson(b);
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_FALSE(Person::fromPlainJson(replaced("\"solID\":\"AB12CD34\"", "\"solID\":null"))->solID().has_value());
+    EXPECT_FALSE(Person::fromPlainJson(replaced("\"circle\":3", "\"circle\":null"))->circle().has_value());
+}
