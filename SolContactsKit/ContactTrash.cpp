@@ -1,4 +1,5 @@
 #include "SolContactsKit/ContactTrash.h"
+#include "Platform/Parallel.h"
 
 #include "Platform/Coding.h"
 #include "SolContactsKit/Tasks.h"
@@ -195,7 +196,7 @@ QList<TrashItem> ContactTrash::itemsNow() const
     names.removeIf([](const QString& name) { return !name.endsWith(fileExtension); });
     // Files are read and decoded side by side; the results keep the listing order.
     const auto found = QtConcurrent::blockingMapped<QList<std::optional<TrashItem>>>(
-        names, [this](const QString& name) { return itemAt(name); });
+        &parallelPool(), names, [this](const QString& name) { return itemAt(name); });
     QList<TrashItem> items;
     for (const auto& item : found)
         if (item)

@@ -1,4 +1,5 @@
 #include "SolContactsKit/SnapshotCache.h"
+#include "Platform/Parallel.h"
 
 #include "SolContactsKit/Tasks.h"
 
@@ -54,7 +55,7 @@ QList<QByteArray> encodePeople(const QList<Person>& people)
     QList<qsizetype> blocks;
     for (qsizetype at = 0; at < people.size(); at += kBlock)
         blocks.append(at);
-    return QtConcurrent::blockingMapped<QList<QByteArray>>(QThreadPool::globalInstance(), blocks, [&](qsizetype from) {
+    return QtConcurrent::blockingMapped<QList<QByteArray>>(&parallelPool(), blocks, [&](qsizetype from) {
         const qsizetype to = std::min(from + kBlock, people.size());
         QByteArray out;
         out.reserve((to - from) * 900);
@@ -301,7 +302,7 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
 
     std::atomic<bool> failed{false};
     const QList<Person> people = QtConcurrent::blockingMapped<QList<Person>>(
-        QThreadPool::globalInstance(), records, [&](const Range& r) {
+        &parallelPool(), records, [&](const Range& r) {
             if (failed.load(std::memory_order_relaxed))
                 return Person();
             const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);

@@ -2,6 +2,7 @@
 // its membership and account names, the conversion of a contact to a Person,
 // the change history and the store notices.
 #include "SolContactsKit/SystemAddressBook.h"
+#include "Platform/Parallel.h"
 
 #include "ChangeHistory/SCChangeHistory.h"
 #include "SolContactsKit/SolLog.h"
@@ -298,7 +299,7 @@ QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool de
             out.append(one(contact));
         return out;
     }
-    return QtConcurrent::blockingMapped<QList<Person>>(QThreadPool::globalInstance(), contacts, one);
+    return QtConcurrent::blockingMapped<QList<Person>>(&parallelPool(), contacts, one);
 }
 
 // --- full read ---------------------------------------------------------------------------

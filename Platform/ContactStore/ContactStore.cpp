@@ -1,4 +1,5 @@
 #include "Platform/ContactStore/ContactStore.h"
+#include "Platform/Parallel.h"
 
 #include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/StoreRoot.h"
@@ -157,7 +158,7 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
         for (int i : need)
             data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
     } else {
-        QtConcurrent::blockingMap(need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
+        QtConcurrent::blockingMap(&parallelPool(), need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
