@@ -50,6 +50,20 @@ QCoro::Task<void> writeBodyToCards(QStringList ids, QString body)
     log().log(QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n));
 }
 
+bool updateRefusedForNote(ContactStore& store, const Contact& contact)
+{
+    SaveRequest request;
+    request.updateContact(contact);
+    try {
+        SystemAddressBook::saveWithRetry(store, request);
+    } catch (const std::exception& error) {
+        if (SystemAddressBook::isNoteRefusal(error))
+            return true;
+        throw;
+    }
+    return false;
+}
+
 } // namespace writes
 
 using writes::log;
@@ -276,15 +290,8 @@ std::optional<QString> changeAnchorBlocking(const QString& root, const QString& 
             written << e;
     contact.setUrlAddresses(written);
 
-    SaveRequest request;
-    request.updateContact(contact);
-    try {
-        SystemAddressBook::saveWithRetry(store, request);
-    } catch (const std::exception& error) {
-        if (SystemAddressBook::isNoteRefusal(error))
-            return ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::urls());
-        throw;
-    }
+    if (writes::updateRefusedForNote(store, contact))
+        return ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::urls());
     return std::nullopt;
 }
 

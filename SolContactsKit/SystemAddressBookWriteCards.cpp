@@ -25,15 +25,8 @@ bool writePicture(const QString& root, const QString& id, const QByteArray& pict
         throw AddressBookError(AddressBookError::Code::notFound);
     }
     contact.setImageData(picture);
-    SaveRequest request;
-    request.updateContact(contact);
-    try {
-        SystemAddressBook::saveWithRetry(store, request);
-    } catch (const std::exception& error) {
-        if (SystemAddressBook::isNoteRefusal(error))
-            return true;
-        throw;
-    }
+    if (writes::updateRefusedForNote(store, contact))
+        return true;
     log().log(QStringLiteral("contact photo set"));
     return false;
 }
@@ -115,15 +108,8 @@ QCoro::Task<void> SystemAddressBook::copyPhoto(QString from, QString to)
             throw AddressBookError(AddressBookError::Code::notFound);
         }
         target.setImageData(picture);
-        SaveRequest request;
-        request.updateContact(target);
-        try {
-            SystemAddressBook::saveWithRetry(store, request);
-        } catch (const std::exception& error) {
-            if (SystemAddressBook::isNoteRefusal(error))
-                return picture;
-            throw;
-        }
+        if (writes::updateRefusedForNote(store, target))
+            return picture;
         return std::nullopt;
     });
     const std::optional<QByteArray> refused = co_await std::move(task);

@@ -3,6 +3,8 @@
 // steps every route through the Contacts scripting peer takes.
 #include "SolContactsKit/SolLog.h"
 
+#include "Platform/ContactStore/ContactStore.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,10 @@ QCoro::Task<void> runScript(QString script);
 // One script running `body` on each of the cards, saved once; logs
 // "wrote <n> cards through Contacts.app (contact has a note)".
 QCoro::Task<void> writeBodyToCards(QStringList ids, QString body);
+// Writes the changed contact (one retry on the store's passing error); true
+// when the store refused it because the card has a note, so the caller takes
+// the scripting route. Any other failure is thrown.
+bool updateRefusedForNote(ContactStore& store, const Contact& contact);
 // The note script over the cards and its log line (the notes operation's
 // steps after the empty-list test).
 QCoro::Task<void> setNoteOn(QString note, QStringList ids);
