@@ -9,8 +9,8 @@
 // folder (2 accounts). Under callgrind, one warm quick pass, one warm detailed
 // read, one snapshot save and one load each end with a dump of their own, so
 // their instruction counts can be read from the dump files.
-#include "SolContactsKit/SnapshotCache.h"
-#include "SolContactsKit/SystemAddressBook.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Duplicate detection over a large synthetic address book: prints the time
 // of one Duplicates::groups call for growing lists, to show that the work
 // grows with the number of people, not with its square.
-#include "SolContactsKit/Duplicates.h"
+#include "SolContactsKit/Model/Duplicates.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -4,12 +4,12 @@
 // ready, and the resident size.
 //
 // Usage: bench_peoplelist [count...]   (default: 10000 100000)
-#include "SolContactsKit/PeopleList.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
-#include "SolContactsKit/ContactCard.h"
-#include "SolContactsKit/ContactDraft.h"
-#include "SolContactsKit/SearchQuery.h"
-#include "SolContactsKit/SnapshotCache.h"
+#include "SolContactsKit/Model/ContactCard.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/SearchQuery.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QCoreApplication>

@@ -10,9 +10,9 @@
 // from the dump files; passes 0 skips the queries.
 //
 // usage: bench_person_search [people] [passes]
-#include "SolContactsKit/Person.h"
-#include "SolContactsKit/SearchQuery.h"
-#include "SolContactsKit/SnapshotCache.h"
+#include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Model/SearchQuery.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,8 +1,8 @@
 // Sidecar figures: listing a Trash of 1,000 files, and the head crop and
 // poster focus of a 12-megapixel picture (goal: a crop under 150 ms).
 // Build with -DCMAKE_BUILD_TYPE=Release for meaningful numbers.
-#include "SolContactsKit/ContactTrash.h"
-#include "SolContactsKit/HeadCrop.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "tests/common/DrawnFace.h"
 
 #include <QBuffer>

@@ -7,8 +7,8 @@
 // usage: bench_writes [N]     (default: 10000; 2 accounts, generated with
 // ../shared/tools/gen_vdir.py into a temporary folder)
 #include "Platform/ContactsApp/ContactsApp.h"
-#include "SolContactsKit/ContactDraft.h"
-#include "SolContactsKit/SystemAddressBook.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,159 @@
+#pragma once
+// The one way into the address book. The list model holds an AddressBook,
+// calls it from the GUI thread and awaits each operation; the one real
+// implementation is SystemAddressBook, tests may plug in their own.
+//
+// Operations 1 to 26 are coroutines whose blocking work runs off the GUI
+// thread; access() and storeChanges() are synchronous. Identifiers are
+// strings throughout: a person id is any card id that resolves to a unified
+// contact, a card id names one card of one account.
+#include "Platform/Error.h"
+#include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Model/SolID.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QCoroTask>
+#include <memory>
+#include <optional>
+
+namespace sol {
+
+class ContactCard;
+struct ContactDraft;
+
+// One account of the address book: one container of the store.
+struct Account
+{
+    QString id;
+    QString name;
+
+    bool operator==(const Account&) const = default;
+    QJsonObject toJson() const;
+    static Account fromJson(const QJsonObject& o);
+};
+
+inline size_t qHash(const Account& a, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, a.id, a.name);
+}
+
+// One card of a person: one contact of one account.
+struct CardRef
+{
+    QString cardID;
+    QString unifiedID;
+    QString accountID;
+
+    bool operator==(const CardRef&) const = default;
+};
+
+inline size_t qHash(const CardRef& r, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, r.cardID, r.unifiedID, r.accountID);
+}
+
+enum class AddressBookAccess { notDetermined, granted, limited, denied };
+
+// Maps the store's authorization status (0 not determined, 1 restricted,
+// 2 denied, 3 authorized, 4 limited); any other value is denied.
+AddressBookAccess addressBookAccessFromStatus(int status);
+
+// Everything one full read returns, and the content of the snapshot file.
+struct AddressBookSnapshot
+{
+    QList<Person> people;
+    QList<Account> accounts;
+    std::optional<QByteArray> historyToken; // only after a detailed read
+    std::optional<QDateTime> fullReadAt;    // only after a detailed read
+
+    // Default coding: the token as Base64 text, the time as seconds since
+    // 2001-01-01 UTC; both keys are left out when absent.
+    QJsonObject toJson() const;
+    static AddressBookSnapshot fromJson(const QJsonObject& o);
+};
+
+// What a read of the change history returns.
+struct AddressBookChanges
+{
+    bool startOver = false;
+    QList<Person> changed;
+    QSet<QString> deleted;
+    QHash<QString, QStringList> membership; // unified id -> account ids
+    std::optional<QByteArray> token;
+};
+
+// The address book's errors meant for the user.
+class AddressBookError : public Error
+{
+public:
+    enum class Code { readOnly, notFound, hasNote };
+
+    explicit AddressBookError(Code code);
+    Code code() const noexcept { return m_code; }
+    static QString messageFor(Code code);
+
+    bool operator==(const AddressBookError& other) const noexcept { return m_code == other.m_code; }
+
+private:
+    Code m_code;
+};
+
+// The stream of store-changed notices: one changed() per change of the
+// store, in order, until ended(). The consumer owns it; dropping it stops
+// the delivery.
+class StoreNotices : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+    void ended();
+};
+
+class AddressBook
+{
+public:
+    virtual ~AddressBook() = default;
+
+    virtual AddressBookAccess access() const = 0;                                                    // 0
+    virtual QCoro::Task<AddressBookAccess> requestAccess() = 0;                                      // 1
+    virtual QCoro::Task<AddressBookSnapshot> readAll(bool details) = 0;                              // 2
+    virtual QCoro::Task<std::optional<ContactCard>> card(QString id) = 0;                            // 3
+    virtual QCoro::Task<std::optional<ContactDraft>> draft(QString id) = 0;                          // 4
+    virtual QCoro::Task<QString> save(ContactDraft draft) = 0;                                       // 5
+    virtual QCoro::Task<void> deleteContact(QString id) = 0;                                         // 6
+    virtual QCoro::Task<QString> ensureSolID(QString cardID) = 0;                                    // 7
+    virtual QCoro::Task<void> setHidden(bool hidden, QString cardID) = 0;                            // 8
+    virtual QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) = 0;    // 9
+    virtual QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) = 0;             // 10
+    virtual QCoro::Task<QList<Person>> people(QStringList ids) = 0;                                  // 11
+    virtual QCoro::Task<QList<CardRef>> cards(QStringList ids) = 0;                                  // 12
+    virtual QCoro::Task<void> deleteCard(QString cardID) = 0;                                        // 13
+    virtual QCoro::Task<QSet<QString>> allIDs() = 0;                                                 // 14
+    virtual QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) = 0;                          // 15
+    virtual QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) = 0;         // 16
+    virtual QCoro::Task<std::optional<QString>> unifiedID(QString cardID) = 0;                       // 17
+    virtual QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) = 0;                 // 18
+    virtual QCoro::Task<void> copyPhoto(QString from, QString to) = 0;                               // 19
+    virtual QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) = 0;                        // 20
+    virtual QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) = 0;                  // 21
+    virtual QCoro::Task<void> setNote(QString note, QStringList cardIDs) = 0;                        // 22
+    virtual QCoro::Task<int> restoreHeldNotes() = 0;                                                 // 23
+    virtual QCoro::Task<AddressBookChanges> changes(QByteArray since) = 0;                           // 24
+    virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                               // 25
+    virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                        // 26
+    virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                        // 27
+};
+
+} // namespace sol

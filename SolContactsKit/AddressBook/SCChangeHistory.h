@@ -1,0 +1,24 @@
+#pragma once
+// Reads the store's change history since a token into one SCChangeSet:
+// contact events only, results unified, group changes left out.
+#include "SolContactsKit/AddressBook/SCChangeSet.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace sol {
+
+class ContactStore;
+
+class SCChangeHistory
+{
+public:
+    SCChangeHistory() = delete;
+
+    // The events since `since`, folded. Throws the store's error when the
+    // history cannot be read. A token the store cannot follow gives a set
+    // whose dropEverything is true.
+    static std::shared_ptr<SCChangeSet> changesInStore(const ContactStore& store, const QByteArray& since);
+};
+
+} // namespace sol

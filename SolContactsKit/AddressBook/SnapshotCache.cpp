@@ -1,0 +1,435 @@
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "Platform/Parallel.h"
+
+#include "SolContactsKit/Tasks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace sol {
+
+SnapshotCache::SnapshotCache(QString path)
+    : m_path(std::move(path))
+    , m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("snapshot-cache")))
+{
+}
+
+SnapshotCache::~SnapshotCache() = default;
+
+SnapshotCache* SnapshotCache::shared()
+{
+    static SnapshotCache* cache = []() -> SnapshotCache* {
+        QString caches = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (caches.isEmpty()) {
+            const QString home = QDir::homePath();
+            if (home.isEmpty())
+                return nullptr;
+            caches = home + QStringLiteral("/.cache");
+        }
+        return new SnapshotCache(QDir(caches).filePath(fileName));
+    }();
+    return cache;
+}
+
+namespace {
+
+// The file holds the whole list: its thousands of person records are coded
+// and decoded on all cores. The document around them is small and goes
+// through Qt's JSON classes as usual.
+
+// The person records, comma-separated, coded in blocks of people on all
+// cores; each block is one run of records.
+QList<QByteArray> encodePeople(const QList<Person>& people)
+{
+    constexpr qsizetype kBlock = 256;
+    QList<qsizetype> blocks;
+    for (qsizetype at = 0; at < people.size(); at += kBlock)
+        blocks.append(at);
+    return QtConcurrent::blockingMapped<QList<QByteArray>>(&parallelPool(), blocks, [&](qsizetype from) {
+        const qsizetype to = std::min(from + kBlock, people.size());
+        QByteArray out;
+        out.reserve((to - from) * 900);
+        for (qsizetype i = from; i < to; ++i) {
+            if (i > from)
+                out += ',';
+            people.at(i).appendCompactJson(out);
+        }
+        return out;
+    });
+}
+
+// A structural walk over the document's bytes that finds where each value
+// starts and ends. It checks the separators between the values it walks;
+// what lies inside each value is checked by Qt's parser afterwards.
+class Scanner
+{
+public:
+    explicit Scanner(QByteArrayView bytes)
+        : m_b(bytes)
+    {
+    }
+
+    qsizetype pos() const { return m_i; }
+    bool atEnd() const { return m_i >= m_b.size(); }
+
+    void skipSpace()
+    {
+        while (m_i < m_b.size() && (m_b[m_i] == ' ' || m_b[m_i] == '\n' || m_b[m_i] == '\r' || m_b[m_i] == '\t'))
+            ++m_i;
+    }
+
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_i < m_b.size() && m_b[m_i] == c) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+
+    bool peek(char c)
+    {
+        skipSpace();
+        return m_i < m_b.size() && m_b[m_i] == c;
+    }
+
+    // Past one value; false when the document ends inside it.
+    bool skipValue()
+    {
+        skipSpace();
+        if (m_i >= m_b.size())
+            return false;
+        const char c = m_b[m_i];
+        if (c == '"')
+            return skipString();
+        if (c == '{' || c == '[') {
+            int depth = 0;
+            while (m_i < m_b.size()) {
+                const char d = m_b[m_i];
+                if (d == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                if (d == '{' || d == '[')
+                    ++depth;
+                else if (d == '}' || d == ']') {
+                    if (--depth == 0) {
+                        ++m_i;
+                        return true;
+                    }
+                }
+                ++m_i;
+            }
+            return false;
+        }
+        const qsizetype start = m_i;
+        while (m_i < m_b.size() && !QByteArrayView(",]} \n\r\t").contains(m_b[m_i]))
+            ++m_i;
+        return m_i > start;
+    }
+
+    // The text of a key, decoded by Qt's parser.
+    std::optional<QString> key()
+    {
+        skipSpace();
+        const qsizetype start = m_i;
+        if (!peek('"') || !skipString())
+            return std::nullopt;
+        const QJsonValue v = parseValue(m_b.sliced(start, m_i - start));
+        if (!v.isString())
+            return std::nullopt;
+        return v.toString();
+    }
+
+    // One value of the document, parsed on its own.
+    static QJsonValue parseValue(QByteArrayView slice)
+    {
+        QByteArray wrapped;
+        wrapped.reserve(slice.size() + 2);
+        wrapped += '[';
+        wrapped += slice;
+        wrapped += ']';
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+        if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+            return QJsonValue(QJsonValue::Undefined);
+        return doc.array().first();
+    }
+
+private:
+    bool skipString()
+    {
+        ++m_i; // the opening quote
+        const char* const begin = m_b.data();
+        const char* const end = begin + m_b.size();
+        const char* p = begin + m_i;
+        for (;;) {
+            // The next quote ends the text unless an odd run of backslashes
+            // escapes it.
+            const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+            if (!quote) {
+                m_i = m_b.size();
+                return false;
+            }
+            qsizetype backslashes = 0;
+            for (const char* q = quote; q > p && q[-1] == '\\'; --q)
+                ++backslashes;
+            p = quote + 1;
+            if (backslashes % 2 == 0) {
+                m_i = p - begin;
+                return true;
+            }
+        }
+    }
+
+    QByteArrayView m_b;
+    qsizetype m_i = 0;
+};
+
+struct Range
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// The members of the object that starts at the scanner, as key -> value range.
+std::optional<QList<std::pair<QString, Range>>> members(Scanner& s)
+{
+    QList<std::pair<QString, Range>> out;
+    if (!s.take('{'))
+        return std::nullopt;
+    if (s.take('}'))
+        return out;
+    for (;;) {
+        const std::optional<QString> key = s.key();
+        if (!key || !s.take(':'))
+            return std::nullopt;
+        s.skipSpace();
+        const qsizetype start = s.pos();
+        if (!s.skipValue())
+            return std::nullopt;
+        out.append({*key, Range{start, s.pos()}});
+        if (s.take(','))
+            continue;
+        if (s.take('}'))
+            return out;
+        return std::nullopt;
+    }
+}
+
+// The person records of the file, decoded on all cores; absent when any
+// part of the document is not valid or not of this layout.
+std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
+{
+    const QByteArrayView all(bytes);
+    Scanner top(all);
+    const auto topMembers = members(top);
+    top.skipSpace();
+    if (!topMembers || !top.atEnd())
+        return std::nullopt;
+    std::optional<Range> snapshotRange;
+    QJsonValue format(QJsonValue::Undefined);
+    for (const auto& [key, range] : *topMembers) {
+        const QByteArrayView slice = all.sliced(range.start, range.end - range.start);
+        if (key == QLatin1String("snapshot")) {
+            snapshotRange = range;
+        } else {
+            const QJsonValue v = Scanner::parseValue(slice);
+            if (v.isUndefined())
+                return std::nullopt;
+            if (key == QLatin1String("format"))
+                format = v;
+        }
+    }
+    if (!snapshotRange || !format.isDouble() || format.toDouble() != double(SnapshotCache::format))
+        return std::nullopt;
+
+    const QByteArrayView snapshotBytes = all.sliced(snapshotRange->start, snapshotRange->end - snapshotRange->start);
+    Scanner inner(snapshotBytes);
+    const auto snapshotMembers = members(inner);
+    if (!snapshotMembers)
+        return std::nullopt;
+    QJsonObject rest;
+    std::optional<Range> peopleRange;
+    for (const auto& [key, range] : *snapshotMembers) {
+        if (key == QLatin1String("people")) {
+            peopleRange = range;
+            continue;
+        }
+        const QJsonValue v = Scanner::parseValue(snapshotBytes.sliced(range.start, range.end - range.start));
+        if (v.isUndefined())
+            return std::nullopt;
+        rest.insert(key, v);
+    }
+    if (!peopleRange)
+        return std::nullopt;
+
+    // The person records: one range each.
+    const QByteArrayView peopleBytes = snapshotBytes.sliced(peopleRange->start, peopleRange->end - peopleRange->start);
+    Scanner list(peopleBytes);
+    QList<Range> records;
+    if (!list.take('['))
+        return std::nullopt;
+    if (!list.take(']')) {
+        for (;;) {
+            list.skipSpace();
+            const qsizetype start = list.pos();
+            if (!list.peek('{') || !list.skipValue())
+                return std::nullopt;
+            records.append(Range{start, list.pos()});
+            if (list.take(','))
+                continue;
+            if (list.take(']'))
+                break;
+            return std::nullopt;
+        }
+    }
+    list.skipSpace();
+    if (!list.atEnd())
+        return std::nullopt;
+
+    std::atomic<bool> failed{false};
+    const QList<Person> people = QtConcurrent::blockingMapped<QList<Person>>(
+        &parallelPool(), records, [&](const Range& r) {
+            if (failed.load(std::memory_order_relaxed))
+                return Person();
+            const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);
+            if (std::optional<Person> plain = Person::fromPlainJson(record))
+                return std::move(*plain);
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(
+                QByteArray::fromRawData(record.data(), record.size()), &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                failed = true;
+                return Person();
+            }
+            try {
+                return Person::fromJson(doc.object());
+            } catch (const std::exception&) {
+                failed = true;
+                return Person();
+            }
+        });
+    if (failed)
+        return std::nullopt;
+    try {
+        rest.insert(QStringLiteral("people"), QJsonArray());
+        AddressBookSnapshot snapshot = AddressBookSnapshot::fromJson(rest);
+        snapshot.people = people;
+        return snapshot;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The plain way, through one parse of the whole document.
+std::optional<AddressBookSnapshot> decodeWhole(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject file = doc.object();
+    const QJsonValue formatValue = file.value(QStringLiteral("format"));
+    const QJsonValue snapshotValue = file.value(QStringLiteral("snapshot"));
+    // A whole number is required; 10.5 or "10" is not this layout.
+    if (!formatValue.isDouble() || formatValue.toDouble() != double(SnapshotCache::format) || !snapshotValue.isObject())
+        return std::nullopt;
+    try {
+        return AddressBookSnapshot::fromJson(snapshotValue.toObject());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot)
+{
+    // Everything but the people through Qt's writer, then the person records
+    // coded in parallel in their place. A JSON text cannot hold the bytes
+    // "people":[] anywhere but as this key: inside a string the quotes would
+    // be escaped.
+    AddressBookSnapshot rest = snapshot;
+    rest.people.clear();
+    const QJsonObject file{{QStringLiteral("format"), format}, {QStringLiteral("snapshot"), rest.toJson()}};
+    QByteArray out = QJsonDocument(file).toJson(QJsonDocument::Compact);
+    const QByteArray marker = "\"people\":[]";
+    const qsizetype at = out.indexOf(marker);
+    if (at < 0)
+        return QByteArray();
+    const QList<QByteArray> blocks = encodePeople(snapshot.people);
+    qsizetype size = out.size();
+    for (const QByteArray& b : blocks)
+        size += b.size() + 1;
+    QByteArray joined;
+    joined.reserve(size);
+    joined += QByteArrayView(out).first(at + marker.size() - 1);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (i > 0)
+            joined += ',';
+        joined += blocks[i];
+    }
+    joined += QByteArrayView(out).sliced(at + marker.size() - 1);
+    return joined;
+}
+
+std::optional<AddressBookSnapshot> SnapshotCache::decode(const QByteArray& bytes)
+{
+    if (std::optional<AddressBookSnapshot> fast = decodeSplit(bytes))
+        return fast;
+    // Whatever the walk did not take is judged by the whole parse, so a
+    // valid file never depends on the walk alone.
+    return decodeWhole(bytes);
+}
+
+QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCache::load()
+{
+    const QString path = m_path;
+    auto task = tasks::run(m_queue->pool(), [path]() -> std::optional<AddressBookSnapshot> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return decode(file.readAll());
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot)
+{
+    const QString path = m_path;
+    auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot)] {
+        const QByteArray bytes = encode(snapshot);
+        if (bytes.isEmpty())
+            return;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            file.commit();
+        // A failed write leaves the previous file in place; QSaveFile drops
+        // its temporary file.
+    });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SnapshotCache::clear()
+{
+    const QString path = m_path;
+    auto task = tasks::run(m_queue->pool(), [path] { QFile::remove(path); });
+    co_await std::move(task);
+}
+
+} // namespace sol

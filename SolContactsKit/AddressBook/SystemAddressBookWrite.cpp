@@ -1,0 +1,370 @@
+// The write side of the system address book: saving drafts and the anchor
+// writes, with the routines every writer shares (the retry of a passing
+// store error, the note refusal, and the route through the Contacts
+// scripting peer for cards the store refuses to change because of a note).
+// Photos, deletion, vCards and restore: SystemAddressBookWriteCards.cpp;
+// notes: SystemAddressBookNotes.cpp.
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/SolLog.h"
+#include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QThread>
+#include <QUuid>
+
+namespace sol {
+
+namespace writes {
+
+const SolLog& log()
+{
+    static const SolLog logger(QString::fromLatin1(SolLog::subsystem), QStringLiteral("store"));
+    return logger;
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return e->message();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<void> runScript(QString script)
+{
+    if (!ContactsAppScript::isEnabled)
+        throw AddressBookError(AddressBookError::Code::hasNote);
+    auto ready = ContactsAppScript::ensureReady();
+    co_await std::move(ready);
+    auto run = ContactsAppScript::runChecked(std::move(script));
+    co_await std::move(run);
+}
+
+QCoro::Task<void> writeBodyToCards(QStringList ids, QString body)
+{
+    const qsizetype n = ids.size();
+    auto run = runScript(ContactsAppScript::script(body, ids));
+    co_await std::move(run);
+    log().log(QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n));
+}
+
+bool updateRefusedForNote(ContactStore& store, const Contact& contact)
+{
+    SaveRequest request;
+    request.updateContact(contact);
+    try {
+        SystemAddressBook::saveWithRetry(store, request);
+    } catch (const std::exception& error) {
+        if (SystemAddressBook::isNoteRefusal(error))
+            return true;
+        throw;
+    }
+    return false;
+}
+
+} // namespace writes
+
+using writes::log;
+
+// --- shared routines --------------------------------------------------------------------------
+
+void SystemAddressBook::saveWithRetry(ContactStore& store, SaveRequest& request)
+{
+    try {
+        store.execute(request);
+    } catch (const ContactStoreError& e) {
+        if (e.code() != ContactStoreError::passing)
+            throw;
+        log().log(QStringLiteral("save hit 134040; retrying once"));
+        QThread::msleep(300);
+        store.execute(request);
+    }
+}
+
+bool SystemAddressBook::isNoteRefusal(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const AddressBookError*>(&error))
+        return e->code() == AddressBookError::Code::hasNote;
+    if (const auto* e = dynamic_cast<const ContactStoreError*>(&error))
+        return e->code() == ContactStoreError::noteRefusal;
+    return false;
+}
+
+QCoro::Task<void> SystemAddressBook::writeThroughContactsApp(QString cardID, QString body)
+{
+    auto read = cards({cardID});
+    const QList<CardRef> refs = co_await std::move(read);
+    QStringList ids;
+    for (const CardRef& r : refs)
+        ids << r.cardID;
+    if (ids.isEmpty())
+        throw AddressBookError(AddressBookError::Code::hasNote);
+    auto write = writes::writeBodyToCards(ids, body);
+    co_await std::move(write);
+}
+
+// --- saving a draft ---------------------------------------------------------------------------
+
+namespace {
+
+struct SaveOutcome
+{
+    enum class Kind
+    {
+        saved,
+        viaContactsApp,
+        nameViaContactsApp,
+    } kind;
+    QString id;
+    QString body;
+};
+
+QString errorLine(const QString& kind, const std::exception& error)
+{
+    QString domain = QStringLiteral("sol");
+    qint64 code = 0;
+    QString info = QStringLiteral("{}");
+    if (const auto* e = dynamic_cast<const ContactStoreError*>(&error)) {
+        domain = e->domain();
+        code = e->code();
+        info = e->userInfoText();
+    } else if (const auto* e = dynamic_cast<const AddressBookError*>(&error)) {
+        domain = QStringLiteral("sol.AddressBookError");
+        code = qint64(e->code());
+    } else {
+        info = QStringLiteral("{message = %1}").arg(writes::describe(error));
+    }
+    return QStringLiteral("save failed (%1): %2 %3 %4").arg(kind, domain).arg(code).arg(info);
+}
+
+SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
+{
+    ContactStore store(root);
+    SaveRequest request;
+    const bool isEdit = draft.id.has_value();
+    const QString kind = isEdit ? QStringLiteral("edit") : QStringLiteral("new");
+    Contact contact;
+    if (isEdit) {
+        try {
+            contact = store.unifiedContact(*draft.id, ContactKeys(ContactDraft::keysToFetch()));
+        } catch (const std::exception&) {
+            throw AddressBookError(AddressBookError::Code::notFound);
+        }
+        draft.apply(contact);
+        request.updateContact(contact);
+    } else {
+        draft.apply(contact);
+        request.addContact(contact, draft.accountID);
+    }
+    try {
+        SystemAddressBook::saveWithRetry(store, request);
+    } catch (const std::exception& error) {
+        if (SystemAddressBook::isNoteRefusal(error)) {
+            if (isEdit)
+                return {SaveOutcome::Kind::viaContactsApp, *draft.id, ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::all())};
+            const QString body = ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::names());
+            Contact placeholder;
+            draft.apply(placeholder);
+            placeholder.setGivenName(QStringLiteral("Pending ")
+                                     + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8));
+            placeholder.setMiddleName(QString());
+            placeholder.setFamilyName(QString());
+            placeholder.setNamePrefix(QString());
+            placeholder.setNameSuffix(QString());
+            placeholder.setNickname(QString());
+            placeholder.setOrganizationName(QString());
+            SaveRequest second;
+            second.addContact(placeholder, draft.accountID);
+            SystemAddressBook::saveWithRetry(store, second);
+            return {SaveOutcome::Kind::nameViaContactsApp, second.addedContacts().first().identifier(), body};
+        }
+        log().error(errorLine(kind, error));
+        throw;
+    }
+    log().log(QStringLiteral("saved contact (%1)").arg(kind));
+    return {SaveOutcome::Kind::saved, isEdit ? contact.identifier() : request.addedContacts().first().identifier(), {}};
+}
+
+// Takes away a placeholder card whose naming script failed, so no "Pending" card is left behind.
+void removePlaceholder(const QString& root, const QString& id)
+{
+    try {
+        ContactStore store(root);
+        SaveRequest request;
+        request.deleteContact(store.unifiedContact(id, ContactKeys{ContactKey::identifier}));
+        SystemAddressBook::saveWithRetry(store, request);
+    } catch (const std::exception& e) {
+        log().error(QStringLiteral("couldn't remove the placeholder card: ") + writes::describe(e));
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(), [root, draft] { return saveBlocking(root, draft); });
+    const SaveOutcome outcome = co_await std::move(task);
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::saved:
+        break;
+    case SaveOutcome::Kind::viaContactsApp: {
+        auto write = writeThroughContactsApp(outcome.id, outcome.body);
+        co_await std::move(write);
+        break;
+    }
+    case SaveOutcome::Kind::nameViaContactsApp: {
+        std::exception_ptr failure;
+        try {
+            auto run = writes::runScript(ContactsAppScript::script(outcome.body, {outcome.id}));
+            co_await std::move(run);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            const QString id = outcome.id;
+            auto cleanup = tasks::run(tasks::userInitiated(), [root, id] { removePlaceholder(root, id); });
+            co_await std::move(cleanup);
+            std::rethrow_exception(failure);
+        }
+        log().log(QStringLiteral("new card named through Contacts.app (its name links to a contact with a note)"));
+        break;
+    }
+    }
+    co_return outcome.id;
+}
+
+// --- anchor writes ----------------------------------------------------------------------------
+
+namespace {
+
+const ContactKeys anchorKeys{ContactKey::identifier, ContactKey::urlAddresses};
+
+Contact fetchForAnchor(const ContactStore& store, const QString& cardID)
+{
+    try {
+        return store.unifiedContact(cardID, anchorKeys);
+    } catch (const std::exception&) {
+        throw AddressBookError(AddressBookError::Code::notFound);
+    }
+}
+
+std::optional<QString> changeAnchorBlocking(const QString& root, const QString& cardID,
+                                            const std::function<void(SolID::Anchor&)>& change)
+{
+    ContactStore store(root);
+    Contact contact = fetchForAnchor(store, cardID);
+    const QList<UrlEntry> urls = contact.urlAddresses();
+
+    // The anchor is the first anchor entry with a usable identifier: an entry with an empty
+    // identifier before it must not make the card lose the person it belongs to.
+    int firstAnchor = -1;
+    int usedAnchor = -1;
+    std::optional<SolID::Anchor> anchor;
+    for (int i = 0; i < urls.size(); ++i) {
+        if (!SolID::isAnchor(urls[i].value))
+            continue;
+        if (firstAnchor < 0)
+            firstAnchor = i;
+        if (!anchor) {
+            if (auto parsed = SolID::Anchor::fromUrls({urls[i].value})) {
+                anchor = std::move(parsed);
+                usedAnchor = i;
+            }
+        }
+    }
+    if (!anchor) {
+        anchor = SolID::Anchor(SolID::generate(), false, std::nullopt);
+        usedAnchor = firstAnchor;
+    }
+    change(*anchor);
+
+    const QString text = anchor->urlString();
+    QList<UrlEntry> written;
+    written << (usedAnchor >= 0 ? urls[usedAnchor].bySettingLabel(SolID::anchorLabel, text)
+                                : UrlEntry::create(SolID::anchorLabel, text));
+    for (const UrlEntry& e : urls)
+        if (!SolID::isAnchor(e.value))
+            written << e;
+    contact.setUrlAddresses(written);
+
+    if (writes::updateRefusedForNote(store, contact))
+        return ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::urls());
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> SystemAddressBook::changeAnchor(QString cardID, std::function<void(SolID::Anchor&)> change)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(), [root, cardID, change] { return changeAnchorBlocking(root, cardID, change); });
+    co_return co_await std::move(task);
+}
+
+namespace {
+
+// The common tail of the anchor writes. The URL list written through the scripting peer is the
+// one of this card alone, so the other cards of the person keep their own anchors and primary
+// marks.
+QCoro::Task<void> anchorWrite(SystemAddressBook& book, QString cardID, std::function<void(SolID::Anchor&)> change)
+{
+    auto changing = book.changeAnchor(cardID, std::move(change));
+    const std::optional<QString> body = co_await std::move(changing);
+    if (body) {
+        auto write = writes::writeBodyToCards({cardID}, *body);
+        co_await std::move(write);
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> SystemAddressBook::writeMissingSolID(QString cardID)
+{
+    const QString root = m_rootPath;
+    auto read = tasks::run(tasks::userInitiated(), [root, cardID] {
+        ContactStore store(root);
+        QStringList texts;
+        for (const UrlEntry& e : fetchForAnchor(store, cardID).urlAddresses())
+            texts << e.value;
+        return SolID::id(texts);
+    });
+    const std::optional<QString> existing = co_await std::move(read);
+    if (existing)
+        co_return *existing;
+    const QString fresh = SolID::generate();
+    auto write = anchorWrite(*this, cardID, [fresh](SolID::Anchor& a) { a = SolID::Anchor(fresh, false, std::nullopt); });
+    co_await std::move(write);
+    log().log(QStringLiteral("wrote SolID"));
+    co_return fresh;
+}
+
+QCoro::Task<QString> SystemAddressBook::ensureSolID(QString cardID)
+{
+    auto task = writeMissingSolID(std::move(cardID));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SystemAddressBook::setHidden(bool hidden, QString cardID)
+{
+    auto write = anchorWrite(*this, cardID, [hidden](SolID::Anchor& a) { a.hidden = hidden; });
+    co_await std::move(write);
+    log().log(QStringLiteral("hidden=") + (hidden ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+QCoro::Task<void> SystemAddressBook::setCircle(std::optional<ContactCircle> circle, QString cardID)
+{
+    auto write = anchorWrite(*this, cardID, [circle](SolID::Anchor& a) { a.circle = circle; });
+    co_await std::move(write);
+    log().log(QStringLiteral("circle=%1").arg(circle ? rawValue(*circle) : 0));
+}
+
+QCoro::Task<void> SystemAddressBook::writeAnchor(SolID::Anchor anchor, QString cardID)
+{
+    auto write = anchorWrite(*this, cardID, [anchor](SolID::Anchor& a) { a = anchor; });
+    co_await std::move(write);
+}
+
+} // namespace sol

@@ -1,0 +1,244 @@
+// Contact photos, deleting cards and contacts, vCards and restore.
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
+#include "SolContactsKit/Tasks.h"
+
+namespace sol {
+
+using writes::log;
+
+namespace {
+
+const ContactKeys photoKeys{ContactKey::identifier, ContactKey::imageData};
+
+// The plain picture write: true when the store refused it because of a note.
+bool writePicture(const QString& root, const QString& id, const QByteArray& picture)
+{
+    ContactStore store(root);
+    Contact contact;
+    try {
+        contact = store.unifiedContact(id, photoKeys);
+    } catch (const std::exception&) {
+        throw AddressBookError(AddressBookError::Code::notFound);
+    }
+    contact.setImageData(picture);
+    if (writes::updateRefusedForNote(store, contact))
+        return true;
+    log().log(QStringLiteral("contact photo set"));
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString personID)
+{
+    const QString root = m_rootPath;
+    auto first = tasks::run(tasks::userInitiated(), [root, personID, picture] { return writePicture(root, personID, picture); });
+    if (!co_await std::move(first))
+        co_return;
+    if (!ContactsAppScript::isEnabled)
+        throw AddressBookError(AddressBookError::Code::hasNote);
+
+    auto reading = cards({personID});
+    QStringList ids;
+    for (const CardRef& r : co_await std::move(reading))
+        ids << r.cardID;
+    auto noteRead = ContactsAppScript::notes(ids);
+    const QStringList notes = co_await std::move(noteRead);
+    QList<std::pair<QString, QString>> held;
+    QHash<QString, QString> journal;
+    for (qsizetype i = 0; i < qMin(ids.size(), notes.size()); ++i) {
+        if (notes[i].isEmpty())
+            continue;
+        held.append({ids[i], notes[i]});
+        journal.insert(ids[i], notes[i]);
+    }
+    if (held.isEmpty())
+        throw AddressBookError(AddressBookError::Code::hasNote);
+
+    // Every lifted note is on disk before the first one is touched.
+    auto holding = tasks::run(tasks::userInitiated(), [journal] { NoteGuard::hold(journal); });
+    co_await std::move(holding);
+    for (const auto& [id, note] : held) {
+        auto clear = writes::setNoteOn(QString(), {id});
+        co_await std::move(clear);
+    }
+    std::exception_ptr pending;
+    try {
+        auto second = tasks::run(tasks::userInitiated(), [root, personID, picture] { return writePicture(root, personID, picture); });
+        if (co_await std::move(second))
+            pending = std::make_exception_ptr(AddressBookError(AddressBookError::Code::hasNote));
+    } catch (...) {
+        pending = std::current_exception();
+    }
+    for (const auto& [id, note] : held) {
+        auto putBack = writes::setNoteOn(note, {id});
+        co_await std::move(putBack);
+    }
+    auto removing = tasks::run(tasks::userInitiated(), [journal] { NoteGuard::remove(journal); });
+    co_await std::move(removing);
+    if (pending)
+        std::rethrow_exception(pending);
+    log().log(QStringLiteral("contact photo set (%1 notes lifted and restored)").arg(held.size()));
+}
+
+QCoro::Task<void> SystemAddressBook::copyPhoto(QString from, QString to)
+{
+    const QString root = m_rootPath;
+    // The picture when the target refused it because of a note; nothing when done or when the
+    // source has no picture.
+    auto task = tasks::run(tasks::userInitiated(), [root, from, to]() -> std::optional<QByteArray> {
+        ContactStore store(root);
+        std::optional<QByteArray> picture;
+        try {
+            picture = store.unifiedContact(from, photoKeys).imageData();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!picture || picture->isEmpty())
+            return std::nullopt;
+        Contact target;
+        try {
+            target = store.unifiedContact(to, photoKeys);
+        } catch (const std::exception&) {
+            // A picture that could not be copied is reported, not passed over in silence.
+            throw AddressBookError(AddressBookError::Code::notFound);
+        }
+        target.setImageData(picture);
+        if (writes::updateRefusedForNote(store, target))
+            return picture;
+        return std::nullopt;
+    });
+    const std::optional<QByteArray> refused = co_await std::move(task);
+    if (!refused)
+        co_return;
+    // The target carries a note: the picture goes the way of a contact photo, the notes lifted
+    // and put back around it, rather than being reported as copied when it was not.
+    log().log(QStringLiteral("photo not copied directly: card has a note"));
+    auto write = setContactPhoto(*refused, to);
+    co_await std::move(write);
+}
+
+// --- deleting ---------------------------------------------------------------------------------
+
+namespace {
+
+// The plain delete of one card: true when the store refused it because of a note.
+bool deletePlain(const QString& root, const QString& cardID)
+{
+    ContactStore store(root);
+    Contact card;
+    try {
+        card = store.unifiedContact(cardID, ContactKeys{ContactKey::identifier});
+    } catch (const ContactStoreError& e) {
+        if (e.code() == ContactStoreError::recordDoesNotExist)
+            throw AddressBookError(AddressBookError::Code::notFound);
+        throw;
+    }
+    SaveRequest request;
+    request.deleteContact(card);
+    try {
+        SystemAddressBook::saveWithRetry(store, request);
+    } catch (const std::exception& error) {
+        if (SystemAddressBook::isNoteRefusal(error))
+            return true;
+        throw;
+    }
+    log().log(QStringLiteral("deleted one card"));
+    return false;
+}
+
+QCoro::Task<void> deleteOne(QString root, QString cardID)
+{
+    auto plain = tasks::run(tasks::userInitiated(), [root, cardID] { return deletePlain(root, cardID); });
+    if (!co_await std::move(plain))
+        co_return;
+    auto run = writes::runScript(ContactsAppScript::deleteScript(cardID));
+    co_await std::move(run);
+    log().log(QStringLiteral("deleted one card through Contacts.app (it has a note)"));
+}
+
+} // namespace
+
+QCoro::Task<void> SystemAddressBook::deleteCard(QString cardID)
+{
+    auto task = deleteOne(m_rootPath, std::move(cardID));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SystemAddressBook::deleteContact(QString id)
+{
+    auto reading = cards({id});
+    const QList<CardRef> refs = co_await std::move(reading);
+    if (refs.isEmpty())
+        throw AddressBookError(AddressBookError::Code::notFound);
+    for (const CardRef& r : refs) {
+        auto task = deleteOne(m_rootPath, r.cardID);
+        co_await std::move(task);
+    }
+    log().log(QStringLiteral("deleted contact (%1 cards)").arg(refs.size()));
+}
+
+// --- vCards and restore -----------------------------------------------------------------------
+
+QCoro::Task<QList<QByteArray>> SystemAddressBook::vCards(QStringList cardIDs)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(), [root, cardIDs] {
+        ContactStore store(root);
+        ContactKeys keys = contactvcard::descriptorForRequiredKeys();
+        keys.insert(ContactKey::imageData);
+        QList<QByteArray> out;
+        for (const QString& id : cardIDs) {
+            Contact card;
+            try {
+                card = store.unifiedContact(id, keys);
+            } catch (const ContactStoreError& e) {
+                if (e.code() == ContactStoreError::recordDoesNotExist)
+                    throw AddressBookError(AddressBookError::Code::notFound);
+                throw;
+            }
+            out << contactvcard::dataWithContacts({card});
+        }
+        return out;
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> SystemAddressBook::restore(QByteArray vCard, std::optional<QString> into)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(), [root, vCard, into] {
+        ContactStore store(root);
+        // Untrusted bytes: a failure to read them is thrown before anything is written.
+        const QList<Contact> cards = contactvcard::contactsWithData(vCard);
+        if (cards.isEmpty())
+            throw AddressBookError(AddressBookError::Code::notFound);
+        std::optional<QString> target;
+        if (into) {
+            try {
+                for (const Container& c : store.containers())
+                    if (c.identifier == *into)
+                        target = into;
+            } catch (const std::exception&) {
+            }
+        }
+        SaveRequest request;
+        request.addContact(cards.first(), target);
+        try {
+            SystemAddressBook::saveWithRetry(store, request);
+        } catch (const std::exception& error) {
+            if (SystemAddressBook::isNoteRefusal(error))
+                throw AddressBookError(AddressBookError::Code::hasNote);
+            throw;
+        }
+        log().log(QStringLiteral("restored a card"));
+        return request.addedContacts().first().identifier();
+    });
+    co_return co_await std::move(task);
+}
+
+} // namespace sol

@@ -1,0 +1,88 @@
+#pragma once
+// ContactCard: the read-only, fully detailed copy of one contact that the
+// contact page shows. The address book's single-card read fills it; the list
+// model caches it and compares a fresh read with the cached one. Nothing
+// writes it back: edits go through ContactDraft.
+//
+// A plain value: the identifier is fixed when the card is made, every other
+// field is a public member. Equality and qHash cover all 24 fields in their
+// declared order.
+#include "SolContactsKit/Model/LinkService.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace sol {
+
+class ContactCard
+{
+    // First, so that equality compares the fields in their declared order.
+    QString m_id;
+
+public:
+    // One labelled line of the card.
+    struct Item
+    {
+        // As shown: the display name of a predefined label, a custom label
+        // itself, or "".
+        QString label{};
+        QString value{};
+        // The card entry it came from; "" for dates, relations, social and
+        // messaging items.
+        QString id{};
+
+        // The label begins with "ex-" in any letter case.
+        bool isFormer() const;
+
+        bool operator==(const Item&) const = default;
+    };
+
+    // An empty card: every text empty, every list empty, nothing optional set.
+    explicit ContactCard(QString id);
+
+    const QString& id() const { return m_id; }
+
+    QString namePrefix{};
+    QString givenName{};
+    QString middleName{};
+    QString familyName{};
+    QString nameSuffix{};
+    QString nickname{};
+    // Phonetic given and family name, the non-empty ones joined by a blank.
+    QString phoneticName{};
+    QString organization{};
+    QString department{};
+    QString jobTitle{};
+    // Current entries first, former ones last.
+    QList<Item> phones{};
+    QList<Item> emails{};
+    // Each one multi-line mailing-address text.
+    QList<Item> addresses{};
+    // Neither the identity anchor nor a linked account.
+    QList<Item> urls{};
+    std::optional<QString> birthday{};
+    QList<Item> dates{};
+    QList<Item> relations{};
+    // Social profiles and messaging addresses that are not linked accounts.
+    QList<Item> social{};
+    QList<Item> messaging{};
+    QList<LinkedAccount> links{};
+    std::optional<QByteArray> thumbnail{};
+    std::optional<QString> solID{};
+    std::optional<QByteArray> image{};
+
+    // Prefix, given, middle, family name and suffix, the empty ones left
+    // out, joined by one blank (no trimming).
+    QString fullName() const;
+    // Job title and department, the empty ones left out, joined by ", ".
+    QString workLine() const;
+
+    bool operator==(const ContactCard&) const = default;
+};
+
+size_t qHash(const ContactCard::Item& item, size_t seed = 0) noexcept;
+size_t qHash(const ContactCard& card, size_t seed = 0) noexcept;
+
+} // namespace sol

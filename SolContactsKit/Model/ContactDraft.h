@@ -1,0 +1,175 @@
+#pragma once
+// ContactDraft: the editable value copy of one card. It holds only what the
+// app edits (the nine name and company texts, phones, e-mail, web and postal
+// addresses, the birthday and the linked accounts); everything else on the
+// card (note, picture, other dates, relations, phonetic names ...) is never
+// read into a draft and never touched when a draft is written back.
+//
+// Every entry carries the identifier of the card entry it was read from, so
+// writing the draft back changes that entry in place (it keeps its
+// identifier) instead of replacing it. Entries the card does not have yet
+// carry a new UUID text.
+//
+// The card's identity-anchor web addresses are never part of `urls`; they
+// stay on the card unless the draft carries a new `anchorURL`.
+//
+// A draft is a plain value; nothing refreshes it when the card changes, and
+// writing a stale draft back overwrites the card's managed fields with the
+// draft's, matched by entry identifier.
+#include "Platform/ContactStore/Contact.h"
+#include "Platform/ContactStore/ContactKeys.h"
+#include "SolContactsKit/Model/AddressParser.h"
+#include "SolContactsKit/Model/LinkService.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sol {
+
+struct ContactDraft
+{
+    // One phone number, e-mail address or web address.
+    struct Field
+    {
+        // The card entry's identifier, or a new UUID text for an entry the
+        // card does not have yet.
+        QString id{};
+        // The raw label as the card stores it (a label constant or custom
+        // text); "" when the card entry has none.
+        QString label{};
+        QString value{};
+        // Added in the app (merges and copies) rather than read from the
+        // card. Writing back does not look at it.
+        bool isNew = false;
+
+        bool operator==(const Field&) const = default;
+    };
+
+    // One postal address. Only the five parts the app edits are held; the
+    // others (sub-locality, ISO country code ...) stay on the card.
+    // An address of the card-to-be: Address{.id = uuid, .label = l, .isNew = true}.
+    struct Address
+    {
+        QString id{};
+        QString label{};
+        QString street{};
+        QString city{};
+        QString state{};
+        QString postalCode{};
+        QString country{};
+        bool isNew = false;
+
+        bool operator==(const Address&) const = default;
+
+        // True when the five parts are blank (empty after removing leading
+        // and trailing spaces and tabs; a line break is content).
+        bool isEmpty() const;
+
+        // Takes a split pasted address: street, city, state and postal code
+        // as parsed (empty ones included); the country only when the parsed
+        // one is not empty. Identifier, label and flag stay.
+        void fill(const AddressParser::Parsed& parsed);
+    };
+
+    // Absent for a card that does not exist yet.
+    std::optional<QString> id{};
+    // The account a new card is added to; absent is the default account.
+    // Reading a card leaves it absent.
+    std::optional<QString> accountID{};
+    QString namePrefix{};
+    QString givenName{};
+    QString middleName{};
+    QString familyName{};
+    QString nameSuffix{};
+    QString nickname{};
+    QString organization{};
+    QString department{};
+    QString jobTitle{};
+    QList<Field> phones{};
+    QList<Field> emails{};
+    // Without the identity-anchor entries.
+    QList<Field> urls{};
+    QList<Address> addresses{};
+    std::optional<DateComponents> birthday{};
+    QList<LinkedAccount> links{};
+    // The ids of the links read from instant-message entries; the other
+    // links came from social profiles or were added in the app.
+    QSet<QString> messageLinkIDs{};
+    // The anchor URL to write as the card's anchor entry; absent leaves the
+    // card's anchor entries as they are. Reading a card leaves it absent.
+    std::optional<QString> anchorURL{};
+
+    // The empty draft.
+    ContactDraft() = default;
+    ContactDraft(std::optional<QString> id, std::optional<QString> accountID);
+
+    // Reads a card. The contact must have been fetched with keysToFetch();
+    // anything else is the caller's error (the store throws). Never fails
+    // otherwise: missing labels become "", entries that give no link are left
+    // out (and stay on the card when the draft is written back).
+    explicit ContactDraft(const Contact& contact);
+
+    // The 17 keys a card must be fetched with before it is read into a draft
+    // or a draft is written into it.
+    static const QList<ContactKey>& keysToFetch();
+
+    // All nineteen fields equal; entries in order, `isNew` included.
+    bool operator==(const ContactDraft&) const = default;
+
+    // Nothing worth saving: blank names, blank entry values, empty
+    // addresses, links whose cleaned handle is empty, and no birthday.
+    // Identifiers, labels, flags and the anchor URL play no part.
+    bool isEmpty() const;
+
+    // The comparison key of a phone number: the last ten of its Unicode
+    // numeric characters (all of them when fewer); "" when it has none.
+    static QString phoneKey(const QString& value);
+
+    // Writes the draft into a mutable contact (a copy of the card fetched
+    // with keysToFetch(), or a new Contact): names and company texts
+    // trimmed; phones, e-mail and web addresses and postal addresses matched
+    // by identifier and changed in place, blank ones dropped, entries the
+    // draft does not hold removed; the anchor entries first; address parts
+    // the draft does not hold kept; the birthday; then applyLinks().
+    void apply(Contact& contact) const;
+
+    // Rewrites the contact's social-profile and instant-message entries from
+    // `links`, leaving entries that give no link untouched. Writes nothing
+    // when the links already match what the card holds, or when the contact
+    // was fetched without those two keys.
+    void applyLinks(Contact& contact) const;
+
+    // Combines the drafts of several cards of one person, the winning draft
+    // first: its identifiers, account, anchor and message-link ids are kept;
+    // blank texts and a missing birthday are filled from later drafts in
+    // order; later phones, e-mails, web addresses, links and postal
+    // addresses the result does not hold yet are appended (taken entries and
+    // links get new ids and `isNew`; addresses keep theirs). An empty list
+    // gives the empty draft.
+    static ContactDraft merged(const QList<ContactDraft>& drafts);
+    // `gathered` followed by the phones of `later` whose phone key is new.
+    static QList<Field> mergedPhones(const QList<Field>& gathered, const QList<Field>& later);
+    // Likewise for e-mail and web addresses, keyed by the trimmed,
+    // lower-cased value.
+    static QList<Field> mergedEntries(const QList<Field>& gathered, const QList<Field>& later);
+
+    // A copy of this draft to be written to the card `cardID`: no account, every
+    // entry and link with a new UUID and `isNew`, no message-link ids; the
+    // texts, birthday and anchor URL stay. Written to a card, the copy's
+    // entries replace the card's (none of their ids match).
+    ContactDraft withFreshIDs(const QString& cardID) const;
+
+    // The labels the editors offer, in menu order.
+    static const QStringList& phoneLabels();
+    static const QStringList& emailLabels();
+    static const QStringList& urlLabels();
+    static const QStringList& addressLabels();
+
+    // The text shown for a label: "no label" for "", else its display name.
+    static QString labelName(const QString& label);
+};
+
+} // namespace sol

@@ -1,0 +1,460 @@
+// The list model's state: observable properties, their change hooks, and the
+// small synchronous operations the views call.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
+
+#include <QMetaObject>
+
+namespace sol {
+
+namespace {
+
+constexpr qint64 thumbnailCostLimit = 33'554'432;
+
+} // namespace
+
+const QSet<QString>& PeopleList::trailingTitles()
+{
+    static const QSet<QString> titles{QStringLiteral("#"),          QStringLiteral("No Phone"),
+                                      QStringLiteral("Other Numbers"), QStringLiteral("No Address"),
+                                      QStringLiteral("No Circle"),  QStringLiteral("No Picture")};
+    return titles;
+}
+
+PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache,
+                       QObject* parent)
+    : QObject(parent)
+    , m_addressBook(std::move(addressBook))
+    , m_cache(std::move(cache))
+    , m_log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("list"))
+    , m_latestIndexGeneration(std::make_shared<std::atomic<quint64>>(0))
+{
+    m_thumbnails.setMaxCost(thumbnailCostLimit);
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setTimerType(Qt::PreciseTimer);
+    m_searchTimer.setInterval(30);
+    connect(&m_searchTimer, &QTimer::timeout, this, &PeopleList::commitSearch);
+
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setTimerType(Qt::PreciseTimer);
+    m_noticeTimer.setInterval(500);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &PeopleList::onStoreQuiet);
+
+    m_access = m_addressBook->access();
+}
+
+PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, SnapshotCache* cache, QObject* parent)
+    : PeopleList(std::move(addressBook), cache ? std::make_shared<SnapshotCacheStore>(cache) : nullptr, parent)
+{
+}
+
+QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCacheStore::load()
+{
+    return m_cache->load();
+}
+
+QCoro::Task<void> SnapshotCacheStore::save(AddressBookSnapshot snapshot)
+{
+    return m_cache->save(std::move(snapshot));
+}
+
+PeopleList::~PeopleList()
+{
+    // A superseded background sort stops at its next order.
+    m_latestIndexGeneration->store(0);
+}
+
+qint64 PeopleList::millisSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// ---- Setters of the observable properties ---------------------------------
+
+void PeopleList::setAccess(AddressBookAccess access)
+{
+    if (m_access == access)
+        return;
+    m_access = access;
+    emit accessChanged();
+}
+
+void PeopleList::setPeople(const QList<Person>& people, std::optional<bool> knownSame)
+{
+    const bool changed = !knownSame.value_or(m_people == people);
+    m_people = people;
+    if (changed)
+        emit peopleChanged();
+    // The hook runs on every assignment: counts belong to the old people.
+    m_accountCounts.clear();
+    ++m_peopleVersion;
+}
+
+void PeopleList::setAccounts(const QList<Account>& accounts)
+{
+    if (m_accounts == accounts)
+        return;
+    m_accounts = accounts;
+    emit accountsChanged();
+}
+
+void PeopleList::setSections(const QList<Section>& sections)
+{
+    if (m_sections == sections)
+        return;
+    m_sections = sections;
+    emit sectionsChanged();
+}
+
+void PeopleList::setMatchCount(qint64 count)
+{
+    if (m_matchCount == count)
+        return;
+    m_matchCount = count;
+    emit matchCountChanged();
+}
+
+void PeopleList::setIsLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void PeopleList::setErrorMessage(const std::optional<QString>& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void PeopleList::setTimings(const Timings& timings)
+{
+    if (m_timings == timings)
+        return;
+    m_timings = timings;
+    emit timingsChanged();
+}
+
+void PeopleList::setHiddenCount(qint64 count)
+{
+    if (m_hiddenCount == count)
+        return;
+    m_hiddenCount = count;
+    emit hiddenCountChanged();
+}
+
+void PeopleList::setCircleCounts(const QHash<ContactCircle, qint64>& counts)
+{
+    if (m_circleCounts == counts)
+        return;
+    m_circleCounts = counts;
+    emit circleCountsChanged();
+}
+
+void PeopleList::setHeadings(const QList<Heading>& headings)
+{
+    if (m_headings == headings)
+        return;
+    m_headings = headings;
+    emit headingsChanged();
+}
+
+void PeopleList::setIndex(const QHash<SortOrder, QList<Section>>& index)
+{
+    if (m_index == index)
+        return;
+    m_index = index;
+    emit indexChanged();
+}
+
+void PeopleList::setHistoryToken(const std::optional<QByteArray>& token)
+{
+    if (m_historyToken == token)
+        return;
+    m_historyToken = token;
+    emit historyTokenChanged();
+}
+
+void PeopleList::setFullReadAt(const std::optional<QDateTime>& at)
+{
+    if (m_fullReadAt == at)
+        return;
+    m_fullReadAt = at;
+    emit fullReadAtChanged();
+}
+
+void PeopleList::setActionError(const std::optional<QString>& message)
+{
+    const bool changed = m_actionError != message;
+    m_actionError = message;
+    if (changed)
+        emit actionErrorChanged();
+    if (message)
+        m_log.error(QStringLiteral("shown to user: ") + *message);
+}
+
+void PeopleList::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    if (m_searchInput != text)
+        setSearchInput(text);
+    rebuild();
+}
+
+void PeopleList::setSearchInput(const QString& text)
+{
+    if (m_searchInput == text)
+        return;
+    m_searchInput = text;
+    emit searchInputChanged();
+    startSearchTask();
+}
+
+void PeopleList::setAccountFilter(const std::optional<QString>& accountID)
+{
+    if (m_accountFilter == accountID)
+        return;
+    m_accountFilter = accountID;
+    emit accountFilterChanged();
+    rebuild();
+}
+
+void PeopleList::orderOrViewChanged()
+{
+    setHeadingFilter(std::nullopt);
+    rebuild();
+    scrollToTop();
+}
+
+void PeopleList::setShowingHidden(bool showing)
+{
+    if (m_showingHidden == showing)
+        return;
+    m_showingHidden = showing;
+    emit showingHiddenChanged();
+    orderOrViewChanged();
+}
+
+void PeopleList::setCircleFilter(std::optional<ContactCircle> circle)
+{
+    if (m_circleFilter == circle)
+        return;
+    m_circleFilter = circle;
+    emit circleFilterChanged();
+    orderOrViewChanged();
+}
+
+void PeopleList::setSortOrder(SortOrder order)
+{
+    if (m_sortOrder == order)
+        return;
+    m_sortOrder = order;
+    emit sortOrderChanged();
+    orderOrViewChanged();
+}
+
+void PeopleList::setDescending(bool descending)
+{
+    if (m_descending == descending)
+        return;
+    m_descending = descending;
+    emit descendingChanged();
+    orderOrViewChanged();
+}
+
+void PeopleList::setHeadingFilter(const std::optional<QString>& title)
+{
+    if (m_headingFilter == title)
+        return;
+    const std::optional<QString> old = m_headingFilter;
+    m_headingFilter = title;
+    emit headingFilterChanged();
+    m_log.log(QStringLiteral("heading filter: %1 -> %2")
+                  .arg(old.value_or(QStringLiteral("all")), title.value_or(QStringLiteral("all"))));
+    rebuild();
+    scrollToTop();
+}
+
+void PeopleList::setShowingTrash(bool showing)
+{
+    if (m_showingTrash == showing)
+        return;
+    m_showingTrash = showing;
+    emit showingTrashChanged();
+}
+
+// ---- Small operations --------------------------------------------------------
+
+bool PeopleList::sortAwaitsFullRead() const
+{
+    if (m_sortOrder == SortOrder::lastName || m_sortOrder == SortOrder::firstName)
+        return false;
+    return !m_people.isEmpty() && !m_people.first().detailed();
+}
+
+QStringList PeopleList::accountNames(const Person& person) const
+{
+    QStringList names;
+    for (const Account& account : m_accounts) {
+        if (person.accountIDs().contains(account.id))
+            names.append(account.name);
+    }
+    return names;
+}
+
+qint64 PeopleList::count(const QString& inAccount)
+{
+    const auto cached = m_accountCounts.constFind(inAccount);
+    if (cached != m_accountCounts.cend())
+        return *cached;
+    qint64 n = 0;
+    for (const Person& p : std::as_const(m_people)) {
+        if (!p.hidden() && p.accountIDs().contains(inAccount))
+            ++n;
+    }
+    m_accountCounts.insert(inAccount, n);
+    return n;
+}
+
+QList<DuplicateGroup> PeopleList::duplicateGroups() const
+{
+    QList<Person> candidates;
+    candidates.reserve(m_people.size());
+    for (const Person& p : m_people) {
+        if (!p.hidden() && p.detailed())
+            candidates.append(p);
+    }
+    return Duplicates::groups(candidates);
+}
+
+void PeopleList::sort(SortOrder by)
+{
+    if (by == m_sortOrder) {
+        // A change in place: the direction flips and always notifies.
+        m_descending = !m_descending;
+        emit descendingChanged();
+        orderOrViewChanged();
+        return;
+    }
+    setDescending(false);
+    setSortOrder(by);
+}
+
+void PeopleList::showAll()
+{
+    setShowingHidden(false);
+    setShowingTrash(false);
+    setCircleFilter(std::nullopt);
+    setAccountFilter(std::nullopt);
+    setHeadingFilter(std::nullopt);
+    setSearchText(QString());
+    scrollToTop();
+}
+
+void PeopleList::scrollToTop()
+{
+    ++m_scrollToTopToken;
+    emit scrollToTopTokenChanged();
+}
+
+// ---- Sort order values ---------------------------------------------------------
+
+const QList<PeopleList::SortOrder>& allSortOrders()
+{
+    using O = PeopleList::SortOrder;
+    static const QList<O> orders{O::lastName, O::firstName,    O::circle, O::areaCode,
+                                 O::zip,      O::completeness, O::photo};
+    return orders;
+}
+
+QString rawValue(PeopleList::SortOrder order)
+{
+    using O = PeopleList::SortOrder;
+    switch (order) {
+    case O::lastName: return QStringLiteral("lastName");
+    case O::firstName: return QStringLiteral("firstName");
+    case O::circle: return QStringLiteral("circle");
+    case O::areaCode: return QStringLiteral("areaCode");
+    case O::zip: return QStringLiteral("zip");
+    case O::completeness: return QStringLiteral("completeness");
+    case O::photo: return QStringLiteral("photo");
+    }
+    return {};
+}
+
+std::optional<PeopleList::SortOrder> sortOrderFromRawValue(const QString& raw)
+{
+    for (PeopleList::SortOrder order : allSortOrders()) {
+        if (rawValue(order) == raw)
+            return order;
+    }
+    return std::nullopt;
+}
+
+QString title(PeopleList::SortOrder order)
+{
+    using O = PeopleList::SortOrder;
+    switch (order) {
+    case O::lastName: return QStringLiteral("Last Name");
+    case O::firstName: return QStringLiteral("First Name");
+    case O::circle: return QStringLiteral("Circle");
+    case O::areaCode: return QStringLiteral("Area Code");
+    case O::zip: return QStringLiteral("Zip Code");
+    case O::completeness: return QStringLiteral("Most Complete");
+    case O::photo: return QStringLiteral("Picture");
+    }
+    return {};
+}
+
+std::pair<QString, QString> directionLabels(PeopleList::SortOrder order)
+{
+    using O = PeopleList::SortOrder;
+    switch (order) {
+    case O::lastName:
+    case O::firstName: return {QStringLiteral("A to Z"), QStringLiteral("Z to A")};
+    case O::circle: return {QStringLiteral("Closest First"), QStringLiteral("Farthest First")};
+    case O::areaCode:
+    case O::zip: return {QStringLiteral("Lowest First"), QStringLiteral("Highest First")};
+    case O::completeness: return {QStringLiteral("Most First"), QStringLiteral("Fewest First")};
+    case O::photo: return {QStringLiteral("Pictures First"), QStringLiteral("Pictures First, Z to A")};
+    }
+    return {};
+}
+
+bool needsDetails(PeopleList::SortOrder order)
+{
+    return order != PeopleList::SortOrder::lastName && order != PeopleList::SortOrder::firstName;
+}
+
+int compareCodePoints(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* x = a.data();
+    const QChar* y = b.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i].unicode();
+        char16_t d = y[i].unicode();
+        if (c == d)
+            continue;
+        // UTF-16 code units order surrogates (code points above U+FFFF)
+        // below U+E000..U+FFFF; lift them above to get code point order.
+        if (c >= 0xD800 && d >= 0xD800) {
+            c = (c >= 0xE000) ? char16_t(c - 0x800) : char16_t(c + 0x2000);
+            d = (d >= 0xE000) ? char16_t(d - 0x800) : char16_t(d + 0x2000);
+        }
+        return c < d ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace sol

@@ -1,0 +1,446 @@
+#pragma once
+// The one list model of the whole address book.
+//
+// PeopleList lives on the GUI thread. It starts from the snapshot file, reads
+// the address book (a quick pass of names, then the detailed read, later the
+// change history), groups each person's cards into one Person, and keeps the
+// visible list: sorted, sectioned, filtered and searched. Views observe it
+// through one change signal per observable property; a signal fires only when
+// the value really changed, except for changes in place (counters, toggles,
+// one field of the timings), which always fire. Views that must redraw rows
+// watch the tokens listID, scrollToTopToken and cardsVersion.
+//
+// Everything here runs on the GUI thread; every AddressBook call is awaited
+// and does its blocking work elsewhere. Only one refresh runs at a time:
+// load() callers that arrive during a refresh wait for one more refresh.
+//
+// The writing operations (saving, circles, merging, accounts, Trash) are
+// members too; they live in PeopleListOps*.cpp and reach the state below.
+#include "SolContactsKit/AddressBook/AddressBook.h"
+#include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/Duplicates.h"
+#include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/SolLog.h"
+
+#include <QByteArray>
+#include <QCache>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QCoroTask>
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace sol {
+
+class ContactCard;
+class SnapshotCache;
+
+// The snapshot file as the list uses it: read once at start-up, written after
+// every change of the records. Both calls do their file work off the GUI
+// thread; neither fails (a missing, unreadable or foreign file reads as
+// nothing, a failed write is swallowed).
+class SnapshotStore
+{
+public:
+    virtual ~SnapshotStore() = default;
+    virtual QCoro::Task<std::optional<AddressBookSnapshot>> load() = 0;
+    virtual QCoro::Task<void> save(AddressBookSnapshot snapshot) = 0;
+};
+
+// The snapshot file of the app: SnapshotCache as the list's store.
+class SnapshotCacheStore : public SnapshotStore
+{
+public:
+    explicit SnapshotCacheStore(SnapshotCache* cache) : m_cache(cache) {}
+    QCoro::Task<std::optional<AddressBookSnapshot>> load() override;
+    QCoro::Task<void> save(AddressBookSnapshot snapshot) override;
+
+private:
+    SnapshotCache* m_cache; // not owned; outlives the list
+};
+
+class PeopleList : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One group of the visible list: a heading title and its people.
+    struct Section
+    {
+        QString letter;
+        QList<Person> people;
+        bool operator==(const Section&) const = default;
+    };
+
+    // One entry of the headings column.
+    struct Heading
+    {
+        QString title;
+        qint64 count = 0;
+        bool operator==(const Heading&) const = default;
+    };
+
+    // Timings of the reads, for the status line (whole milliseconds).
+    struct Timings
+    {
+        std::optional<qint64> cacheMs;
+        std::optional<qint64> fetchMs;
+        std::optional<QDateTime> refreshedAt;
+        std::optional<QString> refreshKind; // "full" or "changes"
+        bool operator==(const Timings&) const = default;
+    };
+
+    enum class SortOrder { lastName, firstName, circle, areaCode, zip, completeness, photo };
+
+    struct BulkProgress
+    {
+        QString label;
+        int done = 0;
+        int total = 0;
+    };
+    struct TrashProgress
+    {
+        int done = 0;
+        int total = 0;
+    };
+
+    // What the thumbnail cache holds for an id.
+    struct CachedThumbnail
+    {
+        enum class State { notCached, noThumbnail, cached };
+        State state = State::notCached;
+        QByteArray bytes;
+    };
+
+    // The last filtered rebuild, from which a longer query is narrowed.
+    struct LastSearch
+    {
+        QString key;
+        QString query;
+        QList<Section> sections;
+    };
+
+    // Section titles that stay at the end when a list is reversed.
+    static const QSet<QString>& trailingTitles();
+
+    // The list reads the permission once, here, and starts nothing.
+    explicit PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache = {},
+                        QObject* parent = nullptr);
+    // The app's list: its snapshot file is the given cache (absent: none).
+    PeopleList(std::shared_ptr<AddressBook> addressBook, SnapshotCache* cache, QObject* parent = nullptr);
+    ~PeopleList() override;
+
+    // ---- Observable properties -------------------------------------------
+    AddressBookAccess access() const { return m_access; }
+    const QList<Person>& people() const { return m_people; }
+    const QList<Account>& accounts() const { return m_accounts; }
+    const QList<Section>& sections() const { return m_sections; }
+    int listID() const { return m_listID; }
+    int scrollToTopToken() const { return m_scrollToTopToken; }
+    qint64 matchCount() const { return m_matchCount; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const std::optional<QString>& actionError() const { return m_actionError; }
+    const Timings& timings() const { return m_timings; }
+    const QString& searchText() const { return m_searchText; }
+    const QString& searchInput() const { return m_searchInput; }
+    const std::optional<QString>& accountFilter() const { return m_accountFilter; }
+    bool showingHidden() const { return m_showingHidden; }
+    qint64 hiddenCount() const { return m_hiddenCount; }
+    const QHash<ContactCircle, qint64>& circleCounts() const { return m_circleCounts; }
+    std::optional<ContactCircle> circleFilter() const { return m_circleFilter; }
+    SortOrder sortOrder() const { return m_sortOrder; }
+    bool descending() const { return m_descending; }
+    const QList<Heading>& headings() const { return m_headings; }
+    const std::optional<QString>& headingFilter() const { return m_headingFilter; }
+    const QHash<QString, Person>& byID() const { return m_byID; }
+    const QHash<SortOrder, QList<Section>>& index() const { return m_index; }
+    // The generation of the indexing task last started (0: none yet).
+    quint64 indexTask() const { return m_indexGeneration; }
+    const std::optional<QByteArray>& historyToken() const { return m_historyToken; }
+    const std::optional<QDateTime>& fullReadAt() const { return m_fullReadAt; }
+    bool watching() const { return m_watching; }
+    int cardsVersion() const { return m_cardsVersion; }
+    const std::optional<BulkProgress>& bulkProgress() const { return m_bulkProgress; }
+    bool showingTrash() const { return m_showingTrash; }
+    const std::optional<TrashProgress>& trashProgress() const { return m_trashProgress; }
+
+    // Setters for the views. Each runs its change hook.
+    void setActionError(const std::optional<QString>& message);
+    void setSearchText(const QString& text);
+    void setSearchInput(const QString& text);
+    void setAccountFilter(const std::optional<QString>& accountID);
+    void setShowingHidden(bool showing);
+    void setCircleFilter(std::optional<ContactCircle> circle);
+    void setSortOrder(SortOrder order);
+    void setDescending(bool descending);
+    void setHeadingFilter(const std::optional<QString>& title);
+    void setShowingTrash(bool showing);
+
+    // ---- Plain state (not observed) --------------------------------------
+    const QList<Person>& raw() const { return m_raw; }
+    const QHash<QString, QString>& groupOf() const { return m_groupOf; }
+    const QHash<QString, QString>& aliases() const { return m_aliases; }
+    const QHash<QString, QString>& pastJobText() const { return m_pastJobText; }
+    int peopleVersion() const { return m_peopleVersion; }
+    int pastJobsVersion() const { return m_pastJobsVersion; }
+    const std::optional<LastSearch>& lastSearch() const { return m_lastSearch; }
+    const QSet<QString>& pendingTrash() const { return m_pendingTrash; }
+    bool searchTaskPending() const { return m_searchTaskPending; }
+    const QStringList& cardOrder() const { return m_cardOrder; }
+
+    // ---- Small operations for the views -----------------------------------
+    qint64 visibleCount() const { return m_people.size() - m_hiddenCount; }
+    // True while a non-name order waits for the detailed read.
+    bool sortAwaitsFullRead() const;
+    QStringList accountNames(const Person& person) const;
+    qint64 count(const QString& inAccount);
+    // The duplicate groups among the people shown with details, hidden ones left out.
+    QList<DuplicateGroup> duplicateGroups() const;
+    void sort(SortOrder by);
+    void showAll();
+    void scrollToTop();
+
+    // ---- Start-up and loading ----------------------------------------------
+    QCoro::Task<void> start();
+    // Runs a refresh or waits for one that starts after this call.
+    QCoro::Task<void> load();
+    void apply(const AddressBookSnapshot& snapshot);
+    void saveSnapshot();
+    void startWatching();
+
+    // ---- Grouping ----------------------------------------------------------
+    void applyRaw();
+    std::optional<Person> person(const QString& id) const;
+    QStringList cardIDs(const QString& of) const;
+    QList<Person> cardRecords(const QString& of) const;
+    static QList<Person> groupCards(const QList<Person>& records);
+
+    // ---- Change history ----------------------------------------------------
+    QCoro::Task<bool> refreshFromChanges();
+    QCoro::Task<void> reconcile();
+    static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records);
+
+    // ---- Refetch and caches ------------------------------------------------
+    QCoro::Task<void> refetch(QStringList ids);
+    void invalidateCards(const QStringList& ids);
+    void clearCards(bool keepThumbnails);
+    std::optional<ContactCard> cachedCard(const QString& id) const;
+    QCoro::Task<std::optional<ContactCard>> card(QString id);
+    void rememberCard(const ContactCard& card, const QString& id);
+    void prefetchCards(const QStringList& ids);
+    QStringList neighborIDs(const QString& of, int before, int after);
+    CachedThumbnail cachedThumbnail(const QString& id) const;
+    QCoro::Task<std::optional<QByteArray>> thumbnail(QString id);
+
+    // ---- Sorting and sections (pure) ---------------------------------------
+    static QList<Section> sections(const QList<Person>& people, SortOrder order);
+    static QList<Section> grouped(const QList<Person>& people, const std::optional<QString>& last,
+                                  const std::function<QString(const Person&)>& titleOf);
+    static QList<Section> reversedSections(const QList<Section>& sections);
+    static bool areaCodePrecedes(const Person& a, const Person& b);
+    static std::optional<QString> zipKey(const Person& person);
+    static bool zipPrecedes(const Person& a, const Person& b);
+
+    // ---- The visible list --------------------------------------------------
+    void rebuild();
+    void setPastJobs(const QHash<QString, QList<PastJob>>& jobsBySolID);
+    void setPastJobs(const QList<PastJob>& jobs, const QString& forSolID);
+
+    // ---- Background sort index ---------------------------------------------
+    void startIndexing();
+
+signals:
+    void accessChanged();
+    void peopleChanged();
+    void accountsChanged();
+    void sectionsChanged();
+    void listIDChanged();
+    void scrollToTopTokenChanged();
+    void matchCountChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void actionErrorChanged();
+    void timingsChanged();
+    void searchTextChanged();
+    void searchInputChanged();
+    void accountFilterChanged();
+    void showingHiddenChanged();
+    void hiddenCountChanged();
+    void circleCountsChanged();
+    void circleFilterChanged();
+    void sortOrderChanged();
+    void descendingChanged();
+    void headingsChanged();
+    void headingFilterChanged();
+    void byIDChanged();
+    void indexChanged();
+    void indexTaskChanged();
+    void historyTokenChanged();
+    void fullReadAtChanged();
+    void watchingChanged();
+    void cardsVersionChanged();
+    void bulkProgressChanged();
+    void showingTrashChanged();
+    void trashProgressChanged();
+
+protected:
+    // Writers of raw outside a read (refetch, the optimistic circle and
+    // hidden changes) name the cards they changed, so that a full read that
+    // was already under way does not put the older records back.
+    void noteRecordsChanged(const QStringList& cardIDs);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static qint64 millisSince(Clock::time_point start);
+
+    // A caller of load() waiting for the running refresh.
+    struct LoadWaiter
+    {
+        PeopleList* list;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { list->m_waiters.append(h); }
+        void await_resume() const noexcept {}
+    };
+
+    class CardLoad;
+
+    QCoro::Task<void> refresh();
+    void logRebuild(Clock::time_point since);
+    void applySections(const QList<Section>& shown);
+    void startSearchTask();
+    void commitSearch();
+    QCoro::Task<void> runIndexing(quint64 generation, QList<Person> people, QSet<SortOrder> have);
+    void onStoreNotice();
+    void onStoreQuiet();
+
+    void setAccess(AddressBookAccess access);
+    // knownSame: the caller has already compared the new people with the old.
+    void setPeople(const QList<Person>& people, std::optional<bool> knownSame = std::nullopt);
+    void setAccounts(const QList<Account>& accounts);
+    void setSections(const QList<Section>& sections);
+    void setMatchCount(qint64 count);
+    void setIsLoading(bool loading);
+    void setErrorMessage(const std::optional<QString>& message);
+    void setTimings(const Timings& timings);
+    void setHiddenCount(qint64 count);
+    void setCircleCounts(const QHash<ContactCircle, qint64>& counts);
+    void setHeadings(const QList<Heading>& headings);
+    void setIndex(const QHash<SortOrder, QList<Section>>& index);
+    void setHistoryToken(const std::optional<QByteArray>& token);
+    void setFullReadAt(const std::optional<QDateTime>& at);
+    // Runs the shared hook of sortOrder, descending, showingHidden and circleFilter.
+    void orderOrViewChanged();
+
+    // Observable state.
+    AddressBookAccess m_access = AddressBookAccess::notDetermined;
+    QList<Person> m_people;
+    int m_peopleVersion = 0;
+    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
+    QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
+    int m_pastJobsVersion = 0;
+    std::optional<LastSearch> m_lastSearch;
+    QHash<QString, qint64> m_accountCounts;
+    QList<Account> m_accounts;
+    QList<Section> m_sections;
+    int m_listID = 0;
+    int m_scrollToTopToken = 0;
+    qint64 m_matchCount = 0;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_actionError;
+    Timings m_timings;
+    QString m_searchText;
+    QString m_searchInput;
+    bool m_searchTaskPending = false;
+    QTimer m_searchTimer;
+    std::optional<QString> m_accountFilter;
+    bool m_showingHidden = false;
+    qint64 m_hiddenCount = 0;
+    QHash<ContactCircle, qint64> m_circleCounts;
+    std::optional<ContactCircle> m_circleFilter;
+    SortOrder m_sortOrder = SortOrder::lastName;
+    bool m_descending = false;
+    QList<Heading> m_headings;
+    std::optional<QString> m_headingFilter;
+
+protected:
+    // Reached by the writing operations as well.
+    std::shared_ptr<AddressBook> m_addressBook;
+    std::shared_ptr<SnapshotStore> m_cache;
+    QHash<QString, Person> m_byID;
+    QList<Person> m_raw;
+    QHash<QString, QString> m_groupOf;
+    QHash<QString, QString> m_aliases;
+    SolLog m_log;
+    std::optional<BulkProgress> m_bulkProgress;
+    bool m_showingTrash = false;
+    QSet<QString> m_pendingTrash;
+    std::optional<TrashProgress> m_trashProgress;
+
+private:
+    QHash<SortOrder, QList<Section>> m_index;
+    quint64 m_indexGeneration = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
+    std::optional<QByteArray> m_historyToken;
+    std::optional<QDateTime> m_fullReadAt;
+    bool m_watching = false;
+    std::unique_ptr<StoreNotices> m_notices;
+    QTimer m_noticeTimer;
+    int m_noticeCount = 0;
+
+    QCache<QString, QByteArray> m_thumbnails;
+    QHash<QString, std::shared_ptr<const ContactCard>> m_cardCache;
+    QStringList m_cardOrder;
+    QHash<QString, std::shared_ptr<CardLoad>> m_cardLoads;
+    int m_cardsVersion = 0;
+    QStringList m_flatIDs;
+    QHash<QString, qsizetype> m_flatPos;
+    int m_flatListID = -1;
+
+    bool m_loading = false;
+    bool m_reloadRequested = false;
+    QList<std::coroutine_handle<>> m_waiters;
+
+    // Cards whose records changed while a detailed read was under way.
+    bool m_fullReadInFlight = false;
+    QSet<QString> m_changedDuringRead;
+};
+
+inline size_t qHash(PeopleList::SortOrder order, size_t seed = 0) noexcept
+{
+    return ::qHash(int(order), seed);
+}
+
+// The seven orders in menu order.
+const QList<PeopleList::SortOrder>& allSortOrders();
+QString rawValue(PeopleList::SortOrder order);
+std::optional<PeopleList::SortOrder> sortOrderFromRawValue(const QString& raw);
+QString title(PeopleList::SortOrder order);
+// (ascending label, descending label) as the sort menu shows them.
+std::pair<QString, QString> directionLabels(PeopleList::SortOrder order);
+bool needsDetails(PeopleList::SortOrder order);
+
+// Compares two texts by Unicode code points (the order of their UTF-8 bytes).
+int compareCodePoints(QStringView a, QStringView b);
+
+// Stable sort of people by a rank (smaller first), then a text key, then a
+// second text key, texts by code point. The first characters of the key are
+// packed into one integer beside each person, so most comparisons read no
+// text and touch no person.
+void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
+                const QString& (Person::*thenKey)() const = nullptr, int (*rank)(const Person&) = nullptr);
+
+} // namespace sol

@@ -1,0 +1,185 @@
+// The refresh from the change history, and the reconcile that compares the
+// ids of all contacts with the records to catch what the history missed.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace sol {
+
+namespace {
+
+constexpr qint64 fullReadLifetimeSeconds = 86'400;
+
+} // namespace
+
+QCoro::Task<bool> PeopleList::refreshFromChanges()
+{
+    if (!m_historyToken)
+        co_return false;
+    if (!m_fullReadAt)
+        co_return false;
+    // A full read dated in the future (the clock was set back) counts as
+    // stale: otherwise the daily full read would stay off until that date.
+    const qint64 age = m_fullReadAt->secsTo(QDateTime::currentDateTimeUtc());
+    if (age < 0 || age >= fullReadLifetimeSeconds)
+        co_return false;
+    if (m_people.isEmpty() || !m_people.first().detailed())
+        co_return false;
+
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const Clock::time_point started = Clock::now();
+    const AddressBookChanges changes = co_await book->changes(*m_historyToken);
+    if (!self)
+        co_return false;
+    if (changes.startOver) {
+        m_log.log(QStringLiteral("changes: start over"));
+        co_return false;
+    }
+
+    // The history names accounts by id only; an account the list has not
+    // read yet needs a full read to get its name and show in the sidebar.
+    QSet<QString> known;
+    for (const Account& a : std::as_const(m_accounts))
+        known.insert(a.id);
+    auto unknownAccount = [&](const QStringList& ids) {
+        return std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return !known.contains(id); });
+    };
+    bool newAccount = false;
+    for (auto it = changes.membership.cbegin(); it != changes.membership.cend() && !newAccount; ++it)
+        newAccount = unknownAccount(it.value());
+    for (const Person& p : changes.changed) {
+        if (newAccount)
+            break;
+        newAccount = unknownAccount(p.accountIDs());
+    }
+    if (newAccount) {
+        m_log.log(QStringLiteral("changes: new account, reading in full"));
+        co_return false;
+    }
+
+    if (!changes.changed.isEmpty() || !changes.deleted.isEmpty()) {
+        const QList<Person> merged = mergeChanges(changes, m_raw);
+        QStringList dropped;
+        dropped.reserve(changes.changed.size() + changes.deleted.size());
+        for (const Person& p : changes.changed)
+            dropped.append(p.id());
+        for (const QString& id : changes.deleted)
+            dropped.append(id);
+        invalidateCards(dropped);
+        apply(AddressBookSnapshot{merged, m_accounts, changes.token ? changes.token : m_historyToken, m_fullReadAt});
+    } else if (changes.token) {
+        setHistoryToken(changes.token);
+    }
+
+    co_await reconcile();
+    if (!self)
+        co_return false;
+
+    Timings t = m_timings;
+    t.fetchMs = millisSince(started);
+    t.refreshedAt = QDateTime::currentDateTimeUtc();
+    t.refreshKind = QStringLiteral("changes");
+    setTimings(t);
+    setErrorMessage(std::nullopt);
+    m_log.log(QStringLiteral("refresh from changes: %1 changed, %2 deleted in %3 ms")
+                  .arg(changes.changed.size())
+                  .arg(changes.deleted.size())
+                  .arg(millisSince(started)));
+    saveSnapshot();
+    co_return true;
+}
+
+QList<Person> PeopleList::mergeChanges(const AddressBookChanges& changes, const QList<Person>& records)
+{
+    QSet<QString> changedIDs;
+    changedIDs.reserve(changes.changed.size());
+    for (const Person& p : changes.changed)
+        changedIDs.insert(p.id());
+
+    QList<Person> result;
+    result.reserve(records.size() + changes.changed.size());
+    for (const Person& p : records) {
+        if (!changes.deleted.contains(p.id()) && !changedIDs.contains(p.id()))
+            result.append(p);
+    }
+    result.append(changes.changed);
+    if (changes.membership.isEmpty())
+        return result;
+
+    for (Person& p : result) {
+        const QStringList accounts = changes.membership.value(p.id());
+        if (p.accountIDs() != accounts)
+            p = p.with({.accountIDs = accounts});
+    }
+    return result;
+}
+
+QCoro::Task<void> PeopleList::reconcile()
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const Clock::time_point started = Clock::now();
+    m_log.log(QStringLiteral("reconcile: start"));
+
+    QSet<QString> ids;
+    bool readFailed = false;
+    try {
+        ids = co_await book->allIDs();
+    } catch (const std::exception&) {
+        readFailed = true;
+    }
+    if (!self)
+        co_return;
+    if (readFailed || ids.isEmpty()) {
+        m_log.log(QStringLiteral("reconcile: no IDs read"));
+        co_return;
+    }
+    m_log.log(QStringLiteral("reconcile: %1 IDs in %2 ms").arg(ids.size()).arg(millisSince(started)));
+
+    QSet<QString> gone;
+    QSet<QString> present;
+    present.reserve(m_raw.size());
+    for (const Person& p : std::as_const(m_raw)) {
+        present.insert(p.id());
+        if (!ids.contains(p.id()))
+            gone.insert(p.id());
+    }
+    QStringList fresh;
+    for (const QString& id : std::as_const(ids)) {
+        if (!present.contains(id))
+            fresh.append(id);
+    }
+    if (gone.isEmpty() && fresh.isEmpty())
+        co_return;
+
+    QList<Person> added;
+    if (!fresh.isEmpty()) {
+        try {
+            added = co_await book->people(fresh);
+        } catch (const std::exception&) {
+            added.clear();
+        }
+        if (!self)
+            co_return;
+    }
+
+    // A record that reached raw meanwhile (a refetch) is replaced, not doubled.
+    QSet<QString> addedIDs;
+    for (const Person& p : std::as_const(added))
+        addedIDs.insert(p.id());
+    QList<Person> kept;
+    kept.reserve(m_raw.size() + added.size());
+    for (const Person& p : std::as_const(m_raw)) {
+        if (!gone.contains(p.id()) && !addedIDs.contains(p.id()))
+            kept.append(p);
+    }
+    kept.append(added);
+    m_raw = kept;
+    applyRaw();
+    m_log.log(QStringLiteral("reconcile: %1 gone, %2 new").arg(gone.size()).arg(added.size()));
+}
+
+} // namespace sol

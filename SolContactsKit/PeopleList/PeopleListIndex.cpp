@@ -1,0 +1,67 @@
+// The background sort index: after every new list of people, the orders the
+// index lacks are sorted on a low-priority thread, so that switching the
+// order later only reverses and filters.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/Tasks.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace sol {
+
+namespace {
+
+using SortIndex = QHash<PeopleList::SortOrder, QList<PeopleList::Section>>;
+
+} // namespace
+
+void PeopleList::startIndexing()
+{
+    // A new generation supersedes the task before it: its result is dropped
+    // and its background work stops at the next order.
+    const quint64 generation = ++m_indexGeneration;
+    m_latestIndexGeneration->store(generation);
+    emit indexTaskChanged();
+
+    QSet<SortOrder> have;
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
+        have.insert(it.key());
+    runIndexing(generation, m_people, have);
+}
+
+QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> people, QSet<SortOrder> have)
+{
+    QPointer<PeopleList> self(this);
+    const Clock::time_point started = Clock::now();
+    std::shared_ptr<std::atomic<quint64>> latest = m_latestIndexGeneration;
+
+    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(), [people, have, generation, latest] {
+        SortIndex computed;
+        for (SortOrder order : allSortOrders()) {
+            if (have.contains(order))
+                continue;
+            if (latest->load() != generation)
+                break;
+            computed.insert(order, PeopleList::sections(people, order));
+        }
+        return computed;
+    });
+    const SortIndex computed = co_await future;
+
+    if (!self || self->m_indexGeneration != generation)
+        co_return;
+    bool added = false;
+    for (auto it = computed.cbegin(); it != computed.cend(); ++it) {
+        if (!self->m_index.contains(it.key())) {
+            self->m_index.insert(it.key(), it.value());
+            added = true;
+        }
+    }
+    if (added)
+        emit self->indexChanged();
+    self->m_log.log(QStringLiteral("index: %1 sorts in %2 ms").arg(computed.size()).arg(millisSince(started)));
+}
+
+} // namespace sol

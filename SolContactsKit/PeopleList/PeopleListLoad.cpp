@@ -1,0 +1,287 @@
+// Start-up, loading and the full read: the snapshot at launch, one refresh
+// at a time, the quick pass of names, the detailed read, and the store
+// watcher that asks for a load after a quiet 500 ms.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace sol {
+
+namespace {
+
+QString accessName(AddressBookAccess access)
+{
+    switch (access) {
+    case AddressBookAccess::notDetermined: return QStringLiteral("notDetermined");
+    case AddressBookAccess::granted: return QStringLiteral("granted");
+    case AddressBookAccess::limited: return QStringLiteral("limited");
+    case AddressBookAccess::denied: return QStringLiteral("denied");
+    }
+    return {};
+}
+
+// The application's version texts: the version is the application version,
+// the build the "applicationBuild" property of the application object.
+QString appText(const char* property)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return QStringLiteral("?");
+    if (qstrcmp(property, "applicationVersion") == 0) {
+        const QString version = QCoreApplication::applicationVersion();
+        return version.isEmpty() ? QStringLiteral("?") : version;
+    }
+    const QVariant value = app->property(property);
+    if (value.typeId() != QMetaType::QString)
+        return QStringLiteral("?");
+    return value.toString();
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QCoro::Task<void> PeopleList::start()
+{
+    QPointer<PeopleList> self(this);
+    m_log.log(QStringLiteral("—— launch: version %1 build %2, %3")
+                  .arg(appText("applicationVersion"), appText("applicationBuild"), QSysInfo::prettyProductName()));
+    m_log.log(QStringLiteral("start: access=") + accessName(m_access));
+
+    if (m_access == AddressBookAccess::granted) {
+        // Runs beside the first load; its count is not needed here.
+        auto restore = [](std::shared_ptr<AddressBook> book) -> QCoro::Task<void> {
+            co_await book->restoreHeldNotes();
+        };
+        restore(m_addressBook);
+    }
+
+    if (m_people.isEmpty() && m_cache) {
+        const Clock::time_point started = Clock::now();
+        std::shared_ptr<SnapshotStore> cache = m_cache;
+        const std::optional<AddressBookSnapshot> snapshot = co_await cache->load();
+        if (!self)
+            co_return;
+        if (snapshot) {
+            apply(*snapshot);
+            Timings t = m_timings;
+            t.cacheMs = millisSince(started);
+            m_timings = t;
+            emit timingsChanged();
+            m_log.log(QStringLiteral("cache: %1 people in %2 ms").arg(snapshot->people.size()).arg(*t.cacheMs));
+        }
+    }
+
+    co_await load();
+    if (!self)
+        co_return;
+    startWatching();
+}
+
+QCoro::Task<void> PeopleList::load()
+{
+    if (m_loading) {
+        m_reloadRequested = true;
+        m_log.log(QStringLiteral("load: queued behind a running refresh (%1 waiting)").arg(m_waiters.size() + 1));
+        co_await LoadWaiter{this};
+        co_return;
+    }
+    m_loading = true;
+    m_reloadRequested = false;
+    QPointer<PeopleList> self(this);
+    do {
+        m_reloadRequested = false;
+        co_await refresh();
+        if (!self)
+            co_return;
+    } while (m_reloadRequested);
+    m_loading = false;
+    const QList<std::coroutine_handle<>> waiting = std::exchange(m_waiters, {});
+    for (std::coroutine_handle<> h : waiting)
+        h.resume();
+}
+
+QCoro::Task<void> PeopleList::refresh()
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    setIsLoading(true);
+    std::optional<QString> failure;
+    try {
+        if (m_access == AddressBookAccess::notDetermined) {
+            const AddressBookAccess answer = co_await book->requestAccess();
+            if (!self)
+                co_return;
+            setAccess(answer);
+        }
+        if (m_access != AddressBookAccess::granted && m_access != AddressBookAccess::limited) {
+            apply(AddressBookSnapshot{});
+            setIsLoading(false);
+            co_return;
+        }
+
+        const bool fromChanges = co_await refreshFromChanges();
+        if (!self)
+            co_return;
+        if (fromChanges) {
+            setIsLoading(false);
+            co_return;
+        }
+
+        if (m_people.isEmpty()) {
+            const Clock::time_point started = Clock::now();
+            const AddressBookSnapshot names = co_await book->readAll(false);
+            if (!self)
+                co_return;
+            apply(names);
+            m_log.log(QStringLiteral("names pass: %1 in %2 ms").arg(names.people.size()).arg(millisSince(started)));
+
+            const QHash<QString, QStringList> membership = co_await book->membership();
+            if (!self)
+                co_return;
+            AddressBookSnapshot withAccounts;
+            withAccounts.accounts = names.accounts;
+            withAccounts.people.reserve(names.people.size());
+            for (const Person& p : names.people)
+                withAccounts.people.append(p.with({.accountIDs = membership.value(p.id())}));
+            apply(withAccounts);
+        }
+
+        const Clock::time_point started = Clock::now();
+        m_fullReadInFlight = true;
+        m_changedDuringRead.clear();
+        AddressBookSnapshot snapshot;
+        try {
+            snapshot = co_await book->readAll(true);
+        } catch (...) {
+            if (self)
+                m_fullReadInFlight = false;
+            throw;
+        }
+        if (!self)
+            co_return;
+        m_fullReadInFlight = false;
+
+        Timings t = m_timings;
+        t.fetchMs = millisSince(started);
+        t.refreshedAt = QDateTime::currentDateTimeUtc();
+        t.refreshKind = QStringLiteral("full");
+        setTimings(t);
+        clearCards(true);
+
+        // A card that was re-read or changed while this read was under way
+        // keeps its newer record (or stays gone); otherwise the edit would
+        // seem undone until the next refresh.
+        if (!m_changedDuringRead.isEmpty()) {
+            QList<Person> merged;
+            merged.reserve(snapshot.people.size());
+            for (const Person& p : std::as_const(snapshot.people)) {
+                if (!m_changedDuringRead.contains(p.id()))
+                    merged.append(p);
+            }
+            for (const Person& p : std::as_const(m_raw)) {
+                if (m_changedDuringRead.contains(p.id()))
+                    merged.append(p);
+            }
+            m_log.log(QStringLiteral("fetch: kept %1 cards changed during the read").arg(m_changedDuringRead.size()));
+            m_changedDuringRead.clear();
+            snapshot.people = merged;
+        }
+
+        apply(snapshot);
+        setErrorMessage(std::nullopt);
+        m_log.log(QStringLiteral("fetch: %1 people, %2 accounts in %3 ms")
+                      .arg(snapshot.people.size())
+                      .arg(snapshot.accounts.size())
+                      .arg(*m_timings.fetchMs));
+        saveSnapshot();
+        setIsLoading(false);
+        co_return;
+    } catch (const std::exception& e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return;
+    setErrorMessage(failure);
+    m_log.error(QStringLiteral("fetch failed: ") + *failure);
+    setIsLoading(false);
+}
+
+void PeopleList::apply(const AddressBookSnapshot& snapshot)
+{
+    const Clock::time_point started = Clock::now();
+    if (snapshot.historyToken)
+        setHistoryToken(snapshot.historyToken);
+    if (snapshot.fullReadAt)
+        setFullReadAt(snapshot.fullReadAt);
+    setAccounts(snapshot.accounts);
+    if (m_accountFilter) {
+        const QString filter = *m_accountFilter;
+        const bool known = std::any_of(m_accounts.cbegin(), m_accounts.cend(),
+                                       [&](const Account& a) { return a.id == filter; });
+        if (!known)
+            setAccountFilter(std::nullopt);
+    }
+    m_raw = snapshot.people;
+    applyRaw();
+    m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(snapshot.people.size()).arg(millisSince(started)));
+}
+
+void PeopleList::saveSnapshot()
+{
+    if (!m_cache)
+        return;
+    AddressBookSnapshot snapshot{m_raw, m_accounts, m_historyToken, m_fullReadAt};
+    // Not awaited: the store writes in the background and reports nothing.
+    m_cache->save(std::move(snapshot));
+}
+
+void PeopleList::noteRecordsChanged(const QStringList& cardIDs)
+{
+    if (!m_fullReadInFlight)
+        return;
+    for (const QString& id : cardIDs)
+        m_changedDuringRead.insert(id);
+}
+
+void PeopleList::startWatching()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    emit watchingChanged();
+    m_notices = m_addressBook->storeChanges();
+    if (!m_notices)
+        return;
+    connect(m_notices.get(), &StoreNotices::changed, this, &PeopleList::onStoreNotice);
+    connect(m_notices.get(), &StoreNotices::ended, this, [this] {
+        // The stream is over; a quiet period already begun still ends in a load.
+        if (m_notices)
+            m_notices->disconnect(this);
+    });
+}
+
+void PeopleList::onStoreNotice()
+{
+    ++m_noticeCount;
+    m_noticeTimer.start(); // restarts the 500 ms wait
+}
+
+void PeopleList::onStoreQuiet()
+{
+    m_log.log(QStringLiteral("store changed: %1 notices").arg(m_noticeCount));
+    m_noticeCount = 0;
+    load();
+}
+
+} // namespace sol

@@ -1,0 +1,268 @@
+// Sort orders and sections: pure functions of a list of people, run on the
+// GUI thread for the current order and in the background for the others.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/Model/AreaCodes.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace sol {
+
+namespace {
+
+int textCompare(const QString& a, const QString& b)
+{
+    return compareCodePoints(a, b);
+}
+
+bool sortKeyPrecedes(const Person& a, const Person& b)
+{
+    return textCompare(a.sortKey(), b.sortKey()) < 0;
+}
+
+int circleRank(const Person& p)
+{
+    return p.circle() ? rawValue(*p.circle()) : 99;
+}
+
+QString circleTitle(const Person& p)
+{
+    if (!p.circle())
+        return QStringLiteral("No Circle");
+    const ContactCircle c = *p.circle();
+    if (const std::optional<int> l = limit(c))
+        return title(c) + QStringLiteral(" · ") + QString::number(*l);
+    return title(c);
+}
+
+int areaGroup(const Person& p)
+{
+    if (!p.areaCodes().isEmpty())
+        return p.areaCodes().first().startsWith(QLatin1Char('+')) ? 1 : 0;
+    return p.phoneNumbers().isEmpty() ? 3 : 2;
+}
+
+QString areaTitle(const Person& p)
+{
+    if (!p.areaCodes().isEmpty())
+        return AreaCodes::label(p.areaCodes().first());
+    return p.phoneNumbers().isEmpty() ? QStringLiteral("No Phone") : QStringLiteral("Other Numbers");
+}
+
+QString fieldsTitle(const Person& p)
+{
+    return p.filledCount() == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(p.filledCount());
+}
+
+// Four UTF-16 units in code point order: units of surrogate pairs are lifted
+// above U+E000..U+FFFF, as compareCodePoints does.
+quint64 packedPrefix(const QString& text)
+{
+    quint64 packed = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        quint64 unit = 0;
+        if (i < text.size()) {
+            char16_t c = text.at(i).unicode();
+            if (c >= 0xD800)
+                c = (c >= 0xE000) ? char16_t(c - 0x800) : char16_t(c + 0x2000);
+            unit = c;
+        }
+        packed = (packed << 16) | unit;
+    }
+    return packed;
+}
+
+} // namespace
+
+void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
+                const QString& (Person::*thenKey)() const, int (*rank)(const Person&))
+{
+    struct Entry
+    {
+        int rank;
+        quint64 prefix;
+        const QString* key;
+        const QString* thenKey;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(people.size()));
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const Person& p = people.at(i);
+        const QString& k = (p.*key)();
+        entries.push_back({rank ? rank(p) : 0, packedPrefix(k), &k, thenKey ? &(p.*thenKey)() : nullptr, i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (const int c = compareCodePoints(*a.key, *b.key))
+            return c < 0;
+        return a.thenKey && compareCodePoints(*a.thenKey, *b.thenKey) < 0;
+    });
+    QList<Person> sorted;
+    sorted.reserve(people.size());
+    for (const Entry& e : entries)
+        sorted.append(people.at(e.index));
+    people = std::move(sorted);
+}
+
+bool PeopleList::areaCodePrecedes(const Person& a, const Person& b)
+{
+    const int ga = areaGroup(a);
+    const int gb = areaGroup(b);
+    if (ga != gb)
+        return ga < gb;
+    static const QString none;
+    static const QString tilde = QStringLiteral("~");
+    const QStringList& ca = a.areaCodes();
+    const QStringList& cb = b.areaCodes();
+    if (const int c = textCompare(ca.isEmpty() ? none : ca.at(0), cb.isEmpty() ? none : cb.at(0)))
+        return c < 0;
+    if (const int c = textCompare(ca.size() > 1 ? ca.at(1) : tilde, cb.size() > 1 ? cb.at(1) : tilde))
+        return c < 0;
+    return sortKeyPrecedes(a, b);
+}
+
+std::optional<QString> PeopleList::zipKey(const Person& person)
+{
+    if (person.postalCodes().isEmpty())
+        return std::nullopt;
+    const QString& first = person.postalCodes().first();
+    const QString upper = first.toUpper();
+    for (const QString& piece : upper.split(QLatin1Char('-'))) {
+        if (!piece.isEmpty())
+            return piece;
+    }
+    return first;
+}
+
+bool PeopleList::zipPrecedes(const Person& a, const Person& b)
+{
+    const std::optional<QString> ka = zipKey(a);
+    const std::optional<QString> kb = zipKey(b);
+    if (ka.has_value() != kb.has_value())
+        return ka.has_value();
+    if (ka) {
+        if (const int c = textCompare(*ka, *kb))
+            return c < 0;
+    }
+    return sortKeyPrecedes(a, b);
+}
+
+QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, SortOrder order)
+{
+    if (people.isEmpty())
+        return {};
+    const QString hash = QStringLiteral("#");
+    QList<Person> sorted = people;
+    switch (order) {
+    case SortOrder::lastName:
+        return grouped(people, hash, [](const Person& p) { return p.sectionLetter(); });
+    case SortOrder::firstName:
+        sortPeople(sorted, &Person::firstNameSortKey, &Person::sortKey);
+        return grouped(sorted, hash, [](const Person& p) { return p.firstNameSectionLetter(); });
+    case SortOrder::circle:
+        sortPeople(sorted, &Person::sortKey, nullptr, circleRank);
+        return grouped(sorted, std::nullopt, circleTitle);
+    case SortOrder::areaCode:
+        std::stable_sort(sorted.begin(), sorted.end(), areaCodePrecedes);
+        return grouped(sorted, std::nullopt, areaTitle);
+    case SortOrder::zip: {
+        // The same order as zipPrecedes, with each key made once.
+        struct Keyed
+        {
+            std::optional<QString> key;
+            Person person;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(people.size()));
+        for (const Person& p : people)
+            keyed.push_back({zipKey(p), p});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.key.has_value() != b.key.has_value())
+                return a.key.has_value();
+            if (a.key) {
+                if (const int c = textCompare(*a.key, *b.key))
+                    return c < 0;
+            }
+            return sortKeyPrecedes(a.person, b.person);
+        });
+        for (qsizetype i = 0; i < sorted.size(); ++i)
+            sorted[i] = std::move(keyed[size_t(i)].person);
+    }
+        return grouped(sorted, std::nullopt, [](const Person& p) {
+            const std::optional<QString> key = zipKey(p);
+            return key ? *key : QStringLiteral("No Address");
+        });
+    case SortOrder::completeness:
+        sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) {
+            // Most fields first; counts beyond an int's range cannot occur on a card.
+            return int(-std::min<qint64>(p.filledCount(), std::numeric_limits<int>::max()));
+        });
+        return grouped(sorted, std::nullopt, fieldsTitle);
+    case SortOrder::photo:
+        sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) { return p.hasImage() ? 0 : 1; });
+        return grouped(sorted, std::nullopt, [](const Person& p) {
+            return p.hasImage() ? QStringLiteral("Picture") : QStringLiteral("No Picture");
+        });
+    }
+    return {};
+}
+
+QList<PeopleList::Section> PeopleList::grouped(const QList<Person>& people, const std::optional<QString>& last,
+                                               const std::function<QString(const Person&)>& titleOf)
+{
+    QHash<QString, qsizetype> slot;
+    QList<Section> result;
+    for (const Person& p : people) {
+        const QString t = titleOf(p);
+        auto it = slot.constFind(t);
+        if (it == slot.cend()) {
+            it = slot.insert(t, result.size());
+            result.append(Section{t, {}});
+        }
+        result[*it].people.append(p);
+    }
+    if (last) {
+        const auto it = slot.constFind(*last);
+        if (it != slot.cend() && *it != result.size() - 1) {
+            Section moved = result.takeAt(*it);
+            result.append(std::move(moved));
+        }
+    }
+    return result;
+}
+
+QList<PeopleList::Section> PeopleList::reversedSections(const QList<Section>& sections)
+{
+    auto reversedPeople = [](const Section& s) {
+        Section r{s.letter, s.people};
+        std::reverse(r.people.begin(), r.people.end());
+        return r;
+    };
+    QList<Section> result;
+    result.reserve(sections.size());
+    const bool pictureOrder = std::any_of(sections.cbegin(), sections.cend(),
+                                          [](const Section& s) { return s.letter == QLatin1String("Picture"); });
+    if (pictureOrder) {
+        for (const Section& s : sections)
+            result.append(reversedPeople(s));
+        return result;
+    }
+    QList<Section> trailing;
+    for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
+        if (!trailingTitles().contains(it->letter))
+            result.append(reversedPeople(*it));
+    }
+    for (const Section& s : sections) {
+        if (trailingTitles().contains(s.letter))
+            result.append(reversedPeople(s));
+    }
+    return result;
+}
+
+} // namespace sol

@@ -1,0 +1,714 @@
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+
+#include "Platform/Coding.h"
+#include "SolContactsKit/Tasks.h"
+#include "Platform/Pictures/Pictures.h"
+#include "SolContactsKit/Sidecar/HeadCrop.h"
+#include "SolContactsKit/Model/SolID.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace sol {
+namespace {
+
+constexpr qint64 maxRecordBytes = 4 * 1024 * 1024;
+const QString photosFolder = QStringLiteral("photos");
+const QString posterJpg = QStringLiteral("poster.jpg");
+const QString posterJson = QStringLiteral("poster.json");
+const QString suggestionJson = QStringLiteral("suggestion.json");
+const QString jobsJson = QStringLiteral("jobs.json");
+const QString placeholderSuffix = QStringLiteral(".icloud");
+
+// The blank, the tab and the other space separators; line breaks are not.
+bool isTrimmable(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isTrimmable(text.at(start)))
+        ++start;
+    while (end > start && isTrimmable(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool hasContent(const QString& text)
+{
+    return !trimSpaces(text).isEmpty();
+}
+
+// A SolID as this store accepts it: one plain folder-name part with no blank,
+// so it can neither reach another folder nor be mistaken for a name part.
+bool isUsableID(const QString& id)
+{
+    if (!Sidecar::isPlainName(id) || id.size() > 64)
+        return false;
+    return std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+bool isJpegName(const QString& name)
+{
+    const QString ext = QFileInfo(name).suffix().toLower();
+    return ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
+}
+
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Whether a path names a file by a plain path: no "." or ".." parts.
+bool isPlainPath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::none_of(parts.cbegin(), parts.cend(), [](const QString& p) {
+        return p == QLatin1String(".") || p == QLatin1String("..");
+    });
+}
+
+QByteArray prettyJson(const QJsonDocument& doc)
+{
+    return doc.toJson(QJsonDocument::Indented);
+}
+
+template<typename T, typename Decode>
+std::optional<T> decodeJson(const QByteArray& bytes, Decode decode)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    try {
+        return decode(doc);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PosterInfo> decodePosterInfo(const QByteArray& bytes)
+{
+    return decodeJson<PosterInfo>(bytes, [](const QJsonDocument& doc) {
+        if (!doc.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read: not an object."));
+        return PosterInfo::fromJson(doc.object());
+    });
+}
+
+std::optional<CircleSuggestion> decodeSuggestion(const QByteArray& bytes)
+{
+    return decodeJson<CircleSuggestion>(bytes, [](const QJsonDocument& doc) {
+        if (!doc.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read: not an object."));
+        return CircleSuggestion::fromJson(doc.object());
+    });
+}
+
+std::optional<QList<PastJob>> decodeJobs(const QByteArray& bytes)
+{
+    return decodeJson<QList<PastJob>>(bytes, [](const QJsonDocument& doc) {
+        if (!doc.isArray())
+            throw DecodingError(QStringLiteral("The data couldn't be read: not an array."));
+        QList<PastJob> jobs;
+        for (const QJsonValue& v : doc.array()) {
+            if (!v.isObject())
+                throw DecodingError(QStringLiteral("The data couldn't be read: a job is not an object."));
+            jobs << PastJob::fromJson(v.toObject());
+        }
+        return jobs;
+    });
+}
+
+QString localPath(const QUrl& url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+} // namespace
+
+// --- value types ---
+
+QString PhotoItem::id() const
+{
+    return QFileInfo(url.path()).fileName();
+}
+
+size_t qHash(const PhotoItem& item, size_t seed) noexcept
+{
+    return qHashMulti(seed, item.url, item.isLocal);
+}
+
+QJsonObject PosterInfo::toJson() const
+{
+    return {{QStringLiteral("focusX"), focusX},
+            {QStringLiteral("focusY"), focusY},
+            {QStringLiteral("setAt"), coding::isoDate(setAt)},
+            {QStringLiteral("source"), source}};
+}
+
+PosterInfo PosterInfo::fromJson(const QJsonObject& o)
+{
+    PosterInfo info;
+    info.focusX = coding::requireDouble(o, QStringLiteral("focusX"));
+    info.focusY = coding::requireDouble(o, QStringLiteral("focusY"));
+    info.source = coding::requireString(o, QStringLiteral("source"));
+    info.setAt = coding::requireIsoDate(o, QStringLiteral("setAt"));
+    return info;
+}
+
+// --- the store ---
+
+ContactPhotos::ContactPhotos(const QString& path, Root kind)
+    : m_root(QDir::cleanPath(kind == Root::documents ? path + QStringLiteral("/People") : path)),
+      m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.photos")))
+{
+}
+
+ContactPhotos::~ContactPhotos() = default;
+
+void ContactPhotos::setFaceDetector(std::shared_ptr<const faces::FaceDetector> detector)
+{
+    m_detector = std::move(detector);
+}
+
+QString ContactPhotos::folderName(const QString& name, const QString& id)
+{
+    QString part = name;
+    part.replace(QLatin1Char('/'), QLatin1Char('-'));
+    part.replace(QLatin1Char(':'), QLatin1Char('-'));
+    part.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    part = Sidecar::replaceUnsafe(trimSpaces(part));
+    // Leave room for the blank and the id, which keep the person findable.
+    part = trimSpaces(Sidecar::fitBytes(part, Sidecar::maxFileNameBytes - 1 - int(id.toUtf8().size())));
+    return part.isEmpty() ? id : part + QLatin1Char(' ') + id;
+}
+
+QString ContactPhotos::requireInside(const QString& path, const QString& what) const
+{
+    if (!Sidecar::isInside(m_root, path))
+        throw FileError::refused(what);
+    return path;
+}
+
+std::optional<QByteArray> ContactPhotos::readInside(const QString& path, qint64 maxBytes) const
+{
+    if (!Sidecar::isInside(m_root, path))
+        return std::nullopt;
+    return Sidecar::readCapped(path, maxBytes);
+}
+
+std::optional<QString> ContactPhotos::folderNow(const QString& id, const QString& name, bool create) const
+{
+    if (!isUsableID(id)) {
+        if (create)
+            throw FileError::refused(QStringLiteral("The identifier \u201C%1\u201D").arg(id));
+        return std::nullopt;
+    }
+    const QString suffix = QLatin1Char(' ') + id;
+    for (const QString& entry : Sidecar::entryNames(m_root).value_or(QStringList())) {
+        if (entry != id && !entry.endsWith(suffix))
+            continue;
+        const QString path = m_root + QLatin1Char('/') + entry;
+        // A link that leads out of the store is not the person's folder.
+        if (Sidecar::isInside(m_root, path))
+            return path;
+    }
+    if (!create)
+        return std::nullopt;
+    const QString path = m_root + QLatin1Char('/') + folderName(name, id);
+    requireInside(path, QStringLiteral("The person's folder"));
+    if (!QDir().mkpath(path))
+        throw FileError::fileSystem(QStringLiteral("create the folder"), path, QStringLiteral("the folder can't be made here."));
+    return path;
+}
+
+QList<PhotoItem> ContactPhotos::photosNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return {};
+    const QString dir = *folder + QLatin1Char('/') + photosFolder;
+    if (!Sidecar::isInside(m_root, dir))
+        return {};
+    QList<PhotoItem> items;
+    for (const QString& name : Sidecar::entryNames(dir).value_or(QStringList())) {
+        if (name.startsWith(QLatin1Char('.')) && name.endsWith(placeholderSuffix)) {
+            const QString real = name.mid(1, name.size() - 1 - placeholderSuffix.size());
+            // A sync tool fetches the file itself; there is no download to request here.
+            if (!real.isEmpty() && isJpegName(real))
+                items << PhotoItem{QUrl::fromLocalFile(dir + QLatin1Char('/') + real), false};
+            continue;
+        }
+        if (!isJpegName(name))
+            continue;
+        const QString path = dir + QLatin1Char('/') + name;
+        // Left out: links leading out of the store and files that are no picture.
+        if (!Sidecar::isInside(m_root, path) || !QFileInfo(path).isFile() || pictures::formatOfFile(path).isEmpty())
+            continue;
+        items << PhotoItem{QUrl::fromLocalFile(path), true};
+    }
+    std::stable_sort(items.begin(), items.end(), [](const PhotoItem& a, const PhotoItem& b) { return a.id() > b.id(); });
+    return items;
+}
+
+QByteArray ContactPhotos::jpegData(const QByteArray& data)
+{
+    const QByteArray format = pictures::formatOf(data);
+    if (format.isEmpty())
+        throw FileError::readCorruptFile();
+    if (format == "jpeg")
+        return data;
+    const auto image = pictures::read(data);
+    if (!image)
+        throw FileError::readCorruptFile();
+    const QByteArray jpeg = pictures::jpegData(*image, 90);
+    if (jpeg.isEmpty())
+        throw FileError::writeUnknown();
+    return jpeg;
+}
+
+QString ContactPhotos::photoFileName(const QDateTime& date, const QString& tag)
+{
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QLatin1Char(' ') + tag
+           + QStringLiteral(".jpg");
+}
+
+QString ContactPhotos::newPhotoPath(const QString& photosDir, const QDateTime& date,
+                                    const std::function<QString()>& drawTag)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString tag = drawTag ? drawTag() : SolID::generate().left(4);
+        const QString fileName = photoFileName(date, tag);
+        const QString candidate = photosDir + QLatin1Char('/') + fileName;
+        if (!present(candidate) && !present(photosDir + QStringLiteral("/.") + fileName + placeholderSuffix))
+            return candidate;
+    }
+    return {};
+}
+
+void ContactPhotos::writeCoordinated(const QByteArray& bytes, const QString& path) const
+{
+    requireInside(path, QStringLiteral("Writing \u201C%1\u201D").arg(QFileInfo(path).fileName()));
+    Sidecar::writeAtomically(path, bytes);
+}
+
+// Writes a JSON record. A record already there that cannot be read (from a
+// newer version, or damaged in transit) is moved aside first, not overwritten.
+void ContactPhotos::writeRecord(const QByteArray& bytes, const QString& path, bool (*readable)(const QByteArray&)) const
+{
+    const QFileInfo info(path);
+    if (info.isFile() && Sidecar::isInside(m_root, path)) {
+        const auto old = Sidecar::readCapped(path, maxRecordBytes);
+        if (!old || !readable(*old)) {
+            const QString aside = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                                  + QStringLiteral(" (damaged %1).").arg(QDateTime::currentDateTime().toString(
+                                      QStringLiteral("yyyy-MM-dd HHmmss")))
+                                  + info.suffix();
+            if (QFile::exists(aside) || !QFile::rename(path, aside))
+                throw FileError::fileSystem(QStringLiteral("replace"), path,
+                                            QStringLiteral("the file there can't be read and can't be kept aside."));
+            Sidecar::log().error(QStringLiteral("kept an unreadable record aside as %1").arg(aside));
+        }
+    }
+    writeCoordinated(bytes, path);
+}
+
+PhotoItem ContactPhotos::addPhotoNow(const QByteArray& data, const QString& id, const QString& name,
+                                     const QDateTime& date) const
+{
+    const auto folder = folderNow(id, name, true);
+    if (!folder)
+        throw FileError::noSuchFile();
+    const QString dir = requireInside(*folder + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
+    if (!QDir().mkpath(dir))
+        throw FileError::fileSystem(QStringLiteral("create the folder"), dir, QStringLiteral("the folder can't be made here."));
+    const QByteArray jpeg = jpegData(data);
+
+    // The same picture stored already: compared in full only with files of the same size.
+    if (const auto names = Sidecar::entryNames(dir)) {
+        for (const QString& entry : *names) {
+            if (!entry.toLower().endsWith(QLatin1String(".jpg")))
+                continue;
+            const QString path = dir + QLatin1Char('/') + entry;
+            const QFileInfo info(path);
+            if (!info.isFile() || info.size() != jpeg.size())
+                continue;
+            const auto stored = readInside(path, jpeg.size());
+            if (stored && *stored == jpeg)
+                return PhotoItem{QUrl::fromLocalFile(path), true};
+        }
+    }
+
+    // A name that is taken (same second, same four characters) is drawn
+    // again, so a new photo never replaces one already stored.
+    const QString path = newPhotoPath(dir, date);
+    if (path.isEmpty())
+        throw FileError::writeUnknown();
+    writeCoordinated(jpeg, path);
+    return PhotoItem{QUrl::fromLocalFile(path), true};
+}
+
+void ContactPhotos::deletePhotoNow(const QUrl& url) const
+{
+    const QString path = localPath(url);
+    if (path.isEmpty() || !isPlainPath(path) || !Sidecar::isInside(m_root, path) || path == m_root)
+        throw FileError::refused(QStringLiteral("Deleting that file"));
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        throw FileError::refused(QStringLiteral("Deleting a folder as a photo"));
+    if (!present(path))
+        throw FileError::noSuchFile();
+    QFile file(path);
+    if (!file.remove())
+        throw FileError::fileSystem(QStringLiteral("delete"), path, file.errorString());
+}
+
+namespace {
+
+// Removes a folder and everything in it; a link is removed itself, never
+// what it leads to (and links inside are not followed either).
+bool removeTree(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
+
+} // namespace
+
+void ContactPhotos::removeFolderNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return;
+    if (!removeTree(*folder))
+        throw FileError::fileSystem(QStringLiteral("delete"), *folder, QStringLiteral("not everything in it could be removed."));
+}
+
+void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into, const QString& name) const
+{
+    const auto move = [](const QString& from, const QString& to) {
+        if (!QFile::rename(from, to))
+            throw FileError::fileSystem(QStringLiteral("move"), from, QStringLiteral("it can't be moved to the kept folder."));
+    };
+    for (const QString& id : ids) {
+        if (id == into || !isUsableID(id))
+            continue;
+        if (!Sidecar::entryNames(m_root))
+            continue;
+        const auto absorbed = folderNow(id, {}, false);
+        if (!absorbed)
+            continue;
+        const auto kept = folderNow(into, name, true);
+        if (!kept || *kept == *absorbed)
+            continue;
+
+        const QString fromPhotos = *absorbed + QLatin1Char('/') + photosFolder;
+        const auto photoNames = Sidecar::isInside(m_root, fromPhotos) ? Sidecar::entryNames(fromPhotos) : std::nullopt;
+        if (photoNames && !photoNames->isEmpty()) {
+            const QString toPhotos = requireInside(*kept + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
+            if (!QDir().mkpath(toPhotos))
+                throw FileError::fileSystem(QStringLiteral("create the folder"), toPhotos,
+                                            QStringLiteral("the folder can't be made here."));
+            for (const QString& entry : *photoNames) {
+                const QString target = toPhotos + QLatin1Char('/') + entry;
+                if (!present(target))
+                    move(fromPhotos + QLatin1Char('/') + entry, target);
+            }
+        }
+        for (const QString& file : {posterJpg, posterJson, suggestionJson}) {
+            const QString from = *absorbed + QLatin1Char('/') + file;
+            const QString to = *kept + QLatin1Char('/') + file;
+            if (present(from) && !present(to))
+                move(from, to);
+        }
+        if (!removeTree(*absorbed))
+            throw FileError::fileSystem(QStringLiteral("delete"), *absorbed,
+                                        QStringLiteral("not everything in it could be removed."));
+    }
+}
+
+std::optional<Poster> ContactPhotos::posterNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return std::nullopt;
+    const QString jpg = *folder + QLatin1Char('/') + posterJpg;
+    const bool isLocal = QFileInfo(jpg).isFile() && Sidecar::isInside(m_root, jpg);
+    if (!isLocal && !present(*folder + QStringLiteral("/.") + posterJpg + placeholderSuffix))
+        return std::nullopt;
+    std::optional<PosterInfo> info;
+    if (const auto bytes = readInside(*folder + QLatin1Char('/') + posterJson, maxRecordBytes))
+        info = decodePosterInfo(*bytes);
+    const QPointF focus = info ? QPointF(info->focusX, info->focusY) : Poster::defaultFocus();
+    return Poster{QUrl::fromLocalFile(jpg), isLocal, focus};
+}
+
+Poster ContactPhotos::setPosterNow(const QByteArray& data, const QString& id, const QString& name,
+                                   const QString& source) const
+{
+    const auto folder = folderNow(id, name, true);
+    if (!folder)
+        throw FileError::noSuchFile();
+    const QByteArray jpeg = jpegData(data);
+    const auto found = m_detector ? HeadCrop::focus(jpeg, *m_detector) : HeadCrop::focus(jpeg);
+    PosterInfo info;
+    const QPointF focus = found.value_or(Poster::defaultFocus());
+    info.focusX = focus.x();
+    info.focusY = focus.y();
+    info.source = source;
+    info.setAt = QDateTime::currentDateTimeUtc();
+
+    const QString jpg = *folder + QLatin1Char('/') + posterJpg;
+    writeCoordinated(jpeg, jpg);
+    writeRecord(prettyJson(QJsonDocument(info.toJson())), *folder + QLatin1Char('/') + posterJson,
+                [](const QByteArray& b) { return decodePosterInfo(b).has_value(); });
+    return Poster{QUrl::fromLocalFile(jpg), true, focus};
+}
+
+Poster ContactPhotos::setPosterFromPhotoNow(const QUrl& photo, const QString& id, const QString& name) const
+{
+    const QString path = localPath(photo);
+    if (path.isEmpty() || !isPlainPath(path) || !Sidecar::isInside(m_root, path))
+        throw FileError::refused(QStringLiteral("Reading that file"));
+    if (!present(path))
+        throw FileError::noSuchFile();
+    const auto bytes = Sidecar::readCapped(path, pictures::maxInputBytes);
+    if (!bytes)
+        throw FileError::fileSystem(QStringLiteral("read"), path, QStringLiteral("the file can't be read."));
+    return setPosterNow(*bytes, id, name, QStringLiteral("photo:") + QFileInfo(path).fileName());
+}
+
+void ContactPhotos::removePosterNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return;
+    for (const QString& file : {posterJpg, posterJson}) {
+        const QString path = *folder + QLatin1Char('/') + file;
+        if (!present(path))
+            continue;
+        QFile f(path);
+        if (!f.remove())
+            throw FileError::fileSystem(QStringLiteral("delete"), path, f.errorString());
+    }
+}
+
+std::optional<CircleSuggestion> ContactPhotos::suggestionNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return std::nullopt;
+    const auto bytes = readInside(*folder + QLatin1Char('/') + suggestionJson, maxRecordBytes);
+    return bytes ? decodeSuggestion(*bytes) : std::nullopt;
+}
+
+void ContactPhotos::setSuggestionNow(const CircleSuggestion& suggestion, const QString& id, const QString& name) const
+{
+    const auto folder = folderNow(id, name, true);
+    if (!folder)
+        throw FileError::noSuchFile();
+    writeRecord(prettyJson(QJsonDocument(suggestion.toJson())), *folder + QLatin1Char('/') + suggestionJson,
+                [](const QByteArray& b) { return decodeSuggestion(b).has_value(); });
+}
+
+QList<PastJob> ContactPhotos::pastJobsNow(const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        return {};
+    const auto bytes = readInside(*folder + QLatin1Char('/') + jobsJson, maxRecordBytes);
+    return bytes ? decodeJobs(*bytes).value_or(QList<PastJob>()) : QList<PastJob>();
+}
+
+void ContactPhotos::setPastJobsNow(const QList<PastJob>& jobs, const QString& id, const QString& name) const
+{
+    QList<PastJob> kept;
+    for (const PastJob& job : jobs)
+        if (hasContent(job.company) || hasContent(job.title))
+            kept << job;
+
+    if (kept.isEmpty()) {
+        const auto folder = folderNow(id, {}, false);
+        if (!folder)
+            return;
+        const QString path = *folder + QLatin1Char('/') + jobsJson;
+        // No file is what was asked for; a file that stays is a failure, not success.
+        if (!present(path))
+            return;
+        QFile file(path);
+        if (!file.remove())
+            throw FileError::fileSystem(QStringLiteral("delete"), path, file.errorString());
+        return;
+    }
+
+    const auto folder = folderNow(id, name, true);
+    if (!folder)
+        throw FileError::noSuchFile();
+    QJsonArray array;
+    for (const PastJob& job : kept)
+        array.append(job.toJson());
+    writeRecord(prettyJson(QJsonDocument(array)), *folder + QLatin1Char('/') + jobsJson,
+                [](const QByteArray& b) { return decodeJobs(b).has_value(); });
+}
+
+QHash<QString, QList<PastJob>> ContactPhotos::allPastJobsNow() const
+{
+    QHash<QString, QList<PastJob>> out;
+    const auto names = Sidecar::entryNames(m_root);
+    if (!names)
+        return out;
+    for (const QString& entry : *names) {
+        const auto bytes = readInside(m_root + QLatin1Char('/') + entry + QLatin1Char('/') + jobsJson, maxRecordBytes);
+        if (!bytes)
+            continue;
+        const auto jobs = decodeJobs(*bytes);
+        if (!jobs || jobs->isEmpty())
+            continue;
+        const QStringList pieces = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            continue;
+        out.insert(pieces.last(), *jobs);
+    }
+    return out;
+}
+
+std::optional<QImage> ContactPhotos::thumbnail(const QUrl& url, int maxPixel)
+{
+    const QString path = localPath(url);
+    if (path.isEmpty())
+        return std::nullopt;
+    return pictures::readFile(path, maxPixel);
+}
+
+// --- the asynchronous calls ---
+// The task is made before it is awaited: g++ 12 mishandles temporaries with
+// destructors inside a co_await expression when the awaited task throws.
+
+QCoro::Task<std::optional<QString>> ContactPhotos::folder(QString id, QString name, bool create)
+{
+    auto work = [this, id, name, create] { return folderNow(id, name, create); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<QList<PhotoItem>> ContactPhotos::photos(QString id)
+{
+    auto work = [this, id] { return photosNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<PhotoItem> ContactPhotos::addPhoto(QByteArray data, QString id, QString name, QDateTime date)
+{
+    auto work = [this, data, id, name, date] { return addPhotoNow(data, id, name, date); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<void> ContactPhotos::deletePhoto(QUrl url)
+{
+    auto work = [this, url] { deletePhotoNow(url); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> ContactPhotos::removeFolder(QString id)
+{
+    auto work = [this, id] { removeFolderNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> ContactPhotos::mergeFolders(QStringList ids, QString into, QString name)
+{
+    auto work = [this, ids, into, name] { mergeFoldersNow(ids, into, name); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<std::optional<Poster>> ContactPhotos::poster(QString id)
+{
+    auto work = [this, id] { return posterNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<Poster> ContactPhotos::setPoster(QByteArray data, QString id, QString name, QString source)
+{
+    auto work = [this, data, id, name, source] { return setPosterNow(data, id, name, source); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<Poster> ContactPhotos::setPosterFromPhoto(QUrl photo, QString id, QString name)
+{
+    auto work = [this, photo, id, name] { return setPosterFromPhotoNow(photo, id, name); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<void> ContactPhotos::removePoster(QString id)
+{
+    auto work = [this, id] { removePosterNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<std::optional<CircleSuggestion>> ContactPhotos::suggestion(QString id)
+{
+    auto work = [this, id] { return suggestionNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<void> ContactPhotos::setSuggestion(CircleSuggestion suggestion, QString id, QString name)
+{
+    auto work = [this, suggestion, id, name] { setSuggestionNow(suggestion, id, name); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<QList<PastJob>> ContactPhotos::pastJobs(QString id)
+{
+    auto work = [this, id] { return pastJobsNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<void> ContactPhotos::setPastJobs(QList<PastJob> jobs, QString id, QString name)
+{
+    auto work = [this, jobs, id, name] { setPastJobsNow(jobs, id, name); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<QHash<QString, QList<PastJob>>> ContactPhotos::allPastJobs()
+{
+    auto work = [this] { return allPastJobsNow(); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+} // namespace sol

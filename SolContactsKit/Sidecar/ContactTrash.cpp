@@ -1,0 +1,276 @@
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "Platform/Parallel.h"
+
+#include "Platform/Coding.h"
+#include "SolContactsKit/Tasks.h"
+#include "Platform/Lzfse/Lzfse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
+namespace sol {
+namespace {
+
+const QString kVersion = QStringLiteral("version");
+const QString kName = QStringLiteral("name");
+const QString kDeletedAt = QStringLiteral("deletedAt");
+const QString kCards = QStringLiteral("cards");
+const QString kAccountID = QStringLiteral("accountID");
+const QString kAccountName = QStringLiteral("accountName");
+const QString kVcard = QStringLiteral("vcard");
+const QString kNote = QStringLiteral("note");
+
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+// --- coded forms ---
+
+QJsonObject TrashFile::Card::toJson() const
+{
+    QJsonObject o{{kAccountID, accountID},
+                  {kAccountName, accountName},
+                  {kVcard, QString::fromLatin1(vcard.toBase64())}};
+    if (note && !note->isEmpty())
+        o.insert(kNote, *note);
+    return o;
+}
+
+TrashFile::Card TrashFile::Card::fromJson(const QJsonObject& o)
+{
+    Card card;
+    card.accountID = coding::requireString(o, kAccountID);
+    card.accountName = coding::requireString(o, kAccountName);
+    const auto bytes = QByteArray::fromBase64Encoding(coding::requireString(o, kVcard).toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        throw DecodingError(QStringLiteral("The data couldn't be read: \"vcard\" is not Base64."));
+    card.vcard = *bytes;
+    card.note = coding::optionalString(o, kNote);
+    return card;
+}
+
+QJsonObject TrashFile::toJson() const
+{
+    QJsonArray array;
+    for (const Card& card : cards)
+        array.append(card.toJson());
+    return {{kVersion, version},
+            {kName, name},
+            {kDeletedAt, coding::referenceSeconds(deletedAt)},
+            {kCards, array}};
+}
+
+TrashFile TrashFile::fromJson(const QJsonObject& o)
+{
+    TrashFile file;
+    file.version = coding::requireInt64(o, kVersion);
+    file.name = coding::requireString(o, kName);
+    file.deletedAt = coding::fromReferenceSeconds(coding::requireDouble(o, kDeletedAt));
+    for (const QJsonValue& v : coding::requireArray(o, kCards)) {
+        if (!v.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read: a card is not an object."));
+        file.cards << Card::fromJson(v.toObject());
+    }
+    return file;
+}
+
+size_t qHash(const TrashItem& item, size_t seed) noexcept
+{
+    return qHashMulti(seed, item.id, item.name, item.deletedAt, item.accounts);
+}
+
+// --- the store ---
+
+ContactTrash::ContactTrash(const QString& root)
+    : m_root(QDir::cleanPath(root)),
+      m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.trash")))
+{
+}
+
+ContactTrash::~ContactTrash() = default;
+
+QString ContactTrash::fileName(const QDateTime& deletedAt, const QString& name, int number)
+{
+    const QString stamp = deletedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QLatin1Char(' ');
+    const QString suffix = (number > 1 ? QStringLiteral(" %1").arg(number) : QString()) + fileExtension;
+    const int room = Sidecar::maxFileNameBytes - int(stamp.toUtf8().size()) - int(suffix.toUtf8().size());
+    return stamp + Sidecar::fitBytes(Sidecar::replaceUnsafe(name), room) + suffix;
+}
+
+QByteArray ContactTrash::encode(const TrashFile& file)
+{
+    return lzfse::encode(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact));
+}
+
+TrashFile ContactTrash::decode(const QByteArray& stored)
+{
+    const QByteArray json = lzfse::decode(stored, maxDecodedBytes);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw DecodingError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    return TrashFile::fromJson(doc.object());
+}
+
+QString ContactTrash::pathOf(const QString& id) const
+{
+    const QString path = m_root + QLatin1Char('/') + id;
+    if (!Sidecar::isPlainName(id) || !Sidecar::isInside(m_root, path))
+        throw FileError::refused(QStringLiteral("The Trash file name \u201C%1\u201D").arg(id));
+    return path;
+}
+
+QString ContactTrash::addNow(const TrashFile& file) const
+{
+    if (!QDir().mkpath(m_root))
+        throw FileError::fileSystem(QStringLiteral("create the folder"), m_root, QStringLiteral("the folder can't be made here."));
+    QString name;
+    for (int number = 1; number < 100'000; ++number) {
+        const QString candidate = fileName(file.deletedAt, file.name, number);
+        if (!present(m_root + QLatin1Char('/') + candidate)) {
+            name = candidate;
+            break;
+        }
+    }
+    if (name.isEmpty())
+        throw FileError::writeUnknown();
+    const QString path = pathOf(name);
+    Sidecar::writeAtomically(path, encode(file));
+    return name;
+}
+
+TrashFile ContactTrash::fileNow(const QString& id) const
+{
+    const QString path = pathOf(id);
+    if (!present(path))
+        throw FileError::noSuchFile();
+    const auto bytes = Sidecar::readCapped(path, maxFileBytes);
+    if (!bytes)
+        throw FileError::fileSystem(QStringLiteral("read"), path, QStringLiteral("the file can't be read."));
+    return decode(*bytes);
+}
+
+std::optional<TrashItem> ContactTrash::itemAt(const QString& name) const
+{
+    const QString path = m_root + QLatin1Char('/') + name;
+    if (!Sidecar::isInside(m_root, path))
+        return std::nullopt;
+    const auto bytes = Sidecar::readCapped(path, maxFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    TrashFile file;
+    try {
+        file = decode(*bytes);
+    } catch (const std::exception&) {
+        return std::nullopt; // damaged or foreign: left out of the list
+    }
+    // Distinct names, compared in their composed form, ordered by code points.
+    QList<QPair<QList<uint>, QString>> accounts;
+    for (const TrashFile::Card& card : file.cards) {
+        const QString composed = card.accountName.normalized(QString::NormalizationForm_C);
+        QList<uint> key = composed.toUcs4();
+        if (std::none_of(accounts.cbegin(), accounts.cend(), [&](const auto& a) { return a.first == key; }))
+            accounts.append({std::move(key), composed});
+    }
+    std::sort(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    TrashItem item{name, file.name, file.deletedAt, {}};
+    for (const auto& a : accounts)
+        item.accounts << a.second;
+    return item;
+}
+
+QList<TrashItem> ContactTrash::itemsNow() const
+{
+    QStringList names = Sidecar::entryNames(m_root).value_or(QStringList());
+    names.removeIf([](const QString& name) { return !name.endsWith(fileExtension); });
+    // Files are read and decoded side by side; the results keep the listing order.
+    const auto found = QtConcurrent::blockingMapped<QList<std::optional<TrashItem>>>(
+        &parallelPool(), names, [this](const QString& name) { return itemAt(name); });
+    QList<TrashItem> items;
+    for (const auto& item : found)
+        if (item)
+            items << *item;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TrashItem& a, const TrashItem& b) { return a.deletedAt > b.deletedAt; });
+    return items;
+}
+
+void ContactTrash::removeNow(const QString& id) const
+{
+    const QString path = pathOf(id);
+    if (!present(path))
+        throw FileError::noSuchFile();
+    QFile file(path);
+    if (!file.remove())
+        throw FileError::fileSystem(QStringLiteral("delete"), path, file.errorString());
+}
+
+void ContactTrash::removeAllNow() const
+{
+    const auto names = Sidecar::entryNames(m_root);
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        if (!name.endsWith(fileExtension))
+            continue;
+        // A link is removed itself, never what it leads to.
+        QFile file(m_root + QLatin1Char('/') + name);
+        if (!file.remove())
+            throw FileError::fileSystem(QStringLiteral("delete"), file.fileName(), file.errorString());
+    }
+}
+
+// --- the asynchronous calls ---
+// The task is made before it is awaited: g++ 12 mishandles temporaries with
+// destructors inside a co_await expression when the awaited task throws.
+
+QCoro::Task<QString> ContactTrash::add(TrashFile file)
+{
+    auto work = [this, file] { return addNow(file); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<TrashFile> ContactTrash::file(QString id)
+{
+    auto work = [this, id] { return fileNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<QList<TrashItem>> ContactTrash::items()
+{
+    auto work = [this] { return itemsNow(); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<void> ContactTrash::remove(QString id)
+{
+    auto work = [this, id] { removeNow(id); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> ContactTrash::removeAll()
+{
+    auto work = [this] { removeAllNow(); };
+    auto task = tasks::run(m_queue->pool(), std::move(work));
+    co_await std::move(task);
+}
+
+} // namespace sol

@@ -1,0 +1,115 @@
+#pragma once
+// The Trash: one file per trashed person in "Documents/Trash" of the cloud
+// folder, named "<yyyy-MM-dd HHmmss> <title>.solcontact" (with " 2", " 3"...
+// before the extension when the name is taken). A file is the person's
+// TrashFile as compact JSON ("default coding": dates as seconds since 2001,
+// bytes as Base64), compressed as one LZFSE stream with no header of its own.
+//
+// The store keeps nothing but its root and runs its calls one at a time on its
+// own thread. The folder is synced, so listing skips files that cannot be
+// read, decompressed (within a size cap) or decoded, and the identifiers it
+// takes back (file names) may name nothing outside the folder.
+#include "SolContactsKit/Sidecar/Sidecar.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace sol {
+
+namespace tasks {
+class SerialQueue;
+}
+
+// The content of one Trash file. Decoding throws DecodingError when a
+// required key is missing or of the wrong type; unknown keys are ignored.
+struct TrashFile
+{
+    struct Card
+    {
+        QString accountID;
+        QString accountName;
+        QByteArray vcard;
+        std::optional<QString> note; // absent: no note (an empty note is written as absent)
+
+        QJsonObject toJson() const;
+        static Card fromJson(const QJsonObject& o);
+    };
+
+    qint64 version = 1;
+    QString name;
+    QDateTime deletedAt;
+    QList<Card> cards;
+
+    QJsonObject toJson() const;
+    static TrashFile fromJson(const QJsonObject& o);
+};
+
+// One entry of the Trash list.
+struct TrashItem
+{
+    QString id; // the file name, extension included
+    QString name;
+    QDateTime deletedAt;
+    QStringList accounts; // distinct account names, ascending by code points
+
+    bool operator==(const TrashItem&) const = default;
+};
+
+size_t qHash(const TrashItem& item, size_t seed = 0) noexcept;
+
+class ContactTrash
+{
+public:
+    static inline const QString fileExtension = QStringLiteral(".solcontact");
+    // Caps on what one Trash file may take: on disk, and once decompressed.
+    static constexpr qint64 maxFileBytes = 128ll * 1024 * 1024;
+    static constexpr qint64 maxDecodedBytes = 256ll * 1024 * 1024;
+
+    explicit ContactTrash(const QString& root);
+    ~ContactTrash();
+    ContactTrash(const ContactTrash&) = delete;
+    ContactTrash& operator=(const ContactTrash&) = delete;
+
+    const QString& root() const { return m_root; }
+
+    // Writes the record as a new file and returns its name; never replaces a file.
+    QCoro::Task<QString> add(TrashFile file);
+    // The record in the named file; throws the read, decompression or decoding error.
+    QCoro::Task<TrashFile> file(QString id);
+    // The Trash, newest first; never fails.
+    QCoro::Task<QList<TrashItem>> items();
+    // Deletes the named file; a missing file is an error.
+    QCoro::Task<void> remove(QString id);
+    // Deletes every ".solcontact" file; stops at the first failure.
+    QCoro::Task<void> removeAll();
+
+    // The file name for a record: the stamp (local time), a blank, the title
+    // ("/", ":", "\" and control characters made "-", cut so the whole name
+    // fits the file-name limit), " <number>" from 2 on, and the extension.
+    static QString fileName(const QDateTime& deletedAt, const QString& name, int number = 1);
+
+    // The record as stored, and back; the reverse throws LzfseError or DecodingError.
+    static QByteArray encode(const TrashFile& file);
+    static TrashFile decode(const QByteArray& stored);
+
+private:
+    QString addNow(const TrashFile& file) const;
+    TrashFile fileNow(const QString& id) const;
+    QList<TrashItem> itemsNow() const;
+    std::optional<TrashItem> itemAt(const QString& name) const;
+    void removeNow(const QString& id) const;
+    void removeAllNow() const;
+    QString pathOf(const QString& id) const;
+
+    QString m_root;
+    std::unique_ptr<tasks::SerialQueue> m_queue; // last: goes first, waiting for queued work
+};
+
+} // namespace sol

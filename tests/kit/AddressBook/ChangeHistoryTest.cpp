@@ -1,0 +1,84 @@
+// The change set's event rules and the history read over a real store.
+#include "SolContactsKit/AddressBook/SCChangeHistory.h"
+#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+using Kind = ChangeHistoryEvent::Kind;
+
+ChangeHistoryEvent ev(Kind kind, const char* id = "")
+{
+    return ChangeHistoryEvent{kind, QString::fromLatin1(id)};
+}
+
+} // namespace
+
+TEST(SCChangeSet, TheLastEventForAnIdentifierDecides)
+{
+    struct Case
+    {
+        const char* what;
+        QList<ChangeHistoryEvent> events;
+        QSet<QString> changed;
+        QSet<QString> deleted;
+        bool drop;
+    };
+    const QList<Case> cases = {
+        {"nothing", {}, {}, {}, false},
+        {"added then deleted", {ev(Kind::addContact, "a"), ev(Kind::deleteContact, "a")}, {}, {"a"}, false},
+        {"deleted then added", {ev(Kind::deleteContact, "a"), ev(Kind::addContact, "a")}, {"a"}, {}, false},
+        {"updated three times", {ev(Kind::updateContact, "a"), ev(Kind::updateContact, "a"), ev(Kind::updateContact, "a")}, {"a"}, {}, false},
+        {"deleted then updated", {ev(Kind::deleteContact, "a"), ev(Kind::updateContact, "a")}, {"a"}, {}, false},
+        {"mixed", {ev(Kind::addContact, "a"), ev(Kind::updateContact, "b"), ev(Kind::deleteContact, "c")}, {"a", "b"}, {"c"}, false},
+        {"drop keeps the sets", {ev(Kind::addContact, "a"), ev(Kind::dropEverything), ev(Kind::deleteContact, "b")}, {"a"}, {"b"}, true},
+    };
+    for (const Case& c : cases) {
+        SCChangeSet set;
+        for (const ChangeHistoryEvent& e : c.events)
+            set.accept(e);
+        EXPECT_EQ(set.changed(), c.changed) << c.what;
+        EXPECT_EQ(set.deleted(), c.deleted) << c.what;
+        EXPECT_EQ(set.dropEverything, c.drop) << c.what;
+        EXPECT_TRUE((set.changed() & set.deleted()).isEmpty()) << c.what;
+    }
+
+    // changed() and deleted() are copies taken at the call.
+    SCChangeSet set;
+    set.accept(ev(Kind::addContact, "a"));
+    const QSet<QString> before = set.changed();
+    set.accept(ev(Kind::deleteContact, "a"));
+    EXPECT_EQ(before, QSet<QString>{QStringLiteral("a")});
+}
+
+using ChangeHistoryRead = AddressBookFixture;
+
+TEST_F(ChangeHistoryRead, FoldsTheStoresEventsSinceAToken)
+{
+    const ContactStore store(root);
+    const QByteArray start = store.currentHistoryToken();
+    writeCard(QStringLiteral("local"), QStringLiteral("a.vcf"), {QStringLiteral("N:A;Ann;;;")});
+    writeCard(QStringLiteral("local"), QStringLiteral("b.vcf"), {QStringLiteral("N:B;Bob;;;")});
+    const QString a = idNamed(QStringLiteral("Ann"));
+    const QString b = idNamed(QStringLiteral("Bob"));
+    removeFile(QStringLiteral("local/b.vcf"));
+
+    const auto set = SCChangeHistory::changesInStore(store, start);
+    EXPECT_FALSE(set->dropEverything);
+    EXPECT_EQ(set->changed(), QSet<QString>{a});
+    EXPECT_EQ(set->deleted(), QSet<QString>{b});
+    ASSERT_TRUE(set->token.has_value());
+    EXPECT_EQ(*set->token, store.currentHistoryToken());
+
+    const auto none = SCChangeHistory::changesInStore(store, *set->token);
+    EXPECT_TRUE(none->changed().isEmpty());
+    EXPECT_TRUE(none->deleted().isEmpty());
+
+    EXPECT_TRUE(SCChangeHistory::changesInStore(store, QByteArray("stale"))->dropEverything);
+
+    ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
+    EXPECT_THROW(SCChangeHistory::changesInStore(store, start), ContactStoreError);
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+}

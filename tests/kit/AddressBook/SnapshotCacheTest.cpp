@@ -1,0 +1,185 @@
+// The snapshot file: round trip, refusal of foreign, damaged and newer files,
+// replacement by the next save, and saves that run one after the other.
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+AddressBookSnapshot sample(int people = 2)
+{
+    AddressBookSnapshot s;
+    for (int i = 0; i < people; ++i)
+        s.people << Person(Person::Fields{.id = QStringLiteral("id%1").arg(i), .givenName = QStringLiteral("Ann %1").arg(i),
+                                          .familyName = QStringLiteral("Smith"), .phoneNumbers = {QStringLiteral("+1 212 555 0100")},
+                                          .accountIDs = {QStringLiteral("local")}, .filledCount = 3, .detailed = true,
+                                          .solID = QStringLiteral("ABCD2345"), .circle = ContactCircle::friends});
+    s.accounts = {Account{QStringLiteral("local"), QStringLiteral("On This Computer")}};
+    s.historyToken = QByteArray("\x00\x01token\xff", 8);
+    s.fullReadAt = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    return s;
+}
+
+void expectEqual(const AddressBookSnapshot& a, const AddressBookSnapshot& b)
+{
+    EXPECT_EQ(a.people, b.people);
+    EXPECT_EQ(a.accounts, b.accounts);
+    EXPECT_EQ(a.historyToken, b.historyToken);
+    EXPECT_EQ(a.fullReadAt, b.fullReadAt);
+}
+
+QByteArray fileWith(const QJsonValue& format, const QJsonObject& snapshot, const QJsonObject& extra = {})
+{
+    QJsonObject o = extra;
+    o.insert(QStringLiteral("format"), format);
+    o.insert(QStringLiteral("snapshot"), snapshot);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TEST(SnapshotCache, SaveThenLoadGivesTheSameSnapshot)
+{
+    TempDir dir;
+    // The caches folder does not exist yet: the save creates it.
+    SnapshotCache cache(dir.filePath(QStringLiteral("caches/deeper/solcontacts-snapshot.json")));
+    EXPECT_FALSE(wait(cache.load()).has_value());
+
+    wait(cache.save(sample()));
+    const auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, sample());
+
+    // Without token and time they come back without them.
+    AddressBookSnapshot quick = sample(1);
+    quick.historyToken.reset();
+    quick.fullReadAt.reset();
+    wait(cache.save(quick));
+    const auto again = wait(cache.load());
+    ASSERT_TRUE(again.has_value());
+    expectEqual(*again, quick);
+
+    // The file is compact JSON with the format number 10.
+    QFile f(cache.url());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains('\n'));
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("format")).toInt(), 10);
+
+    wait(cache.clear());
+    EXPECT_FALSE(QFile::exists(cache.url()));
+    EXPECT_FALSE(wait(cache.load()).has_value());
+    wait(cache.clear()); // no file: nothing happens
+}
+
+TEST(SnapshotCache, ForeignOrDamagedFilesLoadAsNothingAndAreReplaced)
+{
+    const QJsonObject good = sample().toJson();
+    QJsonObject personMissingKey = good;
+    QJsonArray people = good.value(QStringLiteral("people")).toArray();
+    QJsonObject first = people.first().toObject();
+    first.remove(QStringLiteral("familyName"));
+    people.replace(0, first);
+    personMissingKey.insert(QStringLiteral("people"), people);
+    QJsonObject noAccounts = good;
+    noAccounts.remove(QStringLiteral("accounts"));
+    QJsonObject badToken = good;
+    badToken.insert(QStringLiteral("historyToken"), QStringLiteral("*not base64*"));
+    const QByteArray full = fileWith(10, good);
+
+    const QList<std::pair<const char*, QByteArray>> cases = {
+        {"older format", fileWith(9, good)},
+        {"newer format", fileWith(11, good)},
+        {"format as text", fileWith(QStringLiteral("10"), good)},
+        {"fractional format", fileWith(10.5, good)},
+        {"truncated", full.left(full.size() / 2)},
+        {"empty", QByteArray()},
+        {"not JSON", QByteArray("\x89PNG\r\n")},
+        {"an array", QByteArray("[1,2]")},
+        {"a person lacks a key", fileWith(10, personMissingKey)},
+        {"no accounts", fileWith(10, noAccounts)},
+        {"token not Base64", fileWith(10, badToken)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("solcontacts-snapshot.json"), bytes);
+        SnapshotCache cache(path);
+        EXPECT_FALSE(wait(cache.load()).has_value()) << what;
+        wait(cache.save(sample(1)));
+        const auto loaded = wait(cache.load());
+        ASSERT_TRUE(loaded.has_value()) << what;
+        expectEqual(*loaded, sample(1));
+    }
+
+    // Further keys beside "format" and "snapshot" are passed over.
+    TempDir dir;
+    SnapshotCache cache(dir.write(QStringLiteral("s.json"), fileWith(10, good, {{QStringLiteral("writer"), QStringLiteral("x")}})));
+    const auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, sample());
+}
+
+TEST(SnapshotCache, TextThatLooksLikeTheLayoutStaysText)
+{
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    AddressBookSnapshot s = sample(3);
+    s.people[1] = Person(Person::Fields{.id = QStringLiteral("odd"), .givenName = QStringLiteral("\"people\":[]},{\\"),
+                                        .familyName = QStringLiteral("]}\u00e9\u0000\n\"format\":9"),
+                                        .organization = QStringLiteral("{\"snapshot\":{}}")});
+    s.accounts << Account{QStringLiteral("a\"people\":[]"), QStringLiteral("[\"x\"]")};
+    wait(cache.save(s));
+    auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, s);
+
+    // The same file as another writer might lay it out: indented, keys in
+    // another order.
+    const QJsonObject snapshot = s.toJson();
+    QByteArray indented = QJsonDocument(QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 10}})
+                              .toJson(QJsonDocument::Indented);
+    SnapshotCache other(dir.write(QStringLiteral("other.json"), indented));
+    loaded = wait(other.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, s);
+}
+
+TEST(SnapshotCache, SavesRunInTheOrderTheyArriveAndTheLastWins)
+{
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    // Start many saves without waiting; the last one started must be on disk.
+    std::vector<QCoro::Task<void>> saves;
+    for (int i = 1; i <= 20; ++i)
+        saves.push_back(cache.save(sample(i)));
+    const auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->people.size(), 20);
+    for (auto& s : saves)
+        wait(std::move(s));
+}
+
+TEST(SnapshotCache, SharedCacheLivesInTheCachesFolder)
+{
+    SnapshotCache* shared = SnapshotCache::shared();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared, SnapshotCache::shared());
+    EXPECT_EQ(shared->url(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/solcontacts-snapshot.json"));
+}
+
+TEST(SnapshotCache, ASaveThatCannotWriteFailsQuietly)
+{
+    TempDir dir;
+    // The caches "folder" is a file: no folder can be made, nothing written.
+    dir.write(QStringLiteral("caches"), "a file");
+    SnapshotCache cache(dir.filePath(QStringLiteral("caches/solcontacts-snapshot.json")));
+    wait(cache.save(sample(1)));
+    EXPECT_FALSE(wait(cache.load()).has_value());
+    EXPECT_EQ(dir.read(QStringLiteral("caches")), QByteArray("a file"));
+}

@@ -1,0 +1,358 @@
+// The full read, the membership, account names, permission, the change
+// history and the store notices, on a real store in a temporary folder.
+#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
+
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QCoreApplication>
+#include <thread>
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+const Person* named(const QList<Person>& people, const QString& given)
+{
+    for (const Person& p : people)
+        if (p.givenName() == given)
+            return &p;
+    return nullptr;
+}
+
+const QStringList annCard = {
+    QStringLiteral("N:Smith;Ann;Q;Dr.;Jr."),
+    QStringLiteral("FN:Ann Smith"),
+    QStringLiteral("NICKNAME:Annie"),
+    QStringLiteral("ORG:Acme;R&D"),
+    QStringLiteral("TITLE:Boss"),
+    QStringLiteral("TEL;TYPE=CELL:+1 212 555 0100"),
+    QStringLiteral("EMAIL;TYPE=INTERNET:ann@example.com"),
+    QStringLiteral("ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA"),
+    QStringLiteral("ADR;TYPE=WORK:;;;;;99999;"),
+    QStringLiteral("ADR;TYPE=OTHER:;;;Paris;;;France"),
+    QStringLiteral("item1.URL:SOLCONTACTS://c/ABCD2345?h=1&r=2&p=1"),
+    QStringLiteral("item2.URL:https://example.com/ann"),
+    QStringLiteral("BDAY:1980-05-17"),
+};
+
+// Counts the notices of a stream, delivered by the test's event loop.
+struct NoticeCounter
+{
+    explicit NoticeCounter(StoreNotices* notices)
+    {
+        QObject::connect(notices, &StoreNotices::changed, notices, [this] { ++count; });
+    }
+    // Runs the event loop until `n` notices came or the time is up.
+    bool waitFor(int n, int ms = 5000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (count < n && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return count >= n;
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(AccountName, FallsBackByTypeWhenTheNameIsBlankOrGeneric)
+{
+    struct Case
+    {
+        QString name;
+        ContainerType type;
+        bool isDefault;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral(" \tWork Account\t "), ContainerType::cardDAV, false, QStringLiteral("Work Account")},
+        {QStringLiteral("Line\n"), ContainerType::cardDAV, false, QStringLiteral("Line\n")},
+        {QStringLiteral("\u00a0Team\u2003"), ContainerType::exchange, false, QStringLiteral("Team")},
+        {QStringLiteral("Card"), ContainerType::cardDAV, true, QStringLiteral("iCloud")},
+        {QStringLiteral("Card"), ContainerType::cardDAV, false, QStringLiteral("CardDAV")},
+        {QStringLiteral("Contacts"), ContainerType::exchange, false, QStringLiteral("Exchange")},
+        {QString(), ContainerType::local, true, QStringLiteral("On This Computer")},
+        {QStringLiteral("   "), ContainerType::local, false, QStringLiteral("On This Computer")},
+        {QStringLiteral("Card"), ContainerType::unassigned, false, QStringLiteral("Card")},
+        {QStringLiteral(" "), ContainerType::unassigned, false, QStringLiteral("Contacts")},
+        {QStringLiteral("card"), ContainerType::local, false, QStringLiteral("card")},
+    };
+    for (const Case& c : cases) {
+        const Container container{QStringLiteral("box"), c.name, c.type};
+        EXPECT_EQ(SystemAddressBook::accountName(container, c.isDefault ? QStringLiteral("box") : QStringLiteral("other")),
+                  c.expected)
+            << c.name.toStdString();
+    }
+}
+
+TEST(AddressBookAccessStatus, FollowsTheStoreStatus)
+{
+    TempDir dir;
+    SystemAddressBook book(dir.filePath(QStringLiteral("contacts")));
+    const QList<std::pair<AuthorizationStatus, AddressBookAccess>> cases = {
+        {AuthorizationStatus::notDetermined, AddressBookAccess::notDetermined},
+        {AuthorizationStatus::restricted, AddressBookAccess::denied},
+        {AuthorizationStatus::denied, AddressBookAccess::denied},
+        {AuthorizationStatus::authorized, AddressBookAccess::granted},
+        {AuthorizationStatus::limited, AddressBookAccess::limited},
+    };
+    for (const auto& [status, access] : cases) {
+        ContactStore::setAuthorizationStatusForTesting(status);
+        EXPECT_EQ(book.access(), access);
+        EXPECT_EQ(wait(book.requestAccess()), access);
+    }
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+    EXPECT_EQ(book.access(), AddressBookAccess::granted);
+
+    // A request that reports an error throws it; a refusal is no error.
+    ContactStore::setRequestAccessErrorForTesting(ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("no")));
+    EXPECT_THROW(wait(book.requestAccess()), ContactStoreError);
+    ContactStore::setRequestAccessErrorForTesting(std::nullopt);
+}
+
+using FullRead = AddressBookFixture;
+
+TEST_F(FullRead, DetailedReadFillsEveryBaseField)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    writeCard(QStringLiteral("team"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;"), QStringLiteral("TEL:")});
+    writeFile(QStringLiteral("team/displayname"), " \tTeam Account \n");
+
+    const AddressBookSnapshot snap = wait(book.readAll(true));
+    ASSERT_EQ(snap.accounts.size(), 2);
+    EXPECT_EQ(snap.accounts[0], (Account{QStringLiteral("local"), QStringLiteral("On This Computer")}));
+    EXPECT_EQ(snap.accounts[1], (Account{QStringLiteral("team"), QStringLiteral("Team Account")}));
+    ASSERT_TRUE(snap.historyToken.has_value());
+    EXPECT_FALSE(snap.historyToken->isEmpty());
+    ASSERT_TRUE(snap.fullReadAt.has_value());
+    EXPECT_LE(qAbs(snap.fullReadAt->secsTo(QDateTime::currentDateTimeUtc())), 5);
+
+    ASSERT_EQ(snap.people.size(), 2);
+    const Person* ann = named(snap.people, QStringLiteral("Ann"));
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(ann->id(), idNamed(QStringLiteral("Ann")));
+    EXPECT_EQ(ann->middleName(), QStringLiteral("Q"));
+    EXPECT_EQ(ann->familyName(), QStringLiteral("Smith"));
+    EXPECT_EQ(ann->nickname(), QStringLiteral("Annie"));
+    EXPECT_EQ(ann->organization(), QStringLiteral("Acme"));
+    EXPECT_EQ(ann->department(), QStringLiteral("R&D"));
+    EXPECT_EQ(ann->jobTitle(), QStringLiteral("Boss"));
+    EXPECT_EQ(ann->phoneNumbers(), QStringList{QStringLiteral("+1 212 555 0100")});
+    EXPECT_EQ(ann->emailAddresses(), QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(ann->accountIDs(), QStringList{QStringLiteral("local")});
+    EXPECT_EQ(ann->postalCodes(), (QStringList{QStringLiteral("62701"), QStringLiteral("99999")}));
+    // An address with no street, city or state adds no place.
+    EXPECT_EQ(ann->places(), (QStringList{QStringLiteral("1 Main St Springfield IL"), QStringLiteral("Paris")}));
+    EXPECT_FALSE(ann->hasImage());
+    EXPECT_TRUE(ann->detailed());
+    // The anchor with its scheme in capitals is read, and does not count as a filled URL:
+    // 9 names, 1 phone, 1 e-mail, 3 addresses, 1 URL, 1 birthday.
+    EXPECT_EQ(ann->filledCount(), 16);
+    EXPECT_EQ(ann->solID(), QStringLiteral("ABCD2345"));
+    EXPECT_TRUE(ann->hidden());
+    EXPECT_EQ(ann->circle(), ContactCircle::goodFriends);
+    EXPECT_TRUE(ann->isPrimaryCard());
+    EXPECT_TRUE(ann->memberIDs().isEmpty());
+
+    const Person* bob = named(snap.people, QStringLiteral("Bob"));
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->accountIDs(), QStringList{QStringLiteral("team")});
+    // A phone entry without a value still stands in the list and counts.
+    EXPECT_EQ(bob->phoneNumbers(), QStringList{QString()});
+    EXPECT_EQ(bob->filledCount(), 3);
+    EXPECT_FALSE(bob->solID().has_value());
+    EXPECT_FALSE(bob->hidden());
+}
+
+TEST_F(FullRead, QuickPassReadsNamesOnly)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    const AddressBookSnapshot snap = wait(book.readAll(false));
+    EXPECT_FALSE(snap.historyToken.has_value());
+    EXPECT_FALSE(snap.fullReadAt.has_value());
+    EXPECT_EQ(snap.accounts.size(), 1);
+    ASSERT_EQ(snap.people.size(), 1);
+    const Person& ann = snap.people.first();
+    EXPECT_EQ(ann.givenName(), QStringLiteral("Ann"));
+    EXPECT_EQ(ann.organization(), QStringLiteral("Acme"));
+    EXPECT_EQ(ann.jobTitle(), QStringLiteral("Boss"));
+    EXPECT_TRUE(ann.phoneNumbers().isEmpty());
+    EXPECT_TRUE(ann.emailAddresses().isEmpty());
+    EXPECT_TRUE(ann.accountIDs().isEmpty());
+    EXPECT_TRUE(ann.places().isEmpty());
+    EXPECT_TRUE(ann.postalCodes().isEmpty());
+    EXPECT_EQ(ann.filledCount(), 0);
+    EXPECT_FALSE(ann.solID().has_value());
+    EXPECT_FALSE(ann.circle().has_value());
+    EXPECT_FALSE(ann.hidden());
+    EXPECT_FALSE(ann.detailed());
+}
+
+TEST_F(FullRead, MembershipMapsEveryCardToItsAccount)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    writeCard(QStringLiteral("team"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    writeCard(QStringLiteral("team"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
+    const QHash<QString, QStringList> map = wait(book.membership());
+    EXPECT_EQ(map.size(), 3);
+    EXPECT_EQ(map.value(idNamed(QStringLiteral("Ann"))), QStringList{QStringLiteral("local")});
+    EXPECT_EQ(map.value(idNamed(QStringLiteral("Bob"))), QStringList{QStringLiteral("team")});
+    EXPECT_EQ(map.value(idNamed(QStringLiteral("Cy"))), QStringList{QStringLiteral("team")});
+
+    // The detailed read uses the same map.
+    for (const Person& p : wait(book.readAll(true)).people)
+        EXPECT_EQ(p.accountIDs(), map.value(p.id()));
+}
+
+TEST_F(FullRead, ALargeBookKeepsTheStoresOrder)
+{
+    // Enough cards for the people to be built on several threads.
+    for (int i = 0; i < 600; ++i)
+        writeCard(i % 2 ? QStringLiteral("local") : QStringLiteral("team"), QStringLiteral("c%1.vcf").arg(i),
+                  {QStringLiteral("N:Family%1;Given%1;;;").arg(i), QStringLiteral("TEL:555 %1").arg(i)});
+    QStringList order;
+    QHash<QString, QString> givenByID;
+    ContactStore(root).enumerateContacts(
+        ContactFetchRequest{ContactKeys{ContactKey::identifier, ContactKey::givenName}, std::nullopt, true},
+        [&](const Contact& c, bool&) {
+            order << c.identifier();
+            givenByID.insert(c.identifier(), c.givenName());
+        });
+    ASSERT_EQ(order.size(), 600);
+    for (bool details : {false, true}) {
+        const AddressBookSnapshot snap = wait(book.readAll(details));
+        QStringList ids;
+        for (const Person& p : snap.people) {
+            ids << p.id();
+            EXPECT_EQ(p.givenName(), givenByID.value(p.id()));
+            if (details) {
+                EXPECT_EQ(p.phoneNumbers(), QStringList{QStringLiteral("555 ") + p.givenName().mid(5)});
+            }
+        }
+        EXPECT_EQ(ids, order);
+    }
+}
+
+TEST_F(FullRead, ReadWithoutPermissionThrowsTheStoreError)
+{
+    ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
+    EXPECT_THROW(wait(book.readAll(true)), ContactStoreError);
+    EXPECT_THROW(wait(book.membership()), ContactStoreError);
+    EXPECT_THROW(wait(book.changes(QByteArray("token"))), ContactStoreError);
+    EXPECT_THROW(wait(book.allIDs()), ContactStoreError);
+    EXPECT_THROW(wait(book.people({QStringLiteral("x")})), ContactStoreError);
+    // An empty request needs no store at all; the quiet reads give nothing.
+    EXPECT_TRUE(wait(book.people({})).isEmpty());
+    EXPECT_FALSE(wait(book.card(QStringLiteral("x"))).has_value());
+    EXPECT_FALSE(wait(book.thumbnail(QStringLiteral("x"))).has_value());
+    EXPECT_TRUE(wait(book.photos({QStringLiteral("x")})).isEmpty());
+    // A person that cannot be looked up is passed over, not an error.
+    EXPECT_TRUE(wait(book.cards({QStringLiteral("x")})).isEmpty());
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+}
+
+using ChangesSince = AddressBookFixture;
+
+TEST_F(ChangesSince, OutsideEditsArriveAsChangedAndDeleted)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    writeCard(QStringLiteral("local"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    const AddressBookSnapshot snap = wait(book.readAll(true));
+    const QString bobID = idNamed(QStringLiteral("Bob"));
+
+    // Another program edits Ann in place, adds Cy and removes Bob.
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard + QStringList{QStringLiteral("TEL:555 0199 00")});
+    writeCard(QStringLiteral("team"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
+    removeFile(QStringLiteral("local/bob.vcf"));
+
+    const AddressBookChanges changes = wait(book.changes(*snap.historyToken));
+    EXPECT_FALSE(changes.startOver);
+    ASSERT_EQ(changes.changed.size(), 2);
+    const Person* ann = named(changes.changed, QStringLiteral("Ann"));
+    ASSERT_NE(ann, nullptr);
+    EXPECT_TRUE(ann->detailed());
+    EXPECT_EQ(ann->phoneNumbers().size(), 2);
+    const Person* cy = named(changes.changed, QStringLiteral("Cy"));
+    ASSERT_NE(cy, nullptr);
+    EXPECT_EQ(cy->accountIDs(), QStringList{QStringLiteral("team")});
+    EXPECT_EQ(changes.deleted, QSet<QString>{bobID});
+    // The membership is the whole address book's.
+    EXPECT_EQ(changes.membership.size(), 2);
+    ASSERT_TRUE(changes.token.has_value());
+    EXPECT_NE(*changes.token, *snap.historyToken);
+
+    // Nothing since the new token.
+    const AddressBookChanges none = wait(book.changes(*changes.token));
+    EXPECT_FALSE(none.startOver);
+    EXPECT_TRUE(none.changed.isEmpty());
+    EXPECT_TRUE(none.deleted.isEmpty());
+    EXPECT_TRUE(none.membership.isEmpty());
+    EXPECT_EQ(none.token, changes.token);
+}
+
+TEST_F(ChangesSince, OnlyDeletionsReadNoPeopleAndNoMembership)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    const AddressBookSnapshot snap = wait(book.readAll(true));
+    const QString bobID = idNamed(QStringLiteral("Bob"));
+    removeFile(QStringLiteral("local/bob.vcf"));
+    const AddressBookChanges changes = wait(book.changes(*snap.historyToken));
+    EXPECT_TRUE(changes.changed.isEmpty());
+    EXPECT_TRUE(changes.membership.isEmpty());
+    EXPECT_EQ(changes.deleted, QSet<QString>{bobID});
+}
+
+TEST_F(ChangesSince, AnUnknownTokenStartsOver)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    const QByteArray token = *wait(book.readAll(true)).historyToken;
+    writeCard(QStringLiteral("local"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
+    // Tokens from another store (another launch), a cut-off token, and garbage.
+    TempDir other;
+    const QByteArray foreign = ContactStore(other.filePath(QStringLiteral("contacts"))).currentHistoryToken();
+    for (const QByteArray& bad : {foreign, token.left(token.size() - 3), QByteArray("nonsense"), QByteArray()}) {
+        const AddressBookChanges changes = wait(book.changes(bad));
+        EXPECT_TRUE(changes.startOver);
+        EXPECT_TRUE(changes.changed.isEmpty());
+        EXPECT_TRUE(changes.deleted.isEmpty());
+        EXPECT_TRUE(changes.membership.isEmpty());
+        EXPECT_FALSE(changes.token.has_value());
+    }
+}
+
+TEST_F(ChangesSince, StoreNoticesArriveForOutsideEditsUntilTheStreamIsDropped)
+{
+    wait(book.readAll(true));
+    std::unique_ptr<StoreNotices> notices = book.storeChanges();
+    NoticeCounter counter(notices.get());
+    writeCard(QStringLiteral("local"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    EXPECT_TRUE(counter.waitFor(1));
+
+    // A second stream sees the next change too; dropping the first one stops
+    // its delivery without touching the other.
+    std::unique_ptr<StoreNotices> second = book.storeChanges();
+    NoticeCounter secondCounter(second.get());
+    QPointer<StoreNotices> first = notices.get();
+    notices.reset();
+    EXPECT_TRUE(first.isNull());
+    writeCard(QStringLiteral("local"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
+    EXPECT_TRUE(secondCounter.waitFor(1));
+}
+
+TEST_F(ChangesSince, EveryNoticeIsKeptUntilTheConsumerTakesIt)
+{
+    std::unique_ptr<StoreNotices> notices = book.storeChanges();
+    NoticeCounter counter(notices.get());
+    // Ten notices raised on another thread before the consumer's loop runs.
+    ContactStoreNotifier* notifier = ContactStore(root).notifier();
+    std::thread poster([notifier] {
+        for (int i = 0; i < 10; ++i)
+            emit notifier->didChange();
+    });
+    poster.join();
+    EXPECT_EQ(counter.count, 0);
+    counter.waitFor(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.count, 10);
+}

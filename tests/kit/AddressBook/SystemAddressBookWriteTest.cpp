@@ -1,0 +1,417 @@
+// The write side of the system address book on real stores in temporary folders. Every write runs
+// on both routes: directly through the store, and with the store's note refusal on, so a card
+// with a note is changed through the real Contacts scripting peer.
+#include "Platform/ContactStore/Labels.h"
+#include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace sol::test {
+namespace {
+
+// The lines of the "store" logger while a test runs.
+class StoreLog
+{
+public:
+    StoreLog()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&StoreLog::handler);
+    }
+    ~StoreLog() { qInstallMessageHandler(m_previous); }
+
+    static QStringList taken()
+    {
+        QMutexLocker lock(&mutex());
+        return lines();
+    }
+    static bool has(const QString& line) { return taken().contains(line); }
+    static qsizetype count(const QString& prefix)
+    {
+        qsizetype n = 0;
+        for (const QString& l : taken())
+            n += l.startsWith(prefix);
+        return n;
+    }
+
+private:
+    static QMutex& mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && QByteArray(context.category).endsWith(".store")) {
+            QMutexLocker lock(&mutex());
+            lines() << message;
+        }
+    }
+    QtMessageHandler m_previous;
+};
+
+enum class Route
+{
+    direct,
+    scriptingPeer,
+};
+
+class Writes : public AddressBookFixture, public ::testing::WithParamInterface<Route>
+{
+protected:
+    Writes()
+    {
+        ContactsApp::setRootPath(root);
+        ContactsApp::setRunningForTesting(true);
+        ContactsApp::setAutomationPermissionForTesting(0);
+        ContactsAppScript::isEnabled = true;
+        ContactStore(root).setRefusesNotedCardChanges(peer());
+        QFile::remove(NoteGuard::filePath());
+    }
+    ~Writes() override
+    {
+        ContactStore(root).setRefusesNotedCardChanges(false);
+        ContactsApp::setRootPath(QString());
+        ContactsAppScript::isEnabled = true;
+        QFile::remove(NoteGuard::filePath());
+    }
+
+    bool peer() const { return GetParam() == Route::scriptingPeer; }
+    Contact read(const QString& id) const { return ContactStore(root).unifiedContact(id, ContactKeys::all()); }
+    QStringList urls(const QString& id) const
+    {
+        QStringList out;
+        for (const UrlEntry& e : read(id).urlAddresses())
+            out << e.value;
+        return out;
+    }
+    // A card in the local account; with a note it takes the peer's route when the refusal is on.
+    QString card(const QString& file, const QStringList& lines, bool noted = true)
+    {
+        QStringList all = lines;
+        if (noted)
+            all << QStringLiteral("NOTE:kept note");
+        writeCard(QStringLiteral("local"), file, all);
+        return idNamed(lines.first().section(QLatin1Char(';'), 1, 1));
+    }
+    QString wroteLine(int n) const { return QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n); }
+
+    StoreLog log;
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, Writes, ::testing::Values(Route::direct, Route::scriptingPeer),
+                         [](const auto& info) { return info.param == Route::direct ? "Direct" : "ScriptingPeer"; });
+
+TEST_P(Writes, SaveAnEditLosesNothing)
+{
+    const QString id = card(QStringLiteral("ann.vcf"),
+                            {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL;TYPE=CELL:+1 555 0100"),
+                             QStringLiteral("ADR;TYPE=HOME:;Flat 2;1 Main St;Town;ST;12345;Freedonia"),
+                             QStringLiteral("BDAY:1980-04-05"), QStringLiteral("IMPP:xmpp:ann@example.org"),
+                             QStringLiteral("X-SOCIALPROFILE;TYPE=x;X-USERID=42:https://x.example/ann")});
+    const Contact before = read(id);
+    ContactDraft draft = wait(book.draft(id)).value();
+    draft.familyName = QStringLiteral("Jones \"the\" \\ second");
+    draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), labels::work, QStringLiteral("0200")};
+    draft.birthday.reset();
+    EXPECT_EQ(wait(book.save(draft)), id);
+
+    const Contact after = read(id);
+    EXPECT_EQ(after.familyName(), QStringLiteral("Jones \"the\" \\ second"));
+    ASSERT_EQ(after.phoneNumbers().size(), 2);
+    EXPECT_EQ(after.phoneNumbers().first(), before.phoneNumbers().first());
+    EXPECT_EQ(after.postalAddresses(), before.postalAddresses());
+    EXPECT_EQ(after.instantMessageAddresses(), before.instantMessageAddresses());
+    EXPECT_EQ(after.socialProfiles(), before.socialProfiles());
+    EXPECT_EQ(after.birthday(), std::nullopt);
+    EXPECT_EQ(after.note(), QStringLiteral("kept note"));
+    EXPECT_EQ(StoreLog::has(wroteLine(1)), peer());
+    EXPECT_EQ(StoreLog::has(QStringLiteral("saved contact (edit)")), !peer());
+}
+
+TEST_P(Writes, SaveNewCardsAndMissingCards)
+{
+    writeFile(QStringLiteral("team/displayname"), "Team\n");
+    ContactDraft fresh;
+    fresh.givenName = QStringLiteral("Neu");
+    const QString inDefault = wait(book.save(fresh));
+    fresh.accountID = QStringLiteral("team");
+    const QString inTeam = wait(book.save(fresh));
+    const auto containerOf = [this](const QString& id) {
+        return ContactStore(root).containers(ContainerPredicate::ofContactWithIdentifier(id)).first().identifier;
+    };
+    EXPECT_EQ(containerOf(inDefault), ContactStore(root).defaultContainerIdentifier());
+    EXPECT_EQ(containerOf(inTeam), QStringLiteral("team"));
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("saved contact (new)")));
+
+    const QString gone = card(QStringLiteral("gone.vcf"), {QStringLiteral("N:Gone;Gus;;;")});
+    ContactDraft stale = wait(book.draft(gone)).value();
+    removeFile(QStringLiteral("local/gone.vcf"));
+    try {
+        wait(book.save(stale));
+        FAIL();
+    } catch (const AddressBookError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("That contact no longer exists."));
+    }
+}
+
+TEST_P(Writes, PassingErrorIsRetriedOnce)
+{
+    const QString id = card(QStringLiteral("ann.vcf"), {QStringLiteral("N:Smith;Ann;;;")}, false);
+    ContactDraft draft = wait(book.draft(id)).value();
+    draft.givenName = QStringLiteral("Anna");
+    ContactStore(root).injectPassingErrors(1);
+    EXPECT_EQ(wait(book.save(draft)), id);
+    EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
+    EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("save hit 134040; retrying once"), QStringLiteral("saved contact (edit)")}));
+
+    draft.givenName = QStringLiteral("Annie");
+    ContactStore(root).injectPassingErrors(2);
+    try {
+        wait(book.save(draft));
+        FAIL();
+    } catch (const ContactStoreError& e) {
+        EXPECT_EQ(e.code(), ContactStoreError::passing);
+    }
+    EXPECT_EQ(StoreLog::count(QStringLiteral("save failed (edit): ") + ContactStoreError::domainName + QStringLiteral(" 134040 ")), 1);
+    EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
+}
+
+TEST_P(Writes, AnchorWrites)
+{
+    // A first anchor entry without identifier, then a good one: the good identifier stays.
+    const QString a = card(QStringLiteral("a.vcf"),
+                           {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:https://ann.example"),
+                            QStringLiteral("URL:solcontacts://c/?h=1"), QStringLiteral("URL:solcontacts://c/ABCD1234?p=1&zz=9")});
+    EXPECT_EQ(wait(book.ensureSolID(a)), QStringLiteral("ABCD1234"));
+    wait(book.setHidden(true, a));
+    EXPECT_EQ(urls(a), (QStringList{QStringLiteral("solcontacts://c/ABCD1234?h=1&p=1&zz=9"), QStringLiteral("https://ann.example")}));
+    EXPECT_EQ(read(a).urlAddresses().first().label, SolID::anchorLabel);
+    EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("hidden=true")));
+    EXPECT_EQ(StoreLog::has(wroteLine(1)), peer());
+
+    // Another card of the same person keeps its own URL list and primary mark.
+    writeFile(QStringLiteral("team/displayname"), "Team\n");
+    writeCard(QStringLiteral("team"), QStringLiteral("a2.vcf"),
+              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234"), QStringLiteral("NOTE:x")});
+    QString other;
+    ContactStore(root).enumerateContacts(ContactFetchRequest{ContactKeys{ContactKey::identifier}, ContactPredicate::inContainer(QStringLiteral("team")), true},
+                                         [&other](const Contact& c, bool&) { other = c.identifier(); });
+    wait(book.setCircle(ContactCircle::goodFriends, a));
+    EXPECT_EQ(urls(a).first(), QStringLiteral("solcontacts://c/ABCD1234?h=1&r=2&p=1&zz=9"));
+    EXPECT_EQ(urls(other), QStringList{QStringLiteral("solcontacts://c/ABCD1234")});
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=2")));
+
+    // No anchor at all: one is made, first, with a new identifier.
+    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;"), QStringLiteral("URL:https://bea.example")});
+    wait(book.setCircle(std::nullopt, b));
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=0")));
+    const QStringList written = urls(b);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(SolID::isAnchor(written.first()));
+    EXPECT_EQ(written.last(), QStringLiteral("https://bea.example"));
+    const QString solID = wait(book.ensureSolID(b));
+    EXPECT_EQ(SolID::url(solID), written.first());
+
+    SolID::Anchor whole(QStringLiteral("ZZZZ0000"), false, ContactCircle::closest);
+    whole.primary = true;
+    wait(book.writeAnchor(whole, b));
+    EXPECT_EQ(urls(b).first(), QStringLiteral("solcontacts://c/ZZZZ0000?r=1&p=1"));
+    EXPECT_THROW(wait(book.setHidden(false, QStringLiteral("local:nobody.vcf"))), AddressBookError);
+}
+
+TEST_P(Writes, ContactPhotos)
+{
+    const QByteArray picture("\xff\xd8\xff\xe0 not really a jpeg", 24);
+    const QString a = card(QStringLiteral("a.vcf"), {QStringLiteral("N:Smith;Ann;;;")});
+    wait(book.setContactPhoto(picture, a));
+    EXPECT_EQ(read(a).imageData(), picture);
+    EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
+    EXPECT_TRUE(NoteGuard::held().isEmpty());
+    if (peer()) {
+        EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("note set on 1 cards through Contacts.app"),
+                                                  QStringLiteral("contact photo set"),
+                                                  QStringLiteral("note set on 1 cards through Contacts.app"),
+                                                  QStringLiteral("contact photo set (1 notes lifted and restored)")}));
+    } else {
+        EXPECT_EQ(StoreLog::taken(), QStringList{QStringLiteral("contact photo set")});
+    }
+
+    // Copies: onto a noted card the picture really arrives; from a card without one, nothing.
+    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")});
+    const QString c = card(QStringLiteral("c.vcf"), {QStringLiteral("N:Roe;Cy;;;")}, false);
+    wait(book.copyPhoto(a, b));
+    EXPECT_EQ(read(b).imageData(), picture);
+    EXPECT_EQ(read(b).note(), QStringLiteral("kept note"));
+    wait(book.copyPhoto(c, b));
+    EXPECT_EQ(read(b).imageData(), picture);
+    EXPECT_THROW(wait(book.copyPhoto(a, QStringLiteral("local:nobody.vcf"))), AddressBookError);
+
+    // With scripting off, the refused write fails and changes nothing.
+    ContactsAppScript::isEnabled = false;
+    if (peer()) {
+        EXPECT_THROW(wait(book.setContactPhoto(QByteArray("other"), a)), AddressBookError);
+        EXPECT_EQ(read(a).imageData(), picture);
+    }
+}
+
+TEST_P(Writes, DeletingCardsAndContacts)
+{
+    // A card is its own contact here: the contact's cards are that one card.
+    const QString a = card(QStringLiteral("a1.vcf"), {QStringLiteral("N:Smith;Ann;;;")});
+    const QList<CardRef> refs = wait(book.cards({a}));
+    ASSERT_EQ(refs.size(), 1);
+    wait(book.deleteContact(a));
+    EXPECT_THROW(read(a), ContactStoreError);
+    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through Contacts.app (it has a note)")), peer() ? 1 : 0);
+    EXPECT_EQ(StoreLog::has(QStringLiteral("deleted one card")), !peer());
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("deleted contact (1 cards)")));
+
+    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")});
+    wait(book.deleteCard(b));
+    EXPECT_THROW(read(b), ContactStoreError);
+    EXPECT_THROW(wait(book.deleteCard(b)), AddressBookError);
+    EXPECT_THROW(wait(book.deleteContact(QStringLiteral("local:nobody.vcf"))), AddressBookError);
+
+    const QString c = card(QStringLiteral("c.vcf"), {QStringLiteral("N:Roe;Cy;;;")});
+    ContactsAppScript::isEnabled = false;
+    if (peer()) {
+        EXPECT_THROW(wait(book.deleteCard(c)), AddressBookError);
+        EXPECT_NO_THROW(read(c));
+    }
+}
+
+TEST_P(Writes, VCardsAndRestore)
+{
+    const QString a = card(QStringLiteral("a.vcf"), {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234")});
+    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")}, false);
+    const QList<QByteArray> cards = wait(book.vCards({b, a}));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_TRUE(cards[0].contains("Bea"));
+    EXPECT_TRUE(cards[1].contains("Ann"));
+    EXPECT_THROW(wait(book.vCards({a, QStringLiteral("local:nobody.vcf")})), AddressBookError);
+
+    const QString restored = wait(book.restore(cards[1] + cards[0], QStringLiteral("no-such-account")));
+    EXPECT_NE(restored, a);
+    EXPECT_EQ(read(restored).givenName(), QStringLiteral("Ann"));
+    EXPECT_EQ(urls(restored), QStringList{QStringLiteral("solcontacts://c/ABCD1234")});
+    EXPECT_EQ(wait(book.allIDs()).size(), 3); // the second card of the bytes is not added
+
+    const QSet<QString> before = wait(book.allIDs());
+    for (const QByteArray& bad : {QByteArray(), QByteArray("not a vcard"), QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n"),
+                                  QByteArray("\x00\xff\xfe garbage", 12)})
+        EXPECT_ANY_THROW(wait(book.restore(bad, std::nullopt))) << bad.toStdString();
+    EXPECT_EQ(wait(book.allIDs()), before);
+}
+
+TEST_P(Writes, NotesAndTheJournal)
+{
+    const QString a = card(QStringLiteral("a.vcf"), {QStringLiteral("N:Smith;Ann;;;")});
+    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")}, false);
+    const QString note = QStringLiteral("say \"hi\"\\\n  save\nend tell");
+    wait(book.setNote(note, {a, b}));
+    EXPECT_EQ(wait(book.notes({a, b})), (QStringList{note, note}));
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("note set on 2 cards through Contacts.app")));
+    wait(book.setNote(QString(), {b}));
+    EXPECT_EQ(read(b).note(), QString());
+    EXPECT_EQ(wait(book.notes({})), QStringList());
+
+    ContactsAppScript::isEnabled = false;
+    EXPECT_EQ(wait(book.notes({a})), std::nullopt);
+    EXPECT_NO_THROW(wait(book.setNote(QStringLiteral("x"), {})));
+    EXPECT_THROW(wait(book.setNote(QStringLiteral("x"), {a})), AddressBookError);
+    ContactsAppScript::isEnabled = true;
+
+    // Nothing held: nothing written, not even the file.
+    EXPECT_EQ(wait(book.restoreHeldNotes()), 0);
+    EXPECT_FALSE(QFile::exists(NoteGuard::filePath()));
+
+    // One held note comes back; the one of a card that is gone stays held.
+    NoteGuard::hold({{a, QStringLiteral("held A")}, {QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}});
+    EXPECT_EQ(wait(book.restoreHeldNotes()), 1);
+    EXPECT_EQ(read(a).note(), QStringLiteral("held A"));
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}}));
+    EXPECT_EQ(StoreLog::count(QStringLiteral("couldn't restore a held note: ")), 1);
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("restored 1 held notes")));
+}
+
+// The journal on its own.
+class Journal : public ::testing::Test
+{
+protected:
+    Journal() { QFile::remove(NoteGuard::filePath()); }
+    ~Journal() override
+    {
+        QFile::remove(NoteGuard::filePath());
+        for (const QString& f : QDir(QFileInfo(NoteGuard::filePath()).absolutePath()).entryList({QStringLiteral("*.damaged-*")}))
+            QFile::remove(QFileInfo(NoteGuard::filePath()).absolutePath() + QLatin1Char('/') + f);
+    }
+    static QByteArray bytes()
+    {
+        QFile f(NoteGuard::filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void put(const QByteArray& content)
+    {
+        QFile f(NoteGuard::filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    static QStringList asides()
+    {
+        return QDir(QFileInfo(NoteGuard::filePath()).absolutePath()).entryList({QStringLiteral("notes-in-flight.damaged-*")});
+    }
+};
+
+TEST_F(Journal, HoldReplaceAndRemove)
+{
+    NoteGuard::hold({{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
+    NoteGuard::hold({{QStringLiteral("a"), QStringLiteral("one")}});
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("one")}, {QStringLiteral("b"), QStringLiteral("2")}}));
+    NoteGuard::hold({});
+    EXPECT_EQ(NoteGuard::held().size(), 2);
+    NoteGuard::remove(QStringList{QStringLiteral("zz")});
+    EXPECT_EQ(NoteGuard::held().size(), 2);
+    NoteGuard::remove(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(bytes(), QByteArray("{}"));
+}
+
+TEST_F(Journal, ADamagedJournalIsNeverLost)
+{
+    // Not JSON at all: read as empty, kept aside before the next write.
+    put("{\"card\": \"a lifted no");
+    EXPECT_TRUE(NoteGuard::held().isEmpty());
+    NoteGuard::hold({{QStringLiteral("new"), QStringLiteral("n")}});
+    ASSERT_EQ(asides().size(), 1);
+    QFile aside(QFileInfo(NoteGuard::filePath()).absolutePath() + QLatin1Char('/') + asides().first());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{\"card\": \"a lifted no"));
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("new"), QStringLiteral("n")}}));
+
+    // An object with a stray member: the notes in it still count, and survive the next write.
+    put("{\"a\": \"note of a\", \"b\": 7}");
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("note of a")}}));
+    NoteGuard::remove(QStringList{QStringLiteral("zz")});
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("note of a")}}));
+    EXPECT_EQ(asides().size(), 2);
+}
+
+} // namespace
+} // namespace sol::test

@@ -1,0 +1,243 @@
+// Refetching cards after a write, the card and thumbnail caches, the
+// neighbours of the selection and the background sort index.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/Model/ContactCard.h"
+#include "tests/kit/PeopleList/ScriptedAddressBook.h"
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+using namespace sol;
+using O = PeopleList::SortOrder;
+using sol::test::ListLog;
+using sol::test::ScriptedAddressBook;
+
+namespace {
+
+Person rec(const QString& id, const QString& given, const QString& family, std::optional<QString> solID = {})
+{
+    return Person({.id = id, .givenName = given, .familyName = family, .accountIDs = {"a1"}, .detailed = true,
+                   .solID = solID});
+}
+
+class CardsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        book->records = {rec("c1", "Ann", "Abe"), rec("c2", "Bob", "Bee"), rec("c3", "Cy", "Cole")};
+        list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+        for (const Person& p : std::as_const(book->records))
+            book->cardAnswers.insert(p.id(), ContactCard(p.id()));
+    }
+
+    std::shared_ptr<ScriptedAddressBook> book = std::make_shared<ScriptedAddressBook>();
+    PeopleList list{book};
+    ListLog log;
+};
+
+TEST_F(CardsTest, RefetchReplacesRemovesAndFollowsUnifiedIDs)
+{
+    // c1 changed, c2 is gone for good, c3 now lives in the unified contact u3.
+    book->records = {rec("c1", "Anna", "Abe"), rec("u3", "Cy", "Cole")};
+    book->unified.insert("c3", "u3");
+    const int version = list.cardsVersion();
+
+    QCoro::waitFor(list.refetch({"c1", "c2", "c3"}));
+    EXPECT_EQ(log.starting("refetch: "), (QStringList{"refetch: 3 ids", "refetch: fetched 1"}));
+    EXPECT_EQ(list.person("c1")->givenName(), "Anna");
+    EXPECT_FALSE(list.person("c2"));
+    EXPECT_EQ(list.person("c3")->id(), "u3");
+    EXPECT_EQ(list.aliases(), (QHash<QString, QString>{{"c3", "u3"}}));
+    EXPECT_EQ(list.raw().size(), 2);
+    EXPECT_EQ(list.cardsVersion(), version + 1);
+}
+
+TEST_F(CardsTest, RefetchOfOneCardOfAGroupKeepsTheOthers)
+{
+    book->records = {rec("c1", "Ann", "Abe", QString("S1")), rec("c2", "Ann", "Bee", QString("S1"))};
+    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+    book->records.removeLast();
+    QCoro::waitFor(list.refetch({"c2"}));
+    EXPECT_EQ(list.people().size(), 1);
+    EXPECT_TRUE(list.person("c1")->memberIDs().isEmpty());
+}
+
+TEST_F(CardsTest, FailedRefetchChangesNothing)
+{
+    (void)QCoro::waitFor(list.card("c1"));
+    const int version = list.cardsVersion();
+    book->failNext("people", "Busy.");
+    book->records.clear();
+    QCoro::waitFor(list.refetch({"c1"}));
+    EXPECT_EQ(list.raw().size(), 3);
+    EXPECT_EQ(list.cardsVersion(), version);
+    EXPECT_TRUE(list.cachedCard("c1"));
+    EXPECT_EQ(log.starting("refetch: "), QStringList{"refetch: 1 ids"});
+}
+
+TEST_F(CardsTest, RefetchOfNothingStillDerivesAgain)
+{
+    const int version = list.cardsVersion();
+    const int peopleVersion = list.peopleVersion();
+    QCoro::waitFor(list.refetch({}));
+    EXPECT_EQ(book->callCount("people"), 1);
+    EXPECT_EQ(list.cardsVersion(), version + 1);
+    EXPECT_EQ(list.peopleVersion(), peopleVersion + 1);
+}
+
+TEST_F(CardsTest, ConcurrentLoadsOfOneCardShareOneRead)
+{
+    book->hold("card");
+    auto first = list.card("c1");
+    auto second = list.card("c1");
+    EXPECT_EQ(book->callCount("card"), 1);
+    book->release("card");
+    const auto a = QCoro::waitFor(first);
+    const auto b = QCoro::waitFor(second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->id(), "c1");
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(log.starting("card: ").size(), 1);
+    EXPECT_TRUE(list.cachedCard("c1"));
+    (void)QCoro::waitFor(list.card("c1"));
+    EXPECT_EQ(book->callCount("card"), 1);
+}
+
+TEST_F(CardsTest, CardDroppedWhileLoadingIsReturnedButNotCached)
+{
+    book->hold("card");
+    auto loading = list.card("c2");
+    list.invalidateCards({"c2"});
+    book->release("card");
+    EXPECT_TRUE(QCoro::waitFor(loading));
+    EXPECT_FALSE(list.cachedCard("c2"));
+    (void)QCoro::waitFor(list.card("c2"));
+    EXPECT_EQ(book->callCount("card"), 2);
+}
+
+TEST_F(CardsTest, MissingCardIsNotCached)
+{
+    EXPECT_FALSE(QCoro::waitFor(list.card("nobody")));
+    book->failNext("card", "Unreadable.");
+    EXPECT_FALSE(QCoro::waitFor(list.card("c1")));
+    EXPECT_FALSE(list.cachedCard("c1"));
+    EXPECT_TRUE(QCoro::waitFor(list.card("c1")));
+}
+
+TEST_F(CardsTest, CacheKeepsTheLast64CardsFirstInFirstOut)
+{
+    for (int i = 0; i < 65; ++i) {
+        const QString id = QString("k%1").arg(i);
+        list.rememberCard(ContactCard(id), id);
+        if (i == 10) {
+            EXPECT_TRUE(list.cachedCard("k0")); // a hit does not renew an entry
+        }
+    }
+    EXPECT_FALSE(list.cachedCard("k0"));
+    EXPECT_TRUE(list.cachedCard("k1"));
+    EXPECT_EQ(list.cardOrder().size(), 64);
+    list.rememberCard(ContactCard("k1"), "k1"); // already cached: keeps its place
+    EXPECT_EQ(list.cardOrder().first(), "k1");
+}
+
+TEST_F(CardsTest, InvalidateDropsTheGroupsCardToo)
+{
+    book->records = {rec("c1", "Ann", "Abe", QString("S1")), rec("c2", "Ann", "Bee", QString("S1"))};
+    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+    list.rememberCard(ContactCard("c1"), "c1");
+    list.rememberCard(ContactCard("c3"), "c3");
+    list.invalidateCards({"c2"}); // c2 belongs to the person c1
+    EXPECT_FALSE(list.cachedCard("c1"));
+    EXPECT_TRUE(list.cachedCard("c3"));
+    EXPECT_EQ(list.cardOrder(), QStringList{"c3"});
+}
+
+TEST_F(CardsTest, PrefetchReadsAhead)
+{
+    list.prefetchCards({"c1", "c2", "c1"});
+    ASSERT_TRUE(test::waitUntil([&] { return list.cachedCard("c1") && list.cachedCard("c2"); }));
+    EXPECT_EQ(book->callCount("card"), 2);
+}
+
+TEST_F(CardsTest, NeighboursOfTheSelection)
+{
+    QList<Person> many;
+    for (int i = 0; i < 10; ++i)
+        many.append(rec(QString("n%1").arg(i), "X", QString("Name%1").arg(i)));
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+    EXPECT_EQ(list.neighborIDs("n4", 2, 6), (QStringList{"n5", "n3", "n6", "n2", "n7", "n8", "n9"}));
+    EXPECT_EQ(list.neighborIDs("n0", 2, 6), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6"}));
+    EXPECT_TRUE(list.neighborIDs("nobody", 2, 6).isEmpty());
+
+    list.setSearchText("name9"); // a new visible list rebuilds the flat order
+    EXPECT_TRUE(list.neighborIDs("n9", 2, 6).isEmpty());
+    EXPECT_TRUE(list.neighborIDs("n4", 2, 6).isEmpty());
+}
+
+TEST_F(CardsTest, Thumbnails)
+{
+    book->thumbnailAnswers.insert("c1", QByteArray("jpeg"));
+    using S = PeopleList::CachedThumbnail::State;
+    EXPECT_EQ(list.cachedThumbnail("c1").state, S::notCached);
+    EXPECT_EQ(QCoro::waitFor(list.thumbnail("c1")), QByteArray("jpeg"));
+    EXPECT_EQ(list.cachedThumbnail("c1").state, S::cached);
+    EXPECT_EQ(list.cachedThumbnail("c1").bytes, QByteArray("jpeg"));
+
+    EXPECT_FALSE(QCoro::waitFor(list.thumbnail("c2")));
+    EXPECT_EQ(list.cachedThumbnail("c2").state, S::noThumbnail);
+    EXPECT_FALSE(QCoro::waitFor(list.thumbnail("c2")));
+    EXPECT_EQ(book->callCount("thumbnail"), 2);
+
+    list.clearCards(true);
+    EXPECT_EQ(list.cachedThumbnail("c1").state, S::cached);
+    list.clearCards(false);
+    EXPECT_EQ(list.cachedThumbnail("c1").state, S::notCached);
+
+    (void)QCoro::waitFor(list.thumbnail("c1"));
+    list.invalidateCards({"c1"});
+    EXPECT_EQ(list.cachedThumbnail("c1").state, S::notCached);
+}
+
+// ---- Background sort index -------------------------------------------------------
+
+TEST_F(CardsTest, IndexSortsTheOtherOrdersInTheBackground)
+{
+    log.clear();
+    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
+    EXPECT_TRUE(list.index().contains(O::lastName)); // the order shown is there at once
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
+    EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
+    for (O order : allSortOrders())
+        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order));
+
+    list.setDescending(true);
+    EXPECT_EQ(list.index().value(O::lastName), PeopleList::sections(list.people(), O::lastName));
+    EXPECT_EQ(list.sections().first().letter, "C");
+}
+
+TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
+{
+    // Enough people that the first sort is still running when the second
+    // list arrives.
+    QList<Person> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i)));
+    log.clear();
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+    const quint64 first = list.indexTask();
+    many.append(rec("late", "Dee", "Dunn"));
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+    EXPECT_EQ(list.indexTask(), first + 1);
+    list.setSortOrder(O::zip); // stored by the rebuild; the merge keeps it
+    const QList<PeopleList::Section> zip = list.index().value(O::zip);
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(log.starting("index: ").size(), 1);
+    EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
+    EXPECT_EQ(list.index().value(O::circle).first().people.size(), 20001);
+    EXPECT_EQ(list.index().value(O::zip).constData(), zip.constData());
+}
+
+} // namespace

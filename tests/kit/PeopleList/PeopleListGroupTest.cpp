@@ -1,0 +1,201 @@
+// Grouping per-card records into people by identity anchor, and the lookups
+// from card ids to people.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "tests/kit/PeopleList/ScriptedAddressBook.h"
+
+#include <gtest/gtest.h>
+
+using namespace sol;
+
+namespace {
+
+struct Card
+{
+    QString id;
+    QString given;
+    QString family;
+    std::optional<QString> solID{};
+    QStringList accounts = {"a1"};
+    bool primary = false;
+    bool hidden = false;
+    std::optional<ContactCircle> circle{};
+    bool hasImage = false;
+    QStringList phones{};
+};
+
+Person card(const Card& c)
+{
+    return Person({.id = c.id,
+                   .givenName = c.given,
+                   .familyName = c.family,
+                   .phoneNumbers = c.phones,
+                   .accountIDs = c.accounts,
+                   .hasImage = c.hasImage,
+                   .detailed = true,
+                   .solID = c.solID,
+                   .hidden = c.hidden,
+                   .circle = c.circle,
+                   .isPrimaryCard = c.primary});
+}
+
+class GroupTest : public ::testing::Test
+{
+protected:
+    void load(const QList<Card>& cards)
+    {
+        QList<Person> records;
+        for (const Card& c : cards)
+            records.append(card(c));
+        list.apply(AddressBookSnapshot{records, {{"a1", "Home"}, {"a2", "Work"}, {"a3", "Club"}}, {}, {}});
+    }
+
+    std::shared_ptr<test::ScriptedAddressBook> book = std::make_shared<test::ScriptedAddressBook>();
+    PeopleList list{book};
+};
+
+TEST_F(GroupTest, FirstCardOfAGroup)
+{
+    struct Case
+    {
+        const char* name;
+        QList<Card> cards;
+        QString id;
+        QStringList members;
+    };
+    const Case cases[] = {
+        {"smaller sort key first",
+         {{"x2", "Ann", "Zed", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
+        {"equal sort keys: smaller id first",
+         {{"x2", "Ann", "Abe", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
+        {"primary card before a smaller sort key",
+         {{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Zed", "S1", {"a1"}, true}}, "x2", {"x2", "x1"}},
+        {"two primary cards: sort key decides",
+         {{"x1", "Ann", "Zed", "S1", {"a1"}, true}, {"x2", "Ann", "Abe", "S1", {"a1"}, true},
+          {"x0", "Ann", "Aaa", "S1"}},
+         "x2", {"x2", "x1", "x0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.cards);
+        ASSERT_EQ(list.people().size(), 1);
+        const Person& p = list.people().first();
+        EXPECT_EQ(p.id(), c.id);
+        EXPECT_EQ(p.memberIDs(), c.members);
+        EXPECT_EQ(list.cardIDs(c.members.last()), c.members);
+        EXPECT_EQ(list.person(c.members.last())->id(), c.id);
+    }
+}
+
+TEST_F(GroupTest, MergedFields)
+{
+    struct Case
+    {
+        const char* name;
+        QList<Card> cards;
+        QStringList accounts;
+        bool hidden;
+        std::optional<ContactCircle> circle;
+        qint64 hiddenCount;
+    };
+    using C = ContactCircle;
+    const Case cases[] = {
+        {"accounts in card order, each once",
+         {{"x1", "Ann", "Abe", "S1", {"a1", "a2"}}, {"x2", "Ann", "Bee", "S1", {"a2", "a3"}}},
+         {"a1", "a2", "a3"}, false, std::nullopt, 0},
+        {"hidden only when every card is",
+         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, false}},
+         {"a1", "a2"}, false, std::nullopt, 0},
+        {"all hidden",
+         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, true}},
+         {"a1", "a2"}, true, std::nullopt, 1},
+        {"closest circle wins",
+         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, C::friends},
+          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::closest}},
+         {"a1"}, false, C::closest, 0},
+        {"a circle beats none",
+         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, std::nullopt},
+          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::known}},
+         {"a1"}, false, C::known, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.cards);
+        ASSERT_EQ(list.people().size(), 1);
+        const Person& p = list.people().first();
+        EXPECT_EQ(p.accountIDs(), c.accounts);
+        EXPECT_EQ(p.hidden(), c.hidden);
+        EXPECT_EQ(p.circle(), c.circle);
+        EXPECT_EQ(list.hiddenCount(), c.hiddenCount);
+    }
+}
+
+TEST_F(GroupTest, FirstCardGivesPictureDetailsAndPhones)
+{
+    load({{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, std::nullopt, false, {"212 555 0101"}},
+          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, std::nullopt, true, {"310 555 0101"}}});
+    const Person& p = list.people().first();
+    EXPECT_FALSE(p.hasImage());
+    EXPECT_EQ(p.phoneNumbers(), QStringList{"212 555 0101"});
+    EXPECT_EQ(p.familyName(), "Abe");
+}
+
+TEST_F(GroupTest, CardsWithoutASharedAnchorStandAlone)
+{
+    // Anchors compare exactly: "s1" is not "S1".
+    load({{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Abe"}, {"x3", "Ann", "Abe"}, {"x4", "Ann", "Abe", "s1"}});
+    EXPECT_EQ(list.people().size(), 4);
+    for (const Person& p : list.people())
+        EXPECT_TRUE(p.memberIDs().isEmpty());
+    EXPECT_TRUE(list.groupOf().isEmpty());
+    EXPECT_EQ(list.cardIDs("x1"), QStringList{"x1"});
+}
+
+TEST_F(GroupTest, LookupsThroughAliasesAndUnknownIDs)
+{
+    load({{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Bee", "S1"}, {"y1", "Bob", "Cole"}});
+    EXPECT_FALSE(list.person("nobody"));
+    EXPECT_EQ(list.cardIDs("nobody"), QStringList{"nobody"});
+    EXPECT_TRUE(list.cardRecords("nobody").isEmpty());
+    const QList<Person> records = list.cardRecords("x2");
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records.at(0).familyName(), "Abe");
+    EXPECT_EQ(records.at(1).familyName(), "Bee");
+    EXPECT_TRUE(records.at(0).memberIDs().isEmpty());
+}
+
+TEST_F(GroupTest, DerivedCountsAndOrder)
+{
+    using C = ContactCircle;
+    load({{"x1", "Zoe", "Yang", std::nullopt, {"a1"}, false, true, C::friends},
+          {"x2", "Ann", "Émile", std::nullopt, {"a2"}, false, false, C::friends},
+          {"x3", "Bob", "Ebb", std::nullopt, {"a1"}, false, false, C::closest}});
+    QStringList ids;
+    for (const Person& p : list.people())
+        ids.append(p.id());
+    EXPECT_EQ(ids, (QStringList{"x3", "x2", "x1"})); // ebb, emile, yang
+    EXPECT_EQ(list.hiddenCount(), 1);
+    EXPECT_EQ(list.visibleCount(), 2);
+    EXPECT_EQ(list.circleCounts().value(C::friends), 2); // hidden people count
+    EXPECT_EQ(list.circleCounts().value(C::closest), 1);
+    EXPECT_FALSE(list.circleCounts().contains(C::known));
+    EXPECT_EQ(list.byID().size(), 3);
+
+    load({});
+    EXPECT_TRUE(list.people().isEmpty());
+    EXPECT_TRUE(list.byID().isEmpty());
+    EXPECT_TRUE(list.circleCounts().isEmpty());
+    EXPECT_EQ(list.hiddenCount(), 0);
+}
+
+TEST(GroupCards, RecordsWithoutAnchorComeFirstInInputOrder)
+{
+    const QList<Person> grouped = PeopleList::groupCards(
+        {card({"a", "A", "A", "S"}), card({"b", "B", "B"}), card({"c", "C", "C", "S"}), card({"d", "D", "D"})});
+    ASSERT_EQ(grouped.size(), 3);
+    EXPECT_EQ(grouped.at(0).id(), "b");
+    EXPECT_EQ(grouped.at(1).id(), "d");
+    EXPECT_EQ(grouped.at(2).memberIDs(), (QStringList{"a", "c"}));
+}
+
+} // namespace

@@ -1,0 +1,505 @@
+// Loading the list: start-up from the snapshot, the quick pass and the
+// detailed read, one refresh at a time, failures, the store watcher, and the
+// change-history refresh with its reconcile.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "tests/kit/PeopleList/ScriptedAddressBook.h"
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+using namespace sol;
+using sol::test::ListLog;
+using sol::test::ScriptedAddressBook;
+using sol::test::waitUntil;
+
+namespace {
+
+class MemorySnapshots : public SnapshotStore
+{
+public:
+    std::optional<AddressBookSnapshot> stored;
+    int saves = 0;
+    QCoro::Task<std::optional<AddressBookSnapshot>> load() override { co_return stored; }
+    QCoro::Task<void> save(AddressBookSnapshot snapshot) override
+    {
+        stored = snapshot;
+        ++saves;
+        co_return;
+    }
+};
+
+Person rec(const QString& id, const QString& given, const QString& family, QStringList accounts = {"a1"},
+           bool detailed = true)
+{
+    return Person({.id = id, .givenName = given, .familyName = family, .accountIDs = accounts, .detailed = detailed});
+}
+
+class LoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        book->accountList = {{"a1", "Home"}, {"a2", "Work"}};
+        book->records = {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos")};
+    }
+
+    // A list that already holds a detailed read with a history token.
+    void readyForChanges(qint64 ageSeconds = 60)
+    {
+        list.apply(AddressBookSnapshot{book->records, book->accountList, QByteArray("t0"),
+                                       QDateTime::currentDateTimeUtc().addSecs(-ageSeconds)});
+    }
+
+    QStringList names() const
+    {
+        QStringList n;
+        for (const Person& p : list.people())
+            n.append(p.givenName());
+        return n;
+    }
+
+    std::shared_ptr<ScriptedAddressBook> book = std::make_shared<ScriptedAddressBook>();
+    std::shared_ptr<MemorySnapshots> cache = std::make_shared<MemorySnapshots>();
+    PeopleList list{book, cache};
+    ListLog log;
+};
+
+TEST_F(LoadTest, LaunchWithoutSnapshotReadsNamesThenDetails)
+{
+    QCoro::waitFor(list.start());
+
+    EXPECT_EQ(log.starting("—— launch: version ").size(), 1);
+    EXPECT_EQ(log.starting("start: access=granted"), QStringList{"start: access=granted"});
+    EXPECT_EQ(log.starting("names pass: 3 in ").size(), 1);
+    EXPECT_EQ(log.starting("apply: 3 people, ").size(), 3);
+    EXPECT_EQ(log.starting("fetch: 3 people, 2 accounts in ").size(), 1);
+    EXPECT_EQ(book->calls.filter("readAll"), (QStringList{"readAll(names)", "readAll(details)"}));
+    EXPECT_EQ(names(), (QStringList{"Cy", "Ann", "Bob"}));
+    EXPECT_TRUE(list.people().first().detailed());
+    EXPECT_EQ(list.historyToken(), QByteArray("t0"));
+    EXPECT_EQ(list.timings().refreshKind, QString("full"));
+    EXPECT_FALSE(list.timings().cacheMs);
+    EXPECT_TRUE(list.watching());
+    EXPECT_FALSE(list.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return cache->saves == 1; }));
+    EXPECT_EQ(cache->stored->people.size(), 3);
+}
+
+TEST_F(LoadTest, QuickPassGetsItsAccountsFromTheMembership)
+{
+    book->hold("readAll(details)");
+    auto running = list.load();
+    ASSERT_EQ(book->waiting("readAll(details)"), 1);
+    EXPECT_FALSE(list.people().first().detailed());
+    EXPECT_EQ(list.person("c2")->accountIDs(), QStringList{"a2"});
+    EXPECT_TRUE(list.sortAwaitsFullRead() == false);
+    list.setSortOrder(PeopleList::SortOrder::zip);
+    EXPECT_TRUE(list.sortAwaitsFullRead());
+    EXPECT_TRUE(list.sections().isEmpty());
+    book->release("readAll(details)");
+    QCoro::waitFor(running);
+    EXPECT_FALSE(list.sortAwaitsFullRead());
+    EXPECT_FALSE(list.sections().isEmpty());
+}
+
+TEST_F(LoadTest, SnapshotAtLaunchThenChangeHistoryOrFullRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QByteArray> token;
+        qint64 ageSeconds;
+        bool detailed;
+        bool fromChanges;
+    };
+    const Case cases[] = {
+        {"young detailed snapshot", QByteArray("t0"), 86'399, true, true},
+        {"one day old", QByteArray("t0"), 86'400, true, false},
+        {"no token", std::nullopt, 60, true, false},
+        {"names only", QByteArray("t0"), 60, false, false},
+        // A clock set back leaves a full read dated in the future; it must
+        // not keep the daily full read off.
+        {"dated in the future", QByteArray("t0"), -3600, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto snapshots = std::make_shared<MemorySnapshots>();
+        QList<Person> records;
+        for (const Person& p : std::as_const(book->records))
+            records.append(c.detailed ? p : ScriptedAddressBook::namesOnly(p));
+        snapshots->stored = AddressBookSnapshot{records, book->accountList, c.token,
+                                                QDateTime::currentDateTimeUtc().addSecs(-c.ageSeconds)};
+        book->calls.clear();
+        log.clear();
+        PeopleList fresh(book, snapshots);
+        QCoro::waitFor(fresh.start());
+
+        EXPECT_EQ(log.starting("cache: 3 people in ").size(), 1);
+        EXPECT_TRUE(fresh.timings().cacheMs.has_value());
+        EXPECT_EQ(book->calls.contains("changes"), c.fromChanges);
+        EXPECT_EQ(book->calls.contains("readAll(details)"), !c.fromChanges);
+        EXPECT_FALSE(book->calls.contains("readAll(names)"));
+        EXPECT_EQ(fresh.timings().refreshKind, QString(c.fromChanges ? "changes" : "full"));
+        EXPECT_EQ(fresh.people().size(), 3);
+    }
+}
+
+TEST_F(LoadTest, CallersDuringARefreshShareOneMoreRefresh)
+{
+    // A read dated two days back: every refresh reads in full.
+    book->readAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    list.apply(AddressBookSnapshot{book->records, book->accountList, std::nullopt, std::nullopt});
+    book->hold("readAll(details)");
+    auto first = list.load();
+    auto second = list.load();
+    auto third = list.load();
+    EXPECT_EQ(log.starting("load: queued"),
+              (QStringList{"load: queued behind a running refresh (1 waiting)",
+                           "load: queued behind a running refresh (2 waiting)"}));
+
+    book->resume("readAll(details)"); // the first refresh ends, the extra one starts
+    EXPECT_EQ(book->callCount("readAll(details)"), 2);
+    EXPECT_FALSE(first.isReady());
+    EXPECT_FALSE(second.isReady());
+    EXPECT_FALSE(third.isReady());
+
+    book->release("readAll(details)");
+    QCoro::waitFor(first);
+    QCoro::waitFor(second);
+    QCoro::waitFor(third);
+    EXPECT_EQ(book->callCount("readAll(details)"), 2);
+
+    // Idle again: the next call runs a refresh of its own.
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(book->callCount("readAll(details)"), 3);
+}
+
+TEST_F(LoadTest, FailedDetailedReadKeepsTheNamesAndReportsOnce)
+{
+    book->failNext("readAll(details)", "The disk is gone.");
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.people().size(), 3);
+    EXPECT_FALSE(list.people().first().detailed());
+    EXPECT_EQ(list.errorMessage(), QString("The disk is gone."));
+    EXPECT_EQ(log.starting("fetch failed: "), QStringList{"fetch failed: The disk is gone."});
+    EXPECT_FALSE(list.isLoading());
+    EXPECT_FALSE(list.historyToken());
+    EXPECT_FALSE(list.timings().fetchMs);
+
+    QCoro::waitFor(list.load());
+    EXPECT_FALSE(list.errorMessage());
+    EXPECT_TRUE(list.people().first().detailed());
+}
+
+TEST_F(LoadTest, FailedMembershipReadLeavesTheQuickPass)
+{
+    book->failNext("membership", "No accounts.");
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.errorMessage(), QString("No accounts."));
+    EXPECT_TRUE(list.person("c2")->accountIDs().isEmpty());
+    EXPECT_FALSE(book->calls.contains("readAll(details)"));
+}
+
+TEST_F(LoadTest, AccessDecidesWhetherTheBookIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        AddressBookAccess before;
+        AddressBookAccess afterRequest;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"granted", AddressBookAccess::granted, AddressBookAccess::granted, true},
+        {"limited reads like granted", AddressBookAccess::limited, AddressBookAccess::limited, true},
+        {"denied empties", AddressBookAccess::denied, AddressBookAccess::denied, false},
+        {"asked and granted", AddressBookAccess::notDetermined, AddressBookAccess::granted, true},
+        {"asked and refused", AddressBookAccess::notDetermined, AddressBookAccess::denied, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        book->accessValue = c.before;
+        book->accessAfterRequest = c.afterRequest;
+        book->calls.clear();
+        log.clear();
+        PeopleList fresh(book);
+        fresh.apply(AddressBookSnapshot{{rec("old", "Old", "Card")}, {}, QByteArray("tx"), std::nullopt});
+        QCoro::waitFor(fresh.load());
+        EXPECT_EQ(book->calls.contains("requestAccess"), c.before == AddressBookAccess::notDetermined);
+        EXPECT_EQ(fresh.access(), c.afterRequest);
+        EXPECT_EQ(fresh.people().size(), c.reads ? 3 : 0);
+        EXPECT_FALSE(fresh.isLoading());
+        EXPECT_FALSE(fresh.errorMessage());
+        if (!c.reads) {
+            EXPECT_EQ(log.starting("apply: 0 people").size(), 1);
+            EXPECT_EQ(fresh.historyToken(), QByteArray("tx"));
+        }
+    }
+}
+
+TEST_F(LoadTest, FailedPermissionRequestIsReported)
+{
+    book->accessValue = AddressBookAccess::notDetermined;
+    book->failNext("requestAccess", "No prompt.");
+    PeopleList fresh(book);
+    QCoro::waitFor(fresh.load());
+    EXPECT_EQ(fresh.errorMessage(), QString("No prompt."));
+    EXPECT_TRUE(fresh.people().isEmpty());
+}
+
+TEST_F(LoadTest, AccountFilterOnAVanishedAccountIsDropped)
+{
+    readyForChanges();
+    list.setAccountFilter(QString("a1"));
+    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, std::nullopt, std::nullopt});
+    EXPECT_EQ(list.accountFilter(), QString("a1"));
+    list.setAccountFilter(QString("a2"));
+    list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, std::nullopt, std::nullopt});
+    EXPECT_FALSE(list.accountFilter());
+}
+
+// A full read that started before an edit must not put the edited card
+// back as it was, nor bring back a card deleted meanwhile.
+TEST_F(LoadTest, FullReadFinishingAfterAnEditKeepsTheEdit)
+{
+    list.apply(AddressBookSnapshot{book->records, book->accountList, std::nullopt, std::nullopt});
+    book->hold("readAll(details)");
+    auto reading = list.load(); // reads the records as they are now
+
+    book->records[0] = rec("c1", "Anna", "Brevell");
+    book->records.removeAt(1); // c2 deleted
+    QCoro::waitFor(list.refetch({"c1", "c2"}));
+    EXPECT_EQ(list.person("c1")->givenName(), "Anna");
+    EXPECT_FALSE(list.person("c2"));
+
+    book->release("readAll(details)");
+    QCoro::waitFor(reading);
+    EXPECT_EQ(list.person("c1")->givenName(), "Anna");
+    EXPECT_FALSE(list.person("c2"));
+    EXPECT_EQ(list.people().size(), 2);
+
+    // Later full reads take the store as it is.
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.person("c1")->givenName(), "Anna");
+}
+
+TEST_F(LoadTest, StoreNoticesInABurstCauseOneLoad)
+{
+    readyForChanges();
+    list.startWatching();
+    StoreNotices* notices = book->notices();
+    ASSERT_NE(notices, nullptr);
+    list.startWatching();
+    EXPECT_EQ(book->notices(), notices); // the second call did nothing
+
+    for (int i = 0; i < 30; ++i) {
+        emit notices->changed();
+        sol::test::waitUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(sol::test::waitUntil([&] { return !log.starting("store changed: ").isEmpty(); }));
+    EXPECT_EQ(log.starting("store changed: "), QStringList{"store changed: 30 notices"});
+    ASSERT_TRUE(sol::test::waitUntil([&] { return book->callCount("changes") == 1; }));
+    sol::test::waitUntil([] { return false; }, 600);
+    EXPECT_EQ(book->callCount("changes"), 1);
+
+    // A notice after the stream ended is not followed.
+    emit notices->ended();
+    emit notices->changed();
+    sol::test::waitUntil([] { return false; }, 600);
+    EXPECT_EQ(book->callCount("changes"), 1);
+}
+
+// ---- Change history ----------------------------------------------------------
+
+TEST_F(LoadTest, ChangesMergeIntoTheRecords)
+{
+    readyForChanges();
+    AddressBookChanges answer;
+    answer.changed = {rec("c1", "Anna", "Brevell")};
+    answer.deleted = {"c3"};
+    answer.token = QByteArray("t1");
+    book->changeAnswers = {answer};
+    book->records = {rec("c2", "Bob", "Vemi", {"a2"}), rec("c1", "Anna", "Brevell")};
+
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(names(), (QStringList{"Anna", "Bob"}));
+    EXPECT_EQ(list.raw().last().id(), "c1");
+    EXPECT_EQ(list.historyToken(), QByteArray("t1"));
+    EXPECT_EQ(list.timings().refreshKind, QString("changes"));
+    EXPECT_EQ(log.starting("refresh from changes: 1 changed, 1 deleted in ").size(), 1);
+    EXPECT_TRUE(log.starting("reconcile: ").contains("reconcile: start"));
+    EXPECT_FALSE(book->calls.contains("readAll(details)"));
+    ASSERT_TRUE(waitUntil([&] { return cache->saves >= 1; }));
+}
+
+TEST_F(LoadTest, ChangesWithNothingChangedStoreTheTokenOnly)
+{
+    readyForChanges();
+    AddressBookChanges answer;
+    answer.token = QByteArray("t5");
+    AddressBookChanges noToken;
+    book->changeAnswers = {answer, noToken};
+    log.clear();
+    const int peopleVersion = list.peopleVersion();
+
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.historyToken(), QByteArray("t5"));
+    EXPECT_EQ(list.peopleVersion(), peopleVersion);
+    EXPECT_TRUE(log.starting("apply: ").isEmpty());
+    EXPECT_EQ(log.starting("refresh from changes: 0 changed, 0 deleted in ").size(), 1);
+    EXPECT_EQ(book->callCount("allIDs"), 1);
+    ASSERT_TRUE(waitUntil([&] { return cache->saves == 1; }));
+
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.historyToken(), QByteArray("t5"));
+}
+
+TEST_F(LoadTest, StartOverReadsInFullInTheSameRefresh)
+{
+    readyForChanges();
+    AddressBookChanges answer;
+    answer.startOver = true;
+    book->changeAnswers = {answer};
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(log.starting("changes: start over").size(), 1);
+    EXPECT_EQ(book->callCount("readAll(details)"), 1);
+    EXPECT_EQ(list.timings().refreshKind, QString("full"));
+}
+
+TEST_F(LoadTest, FailedHistoryReadLeavesTheList)
+{
+    readyForChanges();
+    book->failNext("changes", "History unreadable.");
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(list.errorMessage(), QString("History unreadable."));
+    EXPECT_FALSE(book->calls.contains("readAll(details)"));
+    EXPECT_EQ(list.people().size(), 3);
+}
+
+// The history names accounts by id only: a card in an account the list has
+// never read would stay unnamed and out of the sidebar until the next daily
+// full read. Such a change reads in full.
+TEST_F(LoadTest, ChangeIntoANewAccountReadsInFull)
+{
+    readyForChanges();
+    book->accountList.append(Account{"a9", "Club"});
+    book->records.append(rec("c9", "Dee", "Nox", {"a9"}));
+    AddressBookChanges answer;
+    answer.changed = {book->records.last()};
+    for (const Person& p : std::as_const(book->records))
+        answer.membership.insert(p.id(), p.accountIDs());
+    answer.token = QByteArray("t2");
+    book->changeAnswers = {answer};
+
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(book->callCount("readAll(details)"), 1);
+    EXPECT_EQ(list.accountNames(*list.person("c9")), QStringList{"Club"});
+    EXPECT_EQ(list.count("a9"), 1);
+}
+
+TEST_F(LoadTest, ReconcileCatchesWhatTheHistoryMissed)
+{
+    struct Case
+    {
+        const char* name;
+        QList<Person> store;
+        std::optional<QSet<QString>> ids;
+        const char* line;
+        qsizetype people;
+    };
+    const Person added = rec("c4", "Dee", "Nox");
+    const Case cases[] = {
+        {"one gone", {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"})}, std::nullopt,
+         "reconcile: 1 gone, 0 new", 2},
+        {"one new",
+         {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos"), added},
+         std::nullopt, "reconcile: 0 gone, 1 new", 4},
+        {"no ids never empties the list", {}, QSet<QString>{}, "reconcile: no IDs read", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeopleList fresh(book);
+        fresh.apply(AddressBookSnapshot{{rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}),
+                                         rec("c3", "Cy", "Amos")},
+                                        book->accountList, QByteArray("t0"), QDateTime::currentDateTimeUtc()});
+        book->records = c.store;
+        book->idsAnswer = c.ids;
+        log.clear();
+        QCoro::waitFor(fresh.load());
+        EXPECT_EQ(log.starting(c.line).size(), 1);
+        EXPECT_EQ(fresh.people().size(), c.people);
+        EXPECT_EQ(fresh.timings().refreshKind, QString("changes"));
+    }
+}
+
+TEST_F(LoadTest, FailedReadOfNewCardsStillRemovesTheGoneOnes)
+{
+    readyForChanges();
+    book->records = {rec("c1", "Ann", "Brevell"), rec("c4", "Dee", "Nox")};
+    book->failNext("people", "Busy.");
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(log.starting("reconcile: 2 gone, 0 new").size(), 1);
+    EXPECT_EQ(names(), QStringList{"Ann"});
+    EXPECT_FALSE(list.errorMessage());
+}
+
+// A card that a refetch brought in while the reconcile was reading it must
+// not end up in the records twice.
+TEST_F(LoadTest, ReconcileAndRefetchOfTheSameNewCard)
+{
+    readyForChanges();
+    book->records.append(rec("c4", "Dee", "Nox"));
+    book->hold("people");
+    auto refreshing = list.load(); // reconcile waits for the new card's record
+    ASSERT_EQ(book->waiting("people"), 1);
+    auto refetching = list.refetch({"c4"});
+    book->resumeNewest("people");
+    QCoro::waitFor(refetching);
+    book->release("people");
+    QCoro::waitFor(refreshing);
+    EXPECT_EQ(std::count_if(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.id() == "c4"; }),
+              1);
+    EXPECT_EQ(list.people().size(), 4);
+}
+
+TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
+{
+    const QList<Person> records = {rec("c1", "Ann", "A"), rec("c2", "Bob", "B"), rec("c3", "Cy", "C")};
+    struct Case
+    {
+        const char* name;
+        AddressBookChanges changes;
+        QStringList ids;
+        QList<QStringList> accounts;
+    };
+    AddressBookChanges changed;
+    changed.changed = {rec("c1", "Anna", "A")};
+    changed.deleted = {"c2", "zz"};
+    AddressBookChanges membership;
+    membership.membership = {{"c1", {"a2", "a1"}}, {"c3", {"a1"}}};
+    const Case cases[] = {
+        {"changed goes to the end, deleted go, unknown deletions change nothing", changed,
+         {"c3", "c1"}, {{"a1"}, {"a1"}}},
+        {"membership replaces the accounts, a missing id has none", membership,
+         {"c1", "c2", "c3"}, {{"a2", "a1"}, {}, {"a1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Person> merged = PeopleList::mergeChanges(c.changes, records);
+        QStringList ids;
+        QList<QStringList> accounts;
+        for (const Person& p : merged) {
+            ids.append(p.id());
+            accounts.append(p.accountIDs());
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(accounts, c.accounts);
+    }
+    // A record whose accounts already match is kept as the same value.
+    AddressBookChanges same;
+    same.membership = {{"c1", {"a1"}}, {"c2", {"a1"}}, {"c3", {"a1"}}};
+    EXPECT_EQ(PeopleList::mergeChanges(same, records), records);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// Sort orders, section titles and the descending direction.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/Model/AreaCodes.h"
+
+#include <gtest/gtest.h>
+
+using namespace sol;
+using O = PeopleList::SortOrder;
+
+namespace {
+
+struct P
+{
+    QString id;
+    QString given;
+    QString family;
+    QStringList phones{};
+    QStringList zips{};
+    qint64 filled = 0;
+    bool image = false;
+    std::optional<ContactCircle> circle{};
+};
+
+QList<Person> people(const QList<P>& list)
+{
+    QList<Person> result;
+    for (const P& p : list)
+        result.append(Person({.id = p.id,
+                              .givenName = p.given,
+                              .familyName = p.family,
+                              .phoneNumbers = p.phones,
+                              .hasImage = p.image,
+                              .postalCodes = p.zips,
+                              .filledCount = p.filled,
+                              .detailed = true,
+                              .circle = p.circle}));
+    // The list keeps its people in ascending sort-key order.
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Person& a, const Person& b) { return compareCodePoints(a.sortKey(), b.sortKey()) < 0; });
+    return result;
+}
+
+// "Title: id id | Title: id"
+QString shape(const QList<PeopleList::Section>& sections)
+{
+    QStringList parts;
+    for (const PeopleList::Section& s : sections) {
+        QStringList ids;
+        for (const Person& p : s.people)
+            ids.append(p.id());
+        parts.append(s.letter + ": " + ids.join(' '));
+    }
+    return parts.join(" | ");
+}
+
+QString ascending(const QList<P>& list, O order)
+{
+    return shape(PeopleList::sections(people(list), order));
+}
+
+QString descending(const QList<P>& list, O order)
+{
+    return shape(PeopleList::reversedSections(PeopleList::sections(people(list), order)));
+}
+
+TEST(SortOrders, EmptyListGivesNoSections)
+{
+    for (O order : allSortOrders()) {
+        EXPECT_TRUE(PeopleList::sections({}, order).isEmpty());
+        EXPECT_TRUE(PeopleList::reversedSections(PeopleList::sections({}, order)).isEmpty());
+    }
+}
+
+TEST(SortOrders, NameOrders)
+{
+    const QList<P> list = {{"d", "Dan", "4Runner"},  {"g", "Gus", "Ωmega"},  {"e", "Eve", "Émile"},
+                           {"a", "Amy", "Zorn"},     {"b", "Bea", "ebb"},    {"z", "Zed", "Alder"}};
+    EXPECT_EQ(ascending(list, O::lastName), "A: z | E: b e | Z: a | #: d g");
+    EXPECT_EQ(descending(list, O::lastName), "Z: a | E: e b | A: z | #: g d");
+    EXPECT_EQ(ascending(list, O::firstName), "A: a | B: b | D: d | E: e | G: g | Z: z");
+}
+
+TEST(SortOrders, CircleOrder)
+{
+    using C = ContactCircle;
+    const QList<P> list = {{"n", "Nia", "Nobody"},
+                           {"k", "Kai", "Known", {}, {}, 0, false, C::known},
+                           {"c", "Cal", "Close", {}, {}, 0, false, C::closest},
+                           {"q", "Qin", "Acq", {}, {}, 0, false, C::acquaintance},
+                           {"f", "Fay", "Friend", {}, {}, 0, false, C::friends},
+                           {"b", "Bo", "Also", {}, {}, 0, false, C::friends}};
+    EXPECT_EQ(ascending(list, O::circle),
+              "Closest · 5: c | Friends · 50: b f | Known · 500: k | Acquaintance: q | No Circle: n");
+    EXPECT_EQ(descending(list, O::circle),
+              "Acquaintance: q | Known · 500: k | Friends · 50: f b | Closest · 5: c | No Circle: n");
+}
+
+TEST(SortOrders, AreaCodeOrder)
+{
+    const QList<P> list = {{"one", "A", "One", {"212 555 0101"}},
+                           {"two", "B", "Two", {"212 555 0102", "646 555 0103"}},
+                           {"uk", "C", "Uk", {"+44 20 7946 0958"}},
+                           {"ie", "D", "Ie", {"+353 1 234 5678"}},
+                           {"la", "E", "La", {"310 555 0100"}},
+                           {"odd", "F", "Odd", {"12345"}},
+                           {"none", "G", "None"}};
+    const QString t212 = AreaCodes::label("212");
+    const QString t310 = AreaCodes::label("310");
+    const QString t353 = AreaCodes::label("+353");
+    const QString t44 = AreaCodes::label("+44");
+    EXPECT_TRUE(t212.startsWith("212"));
+    EXPECT_EQ(ascending(list, O::areaCode), t212 + ": two one | " + t310 + ": la | " + t353 + ": ie | " + t44
+                                                + ": uk | Other Numbers: odd | No Phone: none");
+    EXPECT_EQ(descending(list, O::areaCode), t44 + ": uk | " + t353 + ": ie | " + t310 + ": la | " + t212
+                                                 + ": one two | Other Numbers: odd | No Phone: none");
+}
+
+TEST(SortOrders, ZipOrder)
+{
+    const QList<P> list = {{"a", "A", "Aa", {}, {"10001-1234"}}, {"b", "B", "Bb", {}, {"10001"}},
+                           {"c", "C", "Cc", {}, {"sw1a 1aa"}},   {"d", "D", "Dd"},
+                           {"e", "E", "Ee", {}, {"--"}},         {"f", "F", "Ff", {}, {"02134", "99999"}}};
+    EXPECT_EQ(ascending(list, O::zip), "--: e | 02134: f | 10001: a b | SW1A 1AA: c | No Address: d");
+    EXPECT_EQ(descending(list, O::zip), "SW1A 1AA: c | 10001: b a | 02134: f | --: e | No Address: d");
+}
+
+TEST(SortOrders, CompletenessAndPictureOrders)
+{
+    const QList<P> list = {{"a", "A", "Aa", {}, {}, 1}, {"b", "B", "Bb", {}, {}, 0},
+                           {"c", "C", "Cc", {}, {}, 5, true}, {"d", "D", "Dd", {}, {}, 5}};
+    EXPECT_EQ(ascending(list, O::completeness), "5 fields: c d | 1 field: a | 0 fields: b");
+    EXPECT_EQ(descending(list, O::completeness), "0 fields: b | 1 field: a | 5 fields: d c");
+    EXPECT_EQ(ascending(list, O::photo), "Picture: c | No Picture: a b d");
+    // Descending keeps the pictures first and runs the names backwards.
+    EXPECT_EQ(descending(list, O::photo), "Picture: c | No Picture: d b a");
+
+    const QList<P> none = {{"a", "A", "Aa"}, {"b", "B", "Bb"}};
+    EXPECT_EQ(descending(none, O::photo), "No Picture: b a");
+}
+
+TEST(SortOrders, EqualKeysKeepTheirInputOrder)
+{
+    QList<Person> list = people({{"x", "Same", "Name", {}, {}, 3}, {"y", "Same", "Name", {}, {}, 3}});
+    EXPECT_EQ(shape(PeopleList::sections(list, O::completeness)), "3 fields: x y");
+    std::swap(list[0], list[1]);
+    EXPECT_EQ(shape(PeopleList::sections(list, O::completeness)), "3 fields: y x");
+}
+
+TEST(SortOrders, GroupedCollectsTitlesAndMovesTheLastOne)
+{
+    const QList<Person> list = people({{"a", "A", "Aa"}, {"b", "B", "Bb"}, {"c", "C", "Cc"}});
+    const auto title = [](const Person& p) { return p.id() == "b" ? QString("Y") : QString("X"); };
+    EXPECT_EQ(shape(PeopleList::grouped(list, std::nullopt, title)), "X: a c | Y: b");
+    EXPECT_EQ(shape(PeopleList::grouped(list, QString("X"), title)), "Y: b | X: a c");
+    EXPECT_EQ(shape(PeopleList::grouped(list, QString("Q"), title)), "X: a c | Y: b");
+}
+
+TEST(SortOrders, TextComparesByCodePoint)
+{
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    const QString replacement = QString::fromUcs4(U"\uFFFD");
+    EXPECT_LT(compareCodePoints(replacement, smiley), 0); // UTF-16 units would say otherwise
+    EXPECT_GT(compareCodePoints(smiley, replacement), 0);
+    EXPECT_LT(compareCodePoints(u"ab", u"abc"), 0);
+    EXPECT_EQ(compareCodePoints(u"abc", u"abc"), 0);
+    EXPECT_LT(compareCodePoints(u"Z", u"a"), 0);
+    EXPECT_LT(compareCodePoints(u"z", u"\u00e9"), 0);
+
+    // The sort, which compares packed first characters, agrees.
+    QList<Person> list = {Person({.id = "s", .familyName = smiley}), Person({.id = "r", .familyName = replacement}),
+                          Person({.id = "z", .familyName = "zz"})};
+    sortPeople(list, &Person::sortKey);
+    EXPECT_EQ(list.at(0).id(), "z");
+    EXPECT_EQ(list.at(1).id(), "r");
+    EXPECT_EQ(list.at(2).id(), "s");
+}
+
+TEST(SortOrders, RawValuesTitlesAndLabels)
+{
+    EXPECT_EQ(sortOrderFromRawValue("zip"), O::zip);
+    EXPECT_FALSE(sortOrderFromRawValue("Zip"));
+    EXPECT_FALSE(sortOrderFromRawValue(""));
+    for (O order : allSortOrders())
+        EXPECT_EQ(sortOrderFromRawValue(rawValue(order)), order);
+    EXPECT_EQ(title(O::completeness), "Most Complete");
+    EXPECT_EQ(directionLabels(O::photo).second, "Pictures First, Z to A");
+    EXPECT_FALSE(needsDetails(O::firstName));
+    EXPECT_TRUE(needsDetails(O::circle));
+}
+
+} // namespace
