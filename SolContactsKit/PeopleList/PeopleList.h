@@ -22,6 +22,7 @@
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/SolLog.h"
+#include "Platform/Error.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -261,6 +263,67 @@ public:
 
     // ---- Background sort index ---------------------------------------------
     void startIndexing();
+
+    // ---- Errors and card order of the writing operations --------------------
+    // The merge's and the account operations' own checks.
+    class MergeError : public Error
+    {
+    public:
+        enum class Code { lastAccount, notFound };
+        explicit MergeError(Code code);
+        Code code() const noexcept { return m_code; }
+        static QString messageFor(Code code);
+
+    private:
+        Code m_code;
+    };
+
+    // A circle that would grow past its size limit.
+    class CircleError : public Error
+    {
+    public:
+        explicit CircleError(ContactCircle full);
+        ContactCircle circle() const noexcept { return m_circle; }
+
+    private:
+        ContactCircle m_circle;
+    };
+
+    // The step of a multi-step write that failed, and that step's error.
+    // Its message is "<step>: <underlying message> (<underlying code>)".
+    class StepError : public Error
+    {
+    public:
+        StepError(QString step, std::exception_ptr underlying);
+        const QString& step() const noexcept { return m_step; }
+        std::exception_ptr underlying() const noexcept { return m_underlying; }
+
+    private:
+        QString m_step;
+        std::exception_ptr m_underlying;
+    };
+
+    // What a merge leaves behind.
+    struct MergeResult
+    {
+        QString id;              // first card of the kept person
+        QString solID;           // written onto every kept card
+        QStringList absorbed;    // the other SolIDs the merged cards carried
+        bool operator==(const MergeResult&) const = default;
+    };
+
+    // One card per account: (kept, surplus), both in input order.
+    static std::pair<QList<Person>, QList<Person>> splitByAccount(const QList<Person>& records);
+    // Cards of unified contacts named in the order first, by their first
+    // position there; the rest after them; card id breaks ties.
+    static QList<CardRef> sortCardRefs(const QList<CardRef>& refs, const QStringList& order);
+    static bool cardPrecedes(const CardRef& a, const CardRef& b, const QHash<QString, qsizetype>& positions);
+
+    // ---- Saving, circles, the primary card, merging, accounts ---------------
+    // (PeopleListOpsSave.cpp, PeopleListOpsCircles.cpp, PeopleListOpsMerge.cpp, PeopleListOpsAccounts.cpp)
+
+    // ---- Photos, notes, moving between accounts, Trash ------------------------
+    // (PeopleListOpsPhotos.cpp, PeopleListOpsMove.cpp, PeopleListOpsTrash.cpp)
 
 signals:
     void accessChanged();
