@@ -221,14 +221,30 @@ void ContactTrash::removeAllNow() const
     const auto names = Sidecar::entryNames(m_root);
     if (!names)
         return;
+    // One entry that cannot go (a folder named like a Trash file, say) must
+    // not keep the others: everything removable goes, then the rest is named.
+    QList<QPair<QString, QString>> failures; // name, reason
     for (const QString& name : *names) {
         if (!name.endsWith(fileExtension))
             continue;
         // A link is removed itself, never what it leads to.
         QFile file(m_root + QLatin1Char('/') + name);
         if (!file.remove())
-            throw FileError::fileSystem(QStringLiteral("delete"), file.fileName(), file.errorString());
+            failures.append({name, file.errorString()});
     }
+    if (failures.isEmpty())
+        return;
+    if (failures.size() == 1)
+        throw FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second);
+    constexpr qsizetype named = 3;
+    QStringList list;
+    for (qsizetype i = 0; i < std::min(named, failures.size()); ++i)
+        list << QStringLiteral("\u201C%1\u201D (%2)").arg(failures.at(i).first, failures.at(i).second);
+    QString text = list.join(QStringLiteral(", "));
+    if (failures.size() > named)
+        text += QStringLiteral(" and %1 more").arg(failures.size() - named);
+    throw FileError(FileError::Code::fileSystem,
+                    QStringLiteral("Couldn't delete %1 Trash files: %2.").arg(failures.size()).arg(text));
 }
 
 // --- the asynchronous calls ---

@@ -87,7 +87,8 @@ public:
     QCoro::Task<QList<TrashItem>> items();
     // Deletes the named file; a missing file is an error.
     QCoro::Task<void> remove(QString id);
-    // Deletes every ".solcontact" file; stops at the first failure.
+    // Deletes every ".solcontact" file it can; then, when some could not be
+    // deleted, throws one FileError (fileSystem) that names them.
     QCoro::Task<void> removeAll();
 
     // The file name for a record: the stamp (local time), a blank, the title

@@ -228,6 +228,46 @@ TEST_F(ContactTrashTest, RemovingOneOrAll)
     EXPECT_EQ(outside.read("victim.solcontact"), "keep"); // the link went, not what it led to
 }
 
+TEST_F(ContactTrashTest, EmptyingRemovesWhatItCanAndNamesWhatItCannot)
+{
+    // Folders named like Trash files cannot be deleted as files. Several of
+    // them among the files, in no particular listing order, so that one
+    // comes before some file whatever order the folder gives.
+    QStringList stuck;
+    for (int i = 0; i < 4; ++i) {
+        await(trash.add(person(QString("P%1").arg(i))));
+        stuck << QString("stuck %1.solcontact").arg(i);
+        ASSERT_TRUE(QDir(root).mkpath(stuck.last() + "/inner"));
+    }
+    tmp.write("Documents/Trash/readme.txt", "stays");
+
+    QString message;
+    try {
+        await(trash.removeAll());
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), FileError::Code::fileSystem);
+        message = e.message();
+    }
+    stuck.sort();
+    EXPECT_EQ(files(), QStringList{"readme.txt"}); // every Trash file went
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), stuck);
+    EXPECT_TRUE(message.startsWith("Couldn't delete 4 Trash files: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("and 1 more")) << message.toStdString();
+
+    // One that cannot go is named with the system's reason.
+    for (int i = 1; i < 4; ++i)
+        ASSERT_TRUE(QDir(root + "/" + stuck.at(i)).removeRecursively());
+    await(trash.add(person("Q")));
+    try {
+        await(trash.removeAll());
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.message().startsWith(QString("Couldn't delete \u201C%1\u201D: ").arg(stuck.first())))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(files(), QStringList{"readme.txt"});
+}
+
 TEST_F(ContactTrashTest, IdentifiersCannotReachOutsideTheTrash)
 {
     TempDir outside;
