@@ -203,6 +203,45 @@ TEST_F(ContactTrashTest, DamagedFilesAreLeftOutAndThrowWhenRead)
         EXPECT_ANY_THROW(await(trash.file(name))) << name.toStdString();
 }
 
+TEST_F(ContactTrashTest, SizeIsBoundedByWhatOnePersonCanHold)
+{
+    // JSON whose one card's Base64 makes the text exactly `bytes` long.
+    const auto jsonOf = [](const QString& name, qint64 bytes) {
+        QByteArray json = R"({"version":1,"deletedAt":0,"name":")" + name.toUtf8()
+                          + R"(","cards":[{"accountID":"a","accountName":"A","vcard":")";
+        const QByteArray tail = R"("}]})";
+        json += QByteArray(bytes - json.size() - tail.size(), 'A') + tail;
+        return json;
+    };
+    const qint64 cap = ContactTrash::maxDecodedBytes;
+    // Tiny on disk, they decode to their full size: the listing decodes the
+    // small one beside the others and the larger ones on their own.
+    tmp.write("Documents/Trash/small.solcontact", lzfse::encode(jsonOf("Small", 4000)));
+    tmp.write("Documents/Trash/large.solcontact", lzfse::encode(jsonOf("Large", 4 * ContactTrash::parallelDecodedBytes)));
+    tmp.write("Documents/Trash/over.solcontact", lzfse::encode(jsonOf("Over", cap + 1)));
+    // Stored bytes of a large record (not compressible) take the deferred path too.
+    TrashFile photos = person("Photos");
+    QByteArray noise(3 * ContactTrash::parallelDecodedBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    photos.cards[0].vcard = noise;
+    await(trash.add(photos));
+
+    QStringList names;
+    for (const TrashItem& i : await(trash.items()))
+        names << i.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Large", "Photos", "Small"}));
+    EXPECT_THROW(await(trash.file("over.solcontact")), lzfse::LzfseError);
+
+    // A record that would not be read back is not written.
+    TrashFile huge = person("Huge");
+    huge.cards[0].vcard = QByteArray(cap * 3 / 4 + 1, 'x'); // its Base64 alone exceeds the cap
+    const QStringList before = files();
+    EXPECT_EQ(fileErrorOf([&] { await(trash.add(huge)); }), FileError::Code::writeUnknown);
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(ContactTrashTest, AMissingFolderIsAnEmptyTrash)
 {
     EXPECT_TRUE(await(trash.items()).isEmpty());
