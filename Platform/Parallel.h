@@ -3,10 +3,25 @@
 // items never wait on other pool work, so any thread may block on a map over
 // it — also a thread of the global pool or of the task pools, which would
 // deadlock if the map ran on the pool that thread itself belongs to.
+//
+// At exit: work still running on a pool once main has returned reads tables
+// and objects that the exit is destroying. So when the application object
+// goes away the pools are drained: the stop flag goes up, long loops check it
+// and end early, and the application's destructor waits until every pool is
+// idle. The flag stays up for the rest of the process.
 #include <QThreadPool>
+
+#include <initializer_list>
 
 namespace sol {
 
 QThreadPool& parallelPool();
+
+// True once the application is shutting down.
+bool stopRequested() noexcept;
+
+// Raises the stop flag and waits until none of the pools runs or holds work,
+// also work that one pool queued on another while the others were waited for.
+void drainPools(std::initializer_list<QThreadPool*> pools);
 
 } // namespace sol

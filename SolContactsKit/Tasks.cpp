@@ -1,12 +1,36 @@
 #include "SolContactsKit/Tasks.h"
 
+#include "Platform/Parallel.h"
+
+#include <QCoreApplication>
 #include <QThread>
 
 namespace sol::tasks {
 
+namespace {
+
+// Work on one pool may wait for the parallel pool or queue work on the
+// other, so all three are drained together, until none has anything left.
+void drainAll()
+{
+    drainPools({&userInitiated(), &utility(), &parallelPool()});
+}
+
+void drainAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(drainAll);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
+
 QThreadPool& userInitiated()
 {
     static QThreadPool* pool = [] {
+        drainAtExit();
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("user-initiated"));
         p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
@@ -18,6 +42,7 @@ QThreadPool& userInitiated()
 QThreadPool& utility()
 {
     static QThreadPool* pool = [] {
+        drainAtExit();
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("utility"));
         p->setThreadPriority(QThread::LowPriority);

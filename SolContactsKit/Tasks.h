@@ -4,7 +4,8 @@
 // user waits for) and utility (background checks and row pictures, at a lower
 // thread priority), and the caller co_awaits its result. Exceptions thrown by
 // the work come out of the co_await unchanged. A caller that stops waiting
-// does not stop work that has already started.
+// does not stop work that has already started. When the application object
+// goes away both pools are drained (see drainPools in Platform/Parallel.h).
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

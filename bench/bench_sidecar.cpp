@@ -1,6 +1,9 @@
-// Sidecar figures: listing a Trash of 1,000 files, and the head crop and
-// poster focus of a 12-megapixel picture (goal: a crop under 150 ms).
+// Sidecar figures: listing a Trash of 1,000 files; listing a Trash of large
+// files (people with big photos, and small files that decompress to hundreds
+// of megabytes) with the listing's time and peak memory; and the head crop
+// and poster focus of a 12-megapixel picture (goal: a crop under 150 ms).
 // Build with -DCMAKE_BUILD_TYPE=Release for meaningful numbers.
+#include "Platform/Lzfse/Lzfse.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "tests/common/DrawnFace.h"
@@ -9,6 +12,8 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -77,6 +82,90 @@ void benchTrash()
     std::printf("trash: items() over %d files: %.1f ms (median of 5)\n", count, ms);
 }
 
+// A field of /proc/self/status in MB ("VmHWM", "VmRSS").
+double statusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// Starts a new peak: VmHWM falls back to the present resident size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+}
+
+void benchLargeTrash()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("Trash");
+    QDir().mkpath(root);
+    ContactTrash trash(root);
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    qint64 onDisk = 0;
+    // 200 ordinary people.
+    for (int i = 0; i < 200; ++i) {
+        TrashFile f;
+        f.name = QStringLiteral("Person Number %1").arg(i);
+        f.deletedAt = start.addSecs(-i * 37);
+        f.cards << TrashFile::Card{"local", "On This Computer", vcard(i, i % 10 == 0 ? 30'000 : 0), std::nullopt};
+        const QByteArray encoded = ContactTrash::encode(f);
+        onDisk += encoded.size();
+        writeFile(root + QStringLiteral("/person %1.solcontact").arg(i), encoded);
+    }
+    // Four people with two cards, each carrying a 7 MB photo: about 25 MB of
+    // JSON, as large as real Trash files get.
+    for (int i = 0; i < 4; ++i) {
+        TrashFile f;
+        f.name = QStringLiteral("Big Photos %1").arg(i);
+        f.deletedAt = start.addSecs(-100'000 - i);
+        f.cards << TrashFile::Card{"local", "On This Computer", vcard(i, 7'000'000), std::nullopt};
+        f.cards << TrashFile::Card{"carddav-1", "Work", vcard(i, 7'000'000), std::nullopt};
+        const QByteArray encoded = ContactTrash::encode(f);
+        onDisk += encoded.size();
+        writeFile(root + QStringLiteral("/big %1.solcontact").arg(i), encoded);
+    }
+    // Four small files that decompress to 250 MB of valid JSON each.
+    {
+        QByteArray json = R"({"version":1,"name":"Blown Up","deletedAt":0,"cards":[{"accountID":"a","accountName":"A","vcard":")";
+        json += QByteArray(250 * 1024 * 1024, 'A');
+        json += R"("}]})";
+        const QByteArray encoded = lzfse::encode(json);
+        for (int i = 0; i < 4; ++i) {
+            onDisk += encoded.size();
+            writeFile(root + QStringLiteral("/blown %1.solcontact").arg(i), encoded);
+        }
+        std::printf("large trash: each blown-up file is %.0f KB on disk, %.0f MB decoded\n", encoded.size() / 1e3,
+                    json.size() / 1e6);
+    }
+    std::printf("large trash: 208 files, %.1f MB on disk\n", onDisk / 1e6);
+    for (int run = 0; run < 3; ++run) {
+        resetPeak();
+        const double before = statusMb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        const qsizetype count = QCoro::waitFor(trash.items()).size();
+        const double ms = t.nsecsElapsed() / 1e6;
+        std::printf("large trash: items() listed %lld of 208 files in %.0f ms, peak %.0f MB (VmHWM %.0f MB, "
+                    "resident before %.0f MB)\n",
+                    qlonglong(count), ms, statusMb("VmHWM:") - before, statusMb("VmHWM:"), before);
+    }
+}
+
 QByteArray jpeg(const QImage& image)
 {
     QByteArray out;
@@ -125,6 +214,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    benchLargeTrash();
     benchTrash();
     benchHeadCrop();
     return 0;

@@ -3,6 +3,7 @@
 // order later only reverses and filters.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/Parallel.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QCoroFuture>
@@ -42,7 +43,7 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
         for (SortOrder order : allSortOrders()) {
             if (have.contains(order))
                 continue;
-            if (latest->load() != generation)
+            if (latest->load() != generation || stopRequested())
                 break;
             computed.insert(order, PeopleList::sections(people, order));
         }

@@ -108,19 +108,39 @@ QString ContactTrash::fileName(const QDateTime& deletedAt, const QString& name, 
     return stamp + Sidecar::fitBytes(Sidecar::replaceUnsafe(name), room) + suffix;
 }
 
+namespace {
+
+QByteArray jsonOf(const TrashFile& file)
+{
+    return QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact);
+}
+
+// The decompressed text is let go before the cards' Base64 is decoded, so
+// the two never take memory side by side.
+TrashFile decodeWithin(const QByteArray& stored, qint64 maxBytes)
+{
+    QJsonObject object;
+    {
+        const QByteArray json = lzfse::decode(stored, maxBytes);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+        object = doc.object();
+    }
+    return TrashFile::fromJson(object);
+}
+
+} // namespace
+
 QByteArray ContactTrash::encode(const TrashFile& file)
 {
-    return lzfse::encode(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact));
+    return lzfse::encode(jsonOf(file));
 }
 
 TrashFile ContactTrash::decode(const QByteArray& stored)
 {
-    const QByteArray json = lzfse::decode(stored, maxDecodedBytes);
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw DecodingError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
-    return TrashFile::fromJson(doc.object());
+    return decodeWithin(stored, maxDecodedBytes);
 }
 
 QString ContactTrash::pathOf(const QString& id) const
@@ -146,7 +166,24 @@ QString ContactTrash::addNow(const TrashFile& file) const
     if (name.isEmpty())
         throw FileError::writeUnknown();
     const QString path = pathOf(name);
-    Sidecar::writeAtomically(path, encode(file));
+    const auto tooLarge = [&file](qint64 bytes) {
+        return FileError(FileError::Code::writeUnknown,
+                         QStringLiteral("\u201C%1\u201D is too large for the Trash (%2 MB; at most %3 MB).")
+                             .arg(file.name)
+                             .arg(bytes / (1024 * 1024))
+                             .arg(maxDecodedBytes / (1024 * 1024)));
+    };
+    // The cards' Base64 alone tells most records that cannot fit, before
+    // the text is made.
+    qint64 base64 = 0;
+    for (const TrashFile::Card& card : file.cards)
+        base64 += (card.vcard.size() + 2) / 3 * 4;
+    if (base64 > maxDecodedBytes)
+        throw tooLarge(base64);
+    const QByteArray json = jsonOf(file);
+    if (json.size() > maxDecodedBytes)
+        throw tooLarge(json.size());
+    Sidecar::writeAtomically(path, lzfse::encode(json));
     return name;
 }
 
@@ -161,19 +198,26 @@ TrashFile ContactTrash::fileNow(const QString& id) const
     return decode(*bytes);
 }
 
-std::optional<TrashItem> ContactTrash::itemAt(const QString& name) const
+ContactTrash::Listed ContactTrash::itemAt(const QString& name, bool full) const
 {
     const QString path = m_root + QLatin1Char('/') + name;
     if (!Sidecar::isInside(m_root, path))
-        return std::nullopt;
-    const auto bytes = Sidecar::readCapped(path, maxFileBytes);
-    if (!bytes)
-        return std::nullopt;
+        return {};
     TrashFile file;
-    try {
-        file = decode(*bytes);
-    } catch (const std::exception&) {
-        return std::nullopt; // damaged or foreign: left out of the list
+    {
+        // LZFSE stores little more than its input, so a file larger on disk
+        // than the smaller cap decodes to more than it as well.
+        const auto bytes = Sidecar::readCapped(path, full ? maxFileBytes : parallelDecodedBytes);
+        if (!bytes)
+            return {std::nullopt, !full};
+        try {
+            file = decodeWithin(*bytes, full ? maxDecodedBytes : parallelDecodedBytes);
+        } catch (const lzfse::LzfseError&) {
+            // Past the smaller cap, or damaged: the full cap decides.
+            return {std::nullopt, !full};
+        } catch (const std::exception&) {
+            return {}; // damaged or foreign: left out of the list
+        }
     }
     // Distinct names, compared in their composed form, ordered by code points.
     QList<QPair<QList<uint>, QString>> accounts;
@@ -187,20 +231,26 @@ std::optional<TrashItem> ContactTrash::itemAt(const QString& name) const
     TrashItem item{name, file.name, file.deletedAt, {}};
     for (const auto& a : accounts)
         item.accounts << a.second;
-    return item;
+    return {item, false};
 }
 
 QList<TrashItem> ContactTrash::itemsNow() const
 {
     QStringList names = Sidecar::entryNames(m_root).value_or(QStringList());
     names.removeIf([](const QString& name) { return !name.endsWith(fileExtension); });
-    // Files are read and decoded side by side; the results keep the listing order.
-    const auto found = QtConcurrent::blockingMapped<QList<std::optional<TrashItem>>>(
-        &parallelPool(), names, [this](const QString& name) { return itemAt(name); });
+    // Small files are read and decoded side by side. One that turns out
+    // larger is decoded afterwards on this thread alone, so however many
+    // large or inflating files the folder holds, at most one is in memory in
+    // full. The results keep the listing order.
+    QList<Listed> found = QtConcurrent::blockingMapped<QList<Listed>>(
+        &parallelPool(), names, [this](const QString& name) { return itemAt(name, false); });
+    for (qsizetype i = 0; i < found.size(); ++i)
+        if (found.at(i).deferred)
+            found[i] = itemAt(names.at(i), true);
     QList<TrashItem> items;
-    for (const auto& item : found)
-        if (item)
-            items << *item;
+    for (const Listed& listed : found)
+        if (listed.item)
+            items << *listed.item;
     std::stable_sort(items.begin(), items.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.deletedAt > b.deletedAt; });
     return items;
@@ -221,14 +271,30 @@ void ContactTrash::removeAllNow() const
     const auto names = Sidecar::entryNames(m_root);
     if (!names)
         return;
+    // One entry that cannot go (a folder named like a Trash file, say) must
+    // not keep the others: everything removable goes, then the rest is named.
+    QList<QPair<QString, QString>> failures; // name, reason
     for (const QString& name : *names) {
         if (!name.endsWith(fileExtension))
             continue;
         // A link is removed itself, never what it leads to.
         QFile file(m_root + QLatin1Char('/') + name);
         if (!file.remove())
-            throw FileError::fileSystem(QStringLiteral("delete"), file.fileName(), file.errorString());
+            failures.append({name, file.errorString()});
     }
+    if (failures.isEmpty())
+        return;
+    if (failures.size() == 1)
+        throw FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second);
+    constexpr qsizetype named = 3;
+    QStringList list;
+    for (qsizetype i = 0; i < std::min(named, failures.size()); ++i)
+        list << QStringLiteral("\u201C%1\u201D (%2)").arg(failures.at(i).first, failures.at(i).second);
+    QString text = list.join(QStringLiteral(", "));
+    if (failures.size() > named)
+        text += QStringLiteral(" and %1 more").arg(failures.size() - named);
+    throw FileError(FileError::Code::fileSystem,
+                    QStringLiteral("Couldn't delete %1 Trash files: %2.").arg(failures.size()).arg(text));
 }
 
 // --- the asynchronous calls ---

@@ -68,9 +68,17 @@ class ContactTrash
 {
 public:
     static inline const QString fileExtension = QStringLiteral(".solcontact");
-    // Caps on what one Trash file may take: on disk, and once decompressed.
-    static constexpr qint64 maxFileBytes = 128ll * 1024 * 1024;
-    static constexpr qint64 maxDecodedBytes = 256ll * 1024 * 1024;
+    // Caps on what one Trash file may take: once decompressed, and on disk.
+    // A file holds one person's cards and notes. A card file is at most
+    // 16 MB as the store reads it, 21.4 MB once Base64 in the JSON, so the cap
+    // leaves room for a card of that size or a few with large photos; add()
+    // refuses a record beyond it, so no file is written that would not be read
+    // back. LZFSE never stores more than the input and its block headers.
+    static constexpr qint64 maxDecodedBytes = 32ll * 1024 * 1024;
+    static constexpr qint64 maxFileBytes = maxDecodedBytes + 64 * 1024;
+    // Listing decodes files of up to this size side by side, and larger ones
+    // one at a time, so its peak memory stays near one large file.
+    static constexpr qint64 parallelDecodedBytes = 1024 * 1024;
 
     explicit ContactTrash(const QString& root);
     ~ContactTrash();
@@ -79,7 +87,9 @@ public:
 
     const QString& root() const { return m_root; }
 
-    // Writes the record as a new file and returns its name; never replaces a file.
+    // Writes the record as a new file and returns its name; never replaces a
+    // file. A record whose JSON exceeds maxDecodedBytes is refused (FileError
+    // writeUnknown, with its own message) and nothing is written.
     QCoro::Task<QString> add(TrashFile file);
     // The record in the named file; throws the read, decompression or decoding error.
     QCoro::Task<TrashFile> file(QString id);
@@ -87,7 +97,8 @@ public:
     QCoro::Task<QList<TrashItem>> items();
     // Deletes the named file; a missing file is an error.
     QCoro::Task<void> remove(QString id);
-    // Deletes every ".solcontact" file; stops at the first failure.
+    // Deletes every ".solcontact" file it can; then, when some could not be
+    // deleted, throws one FileError (fileSystem) that names them.
     QCoro::Task<void> removeAll();
 
     // The file name for a record: the stamp (local time), a blank, the title
@@ -95,7 +106,8 @@ public:
     // fits the file-name limit), " <number>" from 2 on, and the extension.
     static QString fileName(const QDateTime& deletedAt, const QString& name, int number = 1);
 
-    // The record as stored, and back; the reverse throws LzfseError or DecodingError.
+    // The record as stored, and back; the reverse throws LzfseError (also for
+    // more than maxDecodedBytes) or DecodingError.
     static QByteArray encode(const TrashFile& file);
     static TrashFile decode(const QByteArray& stored);
 
@@ -103,7 +115,14 @@ private:
     QString addNow(const TrashFile& file) const;
     TrashFile fileNow(const QString& id) const;
     QList<TrashItem> itemsNow() const;
-    std::optional<TrashItem> itemAt(const QString& name) const;
+    // The item of one file. Not full: within parallelDecodedBytes, deferred
+    // when the file may need more. Full: within the caps of a Trash file.
+    struct Listed
+    {
+        std::optional<TrashItem> item;
+        bool deferred = false;
+    };
+    Listed itemAt(const QString& name, bool full) const;
     void removeNow(const QString& id) const;
     void removeAllNow() const;
     QString pathOf(const QString& id) const;

@@ -203,6 +203,45 @@ TEST_F(ContactTrashTest, DamagedFilesAreLeftOutAndThrowWhenRead)
         EXPECT_ANY_THROW(await(trash.file(name))) << name.toStdString();
 }
 
+TEST_F(ContactTrashTest, SizeIsBoundedByWhatOnePersonCanHold)
+{
+    // JSON whose one card's Base64 makes the text exactly `bytes` long.
+    const auto jsonOf = [](const QString& name, qint64 bytes) {
+        QByteArray json = R"({"version":1,"deletedAt":0,"name":")" + name.toUtf8()
+                          + R"(","cards":[{"accountID":"a","accountName":"A","vcard":")";
+        const QByteArray tail = R"("}]})";
+        json += QByteArray(bytes - json.size() - tail.size(), 'A') + tail;
+        return json;
+    };
+    const qint64 cap = ContactTrash::maxDecodedBytes;
+    // Tiny on disk, they decode to their full size: the listing decodes the
+    // small one beside the others and the larger ones on their own.
+    tmp.write("Documents/Trash/small.solcontact", lzfse::encode(jsonOf("Small", 4000)));
+    tmp.write("Documents/Trash/large.solcontact", lzfse::encode(jsonOf("Large", 4 * ContactTrash::parallelDecodedBytes)));
+    tmp.write("Documents/Trash/over.solcontact", lzfse::encode(jsonOf("Over", cap + 1)));
+    // Stored bytes of a large record (not compressible) take the deferred path too.
+    TrashFile photos = person("Photos");
+    QByteArray noise(3 * ContactTrash::parallelDecodedBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    photos.cards[0].vcard = noise;
+    await(trash.add(photos));
+
+    QStringList names;
+    for (const TrashItem& i : await(trash.items()))
+        names << i.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Large", "Photos", "Small"}));
+    EXPECT_THROW(await(trash.file("over.solcontact")), lzfse::LzfseError);
+
+    // A record that would not be read back is not written.
+    TrashFile huge = person("Huge");
+    huge.cards[0].vcard = QByteArray(cap * 3 / 4 + 1, 'x'); // its Base64 alone exceeds the cap
+    const QStringList before = files();
+    EXPECT_EQ(fileErrorOf([&] { await(trash.add(huge)); }), FileError::Code::writeUnknown);
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(ContactTrashTest, AMissingFolderIsAnEmptyTrash)
 {
     EXPECT_TRUE(await(trash.items()).isEmpty());
@@ -226,6 +265,46 @@ TEST_F(ContactTrashTest, RemovingOneOrAll)
     await(trash.removeAll());
     EXPECT_EQ(files(), QStringList{"readme.txt"});
     EXPECT_EQ(outside.read("victim.solcontact"), "keep"); // the link went, not what it led to
+}
+
+TEST_F(ContactTrashTest, EmptyingRemovesWhatItCanAndNamesWhatItCannot)
+{
+    // Folders named like Trash files cannot be deleted as files. Several of
+    // them among the files, in no particular listing order, so that one
+    // comes before some file whatever order the folder gives.
+    QStringList stuck;
+    for (int i = 0; i < 4; ++i) {
+        await(trash.add(person(QString("P%1").arg(i))));
+        stuck << QString("stuck %1.solcontact").arg(i);
+        ASSERT_TRUE(QDir(root).mkpath(stuck.last() + "/inner"));
+    }
+    tmp.write("Documents/Trash/readme.txt", "stays");
+
+    QString message;
+    try {
+        await(trash.removeAll());
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), FileError::Code::fileSystem);
+        message = e.message();
+    }
+    stuck.sort();
+    EXPECT_EQ(files(), QStringList{"readme.txt"}); // every Trash file went
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), stuck);
+    EXPECT_TRUE(message.startsWith("Couldn't delete 4 Trash files: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("and 1 more")) << message.toStdString();
+
+    // One that cannot go is named with the system's reason.
+    for (int i = 1; i < 4; ++i)
+        ASSERT_TRUE(QDir(root + "/" + stuck.at(i)).removeRecursively());
+    await(trash.add(person("Q")));
+    try {
+        await(trash.removeAll());
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.message().startsWith(QString("Couldn't delete \u201C%1\u201D: ").arg(stuck.first())))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(files(), QStringList{"readme.txt"});
 }
 
 TEST_F(ContactTrashTest, IdentifiersCannotReachOutsideTheTrash)
