@@ -1,4 +1,5 @@
 #include "Platform/ContactStore/ContactStore.h"
+#include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
 #include "Platform/ContactStore/CardFile.h"
@@ -263,10 +264,7 @@ QString ContactStore::defaultRootPath()
     const QString env = qEnvironmentVariable("SOLCONTACTS_ADDRESSBOOK");
     if (!env.isEmpty())
         return env;
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/contacts");
+    return xdg::dataHome() + QStringLiteral("/contacts");
 }
 
 QString ContactStore::rootPath() const

@@ -16,7 +16,7 @@ QCoro::Task<void> setNoteOn(QString note, QStringList ids)
     const qsizetype n = ids.size();
     auto run = runScript(ContactsAppScript::script(ContactsAppScript::noteLine(note), ids));
     co_await std::move(run);
-    log().log(QStringLiteral("note set on %1 cards through Contacts.app").arg(n));
+    log().log(QStringLiteral("note set on %1 cards through the Contacts scripting peer").arg(n));
 }
 
 } // namespace writes

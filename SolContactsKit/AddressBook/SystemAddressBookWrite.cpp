@@ -47,7 +47,7 @@ QCoro::Task<void> writeBodyToCards(QStringList ids, QString body)
     const qsizetype n = ids.size();
     auto run = runScript(ContactsAppScript::script(body, ids));
     co_await std::move(run);
-    log().log(QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n));
+    log().log(QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n));
 }
 
 bool updateRefusedForNote(ContactStore& store, const Contact& contact)
@@ -229,7 +229,7 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
             co_await std::move(cleanup);
             std::rethrow_exception(failure);
         }
-        log().log(QStringLiteral("new card named through Contacts.app (its name links to a contact with a note)"));
+        log().log(QStringLiteral("new card named through the Contacts scripting peer (its name links to a contact with a note)"));
         break;
     }
     }

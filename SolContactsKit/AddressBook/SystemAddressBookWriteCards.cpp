@@ -158,7 +158,7 @@ QCoro::Task<void> deleteOne(QString root, QString cardID)
         co_return;
     auto run = writes::runScript(ContactsAppScript::deleteScript(cardID));
     co_await std::move(run);
-    log().log(QStringLiteral("deleted one card through Contacts.app (it has a note)"));
+    log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ QString describe(const std::exception& error);
 // ready, then the script on the script queue.
 QCoro::Task<void> runScript(QString script);
 // One script running `body` on each of the cards, saved once; logs
-// "wrote <n> cards through Contacts.app (contact has a note)".
+// "wrote <n> cards through the Contacts scripting peer (contact has a note)".
 QCoro::Task<void> writeBodyToCards(QStringList ids, QString body);
 // Writes the changed contact (one retry on the store's passing error); true
 // when the store refused it because the card has a note, so the caller takes
