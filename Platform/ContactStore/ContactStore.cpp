@@ -4,6 +4,7 @@
 
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -156,16 +157,20 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     if (need.isEmpty())
         return;
     Snap* data = snaps.data();
+    const QString rootPath = root.path();
+    const auto read = [data, &rootPath](int i) {
+        data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId);
+    };
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
+            read(i);
     } else {
-        QtConcurrent::blockingMap(&parallelPool(), need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
+        QtConcurrent::blockingMap(&parallelPool(), need, read);
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
-        if (s.parsed->cards.isEmpty())
+        if (s.parsed->cards.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.parsed->stamp))
             qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
         root.storeParsedLocked(s.cardId, s.parsed);
     }
@@ -183,14 +188,20 @@ struct FileState
     FileStamp stamp;
     CardFile file;
     bool tooLarge = false;
+    bool outside = false;   // a symbolic link leads out of the address book: never read, never written
 
     const QByteArray& bytes() const { return file.bytes(); }
 };
 
 // The file as it is now, read with the same size cap as the read path: a save never loads more
 // than a read would.
-std::optional<FileState> readState(const QString& path, const QString& fileId)
+std::optional<FileState> readState(const QString& rootPath, const QString& path, const QString& fileId)
 {
+    if (!storepaths::insideRoot(rootPath, path)) {
+        FileState st;
+        st.outside = true;
+        return st;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -541,9 +552,12 @@ void ContactStore::execute(SaveRequest& request)
                 pf.container = e->container;
                 pf.fileName = e->fileName;
                 pf.path = e->path();
-                pf.original = readState(pf.path, e->cardId);
+                pf.original = readState(m_root->path(), pf.path, e->cardId);
                 if (!pf.original)
                     fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
+                if (pf.original->outside)
+                    fail(ContactStoreError::recordNotWritable,
+                         QStringLiteral("The contact's file is a link that leads out of the address book."), cardId);
                 if (pf.original->tooLarge)
                     fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file is too large to be changed here."), cardId);
                 files << pf;
@@ -740,7 +754,7 @@ void ContactStore::execute(SaveRequest& request)
             // the card's departure into the journal.
             if (pf.remove())
                 if (const IndexEntry* e = m_root->entryLocked(pf.cardId))
-                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(e->folder, e->fileName, e->cardId));
+                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId));
         }
     }
     request.setAddedContacts(added);
@@ -775,7 +789,8 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         const auto& origin = contact.origin();
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(origin->folder + QLatin1Char('/') + origin->fileName, CardFile::fileIdOf(origin->cardId));
+            if (auto st = readState(QFileInfo(origin->folder).absolutePath(), origin->folder + QLatin1Char('/') + origin->fileName,
+                                    CardFile::fileIdOf(origin->cardId));
                 st && st->stamp == origin->stamp) {
                 if (const int slice = st->file.indexOf(origin->cardId); slice >= 0) {
                     card = st->file.slices()[slice].cards.first();

@@ -3,6 +3,7 @@
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/FolderWatcher.h"
+#include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
@@ -30,6 +31,8 @@ const QString metaFolder = QStringLiteral(".solcontacts");
 const QString metaFile = QStringLiteral("store.json");
 constexpr qsizetype journalLimit = 200000;
 const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
+// A temporary file this old is no save still going on.
+constexpr qint64 staleTemporarySeconds = 600;
 
 bool isCardFileName(const QString& name)
 {
@@ -137,6 +140,10 @@ void StoreRoot::initialise()
         }
         writeMetadata();
     }
+    // What a crash left between writing a card and renaming it into place.
+    for (const QString& c : listContainerFolders())
+        if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
+            qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
     QMutexLocker lock(&m_mutex);
     m_watching = FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
@@ -188,7 +195,11 @@ QStringList StoreRoot::listContainerFolders() const
         bool isDir = de->d_type == DT_DIR;
         if (de->d_type == DT_UNKNOWN || de->d_type == DT_LNK) {
             struct stat st {};
-            isDir = ::stat(QFile::encodeName(m_path + QLatin1Char('/') + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            const QString path = m_path + QLatin1Char('/') + name;
+            isDir = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            // A linked folder counts only when it stays inside the address book.
+            if (isDir && de->d_type == DT_LNK && !storepaths::insideRoot(m_path, path))
+                isDir = false;
         }
         if (isDir)
             out << name;
@@ -597,15 +608,33 @@ void StoreRoot::removeEntryLocked(const QString& fileId)
         eraseEntryLocked(it);
 }
 
-std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& folder, const QString& fileName, const QString& fileId)
+bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp)
+{
+    const auto it = m_loggedSkips.constFind(fileId);
+    if (it != m_loggedSkips.cend() && *it == stamp && stamp.isValid())
+        return false;
+    m_loggedSkips.insert(fileId, stamp);
+    return true;
+}
+
+std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
+                                                      const QString& fileId)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        parsed->skipReason = QStringLiteral("cannot open: ") + qt_error_string(errno);
+    // A file that cannot be read keeps the stamp it has, so it is read (and logged) again only
+    // once it changes.
+    const auto unreadable = [&](const QString& reason) {
+        parsed->skipReason = reason;
+        if (const auto stamp = FileStamp::of(path))
+            parsed->stamp = *stamp;
         return parsed;
-    }
+    };
+    if (!storepaths::insideRoot(rootPath, path))
+        return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);

@@ -114,8 +114,12 @@ public:
     std::atomic<bool> refusesNotedChanges{false};
     std::atomic<int> passingErrors{0};
 
-    // Reads one file into a ParsedFile (no lock needed).
-    static std::shared_ptr<const ParsedFile> readFile(const QString& folder, const QString& fileName, const QString& fileId);
+    // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root
+    // through a symbolic link is not read.
+    static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
+                                                      const QString& fileId);
+    // True the first time a file in this state is found unreadable: it is logged once until it changes.
+    bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 
 private:
     explicit StoreRoot(QString path);
@@ -148,6 +152,7 @@ private:
     QString m_defaultContainer;
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
+    QHash<QString, FileStamp> m_loggedSkips;           // unreadable files logged, in the state logged
 
     // Journal.
     QUuid m_instance;

@@ -165,3 +165,82 @@ TEST_F(CardFilesFixture, ASaveReadsNoMoreThanTheReadPathWould)
     EXPECT_EQ(codeOf([&] { store.execute(r); }), ContactStoreError::recordNotWritable);
     EXPECT_EQ(read(QStringLiteral("acct/large.vcf")).size(), big.size());
 }
+
+namespace {
+
+// Collects the store's warnings while it lives.
+struct StoreWarnings
+{
+    static inline QStringList lines;
+    QtMessageHandler previous;
+    StoreWarnings()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+    }
+    ~StoreWarnings() { qInstallMessageHandler(previous); }
+    static int count(const QString& part)
+    {
+        int n = 0;
+        for (const QString& l : std::as_const(lines))
+            n += l.contains(part) ? 1 : 0;
+        return n;
+    }
+};
+
+const QByteArray outsider = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Outside;Olga;;;\r\nFN:Olga Outside\r\nEND:VCARD\r\n";
+
+} // namespace
+
+TEST_F(CardFilesFixture, NothingIsReadOrWrittenThroughALinkThatLeadsOutOfTheAddressBook)
+{
+    tmp.write(QStringLiteral("elsewhere/olga.vcf"), outsider);
+    tmp.write(QStringLiteral("elsewhere/acct2/inner.vcf"), outsider);
+    const QString outside = tmp.filePath(QStringLiteral("elsewhere/olga.vcf"));
+    write(QStringLiteral("acct/real.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Inside;Ida;;;\r\nFN:Ida Inside\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/acct/link.vcf")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/acct/real.vcf"), root + QStringLiteral("/acct/alias.vcf")));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("elsewhere/acct2")), root + QStringLiteral("/linked")));
+
+    StoreWarnings warnings;
+    ContactStore store(root);
+    // A link inside the book reads as its own card; a link out of it, or a linked account folder
+    // out of it, reads as nothing.
+    const QList<Contact> found = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Inside")), {});
+    EXPECT_EQ(found.size(), 2);
+    EXPECT_TRUE(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Outside")), {}).isEmpty());
+    EXPECT_TRUE(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("linked")})).isEmpty());
+    // The link is logged once, not on every read.
+    store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Outside")), {});
+    EXPECT_EQ(StoreWarnings::count(QStringLiteral("link.vcf")), 1) << StoreWarnings::lines.join(QLatin1Char('\n')).toStdString();
+
+    // A card read while its file was inside, whose file then turns into a link out, is not written.
+    write(QStringLiteral("acct/turn.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Turncoat;Tom;;;\r\nFN:Tom Turncoat\r\nEND:VCARD\r\n");
+    Contact tom = all(store).value(QStringLiteral("Tom"));
+    ASSERT_FALSE(tom.identifier().isEmpty());
+    QFile::remove(root + QStringLiteral("/acct/turn.vcf"));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/acct/turn.vcf")));
+    tom.setJobTitle(QStringLiteral("Spy"));
+    SaveRequest r;
+    r.updateContact(tom);
+    EXPECT_NE(codeOf([&] { store.execute(r); }), 0);
+    EXPECT_EQ(tmp.read(QStringLiteral("elsewhere/olga.vcf")), outsider);
+}
+
+TEST_F(CardFilesFixture, StaleTemporaryFilesGoWhenTheStoreOpens)
+{
+    const QByteArray half = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Half";
+    write(QStringLiteral("acct/card.vcf.Ab12Cd"), half);
+    write(QStringLiteral("acct/card.vcf.Zz9Yy8"), half);
+    write(QStringLiteral("acct/notes.txt.Ab12Cd"), half);
+    QFile old(root + QStringLiteral("/acct/card.vcf.Ab12Cd"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    old.close();
+
+    ContactStore store(root);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/acct/card.vcf.Ab12Cd")));
+    // One being written right now by another save, and what is not ours, stay.
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/acct/card.vcf.Zz9Yy8")));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/acct/notes.txt.Ab12Cd")));
+}
