@@ -1,4 +1,5 @@
 #include "SolContactsKit/SolLog.h"
+#include "Platform/XdgDirs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,11 +48,7 @@ QString homeFolder()
 
 QString defaultFolder()
 {
-    // XDG asks to ignore a relative XDG_STATE_HOME.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = homeFolder() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/SolContacts");
+    return xdg::stateHome(homeFolder()) + QStringLiteral("/SolContacts");
 }
 
 struct Entry

@@ -1,7 +1,10 @@
 #include "Platform/ContactStore/ContactStore.h"
+#include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
+#include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -133,7 +136,7 @@ struct Snap
     QString folder;
     QString fileName;
     FileStamp stamp;
-    std::shared_ptr<const ParsedCard> parsed;
+    std::shared_ptr<const ParsedFile> parsed;
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
@@ -154,61 +157,70 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     if (need.isEmpty())
         return;
     Snap* data = snaps.data();
+    const QString rootPath = root.path();
+    const auto read = [data, &rootPath](int i) {
+        data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId);
+    };
     if (need.size() < 8) {
         for (int i : need)
-            data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId);
+            read(i);
     } else {
-        QtConcurrent::blockingMap(&parallelPool(), need, [data](int i) { data[i].parsed = StoreRoot::readFile(data[i].folder, data[i].fileName, data[i].cardId); });
+        QtConcurrent::blockingMap(&parallelPool(), need, read);
     }
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
-        if (!s.parsed->fields)
+        if (s.parsed->cards.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.parsed->stamp))
             qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
         root.storeParsedLocked(s.cardId, s.parsed);
     }
 }
 
-Contact makeContact(const Snap& s, const ContactKeys& keys)
+Contact makeContact(const ParsedCard& card, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactOrigin> origin =
-        keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->origin;
+    std::shared_ptr<const ContactOrigin> origin = keys.contains(ContactKey::thumbnailImageData) ? card.withThumbnail() : card.origin;
     std::shared_ptr<const ContactFields> fields = origin->original;
-    return Contact::fromStore(s.cardId, keys, std::move(fields), std::move(origin));
+    return Contact::fromStore(card.cardId, keys, std::move(fields), std::move(origin));
 }
 
 struct FileState
 {
-    QByteArray bytes;
     FileStamp stamp;
-    QList<vcard::Card> cards;
+    CardFile file;
+    bool tooLarge = false;
+    bool outside = false;   // a symbolic link leads out of the address book: never read, never written
+
+    const QByteArray& bytes() const { return file.bytes(); }
 };
 
-std::optional<FileState> readState(const QString& path)
+// The file as it is now, read with the same size cap as the read path: a save never loads more
+// than a read would.
+std::optional<FileState> readState(const QString& rootPath, const QString& path, const QString& fileId)
 {
+    if (!storepaths::insideRoot(rootPath, path)) {
+        FileState st;
+        st.outside = true;
+        return st;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     FileState st;
     struct stat sb {};
-    if (::fstat(f.handle(), &sb) == 0) {
-        st.stamp.device = quint64(sb.st_dev);
-        st.stamp.inode = quint64(sb.st_ino);
-        st.stamp.size = qint64(sb.st_size);
-        st.stamp.mtimeNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
-        st.stamp.ctimeNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+    if (::fstat(f.handle(), &sb) != 0)
+        return std::nullopt;
+    st.stamp.device = quint64(sb.st_dev);
+    st.stamp.inode = quint64(sb.st_ino);
+    st.stamp.size = qint64(sb.st_size);
+    st.stamp.mtimeNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+    st.stamp.ctimeNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+    const vcard::ParseLimits limits;
+    if (st.stamp.size > limits.maxFileBytes) {
+        st.tooLarge = true;
+        return st;
     }
-    st.bytes = f.readAll();
-    st.cards = vcard::parse(st.bytes).cards;
+    st.file = CardFile::read(f.read(limits.maxFileBytes), fileId, limits);
     return st;
-}
-
-QByteArray serializeAll(const QList<vcard::Card>& cards)
-{
-    QByteArray out;
-    for (const vcard::Card& c : cards)
-        out += vcard::serialize(c);
-    return out;
 }
 
 ContactKeys writableKeys(ContactKeys keys)
@@ -263,10 +275,7 @@ QString ContactStore::defaultRootPath()
     const QString env = qEnvironmentVariable("SOLCONTACTS_ADDRESSBOOK");
     if (!env.isEmpty())
         return env;
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/contacts");
+    return xdg::dataHome() + QStringLiteral("/contacts");
 }
 
 QString ContactStore::rootPath() const
@@ -385,16 +394,25 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
 {
     checkAccess(m_root->path());
     QList<Snap> snaps;
+    // With identifiers, the cards asked for in the order asked; else every card of every file.
+    QStringList wanted;
+    const std::optional<ContactPredicate>& p = request.predicate;
+    const bool byIdentifier = p && p->kind() == ContactPredicate::Kind::identifiers;
     {
         SyncedRoot synced(*m_root);
         const auto& index = m_root->indexLocked();
-        const std::optional<ContactPredicate>& p = request.predicate;
-        if (p && p->kind() == ContactPredicate::Kind::identifiers) {
+        if (byIdentifier) {
             QSet<QString> seen;
+            QSet<QString> files;
             for (const QString& id : p->arguments()) {
-                const auto it = index.constFind(id);
-                if (it != index.cend() && !seen.contains(id)) {
-                    seen.insert(id);
+                const QString fileId = CardFile::fileIdOf(id);
+                const auto it = index.constFind(fileId);
+                if (it == index.cend() || seen.contains(id))
+                    continue;
+                seen.insert(id);
+                wanted << id;
+                if (!files.contains(fileId)) {
+                    files.insert(fileId);
                     snaps << snapOf(*it);
                 }
             }
@@ -408,18 +426,30 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     }
     ensureParsed(*m_root, snaps);
 
-    const std::optional<ContactPredicate>& p = request.predicate;
+    QList<const ParsedCard*> cards;
+    if (byIdentifier) {
+        QHash<QString, const ParsedCard*> byId;
+        for (const Snap& s : std::as_const(snaps))
+            for (const auto& c : s.parsed->cards)
+                byId.insert(c->cardId, c.get());
+        for (const QString& id : std::as_const(wanted))
+            if (const ParsedCard* c = byId.value(id))
+                cards << c;
+    } else {
+        for (const Snap& s : std::as_const(snaps))
+            for (const auto& c : s.parsed->cards)
+                cards << c.get();
+    }
+
     const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? words(p->arguments().value(0)) : QStringList();
     const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? folded(p->arguments().value(0).trimmed()) : QString();
     bool stop = false;
-    for (const Snap& s : std::as_const(snaps)) {
-        if (!s.parsed->fields)
-            continue;
-        if (p && p->kind() == ContactPredicate::Kind::matchingName && !matchesName(*s.parsed->fields, nameWords))
+    for (const ParsedCard* c : std::as_const(cards)) {
+        if (p && p->kind() == ContactPredicate::Kind::matchingName && !matchesName(*c->fields, nameWords))
             continue;
         if (p && p->kind() == ContactPredicate::Kind::matchingEmail) {
             bool found = false;
-            for (const EmailEntry& e : s.parsed->fields->emailAddresses)
+            for (const EmailEntry& e : c->fields->emailAddresses)
                 if (!email.isEmpty() && folded(e.value.trimmed()) == email) {
                     found = true;
                     break;
@@ -427,7 +457,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             if (!found)
                 continue;
         }
-        block(makeContact(s, request.keysToFetch), stop);
+        block(makeContact(*c, request.keysToFetch), stop);
         if (stop)
             break;
     }
@@ -461,17 +491,22 @@ ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest&
 
 namespace {
 
+// One file a request writes: a new one, or an existing one with some of its cards changed or
+// removed.
 struct PendingFile
 {
-    QString cardId;        // empty for a new card until it is written
+    QString cardId;        // the file's identifier; for a new file, its card's
     QString container;
     QString fileName;
     QString path;
     bool isNew = false;
-    bool remove = false;
-    bool modified = false;               // an update changed the content
-    std::optional<FileState> original;   // the file as it was before this request
-    QList<vcard::Card> cards;            // the content to write
+    std::optional<FileState> original;           // the file as it was before this request
+    QHash<int, QList<vcard::Card>> replaced;     // by slice: the content to write in its place
+    QSet<int> removed;                           // slices deleted
+    QList<vcard::Card> cards;                    // the content of a new file
+
+    bool modified() const { return !replaced.isEmpty(); }
+    bool remove() const { return !removed.isEmpty(); }
 };
 
 [[noreturn]] void fail(int code, const QString& message, const QString& identifier = {})
@@ -504,22 +539,38 @@ void ContactStore::execute(SaveRequest& request)
         const bool refuseNoted = m_root->refusesNotedChanges && !m_mayChangeNotedCards;
 
         QList<PendingFile> files;
-        QHash<QString, int> byCard;
-        const auto pendingFor = [&](const QString& cardId) -> PendingFile& {
-            if (const auto it = byCard.constFind(cardId); it != byCard.cend())
-                return files[*it];
+        QHash<QString, int> byFile;
+        // The file of a card, read as it is now, and the card's slice in it.
+        const auto pendingFor = [&](const QString& cardId) -> std::pair<PendingFile&, int> {
             const IndexEntry* e = m_root->entryLocked(cardId);
             if (!e)
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            PendingFile pf{cardId, e->container, e->fileName, e->path(), false, false, false, readState(e->path()), {}};
-            if (!pf.original)
+            auto it = byFile.constFind(e->cardId);
+            if (it == byFile.cend()) {
+                PendingFile pf;
+                pf.cardId = e->cardId;
+                pf.container = e->container;
+                pf.fileName = e->fileName;
+                pf.path = e->path();
+                pf.original = readState(m_root->path(), pf.path, e->cardId);
+                if (!pf.original)
+                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
+                if (pf.original->outside)
+                    fail(ContactStoreError::recordNotWritable,
+                         QStringLiteral("The contact's file is a link that leads out of the address book."), cardId);
+                if (pf.original->tooLarge)
+                    fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file is too large to be changed here."), cardId);
+                files << pf;
+                it = byFile.insert(e->cardId, int(files.size() - 1));
+            }
+            PendingFile& pf = files[*it];
+            const int slice = pf.original->file.indexOf(cardId);
+            if (slice < 0) {
+                if (pf.original->file.slices().isEmpty())
+                    fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."), cardId);
                 fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            if (pf.original->cards.isEmpty())
-                fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."), cardId);
-            pf.cards = pf.original->cards;
-            files << pf;
-            byCard.insert(cardId, files.size() - 1);
-            return files.last();
+            }
+            return {pf, slice};
         };
 
         for (const SaveRequest::Operation& op : request.operations()) {
@@ -527,18 +578,20 @@ void ContactStore::execute(SaveRequest& request)
             if (op.op == SaveRequest::Op::update || op.op == SaveRequest::Op::remove) {
                 if (contact.identifier().isEmpty())
                     fail(ContactStoreError::invalidSaveRequest, QStringLiteral("The contact has not been saved yet."));
-                PendingFile& pf = pendingFor(contact.identifier());
-                if (pf.remove)
-                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), pf.cardId);
-                const bool noted = refuseNoted && carriesNote(pf.original->cards.first());
+                const QString& cardId = contact.identifier();
+                auto [pf, slice] = pendingFor(cardId);
+                if (pf.removed.contains(slice))
+                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
+                const vcard::Card& stored = pf.original->file.slices()[slice].cards.first();
+                const bool noted = refuseNoted && carriesNote(stored);
                 const auto refuse = [&] {
-                    fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."),
-                         pf.cardId);
+                    fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."), cardId);
                 };
                 if (op.op == SaveRequest::Op::remove) {
                     if (noted)
                         refuse();
-                    pf.remove = true;
+                    pf.removed.insert(slice);
+                    pf.replaced.remove(slice);
                     continue;
                 }
                 const ContactKeys changed = writableKeys(contact.changedKeys());
@@ -547,18 +600,19 @@ void ContactStore::execute(SaveRequest& request)
                 if (noted)
                     refuse();
                 const auto& origin = contact.origin();
-                if (origin && origin->cardId == pf.cardId && origin->stamp != pf.original->stamp) {
+                if (origin && origin->cardId == cardId && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
                     // save changes as well.
-                    const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
+                    const ContactFields now = vcardmapping::readFields(stored, cardId);
                     for (ContactKey key : changed.toList())
                         if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
-                                 QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
+                                 QStringLiteral("The contact was changed by another program; read it again."), cardId);
                 }
-                vcardmapping::writeFields(pf.cards.first(), pf.cardId, contact.fields(), changed);
-                pf.modified = true;
+                QList<vcard::Card> cards = pf.replaced.value(slice, pf.original->file.slices()[slice].cards);
+                vcardmapping::writeFields(cards.first(), cardId, contact.fields(), changed);
+                pf.replaced.insert(slice, cards);
             } else {
                 const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
                 const auto folder = m_root->containerPathLocked(containerId);
@@ -602,23 +656,46 @@ void ContactStore::execute(SaveRequest& request)
         // into place, so a failure before that changes nothing.
         std::vector<std::unique_ptr<QSaveFile>> writers;
         QList<int> writing;
+        QSet<int> deleting;
         for (int i = 0; i < files.size(); ++i) {
             const PendingFile& pf = files[i];
             // A file nobody changed is not rewritten, not even into the same content.
-            if (pf.remove || (!pf.isNew && !pf.modified))
+            if (!pf.isNew && !pf.modified() && !pf.remove())
                 continue;
-            const QByteArray bytes = serializeAll(pf.cards);
-            if (!pf.isNew && pf.original && bytes == pf.original->bytes)
-                continue;
-            if (!pf.isNew && pf.original) {
-                const vcard::Card& first = pf.original->cards.first();
-                if (first.damaged || first.readOnly) {
-                    // A card the codec could only partly read is kept aside before it is rewritten.
+            QByteArray bytes;
+            if (pf.isNew) {
+                for (const vcard::Card& c : pf.cards)
+                    bytes += vcard::serialize(c);
+            } else {
+                bytes = pf.original->file.assemble(pf.replaced, pf.removed);
+                if (pf.remove() && bytes.trimmed().isEmpty()) {
+                    // Nothing else was in the file: the file goes.
+                    deleting.insert(i);
+                    continue;
+                }
+                if (bytes == pf.original->bytes())
+                    continue;
+                bool damaged = false;
+                for (auto it = pf.replaced.cbegin(); it != pf.replaced.cend(); ++it) {
+                    const vcard::Card& first = pf.original->file.slices()[it.key()].cards.first();
+                    damaged = damaged || first.damaged || first.readOnly;
+                }
+                if (damaged) {
+                    // A card the codec could only partly read is kept aside before it is rewritten;
+                    // without that copy the rewrite would lose what the reader dropped, so it does not happen.
                     const QString backupDir = m_root->path() + QStringLiteral("/.solcontacts/backup/") + pf.container;
-                    QDir().mkpath(backupDir);
-                    writeBytes(backupDir + QLatin1Char('/') + pf.fileName + QLatin1Char('.')
-                                   + QString::number(QDateTime::currentMSecsSinceEpoch()),
-                               pf.original->bytes, nullptr);
+                    QString why;
+                    if (!QDir().mkpath(backupDir))
+                        why = QStringLiteral("cannot make ") + backupDir;
+                    else
+                        writeBytes(backupDir + QLatin1Char('/') + pf.fileName + QLatin1Char('.')
+                                       + QString::number(QDateTime::currentMSecsSinceEpoch()),
+                                   pf.original->bytes(), &why);
+                    if (!why.isEmpty())
+                        fail(ContactStoreError::ioFailure,
+                             QStringLiteral("The damaged contact was left unchanged because its backup copy could not be written: ")
+                                 + why,
+                             pf.cardId);
                 }
             }
             auto w = std::make_unique<QSaveFile>(pf.path);
@@ -636,14 +713,14 @@ void ContactStore::execute(SaveRequest& request)
                 if (pf.isNew)
                     QFile::remove(pf.path);
                 else if (pf.original)
-                    writeBytes(pf.path, pf.original->bytes, nullptr);
+                    writeBytes(pf.path, pf.original->bytes(), nullptr);
             }
         };
         // Right before the files are replaced: has another program written one of them meanwhile?
         for (const PendingFile& pf : std::as_const(files)) {
             const bool touched = pf.isNew ? QFileInfo::exists(pf.path)
                                           : (pf.original && FileStamp::of(pf.path) != std::optional<FileStamp>(pf.original->stamp));
-            if (touched && (pf.isNew || pf.modified || pf.remove))
+            if (touched && (pf.isNew || pf.modified() || pf.remove()))
                 fail(ContactStoreError::changedElsewhere,
                      QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
         }
@@ -656,10 +733,8 @@ void ContactStore::execute(SaveRequest& request)
             }
             committed << writing[int(k)];
         }
-        for (int i = 0; i < files.size(); ++i) {
+        for (int i : std::as_const(deleting)) {
             const PendingFile& pf = files[i];
-            if (!pf.remove)
-                continue;
             if (!QFile::remove(pf.path) && QFileInfo::exists(pf.path)) {
                 rollBack();
                 fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
@@ -668,11 +743,18 @@ void ContactStore::execute(SaveRequest& request)
         }
 
         // The index learns the new files at once; the watcher then finds nothing new in them.
-        for (const PendingFile& pf : std::as_const(files)) {
-            if (pf.remove)
+        for (int i = 0; i < files.size(); ++i) {
+            const PendingFile& pf = files[i];
+            if (deleting.contains(i)) {
                 m_root->removeEntryLocked(pf.cardId);
-            else
-                m_root->setEntryLocked(pf.container, pf.fileName);
+                continue;
+            }
+            m_root->setEntryLocked(pf.container, pf.fileName);
+            // A card taken out of a file of several: the index reads the file again, which puts
+            // the card's departure into the journal.
+            if (pf.remove())
+                if (const IndexEntry* e = m_root->entryLocked(pf.cardId))
+                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId));
         }
     }
     request.setAddedContacts(added);
@@ -707,9 +789,13 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         const auto& origin = contact.origin();
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(origin->folder + QLatin1Char('/') + origin->fileName); st && st->stamp == origin->stamp && !st->cards.isEmpty()) {
-                card = st->cards.first();
-                fromFile = true;
+            if (auto st = readState(QFileInfo(origin->folder).absolutePath(), origin->folder + QLatin1Char('/') + origin->fileName,
+                                    CardFile::fileIdOf(origin->cardId));
+                st && st->stamp == origin->stamp) {
+                if (const int slice = st->file.indexOf(origin->cardId); slice >= 0) {
+                    card = st->file.slices()[slice].cards.first();
+                    fromFile = true;
+                }
             }
         } else if (origin && origin->card) {
             card = *origin->card;

@@ -1,7 +1,9 @@
 #include "Platform/ContactStore/StoreRoot.h"
 
+#include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/FolderWatcher.h"
+#include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
@@ -29,6 +31,8 @@ const QString metaFolder = QStringLiteral(".solcontacts");
 const QString metaFile = QStringLiteral("store.json");
 constexpr qsizetype journalLimit = 200000;
 const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
+// A temporary file this old is no save still going on.
+constexpr qint64 staleTemporarySeconds = 600;
 
 bool isCardFileName(const QString& name)
 {
@@ -71,6 +75,15 @@ std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
         m_withThumbnail = o;
     }
     return m_withThumbnail;
+}
+
+QStringList ParsedFile::cardIds() const
+{
+    QStringList out;
+    out.reserve(cards.size());
+    for (const auto& c : cards)
+        out << c->cardId;
+    return out;
 }
 
 std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
@@ -127,6 +140,10 @@ void StoreRoot::initialise()
         }
         writeMetadata();
     }
+    // What a crash left between writing a card and renaming it into place.
+    for (const QString& c : listContainerFolders())
+        if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
+            qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
     QMutexLocker lock(&m_mutex);
     m_watching = FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
@@ -178,7 +195,11 @@ QStringList StoreRoot::listContainerFolders() const
         bool isDir = de->d_type == DT_DIR;
         if (de->d_type == DT_UNKNOWN || de->d_type == DT_LNK) {
             struct stat st {};
-            isDir = ::stat(QFile::encodeName(m_path + QLatin1Char('/') + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            const QString path = m_path + QLatin1Char('/') + name;
+            isDir = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            // A linked folder counts only when it stays inside the address book.
+            if (isDir && de->d_type == DT_LNK && !storepaths::insideRoot(m_path, path))
+                isDir = false;
         }
         if (isDir)
             out << name;
@@ -216,9 +237,7 @@ void StoreRoot::scanRootLocked()
             continue;
         for (auto it = m_index.begin(); it != m_index.end();) {
             if (it->container == gone) {
-                const QString id = it->cardId;
-                it = m_index.erase(it);
-                recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+                it = eraseEntryLocked(it);
             } else {
                 ++it;
             }
@@ -287,9 +306,7 @@ void StoreRoot::scanContainerLocked(const QString& container)
     }
     for (auto it = m_index.begin(); it != m_index.end();) {
         if (it->container == container && it->seenInPass != pass) {
-            const QString id = it->cardId;
-            it = m_index.erase(it);
-            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+            it = eraseEntryLocked(it);
         } else {
             ++it;
         }
@@ -310,10 +327,8 @@ IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& containe
 {
     auto it = m_index.find(id);
     if (!stamp) {
-        if (it != m_index.end()) {
-            m_index.erase(it);
-            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
-        }
+        if (it != m_index.end())
+            eraseEntryLocked(it);
         return nullptr;
     }
     if (it == m_index.end()) {
@@ -481,19 +496,52 @@ std::optional<QString> StoreRoot::containerPathLocked(const QString& containerId
 
 IndexEntry* StoreRoot::entryLocked(const QString& cardId)
 {
-    const auto it = m_index.find(cardId);
+    const auto it = m_index.find(CardFile::fileIdOf(cardId));
     return it == m_index.end() ? nullptr : &it.value();
 }
 
-void StoreRoot::storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed)
+QStringList StoreRoot::knownCardIds(const IndexEntry& e)
 {
-    IndexEntry* e = entryLocked(cardId);
+    if (e.parsed && !e.parsed->cards.isEmpty())
+        return e.parsed->cardIds();
+    return {e.cardId};
+}
+
+QMap<QString, IndexEntry>::iterator StoreRoot::eraseEntryLocked(QMap<QString, IndexEntry>::iterator it)
+{
+    const QStringList ids = knownCardIds(*it);
+    it = m_index.erase(it);
+    for (const QString& id : ids)
+        recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+    return it;
+}
+
+void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<const ParsedFile>& parsed)
+{
+    IndexEntry* e = entryLocked(fileId);
     if (!e || !parsed->stamp.isValid())
         return;
     if (!e->stamp.isValid())
         e->stamp = parsed->stamp;
-    if (e->stamp == parsed->stamp)
-        e->parsed = parsed;
+    if (e->stamp != parsed->stamp)
+        return;
+    // The file's change itself is already in the journal under the file's identifier; what is
+    // recorded here is which cards came and went, for a file holding several. The first read of a
+    // file only learns what it holds.
+    const bool known = e->parsed != nullptr;
+    const QStringList before = knownCardIds(*e);
+    e->parsed = parsed;
+    if (!known)
+        return;
+    const QStringList after = knownCardIds(*e);
+    if (before == after)
+        return;
+    for (const QString& id : before)
+        if (!after.contains(id))
+            recordLocked(ChangeHistoryEvent::Kind::deleteContact, id);
+    for (const QString& id : after)
+        if (!before.contains(id))
+            recordLocked(ChangeHistoryEvent::Kind::addContact, id);
 }
 
 void StoreRoot::recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId)
@@ -535,8 +583,17 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
     // The journal is ordered by sequence; find the first event after `since`.
     auto it = std::upper_bound(m_journal.cbegin(), m_journal.cend(), since,
                                [](quint64 value, const JournalEvent& e) { return value < e.sequence; });
-    for (; it != m_journal.cend(); ++it)
-        result.events << it->event;
+    for (; it != m_journal.cend(); ++it) {
+        // A file's change is the change of every card it holds now.
+        const auto entry = it->event.kind == ChangeHistoryEvent::Kind::deleteContact ? m_index.cend()
+                                                                                     : m_index.constFind(it->event.contactIdentifier);
+        if (entry == m_index.cend()) {
+            result.events << it->event;
+            continue;
+        }
+        for (const QString& id : knownCardIds(*entry))
+            result.events << ChangeHistoryEvent{it->event.kind, id};
+    }
     return result;
 }
 
@@ -545,21 +602,39 @@ void StoreRoot::setEntryLocked(const QString& container, const QString& fileName
     statFileLocked(container, fileName);
 }
 
-void StoreRoot::removeEntryLocked(const QString& cardId)
+void StoreRoot::removeEntryLocked(const QString& fileId)
 {
-    if (m_index.remove(cardId))
-        recordLocked(ChangeHistoryEvent::Kind::deleteContact, cardId);
+    if (const auto it = m_index.find(fileId); it != m_index.end())
+        eraseEntryLocked(it);
 }
 
-std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& folder, const QString& fileName, const QString& cardId)
+bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp)
+{
+    const auto it = m_loggedSkips.constFind(fileId);
+    if (it != m_loggedSkips.cend() && *it == stamp && stamp.isValid())
+        return false;
+    m_loggedSkips.insert(fileId, stamp);
+    return true;
+}
+
+std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
+                                                      const QString& fileId)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
-    auto parsed = std::make_shared<ParsedCard>();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        parsed->skipReason = QStringLiteral("cannot open: ") + qt_error_string(errno);
+    auto parsed = std::make_shared<ParsedFile>();
+    // A file that cannot be read keeps the stamp it has, so it is read (and logged) again only
+    // once it changes.
+    const auto unreadable = [&](const QString& reason) {
+        parsed->skipReason = reason;
+        if (const auto stamp = FileStamp::of(path))
+            parsed->stamp = *stamp;
         return parsed;
-    }
+    };
+    if (!storepaths::insideRoot(rootPath, path))
+        return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
@@ -590,22 +665,24 @@ std::shared_ptr<const ParsedCard> StoreRoot::readFile(const QString& folder, con
     ::close(fd);
     // A file cut short while it was read is read again once the watcher reports the change.
     bytes.truncate(got);
-    const vcard::ParseResult result = vcard::parse(bytes, limits);
-    if (result.cards.isEmpty()) {
-        parsed->skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;
-        return parsed;
+    const CardFile file = CardFile::read(bytes, fileId, limits);
+    parsed->skipReason = file.skipReason();
+    for (const CardSlice& slice : file.slices()) {
+        const vcard::Card& card = slice.cards.first();
+        auto pc = std::make_shared<ParsedCard>();
+        pc->cardId = slice.cardId;
+        pc->damaged = card.damaged;
+        pc->readOnly = card.readOnly;
+        pc->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
+        auto origin = std::make_shared<ContactOrigin>();
+        origin->cardId = slice.cardId;
+        origin->folder = folder;
+        origin->fileName = fileName;
+        origin->stamp = parsed->stamp;
+        origin->original = pc->fields;
+        pc->origin = origin;
+        parsed->cards << pc;
     }
-    const vcard::Card& card = result.cards.first();
-    parsed->damaged = card.damaged;
-    parsed->readOnly = card.readOnly;
-    parsed->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, cardId));
-    auto origin = std::make_shared<ContactOrigin>();
-    origin->cardId = cardId;
-    origin->folder = folder;
-    origin->fileName = fileName;
-    origin->stamp = parsed->stamp;
-    origin->original = parsed->fields;
-    parsed->origin = origin;
     return parsed;
 }
 

@@ -25,12 +25,11 @@ namespace sol {
 
 class ContactStoreNotifier;
 
-// One file's content as the store read it.
+// One card of a file as the store read it.
 struct ParsedCard
 {
-    FileStamp stamp;                                // the file state this was read from
-    std::shared_ptr<const ContactFields> fields;    // null when the file holds no readable card
-    QString skipReason;
+    QString cardId;
+    std::shared_ptr<const ContactFields> fields;
     bool damaged = false;
     bool readOnly = false;
 
@@ -44,6 +43,16 @@ private:
     mutable std::shared_ptr<const ContactOrigin> m_withThumbnail;
 };
 
+// One file's content as the store read it.
+struct ParsedFile
+{
+    FileStamp stamp;                                   // the file state this was read from
+    QString skipReason;                                // why the file shows no contact
+    QList<std::shared_ptr<const ParsedCard>> cards;    // in file order
+
+    QStringList cardIds() const;
+};
+
 struct IndexEntry
 {
     QString cardId;
@@ -51,7 +60,7 @@ struct IndexEntry
     QString fileName;
     QString folder;
     FileStamp stamp;
-    std::shared_ptr<const ParsedCard> parsed;   // null or stale until read
+    std::shared_ptr<const ParsedFile> parsed;   // null or stale until read
     quint64 seenInPass = 0;
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
@@ -80,8 +89,11 @@ public:
     QString defaultContainerLocked() const;
     std::optional<QString> containerPathLocked(const QString& containerId) const;
     const QMap<QString, IndexEntry>& indexLocked() const { return m_index; }
+    // The entry of a file, found by the identifier of the file or of any card in it.
     IndexEntry* entryLocked(const QString& cardId);
-    void storeParsedLocked(const QString& cardId, const std::shared_ptr<const ParsedCard>& parsed);
+    // Keeps a new read of a file; when the file's cards are not the ones known before, their
+    // arrival and departure go into the journal.
+    void storeParsedLocked(const QString& fileId, const std::shared_ptr<const ParsedFile>& parsed);
 
     // Journal (mutex() held).
     void recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId);
@@ -90,7 +102,7 @@ public:
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
     void setEntryLocked(const QString& container, const QString& fileName);
-    void removeEntryLocked(const QString& cardId);
+    void removeEntryLocked(const QString& fileId);
 
     // Watcher side.
     void markDirty(const QString& container, const QString& name, bool isDir, bool watchGone);
@@ -102,8 +114,12 @@ public:
     std::atomic<bool> refusesNotedChanges{false};
     std::atomic<int> passingErrors{0};
 
-    // Reads one file into a ParsedCard (no lock needed).
-    static std::shared_ptr<const ParsedCard> readFile(const QString& folder, const QString& fileName, const QString& cardId);
+    // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root
+    // through a symbolic link is not read.
+    static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
+                                                      const QString& fileId);
+    // True the first time a file in this state is found unreadable: it is logged once until it changes.
+    bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 
 private:
     explicit StoreRoot(QString path);
@@ -118,6 +134,10 @@ private:
     IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
                                const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
+    // The card identifiers a file was last known to hold (the file's own while it was never read).
+    static QStringList knownCardIds(const IndexEntry& e);
+    // Records the departure of every card of the entry and drops it.
+    QMap<QString, IndexEntry>::iterator eraseEntryLocked(QMap<QString, IndexEntry>::iterator it);
 
     QString m_path;
     QMutex m_mutex;
@@ -132,6 +152,7 @@ private:
     QString m_defaultContainer;
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
+    QHash<QString, FileStamp> m_loggedSkips;           // unreadable files logged, in the state logged
 
     // Journal.
     QUuid m_instance;

@@ -529,17 +529,17 @@ void applyMake(Contact& c, const MakeNew& m)
     }
 }
 
-ContactStore peerStore()
+ContactStore peerStore(const QString& root)
 {
-    ContactStore store(ContactsApp::rootPath());
+    ContactStore store(root);
     store.setMayChangeNotedCards(true);
     return store;
 }
 
 // Runs an update or delete script: every change is held until "save", then written in one request.
-ScriptResult runChanges(const Compiled& script)
+ScriptResult runChanges(const Compiled& script, const QString& root)
 {
-    ContactStore store = peerStore();
+    ContactStore store = peerStore(root);
     QStringList order;
     std::map<QString, Contact> held; // node-based: `current` stays valid while cards are added
     QSet<QString> deleted;
@@ -626,9 +626,9 @@ ScriptResult runChanges(const Compiled& script)
     return {};
 }
 
-ScriptResult readNotes(const Compiled& script)
+ScriptResult readNotes(const Compiled& script, const QString& root)
 {
-    ContactStore store = peerStore();
+    ContactStore store = peerStore(root);
     QStringList out;
     for (const QString& id : script.ids) {
         try {
@@ -640,9 +640,9 @@ ScriptResult readNotes(const Compiled& script)
     return ScriptResult::fromList(out);
 }
 
-ScriptResult imageQuery(const Compiled& script)
+ScriptResult imageQuery(const Compiled& script, const QString& root)
 {
-    ContactStore store = peerStore();
+    ContactStore store = peerStore(root);
     const QString& id = script.ids.first();
     try {
         const auto image = store.unifiedContact(id, ContactKeys{ContactKey::imageData}).imageData();
@@ -683,14 +683,20 @@ std::optional<std::shared_ptr<const ContactsApp::Compiled>> ContactsApp::compile
 
 ScriptResult ContactsApp::execute(const Compiled& script)
 {
+    return execute(script, rootPath());
+}
+
+ScriptResult ContactsApp::execute(const Compiled& script, const QString& root)
+{
+    const QString store = root.isEmpty() ? rootPath() : root;
     switch (script.form) {
     case Compiled::Form::update:
     case Compiled::Form::remove:
-        return runChanges(script);
+        return runChanges(script, store);
     case Compiled::Form::readNotes:
-        return readNotes(script);
+        return readNotes(script, store);
     case Compiled::Form::imageQuery:
-        return imageQuery(script);
+        return imageQuery(script, store);
     }
     return {};
 }

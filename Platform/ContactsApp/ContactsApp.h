@@ -77,6 +77,9 @@ public:
     static std::optional<std::shared_ptr<const Compiled>> compile(const QString& text);
     // Runs a compiled script on the store at rootPath(). Throws ScriptError.
     static ScriptResult execute(const Compiled& script);
+    // Runs a compiled script on the store at `root` (rootPath() when empty): the peer serves the
+    // address book of whoever sends the script. Throws ScriptError.
+    static ScriptResult execute(const Compiled& script, const QString& root);
 
     // The store root the peer works on: the one set, else ContactStore::defaultRootPath() at the
     // time of the call.

@@ -202,13 +202,13 @@ QThreadPool& ContactsAppScript::queue()
     return serial->pool();
 }
 
-ScriptResult ContactsAppScript::execute(const QString& text)
+ScriptResult ContactsAppScript::execute(const QString& text, const QString& root)
 {
     const auto compiled = ContactsApp::compile(text);
     if (!compiled)
         throw Failure(didNotCompileMessage);
     try {
-        return ContactsApp::execute(**compiled);
+        return ContactsApp::execute(**compiled, root);
     } catch (const ScriptError& e) {
         throw Failure(e.message());
     } catch (const Error& e) {
@@ -228,12 +228,12 @@ struct Outcome
 
 } // namespace
 
-QCoro::Task<ScriptResult> ContactsAppScript::runChecked(QString script)
+QCoro::Task<ScriptResult> ContactsAppScript::runChecked(QString script, QString root)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&queue(), [script = std::move(script)] {
+    QFuture<Outcome> future = QtConcurrent::run(&queue(), [script = std::move(script), root = std::move(root)] {
         Outcome out;
         try {
-            out.result = execute(script);
+            out.result = execute(script, root);
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -269,17 +269,17 @@ QCoro::Task<void> ContactsAppScript::ensureReady()
         throw Failure(notAllowedMessage);
 }
 
-QCoro::Task<ScriptResult> ContactsAppScript::run(QString script)
+QCoro::Task<ScriptResult> ContactsAppScript::run(QString script, QString root)
 {
     if (!isEnabled)
         throw AddressBookError(AddressBookError::Code::hasNote);
     auto ready = ensureReady();
     co_await std::move(ready);
-    auto task = runChecked(std::move(script));
+    auto task = runChecked(std::move(script), std::move(root));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QStringList> ContactsAppScript::notes(QStringList ids)
+QCoro::Task<QStringList> ContactsAppScript::notes(QStringList ids, QString root)
 {
     if (ids.isEmpty())
         co_return QStringList();
@@ -288,7 +288,7 @@ QCoro::Task<QStringList> ContactsAppScript::notes(QStringList ids)
         throw AddressBookError(AddressBookError::Code::hasNote);
     auto ready = ensureReady();
     co_await std::move(ready);
-    auto task = runChecked(std::move(script));
+    auto task = runChecked(std::move(script), std::move(root));
     const ScriptResult result = co_await std::move(task);
     QStringList out;
     if (result.numberOfItems() < 1) {

@@ -114,17 +114,18 @@ public:
     // --- running ---
     // The single-thread executor of the scripts.
     static QThreadPool& queue();
-    // Compiles and runs the text; blocking, for the queue only. Throws Failure.
-    static ScriptResult execute(const QString& script);
+    // Compiles and runs the text on the address book at `root` (the peer's own when empty);
+    // blocking, for the queue only. Throws Failure.
+    static ScriptResult execute(const QString& script, const QString& root = QString());
     // Runs execute() on the queue and resumes the caller with its result or error.
-    static QCoro::Task<ScriptResult> runChecked(QString script);
+    static QCoro::Task<ScriptResult> runChecked(QString script, QString root = QString());
     // Makes sure the peer runs and automation is allowed (Failure when refused).
     static QCoro::Task<void> ensureReady();
     static QCoro::Task<int> automationPermission();
     // isEnabled (else AddressBookError hasNote), ensureReady(), runChecked().
-    static QCoro::Task<ScriptResult> run(QString script);
-    // The notes of the cards, one text per card; "" for a card without one.
-    static QCoro::Task<QStringList> notes(QStringList ids);
+    static QCoro::Task<ScriptResult> run(QString script, QString root = QString());
+    // The notes of the cards of the address book at `root`, one text per card; "" for a card without one.
+    static QCoro::Task<QStringList> notes(QStringList ids, QString root = QString());
 };
 
 } // namespace sol

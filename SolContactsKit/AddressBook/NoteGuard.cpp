@@ -1,4 +1,5 @@
 #include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "Platform/XdgDirs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,11 +25,7 @@ QMutex& journalLock()
 
 QString dataHome()
 {
-    // XDG asks to ignore a relative XDG_DATA_HOME.
-    const QString env = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!env.isEmpty() && QDir::isAbsolutePath(env))
-        return env;
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return xdg::dataHome();
 }
 
 struct Journal

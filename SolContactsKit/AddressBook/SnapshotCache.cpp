@@ -1,4 +1,5 @@
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
 #include "SolContactsKit/Tasks.h"
@@ -29,12 +30,12 @@ SnapshotCache::~SnapshotCache() = default;
 SnapshotCache* SnapshotCache::shared()
 {
     static SnapshotCache* cache = []() -> SnapshotCache* {
-        QString caches = qEnvironmentVariable("XDG_CACHE_HOME");
+        QString caches = xdg::absoluteEnv("XDG_CACHE_HOME").value_or(QString());
         if (caches.isEmpty()) {
             const QString home = QDir::homePath();
             if (home.isEmpty())
                 return nullptr;
-            caches = home + QStringLiteral("/.cache");
+            caches = xdg::cacheHome(home);
         }
         return new SnapshotCache(QDir(caches).filePath(fileName));
     }();

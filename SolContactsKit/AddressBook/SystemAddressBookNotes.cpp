@@ -11,12 +11,12 @@ namespace sol {
 
 namespace writes {
 
-QCoro::Task<void> setNoteOn(QString note, QStringList ids)
+QCoro::Task<void> setNoteOn(QString note, QStringList ids, QString root)
 {
     const qsizetype n = ids.size();
-    auto run = runScript(ContactsAppScript::script(ContactsAppScript::noteLine(note), ids));
+    auto run = runScript(ContactsAppScript::script(ContactsAppScript::noteLine(note), ids), std::move(root));
     co_await std::move(run);
-    log().log(QStringLiteral("note set on %1 cards through Contacts.app").arg(n));
+    log().log(QStringLiteral("note set on %1 cards through the Contacts scripting peer").arg(n));
 }
 
 } // namespace writes
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<QStringList>> SystemAddressBook::notes(QStringList car
 {
     if (!ContactsAppScript::isEnabled)
         co_return std::nullopt;
-    auto task = ContactsAppScript::notes(std::move(cardIDs));
+    auto task = ContactsAppScript::notes(std::move(cardIDs), m_rootPath);
     co_return co_await std::move(task);
 }
 
@@ -33,7 +33,7 @@ QCoro::Task<void> SystemAddressBook::setNote(QString note, QStringList cardIDs)
 {
     if (cardIDs.isEmpty())
         co_return;
-    auto task = writes::setNoteOn(std::move(note), std::move(cardIDs));
+    auto task = writes::setNoteOn(std::move(note), std::move(cardIDs), m_rootPath);
     co_await std::move(task);
 }
 
@@ -46,7 +46,7 @@ QCoro::Task<int> SystemAddressBook::restoreHeldNotes()
     QStringList restored;
     for (auto it = held.cbegin(); it != held.cend(); ++it) {
         try {
-            auto write = writes::setNoteOn(it.value(), {it.key()});
+            auto write = writes::setNoteOn(it.value(), {it.key()}, m_rootPath);
             co_await std::move(write);
             restored << it.key();
         } catch (const std::exception& e) {

@@ -150,16 +150,16 @@ QString SystemAddressBook::accountName(const Container& container, const Contact
     return accountName(container, store.defaultContainerIdentifier());
 }
 
-QString SystemAddressBook::accountName(const Container& container, const QString& defaultContainerID)
+QString SystemAddressBook::accountName(const Container& container, const QString& /*defaultContainerID*/)
 {
     const QString name = trimSpaces(container.name);
     if (!name.isEmpty() && name != QLatin1String("Card") && name != QLatin1String("Contacts"))
         return name;
     switch (container.type) {
     case ContainerType::cardDAV:
-        // The default synced account is the one the rest of the system knows
-        // as "iCloud" (the checks pick their test account by that name).
-        return container.identifier == defaultContainerID ? QStringLiteral("iCloud") : QStringLiteral("CardDAV");
+        // A synced account without a name of its own is known by its folder,
+        // as other tools on the same folders show it.
+        return container.identifier;
     case ContainerType::exchange:
         return QStringLiteral("Exchange");
     case ContainerType::local:

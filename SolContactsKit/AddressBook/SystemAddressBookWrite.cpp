@@ -32,22 +32,22 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<void> runScript(QString script)
+QCoro::Task<void> runScript(QString script, QString root)
 {
     if (!ContactsAppScript::isEnabled)
         throw AddressBookError(AddressBookError::Code::hasNote);
     auto ready = ContactsAppScript::ensureReady();
     co_await std::move(ready);
-    auto run = ContactsAppScript::runChecked(std::move(script));
+    auto run = ContactsAppScript::runChecked(std::move(script), std::move(root));
     co_await std::move(run);
 }
 
-QCoro::Task<void> writeBodyToCards(QStringList ids, QString body)
+QCoro::Task<void> writeBodyToCards(QStringList ids, QString body, QString root)
 {
     const qsizetype n = ids.size();
-    auto run = runScript(ContactsAppScript::script(body, ids));
+    auto run = runScript(ContactsAppScript::script(body, ids), std::move(root));
     co_await std::move(run);
-    log().log(QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n));
+    log().log(QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n));
 }
 
 bool updateRefusedForNote(ContactStore& store, const Contact& contact)
@@ -101,7 +101,7 @@ QCoro::Task<void> SystemAddressBook::writeThroughContactsApp(QString cardID, QSt
         ids << r.cardID;
     if (ids.isEmpty())
         throw AddressBookError(AddressBookError::Code::hasNote);
-    auto write = writes::writeBodyToCards(ids, body);
+    auto write = writes::writeBodyToCards(ids, body, m_rootPath);
     co_await std::move(write);
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
     case SaveOutcome::Kind::nameViaContactsApp: {
         std::exception_ptr failure;
         try {
-            auto run = writes::runScript(ContactsAppScript::script(outcome.body, {outcome.id}));
+            auto run = writes::runScript(ContactsAppScript::script(outcome.body, {outcome.id}), root);
             co_await std::move(run);
         } catch (...) {
             failure = std::current_exception();
@@ -229,7 +229,7 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
             co_await std::move(cleanup);
             std::rethrow_exception(failure);
         }
-        log().log(QStringLiteral("new card named through Contacts.app (its name links to a contact with a note)"));
+        log().log(QStringLiteral("new card named through the Contacts scripting peer (its name links to a contact with a note)"));
         break;
     }
     }
@@ -314,7 +314,7 @@ QCoro::Task<void> anchorWrite(SystemAddressBook& book, QString cardID, std::func
     auto changing = book.changeAnchor(cardID, std::move(change));
     const std::optional<QString> body = co_await std::move(changing);
     if (body) {
-        auto write = writes::writeBodyToCards({cardID}, *body);
+        auto write = writes::writeBodyToCards({cardID}, *body, book.rootPath());
         co_await std::move(write);
     }
 }

@@ -46,7 +46,7 @@ QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString
     QStringList ids;
     for (const CardRef& r : co_await std::move(reading))
         ids << r.cardID;
-    auto noteRead = ContactsAppScript::notes(ids);
+    auto noteRead = ContactsAppScript::notes(ids, root);
     const QStringList notes = co_await std::move(noteRead);
     QList<std::pair<QString, QString>> held;
     QHash<QString, QString> journal;
@@ -63,7 +63,7 @@ QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString
     auto holding = tasks::run(tasks::userInitiated(), [journal] { NoteGuard::hold(journal); });
     co_await std::move(holding);
     for (const auto& [id, note] : held) {
-        auto clear = writes::setNoteOn(QString(), {id});
+        auto clear = writes::setNoteOn(QString(), {id}, root);
         co_await std::move(clear);
     }
     std::exception_ptr pending;
@@ -75,7 +75,7 @@ QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString
         pending = std::current_exception();
     }
     for (const auto& [id, note] : held) {
-        auto putBack = writes::setNoteOn(note, {id});
+        auto putBack = writes::setNoteOn(note, {id}, root);
         co_await std::move(putBack);
     }
     auto removing = tasks::run(tasks::userInitiated(), [journal] { NoteGuard::remove(journal); });
@@ -156,9 +156,9 @@ QCoro::Task<void> deleteOne(QString root, QString cardID)
     auto plain = tasks::run(tasks::userInitiated(), [root, cardID] { return deletePlain(root, cardID); });
     if (!co_await std::move(plain))
         co_return;
-    auto run = writes::runScript(ContactsAppScript::deleteScript(cardID));
+    auto run = writes::runScript(ContactsAppScript::deleteScript(cardID), root);
     co_await std::move(run);
-    log().log(QStringLiteral("deleted one card through Contacts.app (it has a note)"));
+    log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
 }
 
 } // namespace

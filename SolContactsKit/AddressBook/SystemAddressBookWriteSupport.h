@@ -16,17 +16,17 @@ const SolLog& log();
 // The user-facing text of an error.
 QString describe(const std::exception& error);
 // The scripting switch (AddressBookError hasNote when off), the peer made
-// ready, then the script on the script queue.
-QCoro::Task<void> runScript(QString script);
+// ready, then the script on the script queue, run on the address book at `root`.
+QCoro::Task<void> runScript(QString script, QString root);
 // One script running `body` on each of the cards, saved once; logs
-// "wrote <n> cards through Contacts.app (contact has a note)".
-QCoro::Task<void> writeBodyToCards(QStringList ids, QString body);
+// "wrote <n> cards through the Contacts scripting peer (contact has a note)".
+QCoro::Task<void> writeBodyToCards(QStringList ids, QString body, QString root);
 // Writes the changed contact (one retry on the store's passing error); true
 // when the store refused it because the card has a note, so the caller takes
 // the scripting route. Any other failure is thrown.
 bool updateRefusedForNote(ContactStore& store, const Contact& contact);
 // The note script over the cards and its log line (the notes operation's
 // steps after the empty-list test).
-QCoro::Task<void> setNoteOn(QString note, QStringList ids);
+QCoro::Task<void> setNoteOn(QString note, QStringList ids, QString root);
 
 } // namespace sol::writes

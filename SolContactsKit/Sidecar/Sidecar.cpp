@@ -1,4 +1,5 @@
 #include "SolContactsKit/Sidecar/Sidecar.h"
+#include "Platform/XdgDirs.h"
 
 #include "SolContactsKit/Tasks.h"
 
@@ -29,11 +30,7 @@ QString homeFolder()
 
 QString dataHome()
 {
-    // XDG asks to ignore a relative XDG_DATA_HOME.
-    const QString env = qEnvironmentVariable("XDG_DATA_HOME");
-    if (env.isEmpty() || QDir::isRelativePath(env))
-        return homeFolder() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(env);
+    return xdg::dataHome(homeFolder());
 }
 
 bool isControl(char32_t c)

@@ -410,24 +410,6 @@ TEST_F(StoreFixture, PredicatesSelectTheRightCards)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(StoreFixture, AFileOfSeveralCardsShowsTheFirstAndKeepsTheOthersOnWrite)
-{
-    writeFile(QStringLiteral("home/two.vcf"),
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:First;Card;;;\r\nFN:Card First\r\nEND:VCARD\r\n"
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Second;Card;;;\r\nFN:Card Second\r\nEND:VCARD\r\n");
-    ContactStore store(root);
-    EXPECT_TRUE(store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Second")), {}).isEmpty());
-    Contact c = only(store, QStringLiteral("First"));
-    c.setJobTitle(QStringLiteral("Editor"));
-    SaveRequest r;
-    r.updateContact(c);
-    store.execute(r);
-    const QByteArray bytes = readFile(QStringLiteral("home/two.vcf"));
-    EXPECT_TRUE(bytes.contains("TITLE:Editor"));
-    EXPECT_TRUE(bytes.contains("FN:Card Second"));
-    EXPECT_EQ(bytes.count("BEGIN:VCARD"), 2);
-}
-
 TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
 {
     for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",

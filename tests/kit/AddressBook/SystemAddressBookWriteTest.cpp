@@ -110,7 +110,7 @@ protected:
         writeCard(QStringLiteral("local"), file, all);
         return idNamed(lines.first().section(QLatin1Char(';'), 1, 1));
     }
-    QString wroteLine(int n) const { return QStringLiteral("wrote %1 cards through Contacts.app (contact has a note)").arg(n); }
+    QString wroteLine(int n) const { return QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n); }
 
     StoreLog log;
 };
@@ -246,9 +246,9 @@ TEST_P(Writes, ContactPhotos)
     EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
     EXPECT_TRUE(NoteGuard::held().isEmpty());
     if (peer()) {
-        EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("note set on 1 cards through Contacts.app"),
+        EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
                                                   QStringLiteral("contact photo set"),
-                                                  QStringLiteral("note set on 1 cards through Contacts.app"),
+                                                  QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
                                                   QStringLiteral("contact photo set (1 notes lifted and restored)")}));
     } else {
         EXPECT_EQ(StoreLog::taken(), QStringList{QStringLiteral("contact photo set")});
@@ -280,7 +280,7 @@ TEST_P(Writes, DeletingCardsAndContacts)
     ASSERT_EQ(refs.size(), 1);
     wait(book.deleteContact(a));
     EXPECT_THROW(read(a), ContactStoreError);
-    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through Contacts.app (it has a note)")), peer() ? 1 : 0);
+    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)")), peer() ? 1 : 0);
     EXPECT_EQ(StoreLog::has(QStringLiteral("deleted one card")), !peer());
     EXPECT_TRUE(StoreLog::has(QStringLiteral("deleted contact (1 cards)")));
 
@@ -328,7 +328,7 @@ TEST_P(Writes, NotesAndTheJournal)
     const QString note = QStringLiteral("say \"hi\"\\\n  save\nend tell");
     wait(book.setNote(note, {a, b}));
     EXPECT_EQ(wait(book.notes({a, b})), (QStringList{note, note}));
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("note set on 2 cards through Contacts.app")));
+    EXPECT_TRUE(StoreLog::has(QStringLiteral("note set on 2 cards through the Contacts scripting peer")));
     wait(book.setNote(QString(), {b}));
     EXPECT_EQ(read(b).note(), QString());
     EXPECT_EQ(wait(book.notes({})), QStringList());

@@ -1,0 +1,56 @@
+#include "Platform/ContactStore/StorePaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sol::storepaths {
+
+bool insideRoot(const QString& canonicalRoot, const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return false;
+    const QByteArray real(resolved);
+    ::free(resolved);
+    const QByteArray root = QFile::encodeName(canonicalRoot);
+    return real.size() > root.size() && real.startsWith(root) && real[root.size()] == '/';
+}
+
+int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)
+{
+    // The temporary name of an atomic save: the card's name and six letters or digits.
+    static const QRegularExpression temporary(QStringLiteral("^[^.].*\\.vcf\\.[A-Za-z0-9]{6}$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QByteArray dirPath = QFile::encodeName(folder);
+    DIR* dir = ::opendir(dirPath.constData());
+    if (!dir)
+        return 0;
+    const int dfd = ::dirfd(dir);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    while (const dirent* de = ::readdir(dir)) {
+        if (!temporary.match(QString::fromLatin1(de->d_name)).hasMatch()
+            && !temporary.match(QFile::decodeName(de->d_name)).hasMatch())
+            continue;
+        struct stat st {};
+        // A link is never followed, a folder never removed.
+        if (::fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - qint64(st.st_mtim.tv_sec) < minimumAgeSeconds)
+            continue;
+        if (::unlinkat(dfd, de->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace sol::storepaths

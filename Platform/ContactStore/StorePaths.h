@@ -1,0 +1,18 @@
+#pragma once
+// Rules about the paths the contact store reads and writes (internal to the store).
+#include <QString>
+
+namespace sol::storepaths {
+
+// True when `path`, with every symbolic link on the way resolved, lies inside the folder
+// `canonicalRoot` (itself resolved). A link that leads elsewhere, or nowhere, is outside: the store
+// never reads or writes through it, so a link in an account folder cannot make an edit rewrite a
+// file that is not part of the address book.
+bool insideRoot(const QString& canonicalRoot, const QString& path);
+
+// Removes the temporary files a crash left between writing a card and renaming it into place
+// ("<name>.vcf.XXXXXX") from `folder`, when they are older than `minimumAgeSeconds`: a younger
+// one may belong to a save still going on in another process. Returns how many went.
+int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds);
+
+} // namespace sol::storepaths
