@@ -132,7 +132,9 @@ std::optional<QString> PeopleList::zipKey(const Person& person)
     if (person.postalCodes().isEmpty())
         return std::nullopt;
     const QString& first = person.postalCodes().first();
-    const QString upper = first.toUpper();
+    // One normal form, so that a code typed with a precomposed letter and the
+    // same code with a combining accent fall in one section.
+    const QString upper = first.toUpper().normalized(QString::NormalizationForm_C);
     for (const QString& piece : upper.split(QLatin1Char('-'))) {
         if (!piece.isEmpty())
             return piece;
