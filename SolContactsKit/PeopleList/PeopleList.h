@@ -223,6 +223,12 @@ public:
 
     // ---- Grouping ----------------------------------------------------------
     void applyRaw();
+    // applyRaw() for a raw that differs from the one last applied only in the
+    // records of the given cards (changed, added or removed): the people,
+    // lookups, counts and sorted sections are patched where those cards
+    // were and go, without regrouping or sorting the others. The result is
+    // what applyRaw() gives.
+    void applyRaw(const QSet<QString>& changedCards);
     std::optional<Person> person(const QString& id) const;
     QStringList cardIDs(const QString& of) const;
     QList<Person> cardRecords(const QString& of) const;
@@ -253,6 +259,13 @@ public:
     static bool areaCodePrecedes(const Person& a, const Person& b);
     static std::optional<QString> zipKey(const Person& person);
     static bool zipPrecedes(const Person& a, const Person& b);
+    // The order of people: sort key, then id (people never share an id).
+    static bool peoplePrecede(const Person& a, const Person& b);
+    // Takes the removed people out of one order's ascending sections and
+    // puts the added ones in, giving what sections() gives for the changed
+    // people. False when a removed person is not where the order puts it.
+    static bool patchSections(QList<Section>& sections, SortOrder order, const QList<Person>& removed,
+                              const QList<Person>& added);
 
     // ---- The visible list --------------------------------------------------
     void rebuild();
@@ -318,6 +331,12 @@ private:
     class CardLoad;
 
     QCoro::Task<void> refresh();
+    // apply() of a snapshot whose records differ from raw only in the given
+    // cards (absent: in any way).
+    void applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards);
+    // mergeChanges(), naming the cards whose records it changed, added or removed.
+    static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records,
+                                      QSet<QString>* touched);
     void logRebuild(Clock::time_point since);
     void applySections(const QList<Section>& shown);
     void startSearchTask();
@@ -393,6 +412,7 @@ protected:
 private:
     QHash<SortOrder, QList<Section>> m_index;
     quint64 m_indexGeneration = 0;
+    quint64 m_indexDone = 0; // the generation whose sort last ended
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;

@@ -79,7 +79,9 @@ void PeopleList::applyRaw()
         }
     }
     QList<Person> grouped = groupCards(m_raw);
-    sortPeople(grouped, &Person::sortKey);
+    // Equal sort keys go by id, so that the order is a function of the
+    // people alone and a patch puts a changed person where a full sort would.
+    sortPeople(grouped, &Person::sortKey, &Person::id);
     // Likewise for the people of several cards, which grouping made anew.
     if (!m_byID.isEmpty()) {
         for (Person& p : grouped) {
@@ -120,6 +122,157 @@ void PeopleList::applyRaw()
     setIndex({});
     rebuild();
     startIndexing();
+}
+
+void PeopleList::applyRaw(const QSet<QString>& changedCards)
+{
+    // Many changes cost less as one regroup; a list never grouped has
+    // nothing to patch.
+    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_raw.size() / 8)) {
+        applyRaw();
+        return;
+    }
+
+    // The people the changed cards belonged to, and their anchors: every
+    // card of such a group has to be grouped again.
+    QHash<QString, Person> before;
+    QSet<QString> anchors;
+    auto takePerson = [&](const QString& cardID) {
+        const auto it = m_byID.constFind(m_groupOf.value(cardID, cardID));
+        if (it == m_byID.cend() || before.contains(it->id()))
+            return;
+        before.insert(it->id(), *it);
+        if (it->solID())
+            anchors.insert(*it->solID());
+    };
+    for (const QString& id : changedCards)
+        takePerson(id);
+
+    // The records to group again: the changed cards as raw holds them now,
+    // and every card of an anchor involved. A changed card may carry an
+    // anchor no earlier person was touched for (it joins a group): a second
+    // walk takes that group's cards and people as well.
+    QList<Person> records;
+    QSet<QString> joined;
+    for (const Person& r : std::as_const(m_raw)) {
+        if (changedCards.contains(r.id())) {
+            records.append(r);
+            if (r.solID() && !anchors.contains(*r.solID()))
+                joined.insert(*r.solID());
+        } else if (r.solID() && anchors.contains(*r.solID())) {
+            records.append(r);
+        }
+    }
+    if (!joined.isEmpty()) {
+        for (const Person& r : std::as_const(m_raw)) {
+            if (r.solID() && joined.contains(*r.solID()) && !changedCards.contains(r.id())) {
+                records.append(r);
+                takePerson(r.id());
+            }
+        }
+    }
+
+    QList<Person> after = groupCards(records);
+    std::sort(after.begin(), after.end(), peoplePrecede);
+    bool same = after.size() == before.size();
+    QSet<QString> afterIDs;
+    for (Person& p : after) {
+        // Ids are unique among people, else the whole list is grouped again
+        // (the earlier of two people with one id wins the lookup).
+        if ((m_byID.contains(p.id()) && !before.contains(p.id())) || afterIDs.contains(p.id())) {
+            applyRaw();
+            return;
+        }
+        afterIDs.insert(p.id());
+        // An unchanged person keeps the value the list holds.
+        const auto old = before.constFind(p.id());
+        if (old != before.cend() && *old == p)
+            p = *old;
+        else
+            same = false;
+    }
+    QList<Person> removed = before.values();
+    std::sort(removed.begin(), removed.end(), peoplePrecede);
+
+    // The people list: the removed ones found by bisection, the new ones
+    // put in their places, everyone else moved over untouched.
+    QList<qsizetype> gone;
+    for (const Person& p : std::as_const(removed)) {
+        const auto it = std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede);
+        if (it == m_people.cend() || it->id() != p.id()) {
+            applyRaw();
+            return;
+        }
+        gone.append(it - m_people.cbegin());
+    }
+    QList<qsizetype> places;
+    for (const Person& p : std::as_const(after))
+        places.append(std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede) - m_people.cbegin());
+
+    if (!same) {
+        QList<Person> old = std::exchange(m_people, {});
+        QList<Person> people;
+        people.reserve(old.size() - gone.size() + after.size());
+        qsizetype g = 0;
+        qsizetype a = 0;
+        for (qsizetype i = 0; i <= old.size(); ++i) {
+            while (a < after.size() && places.at(a) == i)
+                people.append(after.at(a++));
+            if (i == old.size())
+                break;
+            if (g < gone.size() && gone.at(g) == i) {
+                ++g;
+                continue;
+            }
+            people.append(std::move(old[i]));
+        }
+        setPeople(people, false);
+    } else {
+        setPeople(m_people, true);
+    }
+
+    qint64 hidden = m_hiddenCount;
+    QHash<ContactCircle, qint64> circles = m_circleCounts;
+    for (const Person& p : std::as_const(removed)) {
+        if (!same)
+            m_byID.remove(p.id());
+        for (const QString& member : p.memberIDs())
+            m_groupOf.remove(member);
+        hidden -= p.hidden() ? 1 : 0;
+        if (p.circle() && --circles[*p.circle()] == 0)
+            circles.remove(*p.circle());
+    }
+    for (const Person& p : std::as_const(after)) {
+        if (!same)
+            m_byID.insert(p.id(), p);
+        for (const QString& member : p.memberIDs())
+            m_groupOf.insert(member, p.id());
+        hidden += p.hidden() ? 1 : 0;
+        if (p.circle())
+            ++circles[*p.circle()];
+    }
+    if (!same)
+        emit byIDChanged();
+    setHiddenCount(hidden);
+    setCircleCounts(circles);
+
+    // The sorted sections of every order held are patched the same way; an
+    // order that cannot be is sorted again.
+    if (!same && !m_index.isEmpty()) {
+        QHash<SortOrder, QList<Section>> index = std::exchange(m_index, {});
+        for (auto it = index.begin(); it != index.end();) {
+            if (patchSections(it.value(), it.key(), removed, after))
+                ++it;
+            else
+                it = index.erase(it);
+        }
+        m_index = std::move(index);
+        emit indexChanged();
+    }
+    rebuild();
+    // A sort still under way works on the people before this change.
+    if (m_index.size() < allSortOrders().size() || m_indexDone != m_indexGeneration)
+        startIndexing();
 }
 
 std::optional<Person> PeopleList::person(const QString& id) const

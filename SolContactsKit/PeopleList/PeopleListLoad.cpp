@@ -219,6 +219,11 @@ QCoro::Task<void> PeopleList::refresh()
 
 void PeopleList::apply(const AddressBookSnapshot& snapshot)
 {
+    applyChanged(snapshot, std::nullopt);
+}
+
+void PeopleList::applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards)
+{
     const Clock::time_point started = Clock::now();
     if (snapshot.historyToken)
         setHistoryToken(snapshot.historyToken);
@@ -233,7 +238,10 @@ void PeopleList::apply(const AddressBookSnapshot& snapshot)
             setAccountFilter(std::nullopt);
     }
     m_raw = snapshot.people;
-    applyRaw();
+    if (changedCards)
+        applyRaw(*changedCards);
+    else
+        applyRaw();
     m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(snapshot.people.size()).arg(millisSince(started)));
 }
 
