@@ -330,6 +330,31 @@ private:
 
     class CardLoad;
 
+    // Everything applyRaw() derives from raw, made where it may take long.
+    struct Grouping
+    {
+        QList<Person> raw; // equal records share the values the list held
+        QList<Person> people;
+        bool samePeople = false;
+        QHash<QString, Person> byID;
+        QHash<QString, QString> groupOf;
+        qint64 hidden = 0;
+        QHash<ContactCircle, qint64> circles;
+        std::optional<std::pair<SortOrder, QList<Section>>> sorted; // the order shown
+    };
+    // Pure: touches no state of the list, so it runs on any thread.
+    static Grouping group(QList<Person> raw, const QHash<QString, Person>& oldByID, const QList<Person>& oldPeople,
+                          std::optional<SortOrder> order);
+    // The GUI-thread part of applyRaw(): takes over a grouping made when the
+    // people were at the given version.
+    void handOver(Grouping g, int peopleVersion);
+    // apply() with the grouping done off the GUI thread for a large book.
+    // keepChangedDuringRead: the snapshot is the detailed read, and cards
+    // whose records changed since it began keep the records raw holds.
+    QCoro::Task<void> applyOffThread(AddressBookSnapshot snapshot, bool keepChangedDuringRead);
+    // Steps of apply() before the records: token, time, accounts, filter.
+    void applyHeader(const AddressBookSnapshot& snapshot);
+
     QCoro::Task<void> refresh();
     // apply() of a snapshot whose records differ from raw only in the given
     // cards (absent: in any way).

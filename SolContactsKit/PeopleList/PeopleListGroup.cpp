@@ -66,60 +66,82 @@ QList<Person> PeopleList::groupCards(const QList<Person>& records)
     return result;
 }
 
-void PeopleList::applyRaw()
+PeopleList::Grouping PeopleList::group(QList<Person> raw, const QHash<QString, Person>& oldByID,
+                                       const QList<Person>& oldPeople, std::optional<SortOrder> order)
 {
+    Grouping g;
     // A record equal to the one the list already shows keeps the value the
     // list holds: a full read then costs no second copy of every person, and
     // the comparisons further down (people, sections) find shared values.
-    if (!m_byID.isEmpty()) {
-        for (Person& record : m_raw) {
-            const auto it = m_byID.constFind(record.id());
-            if (it != m_byID.cend() && it->memberIDs().isEmpty() && *it == record)
+    if (!oldByID.isEmpty()) {
+        for (Person& record : raw) {
+            const auto it = oldByID.constFind(record.id());
+            if (it != oldByID.cend() && it->memberIDs().isEmpty() && *it == record)
                 record = *it;
         }
     }
-    QList<Person> grouped = groupCards(m_raw);
+    QList<Person> grouped = groupCards(raw);
     // Equal sort keys go by id, so that the order is a function of the
     // people alone and a patch puts a changed person where a full sort would.
     sortPeople(grouped, &Person::sortKey, &Person::id);
     // Likewise for the people of several cards, which grouping made anew.
-    if (!m_byID.isEmpty()) {
+    if (!oldByID.isEmpty()) {
         for (Person& p : grouped) {
             if (p.memberIDs().isEmpty())
                 continue;
-            const auto it = m_byID.constFind(p.id());
-            if (it != m_byID.cend() && *it == p)
+            const auto it = oldByID.constFind(p.id());
+            if (it != oldByID.cend() && *it == p)
                 p = *it;
         }
     }
-    const bool samePeople = grouped == m_people;
-    setPeople(samePeople ? m_people : grouped, samePeople);
-
+    g.samePeople = grouped == oldPeople;
+    g.people = g.samePeople ? oldPeople : std::move(grouped);
     // byID is a function of the people: when they did not change, neither did it.
-    QHash<QString, Person> byID;
-    if (!samePeople)
-        byID.reserve(m_people.size());
-    QHash<QString, QString> groupOf;
-    qint64 hidden = 0;
-    QHash<ContactCircle, qint64> circles;
-    for (const Person& p : std::as_const(m_people)) {
-        if (!samePeople && !byID.contains(p.id()))
-            byID.insert(p.id(), p);
+    if (g.samePeople)
+        g.byID = oldByID;
+    else
+        g.byID.reserve(g.people.size());
+    for (const Person& p : std::as_const(g.people)) {
+        if (!g.samePeople && !g.byID.contains(p.id()))
+            g.byID.insert(p.id(), p);
         for (const QString& member : p.memberIDs())
-            groupOf.insert(member, p.id());
+            g.groupOf.insert(member, p.id());
         if (p.hidden())
-            ++hidden;
+            ++g.hidden;
         if (p.circle())
-            ++circles[*p.circle()];
+            ++g.circles[*p.circle()];
     }
+    // The order shown is needed at once; a non-name order waits while the
+    // people hold the names pass only.
+    if (order && (!needsDetails(*order) || g.people.isEmpty() || g.people.first().detailed()))
+        g.sorted = std::make_pair(*order, sections(g.people, *order));
+    g.raw = std::move(raw);
+    return g;
+}
+
+void PeopleList::applyRaw()
+{
+    handOver(group(m_raw, m_byID, m_people, m_sortOrder), m_peopleVersion);
+}
+
+void PeopleList::handOver(Grouping g, int peopleVersion)
+{
+    m_raw = std::move(g.raw);
+    // People assigned since the grouping began: compare with those.
+    const bool samePeople = peopleVersion == m_peopleVersion ? g.samePeople : g.people == m_people;
+    setPeople(samePeople ? m_people : g.people, samePeople);
     if (!samePeople) {
-        m_byID = std::move(byID);
+        m_byID = std::move(g.byID);
         emit byIDChanged();
     }
-    m_groupOf = std::move(groupOf);
-    setHiddenCount(hidden);
-    setCircleCounts(circles);
+    m_groupOf = std::move(g.groupOf);
+    setHiddenCount(g.hidden);
+    setCircleCounts(g.circles);
     setIndex({});
+    if (g.sorted && g.sorted->first == m_sortOrder) {
+        m_index.insert(g.sorted->first, std::move(g.sorted->second));
+        emit indexChanged();
+    }
     rebuild();
     startIndexing();
 }
