@@ -51,10 +51,13 @@ qint64 requireInt64(const QJsonObject& o, const QString& key)
     const QJsonValue v = require(o, key);
     if (!v.isDouble())
         fail(key, "is not a number");
-    const double d = v.toDouble();
-    if (d != std::floor(d) || std::abs(d) > 9.007199254740992e15)
+    // Qt keeps a whole number written without fraction or exponent as a
+    // 64-bit integer; going through toDouble() would round it above 2^53.
+    // A number that is not whole, or out of range, gives each fallback back.
+    const qint64 n = v.toInteger(0);
+    if (n != v.toInteger(1))
         fail(key, "is not an integer");
-    return static_cast<qint64>(d);
+    return n;
 }
 
 double requireDouble(const QJsonObject& o, const QString& key)

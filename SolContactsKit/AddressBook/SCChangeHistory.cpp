@@ -20,4 +20,18 @@ std::shared_ptr<SCChangeSet> SCChangeHistory::changesInStore(const ContactStore&
     return set;
 }
 
+QHash<QString, QStringList> SCChangeHistory::membershipOf(const ContactStore& store, const QStringList& ids)
+{
+    QHash<QString, QStringList> map;
+    map.reserve(ids.size());
+    for (const QString& id : ids) {
+        QStringList accounts;
+        for (const Container& container : store.containers(ContainerPredicate::ofContactWithIdentifier(id)))
+            accounts.append(container.identifier);
+        if (!accounts.isEmpty())
+            map.insert(id, accounts);
+    }
+    return map;
+}
+
 } // namespace sol

@@ -4,6 +4,8 @@
 #include "SolContactsKit/AddressBook/SCChangeSet.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <memory>
 
 namespace sol {
@@ -19,6 +21,11 @@ public:
     // history cannot be read. A token the store cannot follow gives a set
     // whose dropEverything is true.
     static std::shared_ptr<SCChangeSet> changesInStore(const ContactStore& store, const QByteArray& since);
+
+    // The accounts (container ids) holding each of the given contacts, asked
+    // contact by contact: what a change costs, not what the store holds.
+    // A contact the store no longer has is left out.
+    static QHash<QString, QStringList> membershipOf(const ContactStore& store, const QStringList& ids);
 };
 
 } // namespace sol

@@ -360,10 +360,15 @@ QCoro::Task<AddressBookChanges> SystemAddressBook::changes(QByteArray since)
             return result;
         }
         const QStringList ids(changedIDs.cbegin(), changedIDs.cend());
-        const QList<Container> containers = store.containers();
-        result.membership = readMembership(store, containers);
+        // Only the changed contacts' accounts are read: the changed records
+        // carry them, and a card of this store never changes its account
+        // without a change of its own, so the membership stays empty and
+        // the list keeps the accounts of every other record.
+        // Past a few dozen contacts one walk of every account costs less.
+        const QHash<QString, QStringList> members = ids.size() > 64 ? readMembership(store, store.containers())
+                                                                     : SCChangeHistory::membershipOf(store, ids);
         const QList<Contact> contacts = store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys());
-        result.changed = convert(contacts, true, result.membership);
+        result.changed = convert(contacts, true, members);
         storeLog().log(QStringLiteral("changes: %1 changed, %2 deleted, read in %3 ms")
                            .arg(changedIDs.size())
                            .arg(result.deleted.size())

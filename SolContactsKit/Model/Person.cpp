@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <cstring>
 #include <new>
@@ -951,7 +952,7 @@ public:
         return std::nullopt;
     }
     bool null() { return word(QLatin1StringView("null")); }
-    // A whole number of at most 15 digits, which a double holds exactly.
+    // A whole number in the range of a 64-bit integer, read exactly.
     std::optional<qint64> integer()
     {
         space();
@@ -959,13 +960,16 @@ public:
         if (negative)
             ++m_p;
         const char* digits = m_p;
-        qint64 n = 0;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            n = n * 10 + (*m_p++ - '0');
+        quint64 n = 0;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9' && m_p - digits < 20)
+            n = n * 10 + quint64(*m_p++ - '0');
         const qsizetype count = m_p - digits;
-        if (count == 0 || count > 15 || (count > 1 && *digits == '0') || !delimited())
+        if (count == 0 || count > 19 || (count > 1 && *digits == '0') || !delimited())
             return std::nullopt;
-        return negative ? -n : n;
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        if (n > limit)
+            return std::nullopt;
+        return negative ? qint64(0 - n) : qint64(n);
     }
 
 private:

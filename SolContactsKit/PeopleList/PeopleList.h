@@ -225,6 +225,12 @@ public:
 
     // ---- Grouping ----------------------------------------------------------
     void applyRaw();
+    // applyRaw() for a raw that differs from the one last applied only in the
+    // records of the given cards (changed, added or removed): the people,
+    // lookups, counts and sorted sections are patched where those cards
+    // were and go, without regrouping or sorting the others. The result is
+    // what applyRaw() gives.
+    void applyRaw(const QSet<QString>& changedCards);
     std::optional<Person> person(const QString& id) const;
     QStringList cardIDs(const QString& of) const;
     QList<Person> cardRecords(const QString& of) const;
@@ -255,6 +261,13 @@ public:
     static bool areaCodePrecedes(const Person& a, const Person& b);
     static std::optional<QString> zipKey(const Person& person);
     static bool zipPrecedes(const Person& a, const Person& b);
+    // The order of people: sort key, then id (people never share an id).
+    static bool peoplePrecede(const Person& a, const Person& b);
+    // Takes the removed people out of one order's ascending sections and
+    // puts the added ones in, giving what sections() gives for the changed
+    // people. False when a removed person is not where the order puts it.
+    static bool patchSections(QList<Section>& sections, SortOrder order, const QList<Person>& removed,
+                              const QList<Person>& added);
 
     // ---- The visible list --------------------------------------------------
     void rebuild();
@@ -380,7 +393,38 @@ private:
 
     class CardLoad;
 
+    // Everything applyRaw() derives from raw, made where it may take long.
+    struct Grouping
+    {
+        QList<Person> raw; // equal records share the values the list held
+        QList<Person> people;
+        bool samePeople = false;
+        QHash<QString, Person> byID;
+        QHash<QString, QString> groupOf;
+        qint64 hidden = 0;
+        QHash<ContactCircle, qint64> circles;
+        std::optional<std::pair<SortOrder, QList<Section>>> sorted; // the order shown
+    };
+    // Pure: touches no state of the list, so it runs on any thread.
+    static Grouping group(QList<Person> raw, const QHash<QString, Person>& oldByID, const QList<Person>& oldPeople,
+                          std::optional<SortOrder> order);
+    // The GUI-thread part of applyRaw(): takes over a grouping made when the
+    // people were at the given version.
+    void handOver(Grouping g, int peopleVersion);
+    // apply() with the grouping done off the GUI thread for a large book.
+    // keepChangedDuringRead: the snapshot is the detailed read, and cards
+    // whose records changed since it began keep the records raw holds.
+    QCoro::Task<void> applyOffThread(AddressBookSnapshot snapshot, bool keepChangedDuringRead);
+    // Steps of apply() before the records: token, time, accounts, filter.
+    void applyHeader(const AddressBookSnapshot& snapshot);
+
     QCoro::Task<void> refresh();
+    // apply() of a snapshot whose records differ from raw only in the given
+    // cards (absent: in any way).
+    void applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards);
+    // mergeChanges(), naming the cards whose records it changed, added or removed.
+    static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records,
+                                      QSet<QString>* touched);
     void logRebuild(Clock::time_point since);
     void applySections(const QList<Section>& shown);
     void startSearchTask();
@@ -456,6 +500,7 @@ protected:
 private:
     QHash<SortOrder, QList<Section>> m_index;
     quint64 m_indexGeneration = 0;
+    quint64 m_indexDone = 0; // the generation whose sort last ended
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;

@@ -61,7 +61,8 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
     }
 
     if (!changes.changed.isEmpty() || !changes.deleted.isEmpty()) {
-        const QList<Person> merged = mergeChanges(changes, m_raw);
+        QSet<QString> touched;
+        const QList<Person> merged = mergeChanges(changes, m_raw, &touched);
         QStringList dropped;
         dropped.reserve(changes.changed.size() + changes.deleted.size());
         for (const Person& p : changes.changed)
@@ -69,7 +70,8 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
         for (const QString& id : changes.deleted)
             dropped.append(id);
         invalidateCards(dropped);
-        apply(AddressBookSnapshot{merged, m_accounts, changes.token ? changes.token : m_historyToken, m_fullReadAt});
+        applyChanged(AddressBookSnapshot{merged, m_accounts, changes.token ? changes.token : m_historyToken, m_fullReadAt},
+                     touched);
     } else if (changes.token) {
         setHistoryToken(changes.token);
     }
@@ -94,25 +96,36 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
 
 QList<Person> PeopleList::mergeChanges(const AddressBookChanges& changes, const QList<Person>& records)
 {
-    QSet<QString> changedIDs;
-    changedIDs.reserve(changes.changed.size());
+    return mergeChanges(changes, records, nullptr);
+}
+
+QList<Person> PeopleList::mergeChanges(const AddressBookChanges& changes, const QList<Person>& records,
+                                       QSet<QString>* touched)
+{
+    // One set of the ids whose records go: one lookup per record.
+    QSet<QString> dropped = changes.deleted;
     for (const Person& p : changes.changed)
-        changedIDs.insert(p.id());
+        dropped.insert(p.id());
 
     QList<Person> result;
     result.reserve(records.size() + changes.changed.size());
     for (const Person& p : records) {
-        if (!changes.deleted.contains(p.id()) && !changedIDs.contains(p.id()))
+        if (!dropped.contains(p.id()))
             result.append(p);
     }
     result.append(changes.changed);
+    if (touched)
+        *touched = dropped;
     if (changes.membership.isEmpty())
         return result;
 
     for (Person& p : result) {
         const QStringList accounts = changes.membership.value(p.id());
-        if (p.accountIDs() != accounts)
+        if (p.accountIDs() != accounts) {
             p = p.with({.accountIDs = accounts});
+            if (touched)
+                touched->insert(p.id());
+        }
     }
     return result;
 }
@@ -178,7 +191,7 @@ QCoro::Task<void> PeopleList::reconcile()
     }
     kept.append(added);
     m_raw = kept;
-    applyRaw();
+    applyRaw(QSet<QString>(gone).unite(addedIDs));
     m_log.log(QStringLiteral("reconcile: %1 gone, %2 new").arg(gone.size()).arg(added.size()));
 }
 

@@ -66,60 +66,235 @@ QList<Person> PeopleList::groupCards(const QList<Person>& records)
     return result;
 }
 
-void PeopleList::applyRaw()
+PeopleList::Grouping PeopleList::group(QList<Person> raw, const QHash<QString, Person>& oldByID,
+                                       const QList<Person>& oldPeople, std::optional<SortOrder> order)
 {
+    Grouping g;
     // A record equal to the one the list already shows keeps the value the
     // list holds: a full read then costs no second copy of every person, and
     // the comparisons further down (people, sections) find shared values.
-    if (!m_byID.isEmpty()) {
-        for (Person& record : m_raw) {
-            const auto it = m_byID.constFind(record.id());
-            if (it != m_byID.cend() && it->memberIDs().isEmpty() && *it == record)
+    if (!oldByID.isEmpty()) {
+        for (Person& record : raw) {
+            const auto it = oldByID.constFind(record.id());
+            if (it != oldByID.cend() && it->memberIDs().isEmpty() && *it == record)
                 record = *it;
         }
     }
-    QList<Person> grouped = groupCards(m_raw);
-    sortPeople(grouped, &Person::sortKey);
+    QList<Person> grouped = groupCards(raw);
+    // Equal sort keys go by id, so that the order is a function of the
+    // people alone and a patch puts a changed person where a full sort would.
+    sortPeople(grouped, &Person::sortKey, &Person::id);
     // Likewise for the people of several cards, which grouping made anew.
-    if (!m_byID.isEmpty()) {
+    if (!oldByID.isEmpty()) {
         for (Person& p : grouped) {
             if (p.memberIDs().isEmpty())
                 continue;
-            const auto it = m_byID.constFind(p.id());
-            if (it != m_byID.cend() && *it == p)
+            const auto it = oldByID.constFind(p.id());
+            if (it != oldByID.cend() && *it == p)
                 p = *it;
         }
     }
-    const bool samePeople = grouped == m_people;
-    setPeople(samePeople ? m_people : grouped, samePeople);
-
+    g.samePeople = grouped == oldPeople;
+    g.people = g.samePeople ? oldPeople : std::move(grouped);
     // byID is a function of the people: when they did not change, neither did it.
-    QHash<QString, Person> byID;
-    if (!samePeople)
-        byID.reserve(m_people.size());
-    QHash<QString, QString> groupOf;
-    qint64 hidden = 0;
-    QHash<ContactCircle, qint64> circles;
-    for (const Person& p : std::as_const(m_people)) {
-        if (!samePeople && !byID.contains(p.id()))
-            byID.insert(p.id(), p);
+    if (g.samePeople)
+        g.byID = oldByID;
+    else
+        g.byID.reserve(g.people.size());
+    for (const Person& p : std::as_const(g.people)) {
+        if (!g.samePeople && !g.byID.contains(p.id()))
+            g.byID.insert(p.id(), p);
         for (const QString& member : p.memberIDs())
-            groupOf.insert(member, p.id());
+            g.groupOf.insert(member, p.id());
         if (p.hidden())
-            ++hidden;
+            ++g.hidden;
+        if (p.circle())
+            ++g.circles[*p.circle()];
+    }
+    // The order shown is needed at once; a non-name order waits while the
+    // people hold the names pass only.
+    if (order && (!needsDetails(*order) || g.people.isEmpty() || g.people.first().detailed()))
+        g.sorted = std::make_pair(*order, sections(g.people, *order));
+    g.raw = std::move(raw);
+    return g;
+}
+
+void PeopleList::applyRaw()
+{
+    handOver(group(m_raw, m_byID, m_people, m_sortOrder), m_peopleVersion);
+}
+
+void PeopleList::handOver(Grouping g, int peopleVersion)
+{
+    m_raw = std::move(g.raw);
+    // People assigned since the grouping began: compare with those.
+    const bool samePeople = peopleVersion == m_peopleVersion ? g.samePeople : g.people == m_people;
+    setPeople(samePeople ? m_people : g.people, samePeople);
+    if (!samePeople) {
+        m_byID = std::move(g.byID);
+        emit byIDChanged();
+    }
+    m_groupOf = std::move(g.groupOf);
+    setHiddenCount(g.hidden);
+    setCircleCounts(g.circles);
+    setIndex({});
+    if (g.sorted && g.sorted->first == m_sortOrder) {
+        m_index.insert(g.sorted->first, std::move(g.sorted->second));
+        emit indexChanged();
+    }
+    rebuild();
+    startIndexing();
+}
+
+void PeopleList::applyRaw(const QSet<QString>& changedCards)
+{
+    // Many changes cost less as one regroup; a list never grouped has
+    // nothing to patch.
+    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_raw.size() / 8)) {
+        applyRaw();
+        return;
+    }
+
+    // The people the changed cards belonged to, and their anchors: every
+    // card of such a group has to be grouped again.
+    QHash<QString, Person> before;
+    QSet<QString> anchors;
+    auto takePerson = [&](const QString& cardID) {
+        const auto it = m_byID.constFind(m_groupOf.value(cardID, cardID));
+        if (it == m_byID.cend() || before.contains(it->id()))
+            return;
+        before.insert(it->id(), *it);
+        if (it->solID())
+            anchors.insert(*it->solID());
+    };
+    for (const QString& id : changedCards)
+        takePerson(id);
+
+    // The records to group again: the changed cards as raw holds them now,
+    // and every card of an anchor involved. A changed card may carry an
+    // anchor no earlier person was touched for (it joins a group): a second
+    // walk takes that group's cards and people as well.
+    QList<Person> records;
+    QSet<QString> joined;
+    for (const Person& r : std::as_const(m_raw)) {
+        if (changedCards.contains(r.id())) {
+            records.append(r);
+            if (r.solID() && !anchors.contains(*r.solID()))
+                joined.insert(*r.solID());
+        } else if (r.solID() && anchors.contains(*r.solID())) {
+            records.append(r);
+        }
+    }
+    if (!joined.isEmpty()) {
+        for (const Person& r : std::as_const(m_raw)) {
+            if (r.solID() && joined.contains(*r.solID()) && !changedCards.contains(r.id())) {
+                records.append(r);
+                takePerson(r.id());
+            }
+        }
+    }
+
+    QList<Person> after = groupCards(records);
+    std::sort(after.begin(), after.end(), peoplePrecede);
+    bool same = after.size() == before.size();
+    QSet<QString> afterIDs;
+    for (Person& p : after) {
+        // Ids are unique among people, else the whole list is grouped again
+        // (the earlier of two people with one id wins the lookup).
+        if ((m_byID.contains(p.id()) && !before.contains(p.id())) || afterIDs.contains(p.id())) {
+            applyRaw();
+            return;
+        }
+        afterIDs.insert(p.id());
+        // An unchanged person keeps the value the list holds.
+        const auto old = before.constFind(p.id());
+        if (old != before.cend() && *old == p)
+            p = *old;
+        else
+            same = false;
+    }
+    QList<Person> removed = before.values();
+    std::sort(removed.begin(), removed.end(), peoplePrecede);
+
+    // The people list: the removed ones found by bisection, the new ones
+    // put in their places, everyone else moved over untouched.
+    QList<qsizetype> gone;
+    for (const Person& p : std::as_const(removed)) {
+        const auto it = std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede);
+        if (it == m_people.cend() || it->id() != p.id()) {
+            applyRaw();
+            return;
+        }
+        gone.append(it - m_people.cbegin());
+    }
+    QList<qsizetype> places;
+    for (const Person& p : std::as_const(after))
+        places.append(std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede) - m_people.cbegin());
+
+    if (!same) {
+        QList<Person> old = std::exchange(m_people, {});
+        QList<Person> people;
+        people.reserve(old.size() - gone.size() + after.size());
+        qsizetype g = 0;
+        qsizetype a = 0;
+        for (qsizetype i = 0; i <= old.size(); ++i) {
+            while (a < after.size() && places.at(a) == i)
+                people.append(after.at(a++));
+            if (i == old.size())
+                break;
+            if (g < gone.size() && gone.at(g) == i) {
+                ++g;
+                continue;
+            }
+            people.append(std::move(old[i]));
+        }
+        setPeople(people, false);
+    } else {
+        setPeople(m_people, true);
+    }
+
+    qint64 hidden = m_hiddenCount;
+    QHash<ContactCircle, qint64> circles = m_circleCounts;
+    for (const Person& p : std::as_const(removed)) {
+        if (!same)
+            m_byID.remove(p.id());
+        for (const QString& member : p.memberIDs())
+            m_groupOf.remove(member);
+        hidden -= p.hidden() ? 1 : 0;
+        if (p.circle() && --circles[*p.circle()] == 0)
+            circles.remove(*p.circle());
+    }
+    for (const Person& p : std::as_const(after)) {
+        if (!same)
+            m_byID.insert(p.id(), p);
+        for (const QString& member : p.memberIDs())
+            m_groupOf.insert(member, p.id());
+        hidden += p.hidden() ? 1 : 0;
         if (p.circle())
             ++circles[*p.circle()];
     }
-    if (!samePeople) {
-        m_byID = std::move(byID);
+    if (!same)
         emit byIDChanged();
-    }
-    m_groupOf = std::move(groupOf);
     setHiddenCount(hidden);
     setCircleCounts(circles);
-    setIndex({});
+
+    // The sorted sections of every order held are patched the same way; an
+    // order that cannot be is sorted again.
+    if (!same && !m_index.isEmpty()) {
+        QHash<SortOrder, QList<Section>> index = std::exchange(m_index, {});
+        for (auto it = index.begin(); it != index.end();) {
+            if (patchSections(it.value(), it.key(), removed, after))
+                ++it;
+            else
+                it = index.erase(it);
+        }
+        m_index = std::move(index);
+        emit indexChanged();
+    }
     rebuild();
-    startIndexing();
+    // A sort still under way works on the people before this change.
+    if (m_index.size() < allSortOrders().size() || m_indexDone != m_indexGeneration)
+        startIndexing();
 }
 
 std::optional<Person> PeopleList::person(const QString& id) const

@@ -53,6 +53,7 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
 
     if (!self || self->m_indexGeneration != generation)
         co_return;
+    self->m_indexDone = generation;
     bool added = false;
     for (auto it = computed.cbegin(); it != computed.cend(); ++it) {
         if (!self->m_index.contains(it.key())) {

@@ -3,6 +3,8 @@
 // watcher that asks for a load after a quiet 500 ms.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSysInfo>
@@ -13,6 +15,10 @@
 namespace sol {
 
 namespace {
+
+// From this many records on, a snapshot is grouped and sorted off the GUI
+// thread; below it the work takes less than the trip to another thread.
+constexpr qsizetype offThreadRecords = 2000;
 
 QString accessName(AddressBookAccess access)
 {
@@ -73,7 +79,9 @@ QCoro::Task<void> PeopleList::start()
         if (!self)
             co_return;
         if (snapshot) {
-            apply(*snapshot);
+            co_await applyOffThread(*snapshot, false);
+            if (!self)
+                co_return;
             Timings t = m_timings;
             t.cacheMs = millisSince(started);
             m_timings = t;
@@ -143,7 +151,9 @@ QCoro::Task<void> PeopleList::refresh()
             const AddressBookSnapshot names = co_await book->readAll(false);
             if (!self)
                 co_return;
-            apply(names);
+            co_await applyOffThread(names, false);
+            if (!self)
+                co_return;
             m_log.log(QStringLiteral("names pass: %1 in %2 ms").arg(names.people.size()).arg(millisSince(started)));
 
             const QHash<QString, QStringList> membership = co_await book->membership();
@@ -154,7 +164,9 @@ QCoro::Task<void> PeopleList::refresh()
             withAccounts.people.reserve(names.people.size());
             for (const Person& p : names.people)
                 withAccounts.people.append(p.with({.accountIDs = membership.value(p.id())}));
-            apply(withAccounts);
+            co_await applyOffThread(std::move(withAccounts), false);
+            if (!self)
+                co_return;
         }
 
         const Clock::time_point started = Clock::now();
@@ -170,7 +182,6 @@ QCoro::Task<void> PeopleList::refresh()
         }
         if (!self)
             co_return;
-        m_fullReadInFlight = false;
 
         Timings t = m_timings;
         t.fetchMs = millisSince(started);
@@ -179,29 +190,14 @@ QCoro::Task<void> PeopleList::refresh()
         setTimings(t);
         clearCards(true);
 
-        // A card that was re-read or changed while this read was under way
-        // keeps its newer record (or stays gone); otherwise the edit would
-        // seem undone until the next refresh.
-        if (!m_changedDuringRead.isEmpty()) {
-            QList<Person> merged;
-            merged.reserve(snapshot.people.size());
-            for (const Person& p : std::as_const(snapshot.people)) {
-                if (!m_changedDuringRead.contains(p.id()))
-                    merged.append(p);
-            }
-            for (const Person& p : std::as_const(m_raw)) {
-                if (m_changedDuringRead.contains(p.id()))
-                    merged.append(p);
-            }
-            m_log.log(QStringLiteral("fetch: kept %1 cards changed during the read").arg(m_changedDuringRead.size()));
-            m_changedDuringRead.clear();
-            snapshot.people = merged;
-        }
-
-        apply(snapshot);
+        // A card that was re-read or changed while this read was under way,
+        // or while its records are grouped, keeps its newer record.
+        co_await applyOffThread(snapshot, true);
+        if (!self)
+            co_return;
         setErrorMessage(std::nullopt);
         m_log.log(QStringLiteral("fetch: %1 people, %2 accounts in %3 ms")
-                      .arg(snapshot.people.size())
+                      .arg(m_raw.size())
                       .arg(snapshot.accounts.size())
                       .arg(*m_timings.fetchMs));
         saveSnapshot();
@@ -219,7 +215,11 @@ QCoro::Task<void> PeopleList::refresh()
 
 void PeopleList::apply(const AddressBookSnapshot& snapshot)
 {
-    const Clock::time_point started = Clock::now();
+    applyChanged(snapshot, std::nullopt);
+}
+
+void PeopleList::applyHeader(const AddressBookSnapshot& snapshot)
+{
     if (snapshot.historyToken)
         setHistoryToken(snapshot.historyToken);
     if (snapshot.fullReadAt)
@@ -232,8 +232,80 @@ void PeopleList::apply(const AddressBookSnapshot& snapshot)
         if (!known)
             setAccountFilter(std::nullopt);
     }
+}
+
+QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool keepChangedDuringRead)
+{
+    // Records changed meanwhile by a re-read or an edit keep their newer
+    // value (or stay gone); otherwise the edit would seem undone until the
+    // next refresh.
+    auto keptRecords = [this] {
+        QList<Person> kept;
+        for (const Person& p : std::as_const(m_raw)) {
+            if (m_changedDuringRead.contains(p.id()))
+                kept.append(p);
+        }
+        m_log.log(QStringLiteral("fetch: kept %1 cards changed during the read").arg(m_changedDuringRead.size()));
+        return kept;
+    };
+    auto withKept = [this](QList<Person> records, const QList<Person>& kept) {
+        records.removeIf([this](const Person& p) { return m_changedDuringRead.contains(p.id()); });
+        records.append(kept);
+        return records;
+    };
+
+    // A small book groups in less time than a trip to another thread takes.
+    if (snapshot.people.size() < offThreadRecords) {
+        if (keepChangedDuringRead) {
+            m_fullReadInFlight = false;
+            if (!m_changedDuringRead.isEmpty())
+                snapshot.people = withKept(snapshot.people, keptRecords());
+            m_changedDuringRead.clear();
+        }
+        apply(snapshot);
+        co_return;
+    }
+
+    QPointer<PeopleList> self(this);
+    const int version = m_peopleVersion;
+    auto task = tasks::run(tasks::userInitiated(),
+                           [raw = snapshot.people, byID = m_byID, people = m_people, order = m_sortOrder] {
+                               return group(raw, byID, people, order);
+                           });
+    Grouping grouping = co_await std::move(task);
+    if (!self)
+        co_return;
+
+    const Clock::time_point started = Clock::now();
+    QList<Person> kept;
+    QSet<QString> changed;
+    if (keepChangedDuringRead) {
+        m_fullReadInFlight = false;
+        if (!m_changedDuringRead.isEmpty())
+            kept = keptRecords();
+        changed = std::exchange(m_changedDuringRead, {});
+    }
+    applyHeader(snapshot);
+    handOver(std::move(grouping), version);
+    if (!changed.isEmpty()) {
+        m_changedDuringRead = changed;
+        QList<Person> merged = withKept(m_raw, kept);
+        m_changedDuringRead.clear();
+        m_raw = std::move(merged);
+        applyRaw(changed);
+    }
+    m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(m_raw.size()).arg(millisSince(started)));
+}
+
+void PeopleList::applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards)
+{
+    const Clock::time_point started = Clock::now();
+    applyHeader(snapshot);
     m_raw = snapshot.people;
-    applyRaw();
+    if (changedCards)
+        applyRaw(*changedCards);
+    else
+        applyRaw();
     m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(snapshot.people.size()).arg(millisSince(started)));
 }
 

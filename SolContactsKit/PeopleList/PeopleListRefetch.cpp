@@ -69,7 +69,7 @@ QCoro::Task<void> PeopleList::refetch(QStringList ids)
     const QStringList replacedIDs(replaced.cbegin(), replaced.cend());
     noteRecordsChanged(replacedIDs);
     invalidateCards(replacedIDs);
-    applyRaw();
+    applyRaw(replaced);
     saveSnapshot();
 }
 

@@ -74,7 +74,137 @@ quint64 packedPrefix(const QString& text)
     return packed;
 }
 
+// The list's own order of people: sort key, then id. Every order's sort is
+// stable over this order, so it ends in it.
+bool listPrecedes(const Person& a, const Person& b)
+{
+    if (const int c = textCompare(a.sortKey(), b.sortKey()))
+        return c < 0;
+    return textCompare(a.id(), b.id()) < 0;
+}
+
+int fieldsRank(const Person& p)
+{
+    // Most fields first; counts beyond an int's range cannot occur on a card.
+    return int(-std::min<qint64>(p.filledCount(), std::numeric_limits<int>::max()));
+}
+
+int compareZipKeys(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (a.has_value() != b.has_value())
+        return a.has_value() ? -1 : 1;
+    return a ? textCompare(*a, *b) : 0;
+}
+
+// The whole order of one sort order, as sections() leaves its people: the
+// order's own keys, then the list's order.
+bool orderPrecedes(PeopleList::SortOrder order, const Person& a, const Person& b)
+{
+    using O = PeopleList::SortOrder;
+    int c = 0;
+    switch (order) {
+    case O::lastName: break;
+    case O::firstName: c = textCompare(a.firstNameSortKey(), b.firstNameSortKey()); break;
+    case O::circle: c = circleRank(a) - circleRank(b); break;
+    case O::areaCode:
+        if (PeopleList::areaCodePrecedes(a, b))
+            return true;
+        if (PeopleList::areaCodePrecedes(b, a))
+            return false;
+        break;
+    case O::zip: c = compareZipKeys(PeopleList::zipKey(a), PeopleList::zipKey(b)); break;
+    case O::completeness: {
+        const int ra = fieldsRank(a);
+        const int rb = fieldsRank(b);
+        c = ra < rb ? -1 : (ra > rb ? 1 : 0);
+        break;
+    }
+    case O::photo: c = int(b.hasImage()) - int(a.hasImage()); break;
+    }
+    if (c)
+        return c < 0;
+    return listPrecedes(a, b);
+}
+
+QString sectionTitle(PeopleList::SortOrder order, const Person& p)
+{
+    using O = PeopleList::SortOrder;
+    switch (order) {
+    case O::lastName: return p.sectionLetter();
+    case O::firstName: return p.firstNameSectionLetter();
+    case O::circle: return circleTitle(p);
+    case O::areaCode: return areaTitle(p);
+    case O::zip: {
+        const std::optional<QString> key = PeopleList::zipKey(p);
+        return key ? *key : QStringLiteral("No Address");
+    }
+    case O::completeness: return fieldsTitle(p);
+    case O::photo: return p.hasImage() ? QStringLiteral("Picture") : QStringLiteral("No Picture");
+    }
+    return {};
+}
+
 } // namespace
+
+bool PeopleList::peoplePrecede(const Person& a, const Person& b)
+{
+    return listPrecedes(a, b);
+}
+
+bool PeopleList::patchSections(QList<Section>& sections, SortOrder order, const QList<Person>& removed,
+                               const QList<Person>& added)
+{
+    // Every title of an order covers one run of its sorted people ("#" of
+    // the name orders aside, which always goes last), so sections stay in
+    // the order of their first people and a person's place is found by
+    // bisection within its section.
+    const bool nameOrder = order == SortOrder::lastName || order == SortOrder::firstName;
+    const QString last = QStringLiteral("#");
+    auto find = [&](const QString& title) {
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            if (sections.at(i).letter == title)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    auto before = [order](const Person& a, const Person& b) { return orderPrecedes(order, a, b); };
+    for (const Person& p : removed) {
+        const qsizetype s = find(sectionTitle(order, p));
+        if (s < 0)
+            return false;
+        QList<Person>& people = sections[s].people;
+        const auto it = std::lower_bound(people.begin(), people.end(), p, before);
+        if (it == people.end() || it->id() != p.id())
+            return false;
+        people.erase(it);
+        if (people.isEmpty())
+            sections.removeAt(s);
+    }
+    for (const Person& p : added) {
+        const QString title = sectionTitle(order, p);
+        const qsizetype s = find(title);
+        if (s >= 0) {
+            QList<Person>& people = sections[s].people;
+            people.insert(std::lower_bound(people.begin(), people.end(), p, before), p);
+            continue;
+        }
+        const bool lastGoesLast = nameOrder && !sections.isEmpty() && sections.last().letter == last;
+        const qsizetype ordinary = sections.size() - (lastGoesLast ? 1 : 0);
+        qsizetype at = ordinary;
+        if (nameOrder && title == last) {
+            at = sections.size();
+        } else {
+            for (qsizetype i = 0; i < ordinary; ++i) {
+                if (before(p, sections.at(i).people.first())) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        sections.insert(at, Section{title, {p}});
+    }
+    return true;
+}
 
 void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
                 const QString& (Person::*thenKey)() const, int (*rank)(const Person&))
@@ -132,7 +262,9 @@ std::optional<QString> PeopleList::zipKey(const Person& person)
     if (person.postalCodes().isEmpty())
         return std::nullopt;
     const QString& first = person.postalCodes().first();
-    const QString upper = first.toUpper();
+    // One normal form, so that a code typed with a precomposed letter and the
+    // same code with a combining accent fall in one section.
+    const QString upper = first.toUpper().normalized(QString::NormalizationForm_C);
     for (const QString& piece : upper.split(QLatin1Char('-'))) {
         if (!piece.isEmpty())
             return piece;
@@ -199,10 +331,7 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
             return key ? *key : QStringLiteral("No Address");
         });
     case SortOrder::completeness:
-        sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) {
-            // Most fields first; counts beyond an int's range cannot occur on a card.
-            return int(-std::min<qint64>(p.filledCount(), std::numeric_limits<int>::max()));
-        });
+        sortPeople(sorted, &Person::sortKey, nullptr, fieldsRank);
         return grouped(sorted, std::nullopt, fieldsTitle);
     case SortOrder::photo:
         sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) { return p.hasImage() ? 0 : 1; });

@@ -1,11 +1,14 @@
 // The snapshot file: round trip, refusal of foreign, damaged and newer files,
 // replacement by the next save, and saves that run one after the other.
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "Platform/Coding.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <limits>
 
 using namespace sol;
 using namespace sol::test;
@@ -182,4 +185,37 @@ TEST(SnapshotCache, ASaveThatCannotWriteFailsQuietly)
     wait(cache.save(sample(1)));
     EXPECT_FALSE(wait(cache.load()).has_value());
     EXPECT_EQ(dir.read(QStringLiteral("caches")), QByteArray("a file"));
+}
+
+TEST(SnapshotCache, WholeNumbersBeyondADoubleReadBackExactly)
+{
+    // 2^53 + 1 is the first whole number a double cannot hold.
+    const qint64 cases[] = {(qint64(1) << 53) + 1, -((qint64(1) << 53) + 1), std::numeric_limits<qint64>::max(),
+                            std::numeric_limits<qint64>::min()};
+    for (const qint64 n : cases) {
+        SCOPED_TRACE(n);
+        AddressBookSnapshot s = sample(1);
+        Person::Fields plain = s.people.first().fields();
+        plain.filledCount = n;
+        // A control character is written in the \u form, which only the
+        // general JSON reader takes: both ways of reading a record are tried.
+        Person::Fields escaped = plain;
+        escaped.id = QStringLiteral("id\x01");
+        s.people = {Person(plain), Person(escaped)};
+
+        const std::optional<AddressBookSnapshot> decoded = SnapshotCache::decode(SnapshotCache::encode(s));
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(decoded->people.size(), 2);
+        EXPECT_EQ(decoded->people.at(0).filledCount(), n);
+        EXPECT_EQ(decoded->people.at(1).filledCount(), n);
+        expectEqual(*decoded, s);
+    }
+    // A number with a fraction is still refused, and so is one too large for 64 bits.
+    for (const char* number : {"3.5", "9223372036854775808"}) {
+        SCOPED_TRACE(number);
+        QByteArray record = QJsonDocument(sample(1).people.first().toJson()).toJson(QJsonDocument::Compact);
+        record.replace("\"filledCount\":3", QByteArray("\"filledCount\":") + number);
+        EXPECT_FALSE(Person::fromPlainJson(record).has_value());
+        EXPECT_THROW(Person::fromJson(QJsonDocument::fromJson(record).object()), DecodingError);
+    }
 }

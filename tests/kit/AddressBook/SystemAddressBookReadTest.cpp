@@ -277,8 +277,9 @@ TEST_F(ChangesSince, OutsideEditsArriveAsChangedAndDeleted)
     ASSERT_NE(cy, nullptr);
     EXPECT_EQ(cy->accountIDs(), QStringList{QStringLiteral("team")});
     EXPECT_EQ(changes.deleted, QSet<QString>{bobID});
-    // The membership is the whole address book's.
-    EXPECT_EQ(changes.membership.size(), 2);
+    // Only the changed contacts' accounts are read, and they carry them.
+    EXPECT_EQ(ann->accountIDs(), QStringList{QStringLiteral("local")});
+    EXPECT_TRUE(changes.membership.isEmpty());
     ASSERT_TRUE(changes.token.has_value());
     EXPECT_NE(*changes.token, *snap.historyToken);
 

@@ -302,7 +302,9 @@ TEST(Person, PlainJsonReadsWhatQtReadsOrDeclines)
         {"fraction", replaced("\"filledCount\":11", "\"filledCount\":11.0"), false},
         {"exponent", replaced("\"filledCount\":11", "\"filledCount\":1e1"), false},
         {"leading zero", replaced("\"filledCount\":11", "\"filledCount\":011"), false},
-        {"huge count", replaced("\"filledCount\":11", "\"filledCount\":12345678901234567"), false},
+        // Beyond 2^53: read exactly, as Qt's parser keeps whole numbers as integers.
+        {"huge count", replaced("\"filledCount\":11", "\"filledCount\":12345678901234567"), true},
+        {"beyond 64 bits", replaced("\"filledCount\":11", "\"filledCount\":9223372036854775808"), false},
         {"no circle", replaced("\"circle\":3", "\"circle\":7"), false},
         {"string circle", replaced("\"circle\":3", "\"circle\":\"3\""), false},
         {"null name", replaced("\"nickname\":\"Mimi\"", "\"nickname\":null"), false},

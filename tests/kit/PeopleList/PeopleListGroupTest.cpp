@@ -4,6 +4,7 @@
 
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -196,6 +197,160 @@ TEST(GroupCards, RecordsWithoutAnchorComeFirstInInputOrder)
     EXPECT_EQ(grouped.at(0).id(), "b");
     EXPECT_EQ(grouped.at(1).id(), "d");
     EXPECT_EQ(grouped.at(2).memberIDs(), (QStringList{"a", "c"}));
+}
+
+// ---- A change patched into the list equals a full regroup ------------------------
+
+// A small book whose names, anchors, circles, codes and pictures collide
+// often, so that equal sort keys, shared anchors and shared titles occur.
+class RandomBook
+{
+public:
+    explicit RandomBook(quint32 seed) : m_rng(seed) {}
+
+    Person record(const QString& id)
+    {
+        static const char* const given[] = {"Ann", "Bob", "Cy", "Émile", "Zoë", "7up", ""};
+        static const char* const family[] = {"Abe", "Abe", "Brevell", "Ötzi", "Vemi", "Ωmega", ""};
+        static const char* const zips[] = {"10001", "10001-1234", "\u00C9X", "e\u0301x", "--", "sw1a 1aa"};
+        static const char* const phones[] = {"(212) 555-0100", "646 555 0101", "+44 20 7946 0000", "12", "+353 1 234 5678"};
+        Person::Fields f;
+        f.id = id;
+        f.givenName = QString::fromUtf8(given[m_rng.bounded(int(std::size(given)))]);
+        f.familyName = QString::fromUtf8(family[m_rng.bounded(int(std::size(family)))]);
+        if (m_rng.bounded(3) == 0)
+            f.postalCodes = {QString::fromUtf8(zips[m_rng.bounded(int(std::size(zips)))])};
+        for (int n = int(m_rng.bounded(3)); n > 0; --n)
+            f.phoneNumbers.append(QString::fromUtf8(phones[m_rng.bounded(int(std::size(phones)))]));
+        f.accountIDs = {m_rng.bounded(2) ? QStringLiteral("a1") : QStringLiteral("a2")};
+        f.hasImage = m_rng.bounded(4) == 0;
+        f.filledCount = m_rng.bounded(5);
+        f.detailed = true;
+        if (m_rng.bounded(2) == 0)
+            f.solID = anchor();
+        f.hidden = m_rng.bounded(6) == 0;
+        if (m_rng.bounded(2) == 0)
+            f.circle = contactCircleFromRawValue(1 + int(m_rng.bounded(6)));
+        f.isPrimaryCard = m_rng.bounded(8) == 0;
+        return Person(f);
+    }
+
+    QString anchor() { return QStringLiteral("S%1").arg(m_rng.bounded(40)); }
+    int bounded(int n) { return int(m_rng.bounded(n)); }
+
+private:
+    QRandomGenerator m_rng;
+};
+
+// A list whose records the test sets, as the list's own writers do.
+class EditableList : public PeopleList
+{
+public:
+    using PeopleList::PeopleList;
+    void setRaw(const QList<Person>& raw) { m_raw = raw; }
+};
+
+// What a full regroup derives from raw, and the state of the visible list.
+void expectSameList(const PeopleList& patched, const PeopleList& full)
+{
+    EXPECT_EQ(patched.people(), full.people());
+    EXPECT_EQ(patched.byID(), full.byID());
+    EXPECT_EQ(patched.groupOf(), full.groupOf());
+    EXPECT_EQ(patched.hiddenCount(), full.hiddenCount());
+    EXPECT_EQ(patched.circleCounts(), full.circleCounts());
+    EXPECT_EQ(patched.sections(), full.sections());
+    EXPECT_EQ(patched.headings(), full.headings());
+    EXPECT_EQ(patched.matchCount(), full.matchCount());
+    for (PeopleList::SortOrder order : allSortOrders()) {
+        if (patched.index().contains(order)) {
+            EXPECT_EQ(patched.index().value(order), PeopleList::sections(full.people(), order))
+                << rawValue(order).toStdString();
+        }
+    }
+}
+
+TEST(PatchedChanges, EqualAFullRegroupOnRandomEdits)
+{
+    enum class Edit { add, rename, sortField, remove, joinGroup, leaveGroup };
+    struct Kind
+    {
+        const char* name;
+        Edit edit;
+    };
+    const Kind kinds[] = {{"add", Edit::add},           {"update name", Edit::rename},
+                          {"update sort-relevant field", Edit::sortField}, {"delete", Edit::remove},
+                          {"card joins a group", Edit::joinGroup},       {"card leaves a group", Edit::leaveGroup}};
+    const QList<Account> accounts{{"a1", "Home"}, {"a2", "Work"}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        RandomBook book(quint32(int(kind.edit) + 1));
+        QList<Person> raw;
+        int next = 0;
+        for (; next < 300; ++next)
+            raw.append(book.record(QStringLiteral("c%1").arg(next)));
+        auto bookData = std::make_shared<test::ScriptedAddressBook>();
+        EditableList list(bookData);
+        list.apply(AddressBookSnapshot{raw, accounts, {}, {}});
+        ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
+
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            // One to three edits of this kind at once, each on its own card.
+            QSet<QString> changed;
+            for (int n = 1 + book.bounded(3); n > 0 && !raw.isEmpty(); --n) {
+                const qsizetype at = book.bounded(int(raw.size()));
+                if (changed.contains(raw.at(at).id()))
+                    continue;
+                Person::Fields f = raw.at(at).fields();
+                switch (kind.edit) {
+                case Edit::add: {
+                    const Person added = book.record(QStringLiteral("c%1").arg(next++));
+                    raw.append(added);
+                    changed.insert(added.id());
+                    continue;
+                }
+                case Edit::remove:
+                    changed.insert(f.id);
+                    raw.removeAt(at);
+                    continue;
+                case Edit::rename: {
+                    const Person other = book.record(f.id);
+                    f.givenName = other.givenName();
+                    f.familyName = other.familyName();
+                    break;
+                }
+                case Edit::sortField: {
+                    const Person other = book.record(f.id);
+                    f.circle = other.circle();
+                    f.postalCodes = other.postalCodes();
+                    f.phoneNumbers = other.phoneNumbers();
+                    f.filledCount = other.filledCount();
+                    f.hasImage = other.hasImage();
+                    f.hidden = other.hidden();
+                    f.isPrimaryCard = other.isPrimaryCard();
+                    break;
+                }
+                case Edit::joinGroup: f.solID = book.anchor(); break;
+                case Edit::leaveGroup: f.solID.reset(); break;
+                }
+                changed.insert(f.id);
+                // The change history moves a changed record to the end.
+                raw.removeAt(at);
+                raw.append(Person(f));
+            }
+            list.setSortOrder(allSortOrders().at(step % allSortOrders().size()));
+            list.setDescending(step % 3 == 0);
+            list.setRaw(raw);
+            list.applyRaw(changed);
+            PeopleList full(bookData);
+            full.setSortOrder(list.sortOrder());
+            full.setDescending(list.descending());
+            full.apply(AddressBookSnapshot{raw, accounts, {}, {}});
+            expectSameList(list, full);
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace

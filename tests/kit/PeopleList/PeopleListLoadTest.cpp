@@ -284,6 +284,36 @@ TEST_F(LoadTest, FullReadFinishingAfterAnEditKeepsTheEdit)
     EXPECT_EQ(list.person("c1")->givenName(), "Anna");
 }
 
+TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
+{
+    // Large enough that every apply of a launch groups and sorts elsewhere.
+    QList<Person> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i % 500)));
+    book->records = many;
+    cache->stored = AddressBookSnapshot{many, book->accountList, std::nullopt, std::nullopt};
+    book->hold("readAll(details)");
+    auto starting = list.start();
+    ASSERT_TRUE(waitUntil([&] { return book->waiting("readAll(details)") == 1; }));
+    EXPECT_EQ(log.starting("cache: 3000 people in ").size(), 1);
+    EXPECT_EQ(list.people().size(), 3000);
+
+    // The detailed read is back and being grouped when a re-read lands.
+    book->release("readAll(details)");
+    book->records[7] = rec("m7", "Zed", "Changed");
+    QCoro::waitFor(list.refetch({"m7"}));
+    QCoro::waitFor(starting);
+    EXPECT_EQ(log.starting("fetch: kept 1 cards changed during the read").size(), 1);
+    EXPECT_EQ(list.person("m7")->givenName(), "Zed");
+
+    // The same as a list that groups these records at once.
+    PeopleList full(book);
+    full.apply(AddressBookSnapshot{list.raw(), book->accountList, std::nullopt, std::nullopt});
+    EXPECT_EQ(list.people(), full.people());
+    EXPECT_EQ(list.sections(), full.sections());
+    EXPECT_EQ(list.byID(), full.byID());
+}
+
 TEST_F(LoadTest, StoreNoticesInABurstCauseOneLoad)
 {
     readyForChanges();

@@ -125,6 +125,16 @@ TEST(SortOrders, ZipOrder)
     EXPECT_EQ(descending(list, O::zip), "SW1A 1AA: c | 10001: b a | 02134: f | --: e | No Address: d");
 }
 
+TEST(SortOrders, CanonicallyEquivalentZipCodesShareOneSection)
+{
+    // The same code with a precomposed É and with E and a combining acute.
+    const QList<P> list = {{"a", "A", "Aa", {}, {QString::fromUtf8("\u00C9X-1")}},
+                           {"b", "B", "Bb", {}, {QString::fromUtf8("e\u0301x")}},
+                           {"c", "C", "Cc", {}, {"EX"}}};
+    EXPECT_EQ(ascending(list, O::zip), QString::fromUtf8("EX: c | \u00C9X: a b"));
+    EXPECT_EQ(PeopleList::zipKey(people(list).at(1)), QString::fromUtf8("\u00C9X"));
+}
+
 TEST(SortOrders, CompletenessAndPictureOrders)
 {
     const QList<P> list = {{"a", "A", "Aa", {}, {}, 1}, {"b", "B", "Bb", {}, {}, 0},
