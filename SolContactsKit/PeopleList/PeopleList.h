@@ -18,6 +18,7 @@
 // members too; they live in PeopleListOps*.cpp and reach the state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/Model/Person.h"
@@ -322,6 +323,77 @@ public:
 
     // ---- Saving, circles, the primary card, merging, accounts ---------------
     // (PeopleListOpsSave.cpp, PeopleListOpsCircles.cpp, PeopleListOpsMerge.cpp, PeopleListOpsAccounts.cpp)
+    // Each runs its address-book calls one after another and stops at the
+    // first failure, which it passes on; a failed operation re-reads nothing.
+
+    // The card as an editable draft, as the address book reads it.
+    QCoro::Task<std::optional<ContactDraft>> draft(QString id);
+    // Writes the draft, then makes the person's other cards alike (or
+    // re-reads the one card); returns the id under which the list knows the
+    // written card.
+    QCoro::Task<QString> save(ContactDraft draft);
+    // Writes the content of one card of the person (`from`, else its first
+    // card) onto every other card and copies its photo, then re-reads them.
+    // A card that a later save began to write meanwhile is left to that save.
+    QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
+    // Reads the card's draft, applies the change, saves it.
+    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
+    // Marks the entry with this id as former (or current again) by its label.
+    QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
+    // Deletes the contact outright (no Trash copy), then reloads.
+    QCoro::Task<void> deleteContact(QString id);
+
+    // The size of a circle: its people and those of every closer circle.
+    qint64 count(ContactCircle inCircle) const;
+    // The people whose circle is exactly this one, in list order.
+    QList<Person> people(ContactCircle in) const;
+    // Whether the person may be placed in the circle without any circle
+    // growing past its limit (circles nest).
+    bool hasRoom(std::optional<ContactCircle> in, const QString& excluding) const;
+    // Change every card of the person, showing the change at once; a failed
+    // write puts each card's own earlier value back and is passed on.
+    QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString id);
+    QCoro::Task<void> setHidden(bool hidden, QString id);
+    // Gives the primary mark to this card alone among its person's cards.
+    QCoro::Task<void> markPrimary(QString cardID);
+    // The card's SolID, generated and written when it has none.
+    QCoro::Task<QString> ensureSolID(QString cardID);
+
+    // The cards a merge would keep and those it would remove.
+    std::pair<QList<Person>, QList<Person>> mergePlan(const QStringList& ids, const QString& into) const;
+    // Folds the people into one: one card per account, each given the
+    // combined content and one anchor; the other cards are removed, each
+    // first kept as a Trash entry.
+    QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
+                                   std::optional<QString> note = std::nullopt,
+                                   std::optional<QByteArray> photo = std::nullopt);
+    // Adds a card for the person in the account: a copy of its first card (or
+    // of the draft) with its anchor, photo and note. Returns the new card's id.
+    QCoro::Task<QString> addAccount(QString account, QString id, std::optional<ContactDraft> draft = std::nullopt);
+    // Deletes the person's cards in the account; never its last account.
+    QCoro::Task<void> removeAccount(QString account, QString id);
+
+protected:
+    // The optimistic changes of one person's cards, and their undoing with
+    // each card's own earlier record.
+    void patchCircle(std::optional<ContactCircle> circle, const QString& of);
+    void patchHidden(bool hidden, const QString& of);
+    void revertCircle(const QList<Person>& to, const QString& of);
+    void revertHidden(const QList<Person>& to, const QString& of);
+
+private:
+    // The cards a merge works on: the kept person's first card, then the
+    // cards of each id in order, each once.
+    QStringList mergeCardList(const QStringList& ids, const QString& into) const;
+    // The first record of raw for each id that has one, in order.
+    QList<Person> rawRecords(const QStringList& ids) const;
+    // Saves through the list count per card, so that a mirror can tell that
+    // a card was written again after it read its source.
+    quint64 beginCardWrite(const QString& cardID);
+    QHash<QString, quint64> m_cardWrites;
+    quint64 m_cardWriteCount = 0;
+
+public:
 
     // ---- Photos, notes, moving between accounts, Trash ------------------------
     // (PeopleListOpsPhotos.cpp, PeopleListOpsMove.cpp, PeopleListOpsTrash.cpp)
