@@ -22,6 +22,7 @@
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
 #include "Platform/Error.h"
 
@@ -397,6 +398,50 @@ public:
     // ---- Photos, notes, moving between accounts, Trash ------------------------
     // (PeopleListOpsPhotos.cpp, PeopleListOpsMove.cpp, PeopleListOpsTrash.cpp)
 
+    // The distinct pictures of the person's cards, first occurrence first;
+    // never fails (a failed read gives none).
+    QCoro::Task<QList<QByteArray>> cardPhotos(QString of);
+    // Writes the contact photo, then reloads the list.
+    QCoro::Task<void> setContactPhoto(QByteArray picture, QString id);
+    // The notes of all the person's cards, in card order, merged into one
+    // text; absent when the scripting channel is off.
+    QCoro::Task<std::optional<QString>> note(QString id);
+    // Writes the text, unchanged, as the note of every card of the person.
+    QCoro::Task<void> setNote(QString text, QString id);
+
+    // Copies the people to the account, or moves them there (their cards
+    // merged into one card in that account, the others to the Trash). Goes on
+    // past one person's failure and throws the first one at the end.
+    QCoro::Task<void> move(QStringList ids, QString toAccount, bool copy);
+    // Moves one person; returns the ids to re-read.
+    QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
+                                     QHash<QString, QString> names);
+
+    // The Trash store, handed over by the app once the cloud folder is ready.
+    // Every assignment reloads trashItems (without waiting for it).
+    const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
+    void setTrash(std::shared_ptr<ContactTrash> trash);
+    // The Trash list, newest first (observed).
+    const QList<TrashItem>& trashItems() const { return m_trashItems; }
+    Q_SIGNAL void trashItemsChanged();
+    // Writes each person's cards into one Trash file, then deletes them.
+    // Goes on past one person's failure and throws the first one at the end.
+    QCoro::Task<void> moveToTrash(QStringList ids);
+    // Adds the entry's cards back to their accounts and removes the file;
+    // returns the restored person's id as the list knows it afterwards.
+    QCoro::Task<std::optional<QString>> restore(TrashItem item);
+    QCoro::Task<void> deleteFromTrash(TrashItem item);
+    QCoro::Task<void> emptyTrash();
+    // Never fails: an unreadable Trash lists nothing.
+    QCoro::Task<void> loadTrash();
+    // The Trash cards of the given cards, each with its vCard at the same
+    // position, its account's name (or id) and its note from the notes read
+    // for allCards, in that order.
+    static QList<TrashFile::Card> trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
+                                             const QList<CardRef>& allCards,
+                                             const std::optional<QStringList>& notes,
+                                             const QHash<QString, QString>& names);
+
 signals:
     void accessChanged();
     void peopleChanged();
@@ -552,6 +597,14 @@ private:
     // Cards whose records changed while a detailed read was under way.
     bool m_fullReadInFlight = false;
     QSet<QString> m_changedDuringRead;
+
+private:
+    // The Trash store and its list.
+    void setTrashItems(const QList<TrashItem>& items);
+    void setBulkProgress(const std::optional<BulkProgress>& progress);
+    void setTrashProgress(const std::optional<TrashProgress>& progress);
+    std::shared_ptr<ContactTrash> m_trash;
+    QList<TrashItem> m_trashItems;
 };
 
 inline size_t qHash(PeopleList::SortOrder order, size_t seed = 0) noexcept
