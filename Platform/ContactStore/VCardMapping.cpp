@@ -9,8 +9,10 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <limits>
 
 namespace sol::vcardmapping {
 
@@ -134,11 +136,14 @@ std::optional<DateComponents> parseDate(const Property& p)
     return d;
 }
 
-QString formatDate(const DateComponents& d)
+// 3.0 writes dates in the extended form (1985-04-12, --04-12), 4.0 in the basic form it requires
+// (19850412, --0412).
+QString formatDate(const DateComponents& d, bool v4)
 {
-    const QString md = QStringLiteral("%1-%2").arg(d.month.value_or(1), 2, 10, QLatin1Char('0')).arg(d.day.value_or(1), 2, 10, QLatin1Char('0'));
+    const QString sep = v4 ? QString() : QStringLiteral("-");
+    const QString md = QStringLiteral("%1%2%3").arg(d.month.value_or(1), 2, 10, QLatin1Char('0')).arg(sep).arg(d.day.value_or(1), 2, 10, QLatin1Char('0'));
     if (d.year)
-        return QStringLiteral("%1-").arg(*d.year, 4, 10, QLatin1Char('0')) + md;
+        return QStringLiteral("%1").arg(*d.year, 4, 10, QLatin1Char('0')) + sep + md;
     return QStringLiteral("--") + md;
 }
 
@@ -169,10 +174,24 @@ struct Entry
 {
     Property prop;
     QList<Property> companions;   // properties of the same group: X-ABLABEL, X-ABADR, ...
+    // Where the label and the country code are among the companions, found once per group; valid
+    // while indexed, that is until the companions change.
+    qsizetype labelAt = -1;
+    qsizetype countryAt = -1;
+    bool indexed = false;
+    // The first companion of each name: what an entry that leaves a shared group takes along.
+    QList<Property> distinctCompanions;
 };
 
 const Property* companion(const Entry& e, QLatin1String name)
 {
+    if (e.indexed) {
+        const qsizetype at = name == QLatin1String("X-ABLABEL") ? e.labelAt
+                           : name == QLatin1String("X-ABADR")   ? e.countryAt
+                                                                : -2;
+        if (at != -2)
+            return at >= 0 ? &e.companions[at] : nullptr;
+    }
     for (const Property& c : e.companions)
         if (is(c, name))
             return &c;
@@ -181,6 +200,7 @@ const Property* companion(const Entry& e, QLatin1String name)
 
 void setCompanion(Entry& e, QLatin1String name, const QString& text, const std::function<QString()>& newGroup)
 {
+    e.indexed = false;
     e.companions.removeIf([&](const Property& c) { return is(c, name); });
     if (text.isEmpty())
         return;
@@ -219,6 +239,7 @@ void writeLabel(Kind kind, Entry& e, const std::optional<QString>& label, const 
                 kept << t;
         setParam(e.prop, QStringLiteral("TYPE"), kept);
     }
+    e.indexed = false;
     e.companions.removeIf([](const Property& c) { return is(c, QLatin1String("X-ABLABEL")); });
     if (!label || label->isEmpty())
         return;
@@ -341,43 +362,138 @@ void writeMessage(Entry& e, const InstantMessageAddress& m)
 
 // --- lists --------------------------------------------------------------------------------
 
-struct Located
+// The groups of a card, built once per card. A group's companions are gathered once per kind and
+// shared by every entry of the group, so a group of thousands of entries costs no more than
+// thousands of groups.
+class Groups
 {
-    QList<int> indices;   // property index of each entry
+public:
+    explicit Groups(const Card& card) : m_card(card)
+    {
+        for (int i = 0; i < card.properties.size(); ++i) {
+            const Property& p = card.properties[i];
+            if (!p.group.isEmpty() && !p.verbatim)
+                m_members[p.group.toLower()] << i;
+        }
+    }
+
+    QList<int> members(const QString& group) const { return m_members.value(group.toLower()); }
+
+    Entry entry(int i, Kind kind)
+    {
+        Entry e;
+        e.prop = m_card.properties[i];
+        if (e.prop.group.isEmpty())
+            return e;
+        const QString key = e.prop.group.toLower();
+        QHash<QString, Entry>& cache = m_companions[int(kind)];
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            Entry shared;
+            for (int j : m_members.value(key))
+                if (!isAny(m_card.properties[j], propertyNames(kind)))
+                    shared.companions << m_card.properties[j];
+            QSet<QString> names;
+            for (qsizetype k = 0; k < shared.companions.size(); ++k) {
+                const Property& c = shared.companions[k];
+                if (shared.labelAt < 0 && is(c, QLatin1String("X-ABLABEL")))
+                    shared.labelAt = k;
+                if (shared.countryAt < 0 && is(c, QLatin1String("X-ABADR")))
+                    shared.countryAt = k;
+                if (!names.contains(c.name.toUpper())) {
+                    names.insert(c.name.toUpper());
+                    shared.distinctCompanions << c;
+                }
+            }
+            shared.indexed = true;
+            it = cache.insert(key, shared);
+        }
+        e.companions = it->companions;
+        e.labelAt = it->labelAt;
+        e.countryAt = it->countryAt;
+        e.indexed = true;
+        e.distinctCompanions = it->distinctCompanions;
+        return e;
+    }
+
+private:
+    const Card& m_card;
+    QHash<QString, QList<int>> m_members;
+    QHash<int, QHash<QString, Entry>> m_companions;
 };
 
-QHash<QString, QList<int>> groupMembers(const Card& card)
+int preference(const Property& p)
 {
-    QHash<QString, QList<int>> groups;
-    for (int i = 0; i < card.properties.size(); ++i)
-        if (!card.properties[i].group.isEmpty())
-            groups[card.properties[i].group.toLower()] << i;
-    return groups;
+    bool ok = false;
+    const int pref = p.parameterText(QStringLiteral("PREF")).toInt(&ok);
+    return ok ? pref : std::numeric_limits<int>::max();
 }
 
-Entry entryAt(const Card& card, int i, const QHash<QString, QList<int>>& groups, Kind kind)
+// Properties of one kind that are alternative representations of one value (4.0 ALTID, an
+// address in two scripts) read as one entry: the preferred one, else the first. The others are
+// listed under the one read, to be written back beside it.
+struct Alternatives
 {
-    Entry e{card.properties[i], {}};
-    if (!e.prop.group.isEmpty())
-        for (int j : groups.value(e.prop.group.toLower()))
-            if (j != i && !isAny(card.properties[j], propertyNames(kind)))
-                e.companions << card.properties[j];
-    return e;
-}
+    QSet<int> hidden;
+    QHash<int, QList<int>> of;
+};
 
-template <typename T, typename Read>
-QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind kind, Read read, QList<int>* indices = nullptr,
-                                const QHash<QString, QList<int>>* groupsIn = nullptr)
+Alternatives alternativesOf(const Card& card, const QList<QLatin1String>& names)
 {
-    const QHash<QString, QList<int>> groups = groupsIn ? *groupsIn : groupMembers(card);
-    QList<LabeledValue<T>> out;
-    QHash<QString, int> seen;
-    const QList<QLatin1String>& names = propertyNames(kind);
+    Alternatives out;
+    QHash<QString, QList<int>> sets;
+    QStringList order;
     for (int i = 0; i < card.properties.size(); ++i) {
         const Property& p = card.properties[i];
-        if (!isAny(p, names))
+        if (p.verbatim || !isAny(p, names))
             continue;
-        const Entry e = entryAt(card, i, groups, kind);
+        const QString altId = p.parameterText(QStringLiteral("ALTID"));
+        if (altId.isEmpty())
+            continue;
+        const QString key = p.name.toUpper() + QLatin1Char('\x1f') + altId;
+        QList<int>& set = sets[key];
+        if (set.isEmpty())
+            order << key;
+        set << i;
+    }
+    for (const QString& key : std::as_const(order)) {
+        const QList<int>& set = sets[key];
+        if (set.size() < 2)
+            continue;
+        int chosen = set.first();
+        for (int i : set)
+            if (preference(card.properties[i]) < preference(card.properties[chosen]))
+                chosen = i;
+        for (int i : set) {
+            if (i == chosen)
+                continue;
+            out.hidden.insert(i);
+            out.of[chosen] << i;
+        }
+    }
+    return out;
+}
+
+template <typename T>
+struct ReadEntries
+{
+    QList<LabeledValue<T>> values;
+    QList<int> indices;            // property index of each value
+    Alternatives alternatives;
+};
+
+template <typename T, typename Read>
+ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups)
+{
+    ReadEntries<T> out;
+    QHash<QString, int> seen;
+    const QList<QLatin1String>& names = propertyNames(kind);
+    out.alternatives = alternativesOf(card, names);
+    for (int i = 0; i < card.properties.size(); ++i) {
+        const Property& p = card.properties[i];
+        if (p.verbatim || !isAny(p, names) || out.alternatives.hidden.contains(i))
+            continue;
+        const Entry e = groups.entry(i, kind);
         std::optional<T> value = read(e);
         if (!value)
             continue;
@@ -389,11 +505,16 @@ QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind ki
         lv.identifier = QUuid::createUuidV5(entryNamespace(), seed).toString(QUuid::WithoutBraces).toUpper();
         lv.label = readLabel(kind, e);
         lv.value = std::move(*value);
-        out << lv;
-        if (indices)
-            *indices << i;
+        out.values << lv;
+        out.indices << i;
     }
     return out;
+}
+
+template <typename T, typename Read>
+QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups)
+{
+    return readEntries<T>(card, cardId, kind, read, groups).values;
 }
 
 class GroupAllocator
@@ -423,53 +544,85 @@ private:
 
 template <typename T, typename Read, typename Write>
 void writeList(Card& card, const QString& cardId, Kind kind, const QList<LabeledValue<T>>& wanted, Read read, Write write,
-               const QString& newName, GroupAllocator& groups)
+               const QString& newName, GroupAllocator& allocator)
 {
-    const QHash<QString, QList<int>> members = groupMembers(card);
-    QList<int> indices;
-    const QList<LabeledValue<T>> current = readList<T>(card, cardId, kind, read, &indices, &members);
+    Groups groups(card);
+    const ReadEntries<T> current = readEntries<T>(card, cardId, kind, read, groups);
     QHash<QString, int> byId;
-    for (int k = 0; k < current.size(); ++k)
-        byId.insert(current[k].identifier, k);   // identifiers are unique within a kind
+    for (int k = 0; k < current.values.size(); ++k)
+        byId.insert(current.values[k].identifier, k);   // identifiers are unique within a kind
 
+    // Every entry, its alternatives and the members of its group are written anew below.
     QSet<int> consumed;
-    for (int i : indices) {
+    QHash<QString, int> entriesInGroup;
+    for (int i : current.indices) {
         consumed.insert(i);
+        for (int j : current.alternatives.of.value(i))
+            consumed.insert(j);
         const QString g = card.properties[i].group.toLower();
-        if (!g.isEmpty())
-            for (int j : members.value(g))
+        if (!g.isEmpty() && entriesInGroup[g]++ == 0)
+            for (int j : groups.members(g))
                 consumed.insert(j);
     }
     // Properties of the kind that hold no readable value (a TEL with nothing in it) stay as they are.
-    const std::function<QString()> newGroup = [&groups] { return groups.next(); };
+    const std::function<QString()> newGroup = [&allocator] { return allocator.next(); };
 
     QList<Property> emitted;
     QSet<QString> used;
+    QSet<QString> groupsWritten;
     for (const LabeledValue<T>& w : wanted) {
         Entry e;
+        bool companionsOnce = false;   // a group shared by several entries is written once
         const auto it = byId.constFind(w.identifier);
         if (it != byId.cend() && !used.contains(w.identifier)) {
             used.insert(w.identifier);
-            const LabeledValue<T>& cur = current[*it];
-            e = entryAt(card, indices[*it], members, kind);
-            if (!(cur.value == w.value))
+            const LabeledValue<T>& cur = current.values[*it];
+            const int index = current.indices[*it];
+            e = groups.entry(index, kind);
+            const bool valueChanged = !(cur.value == w.value);
+            const bool labelChanged = cur.label.value_or(QString()) != w.label.value_or(QString());
+            const QString g = e.prop.group.toLower();
+            if (!g.isEmpty() && entriesInGroup.value(g) > 1) {
+                if (valueChanged || labelChanged) {
+                    // It changes alone: it moves to a group of its own with copies of its companions.
+                    e.prop.group = newGroup();
+                    e.companions = e.distinctCompanions;
+                    e.indexed = false;
+                    for (Property& c : e.companions)
+                        c.group = e.prop.group;
+                } else {
+                    companionsOnce = true;
+                }
+            }
+            if (valueChanged)
                 write(e, w.value, newGroup);
-            if (cur.label.value_or(QString()) != w.label.value_or(QString()))
+            if (labelChanged)
                 writeLabel(kind, e, w.label, newGroup);
+            emitted << e.prop;
+            for (int j : current.alternatives.of.value(index))
+                emitted << card.properties[j];
         } else {
             e.prop.name = QString();
             write(e, w.value, newGroup);
             if (e.prop.name.isEmpty())
                 e.prop.name = newName;
             writeLabel(kind, e, w.label, newGroup);
+            if (e.companions.isEmpty())
+                e.prop.group.clear();
+            emitted << e.prop;
         }
-        if (e.companions.isEmpty())
-            e.prop.group.clear();
-        emitted << e.prop;
-        emitted << e.companions;
+        if (companionsOnce) {
+            if (!groupsWritten.contains(e.prop.group.toLower())) {
+                groupsWritten.insert(e.prop.group.toLower());
+                emitted << e.companions;
+            }
+        } else {
+            emitted << e.companions;
+        }
     }
 
     QList<Property> out;
+    out.reserve(card.properties.size() + emitted.size());
     bool placed = false;
     for (int i = 0; i < card.properties.size(); ++i) {
         if (consumed.contains(i)) {
@@ -492,12 +645,12 @@ void setText(Card& card, const QString& name, const QString& value)
 {
     const int first = [&] {
         for (int i = 0; i < card.properties.size(); ++i)
-            if (card.properties[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            if (!card.properties[i].verbatim && card.properties[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 return i;
         return -1;
     }();
     if (value.isEmpty()) {
-        card.properties.removeIf([&](const Property& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        card.properties.removeIf([&](const Property& p) { return !p.verbatim && p.name.compare(name, Qt::CaseInsensitive) == 0; });
         return;
     }
     if (first >= 0)
@@ -509,7 +662,7 @@ void setText(Card& card, const QString& name, const QString& value)
 Property* findFirst(Card& card, QLatin1String name)
 {
     for (Property& p : card.properties)
-        if (is(p, name))
+        if (!p.verbatim && is(p, name))
             return &p;
     return nullptr;
 }
@@ -537,12 +690,57 @@ std::optional<QString> someText(const Entry& e)
     return readText(e);
 }
 
+// A phone number held as a tel: URI (4.0) reads as the number it names.
+std::optional<QString> phoneText(const Entry& e)
+{
+    const QString text = e.prop.text();
+    if (!text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        return text;
+    return QUrl::fromPercentEncoding(QStringView(text).sliced(4).toUtf8());
+}
+
+bool isUriValue(const Property& p)
+{
+    return p.parameterText(QStringLiteral("VALUE")).compare(QLatin1String("uri"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a number can stand in a tel: URI as it is: visual separators are allowed there, spaces
+// are not, so a number with spaces stays text (which 4.0 allows too) rather than change.
+bool fitsTelUri(const QString& number)
+{
+    if (number.isEmpty())
+        return false;
+    for (QChar c : number) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '+'
+            || u == '-' || u == '.' || u == '(' || u == ')' || u == '*' || u == '#' || u == ';' || u == '=';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// 4.0 prefers phones as tel: URIs; 3.0 knows only text, and a value that is no longer a URI must
+// not keep VALUE=uri.
+void writePhone(Entry& e, const QString& number, bool v4)
+{
+    if (v4 && fitsTelUri(number)) {
+        e.prop.rawValue = QStringLiteral("tel:") + number;
+        if (!isUriValue(e.prop))
+            setParam(e.prop, QStringLiteral("VALUE"), {QStringLiteral("uri")});
+        return;
+    }
+    e.prop.rawValue = vcard::escapeText(number);
+    if (isUriValue(e.prop))
+        setParam(e.prop, QStringLiteral("VALUE"), {});
+}
+
 } // namespace
 
 ContactFields readFields(const Card& card, const QString& cardId)
 {
     ContactFields f;
-    const QHash<QString, QList<int>> groups = groupMembers(card);
+    Groups groups(card);
     if (const Property* n = card.first(QStringLiteral("N"))) {
         QStringList c = n->components();
         while (c.size() < 5)
@@ -571,19 +769,18 @@ ContactFields readFields(const Card& card, const QString& cardId)
         if (const Property* fn = card.first(QStringLiteral("FN")); fn && !card.first(QStringLiteral("N")))
             f.givenName = fn->text();
 
-    f.phoneNumbers = readList<QString>(card, cardId, Kind::phone, someText, nullptr, &groups);
-    f.emailAddresses = readList<QString>(card, cardId, Kind::email, someText, nullptr, &groups);
+    f.phoneNumbers = readList<QString>(card, cardId, Kind::phone, phoneText, groups);
+    f.emailAddresses = readList<QString>(card, cardId, Kind::email, someText, groups);
     f.postalAddresses = readList<PostalAddress>(
-        card, cardId, Kind::address, [](const Entry& e) { return std::optional(readAddress(e)); }, nullptr, &groups);
-    f.urlAddresses = readList<QString>(card, cardId, Kind::url, someText, nullptr, &groups);
-    f.dates = readList<DateComponents>(card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, nullptr, &groups);
+        card, cardId, Kind::address, [](const Entry& e) { return std::optional(readAddress(e)); }, groups);
+    f.urlAddresses = readList<QString>(card, cardId, Kind::url, someText, groups);
+    f.dates = readList<DateComponents>(card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, groups);
     f.contactRelations = readList<ContactRelation>(
-        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); }, nullptr,
-        &groups);
+        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); }, groups);
     f.socialProfiles = readList<SocialProfile>(
-        card, cardId, Kind::social, [](const Entry& e) { return std::optional(readSocial(e)); }, nullptr, &groups);
+        card, cardId, Kind::social, [](const Entry& e) { return std::optional(readSocial(e)); }, groups);
     f.instantMessageAddresses = readList<InstantMessageAddress>(
-        card, cardId, Kind::message, [](const Entry& e) { return std::optional(readMessage(e)); }, nullptr, &groups);
+        card, cardId, Kind::message, [](const Entry& e) { return std::optional(readMessage(e)); }, groups);
     if (const Property* b = card.first(QStringLiteral("BDAY")))
         f.birthday = parseDate(*b);
     if (const Property* p = card.first(QStringLiteral("NOTE")))
@@ -601,6 +798,7 @@ ContactFields readFields(const Card& card, const QString& cardId)
 void writeFields(Card& card, const QString& cardId, const ContactFields& f, ContactKeys keys)
 {
     GroupAllocator groups(card);
+    const bool v4 = card.version == QLatin1String("4.0");
     const bool names = keys.contains(ContactKey::namePrefix) || keys.contains(ContactKey::givenName)
         || keys.contains(ContactKey::middleName) || keys.contains(ContactKey::familyName)
         || keys.contains(ContactKey::nameSuffix);
@@ -676,12 +874,14 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
         e.prop.rawValue = vcard::escapeText(v);
     };
     if (keys.contains(ContactKey::phoneNumbers))
-        writeList<QString>(card, cardId, Kind::phone, f.phoneNumbers, someText, textWriter, QStringLiteral("TEL"), groups);
+        writeList<QString>(card, cardId, Kind::phone, f.phoneNumbers, phoneText,
+                           [v4](Entry& e, const QString& v, const std::function<QString()>&) { writePhone(e, v, v4); },
+                           QStringLiteral("TEL"), groups);
     if (keys.contains(ContactKey::emailAddresses))
         writeList<QString>(card, cardId, Kind::email, f.emailAddresses, someText,
-                           [](Entry& e, const QString& v, const std::function<QString()>&) {
+                           [v4](Entry& e, const QString& v, const std::function<QString()>&) {
                                e.prop.rawValue = vcard::escapeText(v);
-                               if (e.prop.name.isEmpty())
+                               if (e.prop.name.isEmpty() && !v4)
                                    e.prop.parameters << Parameter{QStringLiteral("TYPE"), {QStringLiteral("INTERNET")}};
                            },
                            QStringLiteral("EMAIL"), groups);
@@ -695,8 +895,8 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
     if (keys.contains(ContactKey::dates))
         writeList<DateComponents>(
             card, cardId, Kind::date, f.dates, [](const Entry& e) { return parseDate(e.prop); },
-            [](Entry& e, const DateComponents& d, const std::function<QString()>&) {
-                e.prop.rawValue = formatDate(d);
+            [v4](Entry& e, const DateComponents& d, const std::function<QString()>&) {
+                e.prop.rawValue = formatDate(d, v4);
                 setParam(e.prop, QStringLiteral("X-APPLE-OMIT-YEAR"), {});
             },
             QStringLiteral("X-ABDATE"), groups);
@@ -722,7 +922,7 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
     if (keys.contains(ContactKey::birthday)) {
         card.properties.removeIf([](const Property& p) { return is(p, QLatin1String("BDAY")); });
         if (f.birthday && f.birthday->isValid())
-            card.properties << Property::text(QStringLiteral("BDAY"), formatDate(*f.birthday));
+            card.properties << Property::text(QStringLiteral("BDAY"), formatDate(*f.birthday, v4));
     }
     if (keys.contains(ContactKey::note))
         setText(card, QStringLiteral("NOTE"), f.note);

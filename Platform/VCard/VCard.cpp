@@ -128,7 +128,7 @@ Property Property::structured(const QString& name, const QStringList& parts)
 const Property* Card::first(const QString& name) const
 {
     for (const Property& p : properties) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (!p.verbatim && p.name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
     }
     return nullptr;
@@ -138,7 +138,7 @@ QList<const Property*> Card::all(const QString& name) const
 {
     QList<const Property*> out;
     for (const Property& p : properties) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (!p.verbatim && p.name.compare(name, Qt::CaseInsensitive) == 0)
             out << &p;
     }
     return out;

@@ -8,10 +8,14 @@
 // warning) rather than with replacement characters. Values of every version are held in the escaped
 // text form of 3.0, so a 2.1 comma becomes "\," and a quoted-printable line break "\n".
 //
-// serialize() writes one card as vCard 3.0 with CRLF line ends, folded at 75 octets without
-// splitting a UTF-8 character. Values are written exactly as held, so properties and parameters the
-// codec does not understand survive a read and a write unchanged; nothing a card holds can break
-// the line structure (line breaks are escaped, illegal names left out).
+// serialize() writes one card in its own version: 4.0 as 4.0, every other version as 3.0. A property
+// that is unchanged since it was read, in a card written in the version it was read in, is written
+// as the bytes it was read from (name case, quoting, folding and line ends kept), so an edit changes
+// only the lines it touched. Other lines are written with the card's own line ends (CRLF for a new
+// card), folded at 75 octets without splitting a UTF-8 character. Values are written exactly as
+// held, so properties and parameters the codec does not understand survive a read and a write
+// unchanged; nothing a card holds can break the line structure (line breaks are escaped, illegal
+// names left out).
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,6 +41,12 @@ struct Property
     QString name;                  // upper-case: "TEL", "X-ABLABEL"
     QList<Parameter> parameters;   // in file order
     QString rawValue;              // after unfolding, quoted-printable and charset decoding; vCard escapes in place
+    // A line the reader could not or would not interpret (an illegal name, no ':', a value over the
+    // size limits, too many parameters, a property past the count limit): group and name are set
+    // where they could be read, parameters and value stay empty, and the line is written back as it
+    // was read. Card::first() and Card::all() never return one.
+    bool verbatim = false;
+    int sourceLine = -1;           // index into the card's CardSource; -1 for a property made here
 
     // The value unescaped (\n \N \, \; \\) as one text.
     QString text() const;
@@ -55,6 +65,24 @@ struct Property
     bool operator==(const Property&) const = default;
 };
 
+// The bytes a card was read from, so a write can keep the lines it did not change. Copying it is
+// cheap: the file's bytes and the list of properties are shared, not copied.
+struct CardSource
+{
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;         // after the line break; start == end when absent
+        bool operator==(const Span&) const = default;
+    };
+    QByteArray bytes;              // the whole file
+    QString version;               // the version its lines are written in ("" when it had none)
+    QByteArray lineEnd;            // of its BEGIN line
+    Span begin, versionLine, end;
+    QList<Span> lines;             // per property read, indexed by Property::sourceLine
+    QList<Property> properties;    // every property as read, same index
+};
+
 struct Card
 {
     QString version;               // as read: "2.1", "3.0", "4.0"
@@ -64,18 +92,21 @@ struct Card
     // quoted-printable, a Windows-1252 fallback, a capped photo): never rewrite it automatically.
     bool damaged = false;
     bool readOnly = false;         // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
+    CardSource source;             // empty for a card made here
 
     const Property* first(const QString& name) const;
     QList<const Property*> all(const QString& name) const;
 };
 
-// Beyond these the reader reads the first maxFileBytes, drops a larger binary value, or drops the
-// properties after maxProperties of one card, each with a warning.
+// Beyond these the reader reads the first maxFileBytes; a larger binary value, a property with more
+// parameter values than maxParameterValues, and the properties after maxProperties of one card are
+// kept verbatim, uninterpreted, each with a warning, and the card is marked damaged.
 struct ParseLimits
 {
     qsizetype maxFileBytes = 16 * 1024 * 1024;
     qsizetype maxPhotoBytes = 8 * 1024 * 1024;
     int maxProperties = 10000;
+    int maxParameterValues = 1000;
 };
 
 struct ParseResult

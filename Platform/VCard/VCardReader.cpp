@@ -20,6 +20,8 @@ using namespace syntax;
 namespace {
 
 constexpr int kMaxWarnings = 100;
+// How far the encoding of a line is looked for among its parameters.
+constexpr int kEncodingScanValues = 64;
 
 // ---------------------------------------------------------------------------------------------
 // Text decoding
@@ -258,6 +260,12 @@ struct PhysicalLine
 // CRLF, LF and lone CR all end a line.
 class LineReader
 {
+    struct Found
+    {
+        qsizetype from = 0;   // searched from here
+        qsizetype at = -1;    // up to this hit
+    };
+
 public:
     explicit LineReader(QByteArrayView data) : m_data(data) {}
 
@@ -299,15 +307,12 @@ private:
         if (pos >= n)
             return false;
         const char* base = m_data.data();
-        const char* lf = static_cast<const char*>(std::memchr(base + pos, '\n', size_t(n - pos)));
-        qsizetype end = lf ? lf - base : n;
-        qsizetype next = lf ? end + 1 : n;
-        if (const char* cr = static_cast<const char*>(std::memchr(base + pos, '\r', size_t(end - pos)))) {
-            const qsizetype c = cr - base;
-            if (c + 1 != end)
-                next = c + 1; // a lone CR ends the line
-            end = c;
-        }
+        const qsizetype lf = nextOf('\n', pos, m_nextLf);
+        const qsizetype cr = nextOf('\r', pos, m_nextCr);
+        qsizetype end = std::min(lf, cr);
+        qsizetype next = end < n ? end + 1 : n;
+        if (end == cr && cr + 1 == lf)
+            next = lf + 1; // CRLF
         out.text = QByteArrayView(base + pos, end - pos);
         out.number = line + 1;
         out.start = pos;
@@ -315,7 +320,22 @@ private:
         return true;
     }
 
+    // The offset of the next c at or after pos (the size of the data when there is none). The last
+    // answer is kept, so a file that never holds one of CR and LF is searched once, not once a line.
+    qsizetype nextOf(char c, qsizetype pos, Found& found) const
+    {
+        const qsizetype n = m_data.size();
+        if (pos < found.from || pos > found.at) {
+            const void* hit = std::memchr(m_data.data() + pos, c, size_t(n - pos));
+            found.from = pos;
+            found.at = hit ? static_cast<const char*>(hit) - m_data.data() : n;
+        }
+        return found.at;
+    }
+
     QByteArrayView m_data;
+    mutable Found m_nextLf;
+    mutable Found m_nextCr;
     qsizetype m_pos = 0;
     int m_line = 0;
     PhysicalLine m_peek;
@@ -364,6 +384,8 @@ struct LogicalLine
     QByteArrayView text;
     int number = 0;              // physical line where it starts
     qsizetype start = 0;
+    qsizetype end = 0;           // after the line break of its last physical line
+    int physicalLines = 0;
     bool softBreakBeforeEnd = false;
 };
 
@@ -385,6 +407,8 @@ public:
 
         out.number = first.number;
         out.start = first.start;
+        out.end = first.next;
+        out.physicalLines = 1;
         out.softBreakBeforeEnd = false;
         QByteArrayView text = first.text;
         bool copied = false;
@@ -424,6 +448,8 @@ public:
                 m_scratch.append(n->text.data(), n->text.size());
                 text = m_scratch;
                 m_lines.next(consumed);
+                out.end = consumed.next;
+                ++out.physicalLines;
                 continue;
             }
             if (!n->text.isEmpty() && isSpace(n->text[0])) {
@@ -431,6 +457,8 @@ public:
                 m_scratch.append(n->text.data() + 1, n->text.size() - 1);
                 text = m_scratch;
                 m_lines.next(consumed);
+                out.end = consumed.next;
+                ++out.physicalLines;
                 continue;
             }
             // Some 2.1 writers continue Base64 on lines that are not indented; such a line holds
@@ -440,6 +468,8 @@ public:
                 m_scratch.append(n->text.data(), n->text.size());
                 text = m_scratch;
                 m_lines.next(consumed);
+                out.end = consumed.next;
+                ++out.physicalLines;
                 continue;
             }
             break;
@@ -473,9 +503,12 @@ struct RawLine
     QByteArrayView value;
 };
 
-enum class LineProblem { None, NoColon, IllegalName };
+enum class LineProblem { None, NoColon, IllegalName, TooManyValues };
 
-LineProblem splitLine(QByteArrayView text, RawLine& out)
+// Splits a content line into its parts. Past maxValues parameter values (a quoted list counts each
+// of its commas) it stops with TooManyValues, holding what it read so far, so a line of millions of
+// empty parameters costs neither time nor memory beyond the cap.
+LineProblem splitLine(QByteArrayView text, RawLine& out, int maxValues)
 {
     if (!text.contains(':'))
         return LineProblem::NoColon;
@@ -497,7 +530,10 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
         return LineProblem::IllegalName;
     }
 
+    qsizetype values = 0;
     while (i < n && text[i] == ';') {
+        if (++values > maxValues)
+            return LineProblem::TooManyValues;
         ++i;
         const qsizetype nameStart = i;
         while (i < n && text[i] != '=' && text[i] != ';' && text[i] != ':')
@@ -511,7 +547,9 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
                 if (i < n && text[i] == '"')
                     close = text.indexOf('"', i + 1);
                 if (close >= 0) {
-                    p.values.append(text.sliced(i + 1, close - i - 1));
+                    const QByteArrayView quoted = text.sliced(i + 1, close - i - 1);
+                    values += std::count(quoted.begin(), quoted.end(), ',');
+                    p.values.append(quoted);
                     i = close + 1;
                     while (i < n && text[i] != ',' && text[i] != ';' && text[i] != ':')
                         ++i; // stray text after the closing quote
@@ -521,8 +559,11 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
                         ++i;
                     p.values.append(text.sliced(valueStart, i - valueStart));
                 }
+                if (values > maxValues)
+                    return LineProblem::TooManyValues;
                 if (i < n && text[i] == ',') {
                     ++i;
+                    ++values;
                     continue;
                 }
                 break;
@@ -544,9 +585,10 @@ LineProblem splitLine(QByteArrayView text, RawLine& out)
 Encoding declaredEncoding(QByteArrayView text)
 {
     RawLine raw;
-    switch (splitLine(text, raw)) {
+    switch (splitLine(text, raw, kEncodingScanValues)) {
     case LineProblem::NoColon: return Encoding::Unknown;
     case LineProblem::IllegalName: return Encoding::None;
+    case LineProblem::TooManyValues: break; // the parameters read so far decide
     case LineProblem::None: break;
     }
     for (const RawParameter& p : raw.parameters) {
@@ -679,7 +721,11 @@ struct Marker
 class Reader
 {
 public:
-    Reader(QByteArrayView data, const ParseLimits& limits) : m_data(data), m_lines(data), m_limits(limits) {}
+    // data lies inside file, which every card keeps as its source.
+    Reader(const QByteArray& file, QByteArrayView data, const ParseLimits& limits)
+        : m_file(file), m_base(data.data() - file.constData()), m_data(data), m_lines(data), m_limits(limits)
+    {
+    }
 
     void run(ParseResult& result)
     {
@@ -700,6 +746,7 @@ public:
         if (m_inCard) {
             warn(QStringLiteral("missing END:VCARD"));
             m_card.damaged = true;
+            dropCutLastProperty();
             finishCard(result);
         }
         if (m_droppedCards > 0)
@@ -722,6 +769,10 @@ private:
         m_inCard = true;
         ++m_cardsStarted;
         m_card = Card();
+        m_card.source.bytes = m_file;
+        m_card.source.begin = span(line);
+        m_card.source.lineEnd = lineEndOf(line);
+        m_lastLine = {};
         m_cardBegin = line.start;
         m_lineBreakValues.clear();
         m_illegalNames.clear();
@@ -740,17 +791,88 @@ private:
             m_card.warnings << QStringLiteral("further warnings left out");
     }
 
+    CardSource::Span span(const LogicalLine& line) const
+    {
+        return {m_base + line.start, m_base + line.end};
+    }
+
+    QByteArray lineEndOf(const LogicalLine& line) const
+    {
+        const QByteArrayView bytes = m_data.sliced(line.start, line.end - line.start);
+        if (bytes.endsWith("\r\n"))
+            return QByteArrayLiteral("\r\n");
+        if (bytes.endsWith('\n'))
+            return QByteArrayLiteral("\n");
+        if (bytes.endsWith('\r'))
+            return QByteArrayLiteral("\r");
+        return QByteArrayLiteral("\r\n");
+    }
+
+    // Keeps a line as it was read, uninterpreted. A line that starts with white space (a
+    // continuation after a blank line) cannot stand on its own: written back it would continue the
+    // line before it, so it is dropped.
+    void addVerbatim(const LogicalLine& line, QByteArrayView group, QByteArrayView name)
+    {
+        if (!line.text.isEmpty() && isSpace(line.text[0])) {
+            warn(QStringLiteral("line %1 starts with white space and was dropped").arg(line.number));
+            return;
+        }
+        Property prop;
+        if (!group.isEmpty())
+            prop.group = QString::fromLatin1(group);
+        if (!name.isEmpty())
+            prop.name = internedUpper(name);
+        prop.verbatim = true;
+        append(std::move(prop), line);
+    }
+
+    void append(Property&& prop, const LogicalLine& line)
+    {
+        prop.sourceLine = int(m_card.source.lines.size());
+        m_card.source.lines.append(span(line));
+        m_card.properties.append(std::move(prop));
+        m_lastLine = line;
+    }
+
+    // A card that ends with the file, without END:VCARD, was cut by a torn write or is unfinished:
+    // its last line can be trusted whole only when it ended with a line break and could not have
+    // gone on (not folded, shorter than a fold). Otherwise it goes, so a cut photo or text is never
+    // shown or written back as if it were whole.
+    void dropCutLastProperty()
+    {
+        if (m_card.properties.isEmpty() || m_card.properties.last().sourceLine != m_card.source.lines.size() - 1)
+            return;
+        const LogicalLine& last = m_lastLine;
+        const QByteArrayView bytes = m_data.sliced(last.start, last.end - last.start);
+        const bool endsLine = bytes.endsWith('\n') || bytes.endsWith('\r');
+        if (endsLine && last.physicalLines == 1 && last.text.size() < 75)
+            return;
+        const QString name = m_card.properties.last().name;
+        m_card.properties.removeLast();
+        m_card.source.lines.removeLast();
+        m_lineBreakValues.removeAll(m_card.properties.size());
+        warn(QStringLiteral("%1 at the end of the file may be cut off and was dropped").arg(name.isEmpty() ? QStringLiteral("a line") : name));
+    }
+
     void handleInCard(const LogicalLine& line, ParseResult& result)
     {
         RawLine raw;
-        switch (splitLine(line.text, raw)) {
+        switch (splitLine(line.text, raw, m_limits.maxParameterValues)) {
         case LineProblem::NoColon:
-            warn(QStringLiteral("line %1 has no ':' and was dropped").arg(line.number));
+            warn(QStringLiteral("line %1 has no ':' and was kept as it is").arg(line.number));
             m_card.damaged = true;
+            addVerbatim(line, {}, {});
             return;
         case LineProblem::IllegalName:
             m_illegalNames << QString::fromUtf8(raw.name.data(), raw.name.size());
             m_card.damaged = true;
+            addVerbatim(line, {}, {});
+            return;
+        case LineProblem::TooManyValues:
+            warn(QStringLiteral("line %1: %2 has more than %3 parameter values and was kept unread")
+                     .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues));
+            m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
             return;
         case LineProblem::None:
             break;
@@ -759,6 +881,7 @@ private:
         if (raw.group.isEmpty()) {
             if (equalsUpper(raw.name, "END")) {
                 if (equalsUpper(trimmed(raw.value), "VCARD")) {
+                    m_card.source.end = span(line);
                     finishCard(result);
                 } else {
                     warn(QStringLiteral("line %1: END without BEGIN dropped").arg(line.number));
@@ -771,8 +894,10 @@ private:
                 return;
             }
             if (equalsUpper(raw.name, "VERSION")) {
-                if (m_card.version.isEmpty())
+                if (m_card.version.isEmpty()) {
                     m_card.version = QString::fromLatin1(trimmed(raw.value));
+                    m_card.source.versionLine = span(line);
+                }
                 return;
             }
         } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
@@ -783,10 +908,11 @@ private:
 
         if (m_card.properties.size() >= m_limits.maxProperties) {
             if (!m_warnedTooMany) {
-                warn(QStringLiteral("more than %1 properties; the rest was dropped").arg(m_limits.maxProperties));
+                warn(QStringLiteral("more than %1 properties; the rest was kept unread").arg(m_limits.maxProperties));
                 m_warnedTooMany = true;
             }
             m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
             return;
         }
         addProperty(raw, line);
@@ -909,14 +1035,15 @@ private:
             prop.rawValue = withoutWhitespace(prop.rawValue);
         const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
         if (binaryBytes > m_limits.maxPhotoBytes) {
-            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was dropped")
+            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
                      .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes));
             m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
             return;
         }
         if (quotedPrintable && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
             m_lineBreakValues << m_card.properties.size();
-        m_card.properties.append(std::move(prop));
+        append(std::move(prop), line);
     }
 
     void handleNestedBegin(const LogicalLine& line, QByteArrayView kind, ParseResult& result)
@@ -959,7 +1086,7 @@ private:
         LogicalLine line;
         while (depth > 0 && m_lines.next(line)) {
             RawLine raw;
-            if (splitLine(line.text, raw) != LineProblem::None || !raw.group.isEmpty())
+            if (splitLine(line.text, raw, m_limits.maxParameterValues) != LineProblem::None || !raw.group.isEmpty())
                 continue;
             const QByteArrayView value = trimmed(raw.value);
             if (value.size() != kind.size() || upperBytes(value) != upperBytes(kind))
@@ -1037,17 +1164,24 @@ private:
             warn(m_illegalNames.join(QLatin1String(", ")) + QStringLiteral(": illegal property names, lines dropped"));
         if (!m_illegalParameters.isEmpty())
             warn(m_illegalParameters.join(QLatin1String(", ")) + QStringLiteral(": illegal parameter names, parameters dropped"));
-        if (card.damaged && card.properties.isEmpty()) {
+        const bool nothingRead = std::all_of(card.properties.cbegin(), card.properties.cend(),
+                                             [](const Property& p) { return p.verbatim; });
+        if (card.damaged && nothingRead) {
             ++m_droppedCards;
             return;
         }
+        card.source.version = card.version;
+        card.source.properties = card.properties;
         result.cards.append(std::move(card));
         card = Card();
     }
 
+    QByteArray m_file;
+    qsizetype m_base = 0;      // offset of m_data in m_file
     QByteArrayView m_data;
     LogicalReader m_lines;
     const ParseLimits& m_limits;
+    LogicalLine m_lastLine;    // of the last property
 
     bool m_inCard = false;
     int m_cardsStarted = 0;
@@ -1079,6 +1213,7 @@ ParseResult parse(const QByteArray& bytes, const ParseLimits& limits)
     }
 
     QByteArray converted;
+    const QByteArray* file = &bytes;
     if (data.startsWith("\xEF\xBB\xBF")) {
         data = data.sliced(3);
     } else if (data.size() >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE)
@@ -1089,9 +1224,10 @@ ParseResult parse(const QByteArray& bytes, const ParseLimits& limits)
         const QString text = decoder.decode(data.sliced(2));
         converted = text.toUtf8();
         data = converted;
+        file = &converted;
     }
 
-    Reader reader(data, limits);
+    Reader reader(*file, data, limits);
     reader.run(result);
     return result;
 }

@@ -5,10 +5,11 @@
 
 namespace sol::vcard::syntax {
 
-// Property names and groups: letters, digits and '-' only.
+// Property names and groups: letters, digits and '-', and the '_' many writers use in their own
+// names (X-MY_APP-ID), which other readers accept as well.
 inline bool isNameChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 inline bool isName(QByteArrayView s)

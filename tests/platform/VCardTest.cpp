@@ -249,19 +249,23 @@ TEST_P(VCardCorpus, ReadsWhatExpectedJsonLists)
     }
 }
 
-// Writing and reading again gives the same properties, and writing that again the same bytes.
+// Writing and reading again gives the same properties, and writing that again the same bytes; a
+// card is written in its own version (4.0 as 4.0, the rest as 3.0).
 TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
 {
     const QString name = QString::fromStdString(GetParam());
     const ParseResult first = parse(corpusFile(name));
     for (const Card& card : first.cards) {
+        const bool v4 = card.version == QLatin1String("4.0");
         const QByteArray written = serialize(card);
         const ParseResult again = parse(written);
         ASSERT_EQ(again.cards.size(), 1);
         const Card& reread = again.cards.first();
-        EXPECT_EQ(reread.version, QStringLiteral("3.0"));
-        EXPECT_TRUE(reread.warnings.isEmpty()) << reread.warnings.join(QLatin1Char('\n')).toStdString();
-        EXPECT_FALSE(reread.damaged);
+        EXPECT_EQ(reread.version, v4 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
+        if (!card.damaged) {
+            EXPECT_TRUE(reread.warnings.isEmpty()) << reread.warnings.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(reread.damaged);
+        }
         ASSERT_EQ(reread.properties.size(), card.properties.size());
         for (qsizetype i = 0; i < card.properties.size(); ++i) {
             const Property& a = card.properties[i];
@@ -269,11 +273,15 @@ TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
             SCOPED_TRACE(a.name.toStdString());
             EXPECT_EQ(b.group, a.group);
             EXPECT_EQ(b.name, a.name);
+            EXPECT_EQ(b.verbatim, a.verbatim);
             EXPECT_EQ(str(b.rawValue), str(a.rawValue));
             EXPECT_TRUE(b.parameters == a.parameters);
         }
         EXPECT_EQ(serialize(reread).toStdString(), written.toStdString());
-        for (const QByteArray& line : written.split('\n'))
+        // A card written afresh (no source to keep lines from) is folded at 75 octets.
+        Card fresh = card;
+        fresh.source = {};
+        for (const QByteArray& line : serialize(fresh).split('\n'))
             EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
     }
 }
@@ -288,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Files, VCardCorpus, ::testing::ValuesIn(corpusNames()),
                              return n;
                          });
 
-// Written 3.0 for one file of each kind, compared line by line with a reviewed reference.
+// A card written afresh (its source forgotten) for one file of each kind, compared line by line with
+// a reviewed reference.
 TEST(VCardWriter, MatchesReferenceFiles)
 {
     const QDir dir(sol::test::testDataPath(QStringLiteral("vcard-written")));
@@ -298,7 +307,9 @@ TEST(VCardWriter, MatchesReferenceFiles)
         SCOPED_TRACE(name.toStdString());
         const ParseResult result = parse(corpusFile(name));
         ASSERT_EQ(result.cards.size(), 1);
-        const QList<QByteArray> written = serialize(result.cards.first()).split('\n');
+        Card card = result.cards.first();
+        card.source = {};
+        const QList<QByteArray> written = serialize(card).split('\n');
         const QList<QByteArray> reference = readFile(dir.filePath(name)).split('\n');
         for (qsizetype i = 0; i < std::max(written.size(), reference.size()); ++i)
             EXPECT_EQ(written.value(i).toStdString(), reference.value(i).toStdString()) << "line " << i + 1;
@@ -312,7 +323,7 @@ TEST(VCardWriter, KeepsUnknownValuesByteIdentical)
     const QByteArray written = serialize(icloud.cards.first());
     EXPECT_TRUE(written.contains("\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n"));
     EXPECT_TRUE(written.contains("\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n"));
-    EXPECT_TRUE(written.contains("\r\nitem1.X-ABLABEL:_$!<Mobile>!$_\r\n"));
+    EXPECT_TRUE(written.contains("\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"));
 
     const ParseResult future = parse(corpusFile(QStringLiteral("bad-version-5.vcf")));
     ASSERT_EQ(future.cards.size(), 1);
@@ -645,12 +656,17 @@ TEST(VCardReader, LimitsCapWithWarnings)
     EXPECT_TRUE(r.cards.first().damaged);
     EXPECT_TRUE(r.cards.first().warnings.join(QLatin1Char('\n')).contains(QLatin1String("PHOTO")));
 
+    EXPECT_EQ(serialize(r.cards.first()), icloud) << "the photo is written back as it was read";
+
     ParseLimits fewProperties;
     fewProperties.maxProperties = 3;
     r = parse(icloud, fewProperties);
     ASSERT_EQ(r.cards.size(), 1);
-    EXPECT_EQ(r.cards.first().properties.size(), 3);
+    const QList<Property>& props = r.cards.first().properties;
+    EXPECT_EQ(std::count_if(props.cbegin(), props.cend(), [](const Property& p) { return !p.verbatim; }), 3);
+    EXPECT_EQ(r.cards.first().all(QStringLiteral("TEL")).size(), 0) << "properties past the limit are not read";
     EXPECT_TRUE(r.cards.first().damaged);
+    EXPECT_EQ(serialize(r.cards.first()), icloud) << "properties past the limit are written back as they were read";
 
     ParseLimits smallFile;
     smallFile.maxFileBytes = 200;
@@ -743,6 +759,156 @@ TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the reader cannot or will not interpret is carried through a write as it was read.
+TEST(VCardKeeping, UninterpretedLinesAreWrittenBackAsRead)
+{
+    const QByteArray manyParameters = "TEL;TYPE=" + QByteArray(200000, ',') + ":+1 555 0100\r\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray line;
+        QString readName;     // the property the line reads as; empty when it is kept unread
+    };
+    const QList<Case> cases = {
+        {"name with _", "X-MY_APP-ID:42\r\n", QStringLiteral("X-MY_APP-ID")},
+        {"parameter with _", "TEL;X-SYNC_ID=abc:+1 555 0101\r\n", QStringLiteral("TEL")},
+        {"illegal name", "X-FAVOURITE COLOUR:teal\r\n", {}},
+        {"no colon", "just some words\r\n", {}},
+        {"too many parameter values", manyParameters, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n" + c.line + "NOTE:after\r\nEND:VCARD\r\n";
+        const ParseResult r = parse(bytes);
+        ASSERT_EQ(r.cards.size(), 1);
+        Card card = r.cards.first();
+        ASSERT_EQ(card.properties.size(), 3);
+        const Property& p = card.properties[1];
+        if (c.readName.isEmpty()) {
+            EXPECT_TRUE(p.verbatim);
+            EXPECT_TRUE(card.damaged);
+        } else {
+            EXPECT_FALSE(p.verbatim);
+            EXPECT_FALSE(card.damaged);
+            EXPECT_EQ(p.name, c.readName);
+        }
+        // An edit of another property writes the line back as it stands.
+        card.properties[2].rawValue = QStringLiteral("edited");
+        const QByteArray written = serialize(card);
+        EXPECT_EQ(written.size(), bytes.size() + 1);
+        EXPECT_TRUE(written.contains("\r\nFN:Ann\r\n" + c.line + "NOTE:edited\r\n"));
+    }
+    const Card tel = parse("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;X-SYNC_ID=abc:1\r\nEND:VCARD\r\n").cards.value(0);
+    ASSERT_EQ(tel.properties.size(), 1);
+    EXPECT_EQ(tel.properties[0].parameterValues(QStringLiteral("X-SYNC_ID")), QStringList{QStringLiteral("abc")});
+}
+
+// A write changes only the lines of what changed: name case, parameter quoting, folding and line
+// ends of the rest stay byte for byte.
+TEST(VCardKeeping, UntouchedLinesKeepTheirBytes)
+{
+    for (const QByteArray& eol : {QByteArray("\r\n"), QByteArray("\n")}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
+        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Example\r\n"
+                           "item1.TEL;type=\"cell,voice\":+1 555 0100\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"
+                           "NOTE:a long note folded by another writer at a place of its own cho\r\n  osing\r\n"
+                           "email;Type=work:ann@example.com\r\nEND:VCARD\r\n";
+        bytes.replace("\r\n", eol);
+        Card card = parse(bytes).cards.value(0);
+        ASSERT_EQ(card.properties.size(), 5);
+        EXPECT_EQ(serialize(card), bytes) << "an unchanged card is written as it was read";
+
+        card.properties[0].rawValue = QStringLiteral("Ann B. Example");
+        card.properties << Property::text(QStringLiteral("TITLE"), QStringLiteral("Pilot"));
+        QByteArray expected = bytes;
+        expected.replace("FN:Ann Example", "FN:Ann B. Example");
+        expected.replace("END:VCARD", "TITLE:Pilot" + eol + "END:VCARD");
+        EXPECT_EQ(serialize(card).toStdString(), expected.toStdString());
+    }
+}
+
+// A 4.0 card stays 4.0 with its 4.0-only lines; 2.1 and 3.0 cards are written as 3.0.
+TEST(VCardKeeping, CardsAreWrittenInTheirOwnVersion)
+{
+    const QByteArray v4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nFN:Ann\r\nBDAY:--0229\r\n"
+                          "TEL;VALUE=uri;TYPE=cell:tel:+45-20-55-50-11\r\nEND:VCARD\r\n";
+    Card card = parse(v4).cards.value(0);
+    card.properties[1].rawValue = QStringLiteral("Ann B.");
+    QByteArray jpeg("\xFF\xD8\xFF\xE0 not really", 15);
+    card.properties << binary(QStringLiteral("PHOTO"), jpeg, QStringLiteral("image/jpeg"));
+    const QByteArray written = serialize(card);
+    EXPECT_TRUE(written.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nFN:Ann B.\r\nBDAY:--0229\r\n"
+                                   "TEL;VALUE=uri;TYPE=cell:tel:+45-20-55-50-11\r\n"))
+        << written.constData();
+    EXPECT_TRUE(written.contains("\r\nPHOTO:data:image/jpeg;base64," + jpeg.toBase64() + "\r\n"))
+        << "4.0 has no ENCODING=b: " << written.constData();
+    const Card reread = parse(written).cards.value(0);
+    EXPECT_EQ(decodeBinary(*reread.first(QStringLiteral("PHOTO"))), jpeg);
+
+    for (const char* version : {"2.1", "3.0"}) {
+        SCOPED_TRACE(version);
+        const Card old = parse(QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\nFN:Ann\r\nEND:VCARD\r\n").cards.value(0);
+        EXPECT_TRUE(serialize(old).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    }
+}
+
+// A card cut by a torn write loses its last, possibly cut, property; nothing cut is written back.
+TEST(VCardKeeping, TornCardDropsItsCutLastProperty)
+{
+    QByteArray photo;
+    for (int i = 0; i < 3000; ++i)
+        photo += char(i * 13);
+    Card whole;
+    whole.properties << Property::text(QStringLiteral("FN"), QStringLiteral("Ann"))
+                     << binary(QStringLiteral("PHOTO"), photo, QStringLiteral("image/jpeg"));
+    const QByteArray bytes = serialize(whole);
+    const qsizetype photoAt = bytes.indexOf("PHOTO");
+    // Cut inside a line, at a fold, and before END:VCARD: a folded line without END can never be
+    // told whole.
+    for (const qsizetype cut : {photoAt + 2000, bytes.indexOf("\r\n", photoAt + 2000) + 2, bytes.indexOf("END:VCARD")}) {
+        SCOPED_TRACE(cut);
+        const ParseResult r = parse(bytes.left(cut));
+        ASSERT_EQ(r.cards.size(), 1);
+        const Card& card = r.cards.first();
+        EXPECT_TRUE(card.damaged);
+        EXPECT_EQ(card.first(QStringLiteral("FN"))->text(), QStringLiteral("Ann"));
+        EXPECT_EQ(card.first(QStringLiteral("PHOTO")), nullptr);
+        EXPECT_FALSE(serialize(card).contains("PHOTO"));
+    }
+    // A short last line that ended with its line break is whole.
+    const Card kept = parse("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL:1\r\n").cards.value(0);
+    EXPECT_EQ(texts(kept, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
+}
+
+// Shapes that used to cost quadratic time or unbounded memory; each must read in a blink.
+TEST(VCardReader, PathologicalShapesReadLinearly)
+{
+    // 15 MB of CR-only lines: a note folded 300,000 times and many short properties.
+    QByteArray crOnly = "BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rNOTE:" + QByteArray("\r folded note line ").repeated(300000) + "\r";
+    for (int i = 0; i < 9000; ++i)
+        crOnly += "X-N:" + QByteArray::number(i) + "\r";
+    crOnly += "END:VCARD\r";
+    const ParseResult r = parse(crOnly);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(r.cards.first().all(QStringLiteral("X-N")).size(), 9000);
+    EXPECT_EQ(r.cards.first().first(QStringLiteral("NOTE"))->text().size(), 300000 * 17);
+    EXPECT_EQ(serialize(r.cards.first()), crOnly);
+
+    const QByteArray hugeParameters = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;TYPE=" + QByteArray(15'000'000, ',')
+        + ":1\r\nTEL;TYPE=\"" + QByteArray(15'000'000, ',') + "\":2\r\nEND:VCARD\r\n";
+    ParseLimits roomy;
+    roomy.maxFileBytes = 64 * 1024 * 1024;
+    const ParseResult p = parse(hugeParameters, roomy);
+    ASSERT_EQ(p.cards.size(), 1);
+    EXPECT_TRUE(p.cards.first().damaged);
+    EXPECT_TRUE(p.cards.first().all(QStringLiteral("TEL")).isEmpty());
+    EXPECT_EQ(serialize(p.cards.first()), hugeParameters);
 }
 
 } // namespace
