@@ -102,7 +102,9 @@ int main(int argc, char** argv)
         sizes.append(QByteArray(argv[i]).toInt());
     if (sizes.isEmpty())
         sizes = {10000, 100000};
-    const QString generator = QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py");
+    // SOL_SHARED_DIR in the environment names another shared folder.
+    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
+    const QString generator = shared + QStringLiteral("/tools/gen_vdir.py");
     if (!QFile::exists(generator)) {
         std::fprintf(stderr, "missing %s\n", qPrintable(generator));
         return 1;

@@ -15,12 +15,36 @@ namespace sol {
 
 namespace {
 
+// A paragraph as tall as its width needs, never cut short and with no gap
+// under it: its minimum height follows its width.
+class Paragraph : public QLabel
+{
+public:
+    explicit Paragraph(const QString& text) : QLabel(text) {}
+    // The label's own guesses are made for a narrower width than it gets.
+    QSize minimumSizeHint() const override { return {100, 0}; }
+    QSize sizeHint() const override { return {100, std::max(minimumHeight(), fontMetrics().height())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        // Widths a layout tries on the way are ignored; a real one is wide.
+        if (width() < 200)
+            return;
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
+
 QLabel* bodyText(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new Paragraph(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
