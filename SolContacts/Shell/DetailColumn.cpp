@@ -1,0 +1,137 @@
+#include "SolContacts/Shell/DetailColumn.h"
+
+#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+QLabel* plain(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void clearLayout(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& actions, QWidget* parent)
+    : QStackedWidget(parent), m_list(list), m_nav(nav), m_actions(actions)
+{
+    m_notice = new QWidget;
+    auto* noticeLayout = new QVBoxLayout(m_notice);
+    noticeLayout->addStretch(1);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(icons::icon(icons::Glyph::person).pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    noticeLayout->addWidget(symbol);
+    auto* noticeTitle = new QLabel(QStringLiteral("No Contact Selected"));
+    noticeTitle->setFont(fonts::ofSize(17, QFont::Bold));
+    noticeTitle->setForegroundRole(QPalette::PlaceholderText);
+    noticeTitle->setAlignment(Qt::AlignCenter);
+    noticeLayout->addWidget(noticeTitle);
+    noticeLayout->addStretch(1);
+    addWidget(m_notice);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_person = new QWidget;
+    m_personLayout = new QVBoxLayout(m_person);
+    m_personLayout->setContentsMargins(24, 24, 24, 24);
+    m_personLayout->setSpacing(14);
+    scroll->setWidget(m_person);
+    addWidget(scroll);
+
+    m_picked = new QWidget;
+    auto* pickedLayout = new QVBoxLayout(m_picked);
+    pickedLayout->setContentsMargins(24, 24, 24, 24);
+    m_pickedTitle = new QLabel;
+    m_pickedTitle->setFont(fonts::ofSize(20, QFont::Bold));
+    m_pickedNames = plain(QString());
+    pickedLayout->addWidget(m_pickedTitle);
+    pickedLayout->addWidget(m_pickedNames);
+    pickedLayout->addStretch(1);
+    addWidget(m_picked);
+
+    connect(&nav, &Navigation::selectionChanged, this, &DetailColumn::refresh);
+    connect(&nav, &Navigation::pickedChanged, this, &DetailColumn::refresh);
+    connect(&list, &PeopleList::peopleChanged, this, &DetailColumn::refresh);
+    refresh();
+}
+
+void DetailColumn::refresh()
+{
+    if (m_nav.picked().size() >= 2) {
+        m_shows = Shows::picked;
+        m_personID.clear();
+        QStringList names;
+        for (const QString& id : m_nav.picked())
+            if (const std::optional<Person> person = m_list.person(id))
+                names.append(person->displayName());
+        m_pickedTitle->setText(QStringLiteral("%1 Contacts Selected").arg(names.size()));
+        m_pickedNames->setText(names.join(QLatin1Char('\n')));
+        setCurrentWidget(m_picked);
+        m_actions.setEnabled(false);
+        return;
+    }
+    const std::optional<Person> person = m_nav.selection() ? m_list.person(*m_nav.selection()) : std::nullopt;
+    if (!person) {
+        m_shows = Shows::notice;
+        m_personID.clear();
+        setCurrentIndex(0);
+        m_actions.setEnabled(false);
+        return;
+    }
+    m_shows = Shows::person;
+    showPerson(person->id());
+    setCurrentWidget(m_person->parentWidget()->parentWidget());
+    m_actions.setEnabled(true);
+}
+
+void DetailColumn::showPerson(const QString& id)
+{
+    const std::optional<Person> person = m_list.person(id);
+    m_personID = id;
+    clearLayout(m_personLayout);
+    auto* name = plain(person->displayName());
+    name->setFont(fonts::ofSize(26, QFont::Bold));
+    m_personLayout->addWidget(name);
+    QStringList work;
+    for (const QString& part : {person->jobTitle(), person->organization()})
+        if (!part.isEmpty())
+            work.append(part);
+    if (!work.isEmpty()) {
+        auto* line = plain(work.join(QStringLiteral(" \u00B7 ")));
+        line->setForegroundRole(QPalette::PlaceholderText);
+        m_personLayout->addWidget(line);
+    }
+    if (!person->phoneNumbers().isEmpty())
+        m_personLayout->addWidget(
+            new sol::Panel(QStringLiteral("Phone"), nullptr, plain(person->phoneNumbers().join(QLatin1Char('\n')))));
+    if (!person->emailAddresses().isEmpty())
+        m_personLayout->addWidget(
+            new sol::Panel(QStringLiteral("Email"), nullptr, plain(person->emailAddresses().join(QLatin1Char('\n')))));
+    m_personLayout->addStretch(1);
+}
+
+} // namespace sol

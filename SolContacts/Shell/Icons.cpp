@@ -1,0 +1,89 @@
+#include "SolContacts/Shell/Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace sol::icons {
+
+namespace {
+
+const char* themeName(Glyph glyph)
+{
+    switch (glyph) {
+    case Glyph::plus: return "list-add";
+    case Glyph::arrowUp: return "go-up";
+    case Glyph::arrowDown: return "go-down";
+    case Glyph::checkmark: return "object-select";
+    case Glyph::headings: return "format-indent-more";
+    case Glyph::poster: return "insert-image";
+    case Glyph::picture: return "image-x-generic";
+    case Glyph::folder: return "folder";
+    case Glyph::person: return "avatar-default";
+    }
+    return "";
+}
+
+QPixmap drawn(Glyph glyph, int side)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 16.0, side / 16.0);
+    // A mid grey reads on light and dark toolbars alike.
+    const QColor ink(128, 128, 128);
+    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::plus:
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case Glyph::arrowUp:
+        p.drawLine(QPointF(8, 13), QPointF(8, 3));
+        p.drawPolyline(QPolygonF({QPointF(4, 7), QPointF(8, 3), QPointF(12, 7)}));
+        break;
+    case Glyph::arrowDown:
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(8, 13), QPointF(12, 9)}));
+        break;
+    case Glyph::checkmark:
+        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+        break;
+    case Glyph::headings:
+        for (const double y : {4.0, 8.0, 12.0}) {
+            p.drawPoint(QPointF(3, y));
+            p.drawLine(QPointF(6, y), QPointF(13, y));
+        }
+        break;
+    case Glyph::poster:
+    case Glyph::picture:
+        p.drawRoundedRect(QRectF(2, 3, 12, 10), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(7, 8), QPointF(10, 11), QPointF(12, 9), QPointF(14, 11)}));
+        p.drawEllipse(QPointF(10.5, 6), 1, 1);
+        break;
+    case Glyph::folder:
+        p.drawPolygon(QPolygonF({QPointF(2, 4), QPointF(6, 4), QPointF(7.5, 5.5), QPointF(14, 5.5), QPointF(14, 13),
+                                 QPointF(2, 13)}));
+        break;
+    case Glyph::person:
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.drawEllipse(QPointF(8, 6.5), 2.5, 2.5);
+        p.drawArc(QRectF(3.5, 10, 9, 6), 20 * 16, 140 * 16);
+        break;
+    }
+    return pixmap;
+}
+
+} // namespace
+
+QIcon icon(Glyph glyph)
+{
+    QIcon own;
+    for (const int side : {16, 24, 32, 64})
+        own.addPixmap(drawn(glyph, side));
+    return QIcon::fromTheme(QString::fromLatin1(themeName(glyph)), own);
+}
+
+} // namespace sol::icons

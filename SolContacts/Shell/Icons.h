@@ -1,0 +1,12 @@
+#pragma once
+// Toolbar and menu icons: the desktop's icon theme where it has the name,
+// else a small drawing of our own, so the app looks whole on a bare system.
+#include <QIcon>
+
+namespace sol::icons {
+
+enum class Glyph { plus, arrowUp, arrowDown, checkmark, headings, poster, picture, folder, person };
+
+QIcon icon(Glyph glyph);
+
+} // namespace sol::icons

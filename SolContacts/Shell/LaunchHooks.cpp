@@ -1,0 +1,121 @@
+#include "SolContacts/Shell/LaunchHooks.h"
+
+#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <cmath>
+
+namespace sol {
+
+using namespace std::chrono_literals;
+
+LaunchHooks::LaunchHooks(MainWindow* window)
+    : QObject(window), m_window(window), m_arguments(QCoreApplication::arguments())
+{
+    m_pause = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+}
+
+std::optional<QString> LaunchHooks::value(const QStringList& arguments, const QString& flag)
+{
+    const qsizetype at = arguments.indexOf(flag);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(at + 1);
+}
+
+std::optional<double> LaunchHooks::width(const QStringList& arguments)
+{
+    const std::optional<QString> text = value(arguments, QStringLiteral("-SolWindowWidth"));
+    if (!text || *text != text->trimmed())
+        return std::nullopt;
+    bool ok = false;
+    const double width = text->toDouble(&ok);
+    if (!ok || !std::isfinite(width) || width <= 0)
+        return std::nullopt;
+    return width;
+}
+
+void LaunchHooks::start()
+{
+    run();
+}
+
+QCoro::Task<void> LaunchHooks::waitForPeople()
+{
+    QPointer<LaunchHooks> self(this);
+    for (int round = 0; round < 120; ++round) {
+        if (!self || !m_window)
+            co_return;
+        if (!m_window->list().people().isEmpty())
+            co_return;
+        co_await m_pause(500ms);
+    }
+}
+
+QCoro::Task<void> LaunchHooks::run()
+{
+    QPointer<LaunchHooks> self(this);
+    const QStringList args = m_arguments;
+    // After every wait: the window may have closed, and then the hooks end.
+    auto gone = [&] { return !self || !m_window; };
+
+    if (args.contains(QStringLiteral("-SolDark"))) {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            appearance::applyDark(*app);
+    }
+
+    if (const std::optional<double> w = width(args)) {
+        co_await m_pause(1000ms);
+        if (gone())
+            co_return;
+        if (m_window->isVisible())
+            m_window->resize(qRound(*w), m_window->height());
+    }
+
+    if (const std::optional<QString> name = value(args, QStringLiteral("-SolMergeOpen"))) {
+        co_await waitForPeople();
+        if (gone())
+            co_return;
+        co_await m_pause(1000ms);
+        if (gone())
+            co_return;
+        QList<Person> same;
+        for (const Person& person : m_window->list().people())
+            if (person.displayName() == *name)
+                same.append(person);
+        if (same.size() >= 2)
+            m_window->setMergingPicked(DuplicateGroup{same, {QStringLiteral("picked")}});
+    }
+
+    if (const std::optional<QString> prefix = value(args, QStringLiteral("-SolSelect"))) {
+        co_await waitForPeople();
+        if (gone())
+            co_return;
+        co_await m_pause(1000ms);
+        if (gone())
+            co_return;
+        std::optional<QString> chosen;
+        for (const Person& person : m_window->list().people()) {
+            if (person.displayName().startsWith(*prefix, Qt::CaseSensitive)) {
+                chosen = person.id();
+                break;
+            }
+        }
+        m_window->navigation().setSelection(chosen);
+        if (args.contains(QStringLiteral("-SolEditOpen"))) {
+            co_await m_pause(1000ms);
+            if (gone())
+                co_return;
+            m_window->detailActions().requestEdit();
+        }
+    }
+    m_finished = true;
+    emit finished();
+}
+
+} // namespace sol

@@ -1,0 +1,58 @@
+#pragma once
+// Launch arguments that put one main window into a chosen state without
+// anyone at the keyboard, for demonstrations and screenshots:
+//   -SolDark                 the dark appearance, for the whole app
+//   -SolWindowWidth <n>      after 1 s the window is n wide
+//   -SolMergeOpen <name>     the merge sheet over everybody of that name (two or more)
+//   -SolSelect <prefix>      the first person whose name begins so is selected
+//   -SolEditOpen             with -SolSelect: 1 s later the editor is asked for
+// The steps run in this order, each awaited. A window that closes ends its
+// hooks: nothing is done for, or to, a window that is gone.
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+
+namespace sol {
+
+class MainWindow;
+
+class LaunchHooks : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Pause = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+    explicit LaunchHooks(MainWindow* window);
+
+    // The arguments read (the process's unless set) and the way to wait
+    // (a timer unless set); for tests.
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+
+    void start();
+    QCoro::Task<void> run();
+    // Returns once the list has people, or after 120 waits of half a second.
+    QCoro::Task<void> waitForPeople();
+
+    // The value after the first occurrence of the flag, when there is one.
+    static std::optional<QString> value(const QStringList& arguments, const QString& flag);
+    // A width given as a whole, finite, positive number; nothing else.
+    static std::optional<double> width(const QStringList& arguments);
+
+    bool isFinished() const { return m_finished; }
+
+signals:
+    void finished();
+
+private:
+    QPointer<MainWindow> m_window;
+    QStringList m_arguments;
+    Pause m_pause;
+    bool m_finished = false;
+};
+
+} // namespace sol

@@ -1,0 +1,390 @@
+#include "SolContacts/Shell/MainWindow.h"
+
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Shell/LaunchHooks.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/SimpleHeadings.h"
+#include "SolContacts/Shell/SimplePeopleList.h"
+#include "SolContacts/Shell/SimpleSidebar.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContacts/Shell/WindowRules.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+// The list header: one click anywhere in its padded area scrolls to the top.
+class ListHeader : public QLabel
+{
+public:
+    explicit ListHeader(PeopleList& list) : m_list(list)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(fonts::ofSize(17, QFont::Bold));
+        setContentsMargins(14, 8, 14, 8);
+        setToolTip(QStringLiteral("Click to scroll to the top"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_list.scrollToTop();
+    }
+
+private:
+    PeopleList& m_list;
+};
+
+} // namespace
+
+MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_nav(new Navigation(this)), m_actions(new DetailActions(this))
+{
+    setMinimumWidth(window::minimumWidth);
+    setWindowIcon(QIcon(QStringLiteral(":/AppLogo.svg")));
+    PeopleList& people = list();
+
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setChildrenCollapsible(false);
+    auto* sidebar = new SimpleSidebar(people, [this] { m_nav->setColumn(Navigation::Column::content); });
+    sidebar->setMinimumWidth(window::sidebarMinimum);
+    m_splitter->addWidget(sidebar);
+    m_splitter->addWidget(buildListColumn());
+    m_detail = new DetailColumn(people, *m_nav, *m_actions);
+    m_detail->setMinimumWidth(window::detailMinimum);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 2);
+    setCentralWidget(m_splitter);
+
+    buildMenus();
+    buildToolbar();
+
+    connect(&people, &PeopleList::showingTrashChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::showingHiddenChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::circleFilterChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::accountFilterChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::accountsChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::headingFilterChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::sortOrderChanged, this, &MainWindow::refreshSort);
+    connect(&people, &PeopleList::descendingChanged, this, &MainWindow::refreshSort);
+    connect(&people, &PeopleList::sortOrderChanged, this, &MainWindow::refreshHeadings);
+    connect(&people, &PeopleList::actionErrorChanged, this, &MainWindow::refreshActionError);
+    connect(&app, &SolContactsApp::showHeadingsChanged, this, &MainWindow::refreshHeadings);
+    connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(m_people, &SimplePeopleList::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
+
+    refreshTitle();
+    refreshSort();
+    refreshHeadings();
+    refreshDetailToolbar();
+    const int headings = showsHeadingsColumn() ? window::headingsWidth(people.sortOrder()) : 0;
+    m_splitter->setSizes({window::sidebarIdeal, window::listIdeal + headings, window::detailIdeal});
+    resize(window::sidebarIdeal + window::listIdeal + headings + window::detailIdeal + 12, 820);
+    refreshActionError();
+}
+
+MainWindow::~MainWindow() = default;
+
+PeopleList& MainWindow::list() const
+{
+    return m_app.list();
+}
+
+QWidget* MainWindow::buildListColumn()
+{
+    m_listColumn = new QWidget;
+    auto* row = new QHBoxLayout(m_listColumn);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_headings = new SimpleHeadings(list());
+    row->addWidget(m_headings);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    m_headingsDivider = divider;
+    row->addWidget(divider);
+
+    auto* stack = new QVBoxLayout;
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_header = new ListHeader(list());
+    stack->addWidget(m_header);
+    m_people = new SimplePeopleList(list(), *m_nav);
+    m_people->setMinimumWidth(window::listMinimum);
+    stack->addWidget(m_people, 1);
+    row->addLayout(stack, 1);
+    return m_listColumn;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* newWindow = file->addAction(QStringLiteral("New Window"), this, [this] { m_app.newWindow(); });
+    newWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    file->addSeparator();
+    QAction* close = file->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Circles"), this, [this] { m_app.showCirclesHelp(); });
+    help->addAction(QStringLiteral("Show App Log"), this, [] { SolContactsApp::showAppLog(); });
+}
+
+void MainWindow::buildToolbar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setObjectName(QStringLiteral("toolbar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    bar->toggleViewAction()->setEnabled(false);
+
+    m_newContact = bar->addAction(icons::icon(icons::Glyph::plus), QStringLiteral("New Contact"), this,
+                                  &MainWindow::newContact);
+    m_newContact->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_newContact->setShortcutContext(Qt::WindowShortcut);
+
+    m_headingsToggle = bar->addAction(icons::icon(icons::Glyph::headings), QString(), this,
+                                      [this] { m_app.setShowHeadings(!m_app.showHeadings()); });
+
+    m_sortButton = new QToolButton;
+    m_sortButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sortMenu = new QMenu(m_sortButton);
+    m_sortButton->setMenu(m_sortMenu);
+    m_sortButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_sortButton, &QToolButton::clicked, this, &MainWindow::flipDirection);
+    connect(m_sortButton, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_sortMenu->popup(m_sortButton->mapToGlobal(at)); });
+    bar->addWidget(m_sortButton);
+
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Name, company, email, phone, city, zip"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(260);
+    m_search->setMaximumWidth(340);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (list().searchInput() != text)
+            list().setSearchInput(text);
+    });
+    connect(&list(), &PeopleList::searchInputChanged, this, [this] {
+        if (m_search->text() != list().searchInput())
+            m_search->setText(list().searchInput());
+    });
+    bar->addWidget(m_search);
+    bar->addSeparator();
+
+    m_posterButton = new QToolButton;
+    m_posterButton->setText(QStringLiteral("Poster"));
+    m_posterButton->setIcon(icons::icon(icons::Glyph::poster));
+    m_posterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_posterButton->setPopupMode(QToolButton::InstantPopup);
+    m_posterButton->setToolTip(QStringLiteral("Set a full-screen poster for this contact"));
+    m_posterMenu = new QMenu(m_posterButton);
+    m_posterButton->setMenu(m_posterMenu);
+    bar->addWidget(m_posterButton);
+
+    m_edit = bar->addAction(QStringLiteral("Edit"), this, [this] { m_actions->requestEdit(); });
+    m_edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_edit->setShortcutContext(Qt::WindowShortcut);
+}
+
+QString MainWindow::listTitle() const
+{
+    return window::listTitle(list());
+}
+
+QString MainWindow::headerText() const
+{
+    return list().headingFilter().value_or(listTitle());
+}
+
+void MainWindow::refreshTitle()
+{
+    setWindowTitle(listTitle());
+    m_header->setText(headerText());
+}
+
+void MainWindow::setWindowWidth(double width)
+{
+    if (m_windowWidth == width)
+        return;
+    m_windowWidth = width;
+    refreshHeadings();
+}
+
+bool MainWindow::showsHeadingsColumn() const
+{
+    return window::showsHeadingsColumn(m_app.showHeadings(), list().sortOrder(), m_windowWidth);
+}
+
+QWidget* MainWindow::headingsColumn() const
+{
+    return m_headings;
+}
+
+void MainWindow::refreshHeadings()
+{
+    const bool shows = showsHeadingsColumn();
+    const int width = window::headingsWidth(list().sortOrder());
+    m_headings->setFixedWidth(width);
+    m_headings->setVisible(shows);
+    m_headingsDivider->setVisible(shows);
+    m_listColumn->setMinimumWidth(window::listMinimum + (shows ? width : 0));
+    const bool want = m_app.showHeadings();
+    m_headingsToggle->setText(window::headingsToggleTitle(want));
+    m_headingsToggle->setToolTip(window::headingsToggleHelp(want));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    setWindowWidth(event->size().width());
+}
+
+void MainWindow::refreshSort()
+{
+    const PeopleList::SortOrder order = list().sortOrder();
+    const bool descending = list().descending();
+    m_sortButton->setText(window::sortLabel(order, descending));
+    m_sortButton->setIcon(icons::icon(descending ? icons::Glyph::arrowUp : icons::Glyph::arrowDown));
+    m_sortButton->setToolTip(window::sortHelp(order));
+
+    m_sortMenu->clear();
+    m_sortMenu->addSection(QStringLiteral("Direction"));
+    auto* direction = new QActionGroup(m_sortMenu);
+    direction->setExclusive(true);
+    for (const bool down : {false, true}) {
+        QAction* item = m_sortMenu->addAction(icons::icon(down ? icons::Glyph::arrowUp : icons::Glyph::arrowDown),
+                                              window::directionLabel(order, down));
+        item->setCheckable(true);
+        item->setChecked(descending == down);
+        item->setActionGroup(direction);
+        connect(item, &QAction::triggered, this, [this, down] { list().setDescending(down); });
+    }
+    m_sortMenu->addSection(QStringLiteral("Sort By"));
+    for (const PeopleList::SortOrder each : allSortOrders()) {
+        QAction* item = m_sortMenu->addAction(title(each));
+        if (each == order)
+            item->setIcon(icons::icon(icons::Glyph::checkmark));
+        connect(item, &QAction::triggered, this, [this, each] { list().sort(each); });
+    }
+}
+
+void MainWindow::flipDirection()
+{
+    list().setDescending(!list().descending());
+}
+
+void MainWindow::newContact()
+{
+    m_adding = ContactDraft(std::nullopt, std::nullopt);
+    presentAddSheet();
+}
+
+void MainWindow::presentAddSheet() {}
+
+void MainWindow::setMergingPicked(const std::optional<DuplicateGroup>& group)
+{
+    m_mergingPicked = group;
+    if (m_mergingPicked)
+        presentMergeSheet();
+}
+
+void MainWindow::presentMergeSheet() {}
+
+void MainWindow::refreshDetailToolbar()
+{
+    const bool enabled = m_actions->enabled();
+    m_edit->setEnabled(enabled);
+    m_posterButton->setEnabled(enabled && m_app.photos() != nullptr);
+    m_posterMenu->clear();
+    m_posterMenu->addAction(icons::icon(icons::Glyph::picture), QStringLiteral("Choose from Pictures\u2026"), this,
+                            &MainWindow::choosePosterPicture);
+    m_posterMenu->addAction(icons::icon(icons::Glyph::folder), QStringLiteral("Choose File\u2026"), this,
+                            [this] { m_actions->setChoosingPosterFile(true); });
+    if (m_actions->hasPoster()) {
+        m_posterMenu->addSeparator();
+        m_posterMenu->addAction(QStringLiteral("Remove Poster"), this, [this] { m_actions->requestRemovePoster(); });
+    }
+}
+
+void MainWindow::choosePosterPicture()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose a Picture"),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.webp *.gif *.bmp "
+                                                  "*.tif *.tiff)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { m_actions->setPosterPick({file}); });
+    dialog->open();
+}
+
+void MainWindow::refreshActionError()
+{
+    const std::optional<QString>& error = list().actionError();
+    if (!error) {
+        if (m_errorBox && m_errorBox->isVisible())
+            m_errorBox->close();
+        return;
+    }
+    if (!m_errorBox) {
+        m_errorBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Do That"), QString(),
+                                     QMessageBox::Ok, this);
+        m_errorBox->setWindowModality(Qt::WindowModal);
+        // Dismissing the alert in any way clears the error in every window.
+        connect(m_errorBox, &QDialog::finished, this, [this] { list().setActionError(std::nullopt); });
+    }
+    m_errorBox->setText(QStringLiteral("Couldn't Do That"));
+    m_errorBox->setInformativeText(*error);
+    if (!m_errorBox->isVisible())
+        m_errorBox->open();
+}
+
+void MainWindow::startLaunchHooks()
+{
+    if (!m_hooks)
+        m_hooks = new LaunchHooks(this);
+    m_hooks->start();
+}
+
+} // namespace sol

@@ -1,0 +1,128 @@
+#pragma once
+// One main window: the sidebar, the list column (header, headings column
+// when there is room, the people) and the detail column side by side; the
+// toolbar (New Contact, headings toggle, sort, search, Poster, Edit); the
+// window's own navigation, detail actions, new-contact draft and merge
+// group; and the "Couldn't Do That" alert that shows the list's failed
+// actions in every window at once.
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/Duplicates.h"
+
+#include <QMainWindow>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QSplitter;
+class QToolButton;
+
+namespace sol {
+
+class DetailActions;
+class DetailColumn;
+class LaunchHooks;
+class Navigation;
+class PeopleList;
+class SimpleHeadings;
+class SimplePeopleList;
+class SolContactsApp;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(SolContactsApp& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    SolContactsApp& app() const { return m_app; }
+    PeopleList& list() const;
+    Navigation& navigation() const { return *m_nav; }
+    DetailActions& detailActions() const { return *m_actions; }
+
+    // The window title follows the list; the header shows the chosen heading instead.
+    QString listTitle() const;
+    QString headerText() const;
+    double windowWidth() const { return m_windowWidth; }
+    // The width the headings rule is measured against; the window's own
+    // resizes set it.
+    void setWindowWidth(double width);
+    bool showsHeadingsColumn() const;
+    QWidget* headingsColumn() const;
+    QWidget* listColumn() const { return m_listColumn; }
+    QSplitter* splitter() const { return m_splitter; }
+    SimplePeopleList* peopleList() const { return m_people; }
+    DetailColumn* detailColumn() const { return m_detail; }
+
+    QAction* newContactAction() const { return m_newContact; }
+    QAction* headingsAction() const { return m_headingsToggle; }
+    QToolButton* sortButton() const { return m_sortButton; }
+    QMenu* sortMenu() const { return m_sortMenu; }
+    QToolButton* posterButton() const { return m_posterButton; }
+    QAction* editAction() const { return m_edit; }
+    QLineEdit* searchField() const { return m_search; }
+    QMessageBox* actionErrorAlert() const { return m_errorBox; }
+
+    const std::optional<ContactDraft>& adding() const { return m_adding; }
+    const std::optional<DuplicateGroup>& mergingPicked() const { return m_mergingPicked; }
+    void setMergingPicked(const std::optional<DuplicateGroup>& group);
+
+    // Starts the presentation hooks named by launch arguments.
+    void startLaunchHooks();
+    LaunchHooks* launchHooks() const { return m_hooks; }
+
+signals:
+    void firstPeoplePainted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    // The contact editor sheet for m_adding; the editor is not built yet.
+    void presentAddSheet();
+    // The merge sheet over m_mergingPicked; the sheet is not built yet.
+    void presentMergeSheet();
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    QWidget* buildListColumn();
+    void refreshTitle();
+    void refreshHeadings();
+    void refreshSort();
+    void refreshDetailToolbar();
+    void refreshActionError();
+    void flipDirection();
+    void newContact();
+    void choosePosterPicture();
+
+    SolContactsApp& m_app;
+    Navigation* m_nav;
+    DetailActions* m_actions;
+    LaunchHooks* m_hooks = nullptr;
+    std::optional<ContactDraft> m_adding;
+    std::optional<DuplicateGroup> m_mergingPicked;
+    double m_windowWidth = 10000;
+
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_listColumn = nullptr;
+    QLabel* m_header = nullptr;
+    SimpleHeadings* m_headings = nullptr;
+    QWidget* m_headingsDivider = nullptr;
+    SimplePeopleList* m_people = nullptr;
+    DetailColumn* m_detail = nullptr;
+    QAction* m_newContact = nullptr;
+    QAction* m_headingsToggle = nullptr;
+    QToolButton* m_sortButton = nullptr;
+    QMenu* m_sortMenu = nullptr;
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_posterButton = nullptr;
+    QMenu* m_posterMenu = nullptr;
+    QAction* m_edit = nullptr;
+    QMessageBox* m_errorBox = nullptr;
+};
+
+} // namespace sol

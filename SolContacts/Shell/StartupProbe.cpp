@@ -1,0 +1,92 @@
+#include "SolContacts/Shell/StartupProbe.h"
+
+#include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/Shell/LaunchHooks.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+namespace sol {
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+StartupProbe::StartupProbe(SolContactsApp& app, MainWindow* window) : QObject(window), m_app(app), m_window(window) {}
+
+void StartupProbe::install(SolContactsApp& app, MainWindow* window)
+{
+    const QStringList args = QCoreApplication::arguments();
+    const bool report = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT") == QStringLiteral("1");
+    const bool grabbing = args.contains(QStringLiteral("-SolGrab")) || args.contains(QStringLiteral("-SolGrabCircles"));
+    if (!report && !grabbing)
+        return;
+    auto* probe = new StartupProbe(app, window);
+    if (report) {
+        // A timer that should fire every 5 ms: a late tick is time the GUI thread was busy.
+        probe->m_probe = new QTimer(probe);
+        probe->m_probe->setInterval(5);
+        probe->m_probe->setTimerType(Qt::PreciseTimer);
+        connect(probe->m_probe, &QTimer::timeout, probe, &StartupProbe::tick);
+        probe->m_sinceTick.start();
+        probe->m_probe->start();
+        connect(window, &MainWindow::firstPeoplePainted, probe, [] {
+            std::printf("painted\n");
+            std::fflush(stdout);
+        });
+        connect(&app, &SolContactsApp::launchChecksStarted, probe, &StartupProbe::report);
+    }
+    if (grabbing)
+        connect(&app, &SolContactsApp::launchChecksStarted, probe, &StartupProbe::grab);
+}
+
+void StartupProbe::tick()
+{
+    m_longestBusy = std::max(m_longestBusy, m_sinceTick.restart() - 5);
+}
+
+void StartupProbe::report()
+{
+    std::printf("loaded longest-busy-ms %lld rss-kib %lld\n", static_cast<long long>(m_longestBusy),
+                static_cast<long long>(residentKiB()));
+    std::fflush(stdout);
+    // Time for the snapshot file to be written before the app goes.
+    QTimer::singleShot(1500, qApp, &QCoreApplication::quit);
+}
+
+void StartupProbe::grab()
+{
+    const QStringList args = QCoreApplication::arguments();
+    const std::optional<QString> mainFile = LaunchHooks::value(args, QStringLiteral("-SolGrab"));
+    const std::optional<QString> circlesFile = LaunchHooks::value(args, QStringLiteral("-SolGrabCircles"));
+    if (circlesFile)
+        m_app.showCirclesHelp();
+    // Long enough for the width hook (1 s) and the selection hook (1 s after the load).
+    QTimer::singleShot(2600, this, [this, mainFile, circlesFile] {
+        if (mainFile && !m_window->grab().save(*mainFile))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(*mainFile));
+        if (circlesFile) {
+            CirclesHelp* help = m_app.showCirclesHelp();
+            if (!help->grab().save(*circlesFile))
+                std::fprintf(stderr, "could not save %s\n", qPrintable(*circlesFile));
+        }
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace sol

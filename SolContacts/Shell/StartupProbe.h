@@ -1,0 +1,43 @@
+#pragma once
+// Two helpers for people who look at the app from outside:
+//  - SOLCONTACTS_STARTUP_REPORT=1 prints "painted" when the first window
+//    first shows people, then, once the first load has finished, the
+//    longest time the GUI thread was busy and the resident memory, and quits
+//    (the start-up benchmark reads these lines);
+//  - "-SolGrab <file.png>" saves a picture of the first window once the
+//    people are loaded and the launch hooks have settled, and
+//    "-SolGrabCircles <file.png>" one of the Circles window; the app quits
+//    after the last picture.
+#include <QObject>
+#include <QElapsedTimer>
+
+class QTimer;
+
+namespace sol {
+
+class MainWindow;
+class SolContactsApp;
+
+class StartupProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    StartupProbe(SolContactsApp& app, MainWindow* window);
+
+    // Installs whatever the environment and the arguments ask for; nothing otherwise.
+    static void install(SolContactsApp& app, MainWindow* window);
+
+private:
+    void tick();
+    void report();
+    void grab();
+
+    SolContactsApp& m_app;
+    MainWindow* m_window;
+    QTimer* m_probe = nullptr;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestBusy = 0;
+};
+
+} // namespace sol

@@ -1,0 +1,155 @@
+// Start-up of the app as a person feels it: from process start to the first
+// paint of the window showing people, on generated address books of 10,000
+// and 100,000 people, with and without the snapshot file, against an empty
+// QMainWindow program started the same way in the same run. The app reports
+// its own first paint, the longest time its GUI thread stayed busy until the
+// first load ended, and its resident memory (SOLCONTACTS_STARTUP_REPORT=1).
+//
+// usage: bench_app_startup [N ...]          (default: 10000 100000)
+//        bench_app_startup --empty          (the empty window, started by the benchmark)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Run
+{
+    double paintMs = -1;
+    long long busyMs = -1;
+    long long rssKiB = -1;
+};
+
+int emptyWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(1400, 820);
+    struct Watch : QObject
+    {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                std::printf("painted\n");
+                std::fflush(stdout);
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    window.show();
+    return app.exec();
+}
+
+Run start(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    Run run;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    QByteArray out;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+        while (out.contains('\n')) {
+            const qsizetype end = out.indexOf('\n');
+            const QByteArray line = out.left(end).trimmed();
+            out.remove(0, end + 1);
+            if (line == "painted" && run.paintMs < 0)
+                run.paintMs = clock.nsecsElapsed() / 1e6;
+            if (line.startsWith("loaded")) {
+                const QList<QByteArray> parts = line.split(' ');
+                run.busyMs = parts.value(2).toLongLong();
+                run.rssKiB = parts.value(4).toLongLong();
+            }
+        }
+        if (clock.elapsed() > 300000) {
+            process.kill();
+            break;
+        }
+    }
+    process.waitForFinished(10000);
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--empty") == 0)
+        return emptyWindow(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.append(QByteArray(argv[i]).toInt());
+    if (sizes.isEmpty())
+        sizes = {10000, 100000};
+    // SOL_SHARED_DIR in the environment names another shared folder.
+    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
+    const QString generator = shared + QStringLiteral("/tools/gen_vdir.py");
+    if (!QFile::exists(generator)) {
+        std::fprintf(stderr, "missing %s\n", qPrintable(generator));
+        return 1;
+    }
+
+    constexpr int repeats = 3;
+    for (const int n : sizes) {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("contacts"));
+        if (QProcess::execute(QStringLiteral("python3"),
+                              {generator, book, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")})
+            != 0) {
+            std::fprintf(stderr, "could not generate %d people\n", n);
+            return 1;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SOLCONTACTS_ADDRESSBOOK"), book);
+        env.insert(QStringLiteral("SOLCONTACTS_CLOUD"), dir.filePath(QStringLiteral("cloud")));
+        for (const char* var : {"XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            env.insert(QString::fromLatin1(var), dir.filePath(QString::fromLatin1(var)));
+        env.insert(QStringLiteral("SOLCONTACTS_STARTUP_REPORT"), QStringLiteral("1"));
+        const QString snapshot = dir.filePath(QStringLiteral("XDG_CACHE_HOME/solcontacts-snapshot.json"));
+
+        QList<double> empty, cold, warm;
+        Run coldRun, warmRun;
+        for (int r = 0; r < repeats; ++r) {
+            empty.append(start(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty")}, env).paintMs);
+            QFile::remove(snapshot);
+            coldRun = start(QStringLiteral(SOL_APP_PATH), {}, env);
+            cold.append(coldRun.paintMs);
+            if (!QFile::exists(snapshot))
+                std::fprintf(stderr, "no snapshot was written\n");
+            warmRun = start(QStringLiteral(SOL_APP_PATH), {}, env);
+            warm.append(warmRun.paintMs);
+        }
+        const double e = median(empty);
+        std::printf("%d people (offscreen, median of %d)\n", n, repeats);
+        std::printf("  empty QMainWindow      first paint %8.1f ms\n", e);
+        std::printf("  app, no snapshot       first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB\n",
+                    median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0);
+        std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB\n",
+                    median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0);
+        std::printf("  goal from the snapshot: within 2x the empty window, under 150 MiB, GUI never busy over 100 ms\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}

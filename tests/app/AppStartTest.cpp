@@ -1,0 +1,61 @@
+// Start-up of the app object: every window starts the list, the checks named
+// by launch arguments run once per process, and the sidecar hands over its
+// photo store.
+#include "tests/app/AppFixture.h"
+
+#include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class AppStartTest : public AppFixture
+{
+};
+
+TEST_F(AppStartTest, SecondWindowDoesNotRunTheChecksAgain)
+{
+    MainWindow* first = app->newWindow();
+    MainWindow* second = app->newWindow();
+    ASSERT_TRUE(first && second);
+    tasks::waitFor(app->startTask()); // a third caller, to wait for both
+    tasks::waitFor(app->sidecarTask());
+    EXPECT_EQ(app->windows().size(), 2);
+    EXPECT_EQ(app->launchChecksRuns(), 1);
+    EXPECT_EQ(app->sidecarChecksRuns(), 1);
+    EXPECT_FALSE(list().people().isEmpty());
+}
+
+TEST_F(AppStartTest, SidecarReadyGivesOnePhotoStoreOnTheCloudFolder)
+{
+    EXPECT_FALSE(app->sidecar());
+    EXPECT_FALSE(app->photos());
+    tasks::waitFor(app->sidecarTask());
+    ASSERT_TRUE(app->sidecar());
+    ASSERT_TRUE(app->sidecar()->isReady());
+    ASSERT_TRUE(app->photos());
+    EXPECT_TRUE(app->photos()->root().endsWith("/Documents/People"));
+    const auto store = app->photos();
+    tasks::waitFor(app->sidecarTask());
+    EXPECT_EQ(app->photos(), store); // the same folder keeps its store
+
+    app->setSidecar(Sidecar::Status::noICloud());
+    EXPECT_FALSE(app->photos());
+}
+
+TEST_F(AppStartTest, CirclesWindowIsASingleWindow)
+{
+    CirclesHelp* first = app->showCirclesHelp();
+    CirclesHelp* again = app->showCirclesHelp();
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first->windowTitle(), "Circles");
+    EXPECT_EQ(first->objectName(), "circles-help");
+    EXPECT_EQ(first->minimumSize(), QSize(640, 720));
+    emit first->done();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(app->showCirclesHelp(), nullptr);
+}
+
+} // namespace

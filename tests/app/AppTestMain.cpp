@@ -1,0 +1,26 @@
+// The app's widget tests need a QApplication; otherwise the same isolation as
+// every other test area: nothing touches the user's own folders.
+#include "SolContacts/Shell/Resources.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir home;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
+    qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("SolContactsTests"));
+    QApplication::setApplicationName(QStringLiteral("test_app"));
+    sol::loadResources();
+    return RUN_ALL_TESTS();
+}
