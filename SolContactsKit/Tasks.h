@@ -14,13 +14,18 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace sol::tasks {
 
 QThreadPool& userInitiated();
 QThreadPool& utility();
+
+template<typename F>
+QCoro::Task<std::invoke_result_t<F&>> run(QThreadPool& pool, F work);
 
 // A pool of one thread: the executor of an actor, whose calls run one at a
 // time in the order they arrive.
@@ -30,6 +35,18 @@ public:
     explicit SerialQueue(const QString& name);
     ~SerialQueue(); // waits for the work already queued
     QThreadPool& pool() { return m_pool; }
+
+    // Runs the member on this queue and returns the task that awaits it: an
+    // actor's asynchronous call in one line. The arguments are copied into
+    // the work, so nothing of the caller need outlive the call; the object
+    // must outlive the queue's work, which holds when the queue is its member.
+    template<typename Object, typename Member, typename... Args>
+    auto call(Object* object, Member member, Args... args)
+    {
+        return run(m_pool, [object, member, ... args = std::move(args)]() mutable {
+            return std::invoke(member, object, std::as_const(args)...);
+        });
+    }
 
 private:
     QThreadPool m_pool;
