@@ -13,6 +13,8 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include "SolContactsKit/SolLog.h"
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -72,7 +74,29 @@ QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future)
 
 QCoro::Task<void> awaitVoid(QFuture<std::exception_ptr> future);
 
+void logDetachedFailure(const SolLog& log, const QString& what, std::exception_ptr error);
+
+template<typename T>
+QCoro::Task<void> awaitDetached(QCoro::Task<T> task, SolLog log, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logDetachedFailure(log, what, std::current_exception());
+    }
+}
+
 } // namespace detail
+
+// Lets a task run on with nobody awaiting it. A task dropped as it is keeps
+// running too, but an exception it ends with vanishes; here it is logged as an
+// error, "<what> failed: <message>", on the given log.
+template<typename T>
+void detach(QCoro::Task<T> task, const SolLog& log, const QString& what)
+{
+    // The returned task is dropped at once; its frame goes when it ends.
+    detail::awaitDetached(std::move(task), log, what);
+}
 
 // Starts the work on the pool at once and returns the task that awaits it.
 // Not a coroutine itself, so the work is moved straight into the pool.
