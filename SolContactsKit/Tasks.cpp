@@ -1,5 +1,6 @@
 #include "SolContactsKit/Tasks.h"
 
+#include "Platform/Error.h"
 #include "Platform/Parallel.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,21 @@ QCoro::Task<void> awaitVoid(QFuture<std::exception_ptr> future)
     const std::exception_ptr error = co_await future;
     if (error)
         std::rethrow_exception(error);
+}
+
+void logDetachedFailure(const SolLog& log, const QString& what, std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("an exception of unknown type");
+    }
+    log.error(QStringLiteral("%1 failed: %2").arg(what, message));
 }
 
 } // namespace detail

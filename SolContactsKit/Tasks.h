@@ -13,14 +13,21 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include "SolContactsKit/SolLog.h"
+
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace sol::tasks {
 
 QThreadPool& userInitiated();
 QThreadPool& utility();
+
+template<typename F>
+QCoro::Task<std::invoke_result_t<F&>> run(QThreadPool& pool, F work);
 
 // A pool of one thread: the executor of an actor, whose calls run one at a
 // time in the order they arrive.
@@ -30,6 +37,18 @@ public:
     explicit SerialQueue(const QString& name);
     ~SerialQueue(); // waits for the work already queued
     QThreadPool& pool() { return m_pool; }
+
+    // Runs the member on this queue and returns the task that awaits it: an
+    // actor's asynchronous call in one line. The arguments are copied into
+    // the work, so nothing of the caller need outlive the call; the object
+    // must outlive the queue's work, which holds when the queue is its member.
+    template<typename Object, typename Member, typename... Args>
+    auto call(Object* object, Member member, Args... args)
+    {
+        return run(m_pool, [object, member, ... args = std::move(args)]() mutable {
+            return std::invoke(member, object, std::as_const(args)...);
+        });
+    }
 
 private:
     QThreadPool m_pool;
@@ -55,7 +74,29 @@ QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future)
 
 QCoro::Task<void> awaitVoid(QFuture<std::exception_ptr> future);
 
+void logDetachedFailure(const SolLog& log, const QString& what, std::exception_ptr error);
+
+template<typename T>
+QCoro::Task<void> awaitDetached(QCoro::Task<T> task, SolLog log, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logDetachedFailure(log, what, std::current_exception());
+    }
+}
+
 } // namespace detail
+
+// Lets a task run on with nobody awaiting it. A task dropped as it is keeps
+// running too, but an exception it ends with vanishes; here it is logged as an
+// error, "<what> failed: <message>", on the given log.
+template<typename T>
+void detach(QCoro::Task<T> task, const SolLog& log, const QString& what)
+{
+    // The returned task is dropped at once; its frame goes when it ends.
+    detail::awaitDetached(std::move(task), log, what);
+}
 
 // Starts the work on the pool at once and returns the task that awaits it.
 // Not a coroutine itself, so the work is moved straight into the pool.

@@ -29,7 +29,7 @@ void PeopleList::startIndexing()
     QSet<SortOrder> have;
     for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
         have.insert(it.key());
-    runIndexing(generation, m_people, have);
+    tasks::detach(runIndexing(generation, m_people, have), m_log, QStringLiteral("index"));
 }
 
 QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> people, QSet<SortOrder> have)

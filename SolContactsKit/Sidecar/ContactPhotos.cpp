@@ -594,121 +594,81 @@ std::optional<QImage> ContactPhotos::thumbnail(const QUrl& url, int maxPixel)
 }
 
 // --- the asynchronous calls ---
-// The task is made before it is awaited: g++ 12 mishandles temporaries with
-// destructors inside a co_await expression when the awaited task throws.
+// Each runs its blocking counterpart on the store's own queue.
 
 QCoro::Task<std::optional<QString>> ContactPhotos::folder(QString id, QString name, bool create)
 {
-    auto work = [this, id, name, create] { return folderNow(id, name, create); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::folderNow, std::move(id), std::move(name), create);
 }
 
 QCoro::Task<QList<PhotoItem>> ContactPhotos::photos(QString id)
 {
-    auto work = [this, id] { return photosNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::photosNow, std::move(id));
 }
 
 QCoro::Task<PhotoItem> ContactPhotos::addPhoto(QByteArray data, QString id, QString name, QDateTime date)
 {
-    auto work = [this, data, id, name, date] { return addPhotoNow(data, id, name, date); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::addPhotoNow, std::move(data), std::move(id), std::move(name), std::move(date));
 }
 
 QCoro::Task<void> ContactPhotos::deletePhoto(QUrl url)
 {
-    auto work = [this, url] { deletePhotoNow(url); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::deletePhotoNow, std::move(url));
 }
 
 QCoro::Task<void> ContactPhotos::removeFolder(QString id)
 {
-    auto work = [this, id] { removeFolderNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::removeFolderNow, std::move(id));
 }
 
 QCoro::Task<void> ContactPhotos::mergeFolders(QStringList ids, QString into, QString name)
 {
-    auto work = [this, ids, into, name] { mergeFoldersNow(ids, into, name); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::mergeFoldersNow, std::move(ids), std::move(into), std::move(name));
 }
 
 QCoro::Task<std::optional<Poster>> ContactPhotos::poster(QString id)
 {
-    auto work = [this, id] { return posterNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::posterNow, std::move(id));
 }
 
 QCoro::Task<Poster> ContactPhotos::setPoster(QByteArray data, QString id, QString name, QString source)
 {
-    auto work = [this, data, id, name, source] { return setPosterNow(data, id, name, source); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::setPosterNow, std::move(data), std::move(id), std::move(name), std::move(source));
 }
 
 QCoro::Task<Poster> ContactPhotos::setPosterFromPhoto(QUrl photo, QString id, QString name)
 {
-    auto work = [this, photo, id, name] { return setPosterFromPhotoNow(photo, id, name); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::setPosterFromPhotoNow, std::move(photo), std::move(id), std::move(name));
 }
 
 QCoro::Task<void> ContactPhotos::removePoster(QString id)
 {
-    auto work = [this, id] { removePosterNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::removePosterNow, std::move(id));
 }
 
 QCoro::Task<std::optional<CircleSuggestion>> ContactPhotos::suggestion(QString id)
 {
-    auto work = [this, id] { return suggestionNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::suggestionNow, std::move(id));
 }
 
 QCoro::Task<void> ContactPhotos::setSuggestion(CircleSuggestion suggestion, QString id, QString name)
 {
-    auto work = [this, suggestion, id, name] { setSuggestionNow(suggestion, id, name); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::setSuggestionNow, std::move(suggestion), std::move(id), std::move(name));
 }
 
 QCoro::Task<QList<PastJob>> ContactPhotos::pastJobs(QString id)
 {
-    auto work = [this, id] { return pastJobsNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::pastJobsNow, std::move(id));
 }
 
 QCoro::Task<void> ContactPhotos::setPastJobs(QList<PastJob> jobs, QString id, QString name)
 {
-    auto work = [this, jobs, id, name] { setPastJobsNow(jobs, id, name); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactPhotos::setPastJobsNow, std::move(jobs), std::move(id), std::move(name));
 }
 
 QCoro::Task<QHash<QString, QList<PastJob>>> ContactPhotos::allPastJobs()
 {
-    auto work = [this] { return allPastJobsNow(); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactPhotos::allPastJobsNow);
 }
 
 } // namespace sol

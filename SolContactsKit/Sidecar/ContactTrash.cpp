@@ -298,45 +298,31 @@ void ContactTrash::removeAllNow() const
 }
 
 // --- the asynchronous calls ---
-// The task is made before it is awaited: g++ 12 mishandles temporaries with
-// destructors inside a co_await expression when the awaited task throws.
+// Each runs its blocking counterpart on the store's own queue.
 
 QCoro::Task<QString> ContactTrash::add(TrashFile file)
 {
-    auto work = [this, file] { return addNow(file); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactTrash::addNow, std::move(file));
 }
 
 QCoro::Task<TrashFile> ContactTrash::file(QString id)
 {
-    auto work = [this, id] { return fileNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactTrash::fileNow, std::move(id));
 }
 
 QCoro::Task<QList<TrashItem>> ContactTrash::items()
 {
-    auto work = [this] { return itemsNow(); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    auto result = co_await std::move(task);
-    co_return result;
+    return m_queue->call(this, &ContactTrash::itemsNow);
 }
 
 QCoro::Task<void> ContactTrash::remove(QString id)
 {
-    auto work = [this, id] { removeNow(id); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactTrash::removeNow, std::move(id));
 }
 
 QCoro::Task<void> ContactTrash::removeAll()
 {
-    auto work = [this] { removeAllNow(); };
-    auto task = tasks::run(m_queue->pool(), std::move(work));
-    co_await std::move(task);
+    return m_queue->call(this, &ContactTrash::removeAllNow);
 }
 
 } // namespace sol
