@@ -1,16 +1,20 @@
 // Address-book read figures on generated stores: the quick pass and the
 // detailed read (first in the process, when every file is read and parsed,
 // and again with the store's index warm), the membership read, the change
-// history after one outside edit, and the snapshot file's save and load.
+// history after one outside edit, and the snapshot file's save and load; then
+// the people list on the store: a cold launch, outside edits and a second
+// launch, each with the longest time the GUI thread stays busy.
 // Where khard is installed, `khard list` on the same folders for comparison.
 //
 // usage: bench_addressbook [--no-peer] [N ...]     (default: 10000 50000)
+// BENCH_BOOKS=DIR takes the book DIR/<N> instead of generating one.
 // Stores are generated with ../shared/tools/gen_vdir.py into a temporary
 // folder (2 accounts). Under callgrind, one warm quick pass, one warm detailed
 // read, one snapshot save and one load each end with a dump of their own, so
 // their instruction counts can be read from the dump files.
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,9 +25,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <vector>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -117,6 +123,135 @@ bool generate(const QString& root, int n)
     return p.waitForFinished(600000) && p.exitCode() == 0;
 }
 
+// ---- The people list on this store ------------------------------------------
+
+// The longest time the GUI thread stays busy: a timer that should fire every
+// millisecond notes the longest gap between two of its firings.
+class BlockProbe
+{
+public:
+    BlockProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopWorstMs()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Runs the list's task from the event loop until it and the background sort
+// are done: (wall ms to the task's end, longest GUI-thread block ms).
+std::pair<double, double> listTimed(PeopleList& list, BlockProbe& probe, const std::function<QCoro::Task<void>()>& work)
+{
+    bool done = false;
+    QElapsedTimer t;
+    probe.start();
+    QTimer::singleShot(0, [&] {
+        t.start();
+        [](const std::function<QCoro::Task<void>()>& w, bool& flag) -> QCoro::Task<void> {
+            co_await w();
+            flag = true;
+        }(work, done);
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double wall = ms(t);
+    while (list.index().size() < qsizetype(allSortOrders().size()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return {wall, probe.stopWorstMs()};
+}
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// The list on the store: a cold launch without a snapshot, outside edits
+// brought in by the change history, and a second launch from the snapshot.
+void listFigures(const QString& root, const QString& workDir, int n)
+{
+    std::printf("  people list:\n");
+    auto book = std::make_shared<SystemAddressBook>(root);
+    SnapshotCache cache(workDir + QStringLiteral("/list-cache/solcontacts-snapshot.json"));
+    BlockProbe probe;
+    {
+        PeopleList list(book, &cache);
+        const auto [launch, launchBlock] = listTimed(list, probe, [&] { return list.start(); });
+        line("cold launch, no snapshot, to the list current", launch);
+        line("  longest GUI-thread block in it", launchBlock, "goal <= 50 ms at 100,000");
+
+        const QString folder = root + QStringLiteral("/icloud");
+        const QStringList editable = QDir(folder).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+        std::vector<double> walls;
+        std::vector<double> blocks;
+        for (int i = 0; i < 5 && i < editable.size(); ++i) {
+            QFile f(folder + QLatin1Char('/') + editable[editable.size() - 1 - i]);
+            f.open(QIODevice::ReadWrite);
+            QByteArray bytes = f.readAll();
+            bytes.replace("END:VCARD", "NICKNAME:Listed\r\nEND:VCARD");
+            f.seek(0);
+            f.write(bytes);
+            f.close();
+            const auto [wall, block] = listTimed(list, probe, [&] { return list.load(); });
+            walls.push_back(wall);
+            blocks.push_back(block);
+        }
+        std::sort(walls.begin(), walls.end());
+        std::sort(blocks.begin(), blocks.end());
+        if (!walls.empty()) {
+            line("one outside edit to the list current (median)", walls[walls.size() / 2],
+                 n >= 100000 ? "goal < 50 ms at 100,000" : "goal < 10 ms at 10,000");
+            line("  longest GUI-thread block in the edits", blocks.back());
+        }
+        if (list.timings().refreshKind != QStringLiteral("changes"))
+            std::printf("  !! the edits were read in full\n");
+        std::printf("  %-44s %9.1f MB %s\n", "resident with the list loaded", double(residentKiB()) / 1024.0,
+                    "goal < 400 MB at 100,000");
+    }
+    {
+        // The snapshot the first list saved, then the change history.
+        PeopleList list(book, &cache);
+        const auto [second, secondBlock] = listTimed(list, probe, [&] { return list.start(); });
+        line("second launch, snapshot then history, to current", second,
+             n >= 100000 ? "goal < 1 s at 100,000" : "goal < 150 ms at 10,000");
+        line("  longest GUI-thread block in it", secondBlock);
+        if (list.timings().refreshKind != QStringLiteral("changes"))
+            std::printf("  (the second launch read in full: %s)\n",
+                        qPrintable(list.timings().refreshKind.value_or(QStringLiteral("no refresh"))));
+    }
+}
+
 // `khard list` over the store's account folders; negative when khard is not there.
 double khardList(const QString& root, const QString& workDir)
 {
@@ -150,15 +285,21 @@ bool withPeer = true;
 void benchmark(int n)
 {
     QTemporaryDir work;
-    const QString root = work.filePath(QStringLiteral("contacts"));
+    QString root = work.filePath(QStringLiteral("contacts"));
     std::printf("%d cards in 2 accounts\n", n);
-    QElapsedTimer gen;
-    gen.start();
-    if (!generate(root, n)) {
-        std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
-        return;
+    // A book generated earlier: $BENCH_BOOKS/<n> (its cards get edited).
+    const QString given = qEnvironmentVariable("BENCH_BOOKS") + QLatin1Char('/') + QString::number(n);
+    if (qEnvironmentVariableIsSet("BENCH_BOOKS") && QFileInfo(given).isDir()) {
+        root = given;
+    } else {
+        QElapsedTimer gen;
+        gen.start();
+        if (!generate(root, n)) {
+            std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
+            return;
+        }
+        std::printf("  (generated in %.1f s)\n", ms(gen) / 1000);
     }
-    std::printf("  (generated in %.1f s)\n", ms(gen) / 1000);
 
     SystemAddressBook book(root);
     QElapsedTimer t;
@@ -226,6 +367,8 @@ void benchmark(int n)
     if (!loaded || loaded->people.size() != files)
         std::printf("  !! snapshot load gave %lld people\n", loaded ? qlonglong(loaded->people.size()) : -1LL);
     std::printf("  (snapshot file %.1f MB)\n", double(QFileInfo(cache.url()).size()) / 1e6);
+
+    listFigures(root, work.path(), n);
 
     const double khard = withPeer ? khardList(root, work.path()) : -1;
     if (khard >= 0) {

@@ -1,9 +1,11 @@
 // The people list with 10,000 and 100,000 generated people: from a snapshot
 // to the first sections, applying a full read, the rebuild after one
 // keystroke of typical queries, switching the sort order with the index
-// ready, and the resident size.
+// ready, and the resident size; then a launch without a snapshot and outside
+// edits through the change history, with the longest GUI-thread block.
 //
 // Usage: bench_peoplelist [count...]   (default: 10000 100000)
+// BENCH_SKIP_LIST=1 runs the launch and outside-edit figures only.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/ContactCard.h"
@@ -19,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -280,7 +284,146 @@ void run(int count)
                 double(residentKiB()) / 1024.0, double(rssStart) / 1024.0, double(heap.uordblks) / 1048576.0);
 }
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+// The longest time the GUI thread stays busy: a timer that should fire every
+// millisecond notes the longest gap between two of its firings.
+class BlockProbe
+{
+public:
+    BlockProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopWorstMs()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// An address book that answers at once from records it was given: the names
+// pass, the membership, the detailed read and one change-history answer.
+class GivenBook : public NoAddressBook
+{
+public:
+    AddressBookSnapshot names;
+    AddressBookSnapshot detailed;
+    QHash<QString, QStringList> members;
+    std::optional<AddressBookChanges> next;
+
+    QCoro::Task<AddressBookSnapshot> readAll(bool details) override { co_return details ? detailed : names; }
+    QCoro::Task<QHash<QString, QStringList>> membership() override { co_return members; }
+    QCoro::Task<AddressBookChanges> changes(QByteArray) override
+    {
+        AddressBookChanges answer = next.value_or(AddressBookChanges{});
+        next.reset();
+        co_return answer;
+    }
+};
+
+// Runs the task from the event loop with the probe on, until it and the
+// background sort are done; gives (wall ms, longest GUI-thread block ms).
+std::pair<double, double> timed(PeopleList& list, BlockProbe& probe, const std::function<QCoro::Task<void>()>& work)
+{
+    bool done = false;
+    QElapsedTimer t;
+    probe.start();
+    QTimer::singleShot(0, [&] {
+        t.start();
+        [](const std::function<QCoro::Task<void>()>& w, bool& flag) -> QCoro::Task<void> {
+            co_await w();
+            flag = true;
+        }(work, done);
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double wall = ms(t);
+    while (list.index().size() < qsizetype(allSortOrders().size()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return {wall, probe.stopWorstMs()};
+}
+
+// A launch without a snapshot (names pass, membership, detailed read), then
+// outside edits arriving through the change history, with the longest time
+// the GUI thread stays busy in each.
+void runLaunchAndEdits(int count)
+{
+    std::printf("\n== %d people: launch and outside edits\n", count);
+    malloc_trim(0);
+    auto book = std::make_shared<GivenBook>();
+    const QList<Account> accounts{{"a0", "Home"}, {"a1", "Work"}, {"a2", "Club"}};
+    book->detailed = AddressBookSnapshot{generate(count), accounts, QByteArray("t1"), QDateTime::currentDateTimeUtc()};
+    book->names.accounts = accounts;
+    for (const Person& p : std::as_const(book->detailed.people)) {
+        Person::Fields f;
+        f.id = p.id();
+        f.givenName = p.givenName();
+        f.familyName = p.familyName();
+        book->names.people.append(Person(f));
+        book->members.insert(p.id(), p.accountIDs());
+    }
+    BlockProbe probe;
+    {
+        PeopleList list(book);
+        const auto [launchMs, launchBlock] = timed(list, probe, [&] { return list.start(); });
+        std::printf("cold launch without snapshot to sorted index: %.1f ms; longest GUI-thread block %.1f ms "
+                    "(goal <= 50 ms at 100,000)\n",
+                    launchMs, launchBlock);
+
+        // One card renamed by a sync tool, then the history refresh.
+        std::vector<double> walls;
+        std::vector<double> blocks;
+        QRandomGenerator rng(7);
+        for (int run = 0; run < 5; ++run) {
+            const Person& card = list.raw().at(rng.bounded(int(list.raw().size())));
+            Person::Fields f = card.fields();
+            f.familyName = QStringLiteral("Renamed%1").arg(run);
+            AddressBookChanges changes;
+            changes.changed = {Person(f)};
+            changes.token = QByteArray("t") + QByteArray::number(run + 2);
+            book->next = changes;
+            const auto [wall, block] = timed(list, probe, [&] { return list.load(); });
+            walls.push_back(wall);
+            blocks.push_back(block);
+        }
+        std::sort(walls.begin(), walls.end());
+        std::sort(blocks.begin(), blocks.end());
+        std::printf("one outside edit to the list current: %.2f ms (median of 5); longest GUI-thread block %.2f ms "
+                    "(goal < 10 ms at 10,000, < 50 ms at 100,000)\n",
+                    walls[2], blocks.back());
+        malloc_trim(0);
+        std::printf("resident after launch and edits: %.1f MB (goal < 400 MB at 100,000)\n",
+                    double(residentKiB()) / 1024.0);
+    }
+}
+
+// The list's own lines go to stderr with BENCH_LOG set (and QT_LOGGING_RULES letting them through).
+void quiet(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (qEnvironmentVariableIsSet("BENCH_LOG"))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 } // namespace
 
@@ -296,8 +439,11 @@ int main(int argc, char** argv)
         counts.append(QString::fromLocal8Bit(argv[i]).toInt());
     if (counts.isEmpty())
         counts = {10000, 100000};
-    for (int count : counts)
-        run(count);
+    for (int count : counts) {
+        if (!qEnvironmentVariableIsSet("BENCH_SKIP_LIST"))
+            run(count);
+        runLaunchAndEdits(count);
+    }
     AppLog::flush();
     return 0;
 }

@@ -2,6 +2,8 @@
 // ids of all contacts with the records to catch what the history missed.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -152,19 +154,37 @@ QCoro::Task<void> PeopleList::reconcile()
     }
     m_log.log(QStringLiteral("reconcile: %1 IDs in %2 ms").arg(ids.size()).arg(millisSince(started)));
 
-    QSet<QString> gone;
-    QSet<QString> present;
-    present.reserve(m_raw.size());
-    for (const Person& p : std::as_const(m_raw)) {
-        present.insert(p.id());
-        if (!ids.contains(p.id()))
-            gone.insert(p.id());
+    // The comparison walks the whole book: it runs on another thread, over
+    // the records as they are now, and the id set is released there too.
+    // Records that change meanwhile are handled below as they are then.
+    auto compare = [](const QSet<QString>& all, const QList<Person>& raw) {
+        std::pair<QSet<QString>, QStringList> result;
+        QSet<QString> present;
+        present.reserve(raw.size());
+        for (const Person& p : raw) {
+            present.insert(p.id());
+            if (!all.contains(p.id()))
+                result.first.insert(p.id());
+        }
+        for (const QString& id : all) {
+            if (!present.contains(id))
+                result.second.append(id);
+        }
+        return result;
+    };
+    std::pair<QSet<QString>, QStringList> difference;
+    if (m_raw.size() < 2000) {
+        difference = compare(ids, m_raw);
+    } else {
+        auto task = tasks::run(tasks::userInitiated(), [ids = std::exchange(ids, {}), raw = m_raw, compare] {
+            return compare(ids, raw);
+        });
+        difference = co_await std::move(task);
+        if (!self)
+            co_return;
     }
-    QStringList fresh;
-    for (const QString& id : std::as_const(ids)) {
-        if (!present.contains(id))
-            fresh.append(id);
-    }
+    const QSet<QString> gone = std::move(difference.first);
+    const QStringList fresh = std::move(difference.second);
     if (gone.isEmpty() && fresh.isEmpty())
         co_return;
 

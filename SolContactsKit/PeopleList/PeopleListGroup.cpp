@@ -2,6 +2,8 @@
 // the lookups from any card id to its person.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <algorithm>
 
 namespace sol {
@@ -126,6 +128,19 @@ void PeopleList::applyRaw()
 
 void PeopleList::handOver(Grouping g, int peopleVersion)
 {
+    // What the list held before goes last on another thread: releasing a
+    // whole book's people, lookups and sorted sections takes long.
+    struct Earlier
+    {
+        QList<Person> raw;
+        QList<Person> people;
+        QHash<QString, Person> byID;
+        QHash<SortOrder, QList<Section>> index;
+        QList<Section> sections;
+        std::optional<LastSearch> lastSearch;
+    };
+    auto earlier = std::make_shared<Earlier>(Earlier{m_raw, m_people, m_byID, m_index, m_sections, m_lastSearch});
+
     m_raw = std::move(g.raw);
     // People assigned since the grouping began: compare with those.
     const bool samePeople = peopleVersion == m_peopleVersion ? g.samePeople : g.people == m_people;
@@ -144,6 +159,7 @@ void PeopleList::handOver(Grouping g, int peopleVersion)
     }
     rebuild();
     startIndexing();
+    tasks::utility().start([earlier = std::move(earlier)]() mutable { earlier.reset(); });
 }
 
 void PeopleList::applyRaw(const QSet<QString>& changedCards)

@@ -38,7 +38,9 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
     const Clock::time_point started = Clock::now();
     std::shared_ptr<std::atomic<quint64>> latest = m_latestIndexGeneration;
 
-    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(), [people, have, generation, latest] {
+    // The people go with the work, so that a superseded list is released there.
+    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(), [people = std::move(people), have, generation,
+                                                                      latest] {
         SortIndex computed;
         for (SortOrder order : allSortOrders()) {
             if (have.contains(order))
@@ -49,10 +51,14 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
         }
         return computed;
     });
-    const SortIndex computed = co_await future;
+    SortIndex computed = co_await future;
 
-    if (!self || self->m_indexGeneration != generation)
+    if (!self || self->m_indexGeneration != generation) {
+        // A superseded result may hold the last references to a whole list
+        // of people: it is released on the pool, not on the GUI thread.
+        tasks::utility().start([computed = std::move(computed)]() mutable { computed.clear(); });
         co_return;
+    }
     self->m_indexDone = generation;
     bool added = false;
     for (auto it = computed.cbegin(); it != computed.cend(); ++it) {

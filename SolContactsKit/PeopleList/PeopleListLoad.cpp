@@ -79,14 +79,15 @@ QCoro::Task<void> PeopleList::start()
         if (!self)
             co_return;
         if (snapshot) {
-            co_await applyOffThread(*snapshot, false);
+            const qsizetype records = snapshot->people.size();
+            co_await applyOffThread(std::move(*snapshot), false);
             if (!self)
                 co_return;
             Timings t = m_timings;
             t.cacheMs = millisSince(started);
             m_timings = t;
             emit timingsChanged();
-            m_log.log(QStringLiteral("cache: %1 people in %2 ms").arg(snapshot->people.size()).arg(*t.cacheMs));
+            m_log.log(QStringLiteral("cache: %1 people in %2 ms").arg(records).arg(*t.cacheMs));
         }
     }
 
@@ -148,7 +149,7 @@ QCoro::Task<void> PeopleList::refresh()
 
         if (m_people.isEmpty()) {
             const Clock::time_point started = Clock::now();
-            const AddressBookSnapshot names = co_await book->readAll(false);
+            AddressBookSnapshot names = co_await book->readAll(false);
             if (!self)
                 co_return;
             co_await applyOffThread(names, false);
@@ -159,12 +160,28 @@ QCoro::Task<void> PeopleList::refresh()
             const QHash<QString, QStringList> membership = co_await book->membership();
             if (!self)
                 co_return;
-            AddressBookSnapshot withAccounts;
-            withAccounts.accounts = names.accounts;
-            withAccounts.people.reserve(names.people.size());
-            for (const Person& p : names.people)
-                withAccounts.people.append(p.with({.accountIDs = membership.value(p.id())}));
-            co_await applyOffThread(std::move(withAccounts), false);
+            // Each record made anew computes its derived fields again: for a
+            // large book that is work for another thread.
+            auto withAccounts = [](const AddressBookSnapshot& names, const QHash<QString, QStringList>& membership) {
+                AddressBookSnapshot snapshot;
+                snapshot.accounts = names.accounts;
+                snapshot.people.reserve(names.people.size());
+                for (const Person& p : names.people)
+                    snapshot.people.append(p.with({.accountIDs = membership.value(p.id())}));
+                return snapshot;
+            };
+            AddressBookSnapshot named;
+            if (names.people.size() < offThreadRecords) {
+                named = withAccounts(names, membership);
+            } else {
+                // The records of the names pass are released there as well.
+                auto task = tasks::run(tasks::userInitiated(), [names = std::exchange(names, {}), membership,
+                                                                withAccounts] { return withAccounts(names, membership); });
+                named = co_await std::move(task);
+                if (!self)
+                    co_return;
+            }
+            co_await applyOffThread(std::move(named), false);
             if (!self)
                 co_return;
         }
@@ -192,13 +209,13 @@ QCoro::Task<void> PeopleList::refresh()
 
         // A card that was re-read or changed while this read was under way,
         // or while its records are grouped, keeps its newer record.
-        co_await applyOffThread(snapshot, true);
+        co_await applyOffThread(std::move(snapshot), true);
         if (!self)
             co_return;
         setErrorMessage(std::nullopt);
         m_log.log(QStringLiteral("fetch: %1 people, %2 accounts in %3 ms")
                       .arg(m_raw.size())
-                      .arg(snapshot.accounts.size())
+                      .arg(m_accounts.size())
                       .arg(*m_timings.fetchMs));
         saveSnapshot();
         setIsLoading(false);
@@ -268,10 +285,12 @@ QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool 
 
     QPointer<PeopleList> self(this);
     const int version = m_peopleVersion;
-    auto task = tasks::run(tasks::userInitiated(),
-                           [raw = snapshot.people, byID = m_byID, people = m_people, order = m_sortOrder] {
-                               return group(raw, byID, people, order);
-                           });
+    // The records go with the work: those that equal the list's are dropped
+    // there, not here.
+    auto task = tasks::run(tasks::userInitiated(), [raw = std::exchange(snapshot.people, {}), byID = m_byID,
+                                                    people = m_people, order = m_sortOrder]() mutable {
+        return group(std::move(raw), byID, people, order);
+    });
     Grouping grouping = co_await std::move(task);
     if (!self)
         co_return;

@@ -363,6 +363,29 @@ TEST_F(LoadTest, ChangesMergeIntoTheRecords)
     ASSERT_TRUE(waitUntil([&] { return cache->saves >= 1; }));
 }
 
+TEST_F(LoadTest, AChangeRefreshPatchesTheSortedListInsteadOfSortingAgain)
+{
+    readyForChanges();
+    ASSERT_TRUE(waitUntil([&] { return list.index().size() == 7; }));
+    const QList<PeopleList::Section> shownBefore = list.sections();
+    AddressBookChanges answer;
+    answer.changed = {rec("c1", "Ann", "Zeller")};
+    answer.token = QByteArray("t1");
+    book->changeAnswers = {answer};
+    book->records[0] = rec("c1", "Ann", "Zeller");
+    log.clear();
+
+    QCoro::waitFor(list.load());
+    EXPECT_EQ(names(), (QStringList{"Cy", "Bob", "Ann"}));
+    // Every order is there at once, patched: nothing is sorted again.
+    EXPECT_EQ(list.index().size(), 7);
+    for (PeopleList::SortOrder order : allSortOrders())
+        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order)) << rawValue(order).toStdString();
+    EXPECT_TRUE(log.starting("index: ").isEmpty());
+    EXPECT_NE(list.sections(), shownBefore);
+    EXPECT_EQ(list.sections(), PeopleList::sections(list.people(), PeopleList::SortOrder::lastName));
+}
+
 TEST_F(LoadTest, ChangesWithNothingChangedStoreTheTokenOnly)
 {
     readyForChanges();
