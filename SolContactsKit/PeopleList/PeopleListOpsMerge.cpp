@@ -169,11 +169,16 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     }
 
     if (!surplus.isEmpty()) {
-        QStringList surplusIDs;
+        // The references read for the notes already name every card of the
+        // merge; a second search of the store for the surplus ones would
+        // find the same.
+        QSet<QString> surplusIDs;
         for (const Person& r : surplus)
-            surplusIDs << r.id();
-        auto surplusListing = book->cards(surplusIDs);
-        const QList<CardRef> doomed = co_await std::move(surplusListing);
+            surplusIDs.insert(r.id());
+        QList<CardRef> doomed;
+        for (const CardRef& r : refs)
+            if (surplusIDs.contains(r.unifiedID))
+                doomed.append(r);
         QStringList doomedIDs;
         for (const CardRef& r : doomed)
             doomedIDs << r.cardID;
