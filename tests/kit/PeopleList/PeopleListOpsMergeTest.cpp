@@ -132,6 +132,20 @@ TEST_F(MergeTest, AnchorCircleHiddenPhotoAndNoteAreCombined)
     }
 }
 
+TEST_F(MergeTest, ATrashThatCannotBeWrittenStopsTheMergeBeforeAnyCardIsRemoved)
+{
+    // A Trash folder that is a plain file: every Trash write fails.
+    const QString blocked = dir.write("cloud-blocked", "not a folder");
+    list->setTrash(std::make_shared<ContactTrash>(blocked));
+    const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
+    const QString dup = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:222", "X-ABRELATEDNAMES:Cy"});
+    load();
+    EXPECT_TRUE(failureOf<Error>(list->merge({dup, ann}, ann)));
+    EXPECT_FALSE(book->writes.join(",").contains("deleteCard"));
+    EXPECT_TRUE(exists(dup));
+    EXPECT_EQ(read(dup).contactRelations().size(), 1);
+}
+
 // Every write of a merge fails in turn, on a fresh pair of people each time:
 // the merge stops there, and every card is still in the store or in the Trash.
 TEST_F(MergeTest, AMergeFailingAtAnyWriteLosesNoCard)
