@@ -37,14 +37,18 @@ QStringList PeopleList::mergeCardList(const QStringList& ids, const QString& int
 
 QList<Person> PeopleList::rawRecords(const QStringList& ids) const
 {
+    // One pass over raw that remembers only the few ids asked for.
     QHash<QString, qsizetype> firstAt;
+    firstAt.reserve(ids.size());
+    for (const QString& id : ids)
+        firstAt.insert(id, -1);
     for (qsizetype i = 0; i < m_raw.size(); ++i)
-        if (!firstAt.contains(m_raw[i].id()))
-            firstAt.insert(m_raw[i].id(), i);
+        if (const auto it = firstAt.find(m_raw[i].id()); it != firstAt.end() && *it < 0)
+            *it = i;
     QList<Person> records;
     for (const QString& id : ids)
-        if (const auto it = firstAt.constFind(id); it != firstAt.cend())
-            records.append(m_raw[*it]);
+        if (const qsizetype at = firstAt.value(id, -1); at >= 0)
+            records.append(m_raw[at]);
     return records;
 }
 
