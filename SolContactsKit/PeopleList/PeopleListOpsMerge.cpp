@@ -37,14 +37,18 @@ QStringList PeopleList::mergeCardList(const QStringList& ids, const QString& int
 
 QList<Person> PeopleList::rawRecords(const QStringList& ids) const
 {
+    // One pass over raw that remembers only the few ids asked for.
     QHash<QString, qsizetype> firstAt;
+    firstAt.reserve(ids.size());
+    for (const QString& id : ids)
+        firstAt.insert(id, -1);
     for (qsizetype i = 0; i < m_raw.size(); ++i)
-        if (!firstAt.contains(m_raw[i].id()))
-            firstAt.insert(m_raw[i].id(), i);
+        if (const auto it = firstAt.find(m_raw[i].id()); it != firstAt.end() && *it < 0)
+            *it = i;
     QList<Person> records;
     for (const QString& id : ids)
-        if (const auto it = firstAt.constFind(id); it != firstAt.cend())
-            records.append(m_raw[*it]);
+        if (const qsizetype at = firstAt.value(id, -1); at >= 0)
+            records.append(m_raw[at]);
     return records;
 }
 
@@ -75,6 +79,16 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     QStringList keptIDs;
     for (const Person& r : keptRecords)
         keptIDs << r.id();
+    // The cards a merge removes hold more than the combined draft carries
+    // (other dates, relations, pictures, phonetic names, unknown fields):
+    // they go to the Trash first, and without a Trash nothing is merged.
+    const std::shared_ptr<ContactTrash> trashStore = m_trash;
+    if (!surplus.isEmpty() && !trashStore)
+        throw AddressBookError(AddressBookError::Code::readOnly);
+    QHash<QString, QString> accountNames;
+    for (const Account& a : std::as_const(m_accounts))
+        if (!accountNames.contains(a.id))
+            accountNames.insert(a.id, a.name);
 
     QList<ContactDraft> drafts;
     for (const QString& card : cards) {
@@ -159,14 +173,36 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     }
 
     if (!surplus.isEmpty()) {
-        QStringList surplusIDs;
+        // The references read for the notes already name every card of the
+        // merge; a second search of the store for the surplus ones would
+        // find the same.
+        QSet<QString> surplusIDs;
         for (const Person& r : surplus)
-            surplusIDs << r.id();
-        auto surplusListing = book->cards(surplusIDs);
-        const QList<CardRef> doomed = co_await std::move(surplusListing);
+            surplusIDs.insert(r.id());
+        QList<CardRef> doomed;
+        for (const CardRef& r : refs)
+            if (surplusIDs.contains(r.unifiedID))
+                doomed.append(r);
+        QStringList doomedIDs;
+        for (const CardRef& r : doomed)
+            doomedIDs << r.cardID;
+        auto reading = book->vCards(doomedIDs);
+        const QList<QByteArray> vCards = co_await std::move(reading);
+        if (vCards.size() != doomed.size())
+            throw AddressBookError(AddressBookError::Code::notFound);
+        TrashFile file;
+        file.name = surplus.first().displayName();
+        file.deletedAt = QDateTime::currentDateTimeUtc();
+        file.cards = trashCards(doomed, vCards, refs, notes, accountNames);
+        auto keeping = trashStore->add(std::move(file));
+        co_await std::move(keeping);
         for (const CardRef& r : doomed) {
             auto removal = book->deleteCard(r.cardID);
             co_await std::move(removal);
+        }
+        if (self) {
+            auto listing = loadTrash();
+            co_await std::move(listing);
         }
     }
 
