@@ -362,8 +362,9 @@ public:
     // The cards a merge would keep and those it would remove.
     std::pair<QList<Person>, QList<Person>> mergePlan(const QStringList& ids, const QString& into) const;
     // Folds the people into one: one card per account, each given the
-    // combined content and one anchor; the other cards are removed, each
-    // first kept as a Trash entry.
+    // combined content and one anchor; the other cards are removed after
+    // one Trash entry has kept them. Without a Trash store, a merge that
+    // would remove cards fails before writing anything.
     QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
                                    std::optional<QString> note = std::nullopt,
                                    std::optional<QByteArray> photo = std::nullopt);

@@ -75,6 +75,16 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     QStringList keptIDs;
     for (const Person& r : keptRecords)
         keptIDs << r.id();
+    // The cards a merge removes hold more than the combined draft carries
+    // (other dates, relations, pictures, phonetic names, unknown fields):
+    // they go to the Trash first, and without a Trash nothing is merged.
+    const std::shared_ptr<ContactTrash> trashStore = m_trash;
+    if (!surplus.isEmpty() && !trashStore)
+        throw AddressBookError(AddressBookError::Code::readOnly);
+    QHash<QString, QString> accountNames;
+    for (const Account& a : std::as_const(m_accounts))
+        if (!accountNames.contains(a.id))
+            accountNames.insert(a.id, a.name);
 
     QList<ContactDraft> drafts;
     for (const QString& card : cards) {
@@ -164,9 +174,26 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
             surplusIDs << r.id();
         auto surplusListing = book->cards(surplusIDs);
         const QList<CardRef> doomed = co_await std::move(surplusListing);
+        QStringList doomedIDs;
+        for (const CardRef& r : doomed)
+            doomedIDs << r.cardID;
+        auto reading = book->vCards(doomedIDs);
+        const QList<QByteArray> vCards = co_await std::move(reading);
+        if (vCards.size() != doomed.size())
+            throw AddressBookError(AddressBookError::Code::notFound);
+        TrashFile file;
+        file.name = surplus.first().displayName();
+        file.deletedAt = QDateTime::currentDateTimeUtc();
+        file.cards = trashCards(doomed, vCards, refs, notes, accountNames);
+        auto keeping = trashStore->add(std::move(file));
+        co_await std::move(keeping);
         for (const CardRef& r : doomed) {
             auto removal = book->deleteCard(r.cardID);
             co_await std::move(removal);
+        }
+        if (self) {
+            auto listing = loadTrash();
+            co_await std::move(listing);
         }
     }
 
