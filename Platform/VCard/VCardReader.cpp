@@ -445,7 +445,7 @@ public:
                 }
                 ensureCopied();
                 m_scratch.chop(1);
-                m_scratch.append(n->text.data(), n->text.size());
+                appendGrowing(m_scratch, n->text);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
@@ -454,7 +454,7 @@ public:
             }
             if (!n->text.isEmpty() && isSpace(n->text[0])) {
                 ensureCopied();
-                m_scratch.append(n->text.data() + 1, n->text.size() - 1);
+                appendGrowing(m_scratch, n->text.data() + 1, n->text.size() - 1);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
@@ -465,7 +465,7 @@ public:
             // only Base64 characters, where every property line holds a ':'.
             if (isBase64Line(n->text) && encodingNow() == Encoding::Base64) {
                 ensureCopied();
-                m_scratch.append(n->text.data(), n->text.size());
+                appendGrowing(m_scratch, n->text);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
