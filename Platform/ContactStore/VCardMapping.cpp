@@ -277,6 +277,40 @@ void setCompanion(Entry& e, QLatin1String name, const QString& text, const std::
     e.companions << c;
 }
 
+std::optional<QString> computeLabelOfTypes(Kind kind, const Property& p)
+{
+    std::optional<QString> label = vcardlabels::labelFromTypes(kind, p.parameterValues(QStringLiteral("TYPE")));
+    if (label && !labels::predefined().contains(*label))
+        if (const auto raw = labels::fromDisplayName(*label))
+            return raw;
+    return label;
+}
+
+// The label a property's TYPE values give. A book repeats a handful of TYPE combinations, so the
+// answers are remembered per thread (the read runs on a pool), in a small bounded table.
+std::optional<QString> labelOfTypes(Kind kind, const Property& p)
+{
+    QString key = kindTag(kind);
+    for (const Parameter& param : p.parameters) {
+        if (param.name != QLatin1String("TYPE") && param.name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& v : param.values) {
+            if (v.contains(QLatin1Char('\x1f')))
+                return computeLabelOfTypes(kind, p);
+            key += QLatin1Char('\x1f');
+            key += v;
+        }
+    }
+    thread_local QHash<QString, std::optional<QString>> known;
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    std::optional<QString> label = computeLabelOfTypes(kind, p);
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key, label);
+    return label;
+}
+
 std::optional<QString> readLabel(Kind kind, const Entry& e)
 {
     if (const Property* l = companion(e, QLatin1String("X-ABLABEL")))
@@ -289,11 +323,7 @@ std::optional<QString> readLabel(Kind kind, const Entry& e)
         return QStringLiteral("_$!<Manager>!$_");
     if (is(e.prop, QLatin1String("X-ASSISTANT")))
         return QStringLiteral("_$!<Assistant>!$_");
-    std::optional<QString> label = vcardlabels::labelFromTypes(kind, e.prop.parameterValues(QStringLiteral("TYPE")));
-    if (label && !labels::predefined().contains(*label))
-        if (const auto raw = labels::fromDisplayName(*label))
-            return raw;
-    return label;
+    return labelOfTypes(kind, e.prop);
 }
 
 void writeLabel(Kind kind, Entry& e, const std::optional<QString>& label, const std::function<QString()>& newGroup)
@@ -579,7 +609,10 @@ ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, R
                            const QList<int>& candidates)
 {
     ReadEntries<T> out;
+    if (candidates.isEmpty())
+        return out;
     QHash<QString, int> seen;
+    const QString prefix = cardId + QLatin1Char('\x1f') + kindTag(kind) + QLatin1Char('\x1f');
     out.alternatives = alternativesOf(card, candidates);
     for (int i : candidates) {
         const Property& p = card.properties[i];
@@ -589,10 +622,16 @@ ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, R
         std::optional<T> value = read(e);
         if (!value)
             continue;
-        const QString key = p.name.toUpper() + QLatin1Char('\x1f') + p.rawValue;
-        const int occurrence = seen[key]++;
-        const QString seed = cardId + QLatin1Char('\x1f') + kindTag(kind) + QLatin1Char('\x1f') + key + QLatin1Char('\x1f')
-            + QString::number(occurrence);
+        // The seed names the card, the kind, the value and how many equal values came before it.
+        QString seed;
+        seed.reserve(prefix.size() + p.name.size() + p.rawValue.size() + 8);
+        seed += prefix;
+        seed += p.name.toUpper();
+        seed += QLatin1Char('\x1f');
+        seed += p.rawValue;
+        seed += QLatin1Char('\x1f');
+        const int occurrence = seen[seed]++;
+        seed += QString::number(occurrence);
         LabeledValue<T> lv;
         lv.identifier = entryIdentifier(seed);
         lv.label = readLabel(kind, e);
