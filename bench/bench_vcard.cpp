@@ -156,6 +156,9 @@ void pathologicalShapes()
     shape("TEL;TYPE=,,,... (one property)", 7'500'000, [](int n) {
         return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Commas\r\nTEL;TYPE=" + QByteArray(n, ',') + ":1\r\nEND:VCARD\r\n";
     });
+    shape("N:;;;... (one structured value)", 7'500'000, [](int n) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Parts\r\nN:" + QByteArray(n, ';') + "\r\nEND:VCARD\r\n";
+    });
 }
 
 } // namespace

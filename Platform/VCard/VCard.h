@@ -99,8 +99,9 @@ struct Card
 };
 
 // Beyond these the reader reads the first maxFileBytes; a larger binary value, a property with more
-// parameter values than maxParameterValues, and the properties after maxProperties of one card are
-// kept verbatim, uninterpreted, each with a warning, and the card is marked damaged.
+// parameter values than maxParameterValues (or an N, ADR or ORG with more parts), and the properties
+// after maxProperties of one card are kept verbatim, uninterpreted, each with a warning, and the card
+// is marked damaged.
 struct ParseLimits
 {
     qsizetype maxFileBytes = 16 * 1024 * 1024;

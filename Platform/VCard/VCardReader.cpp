@@ -906,6 +906,16 @@ private:
             return;
         }
 
+        // N, ADR and ORG are split at their ';': millions of parts would cost the mapping time and
+        // memory out of all proportion, so such a value is kept unread like too many parameters.
+        if ((equalsUpper(raw.name, "N") || equalsUpper(raw.name, "ADR") || equalsUpper(raw.name, "ORG"))
+            && std::count(raw.value.begin(), raw.value.end(), ';') > m_limits.maxParameterValues) {
+            warn(QStringLiteral("line %1: %2 has more than %3 parts and was kept unread")
+                     .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues));
+            m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
+            return;
+        }
         if (m_card.properties.size() >= m_limits.maxProperties) {
             if (!m_warnedTooMany) {
                 warn(QStringLiteral("more than %1 properties; the rest was kept unread").arg(m_limits.maxProperties));
