@@ -62,7 +62,12 @@ struct Property
     static Property text(const QString& name, const QString& value);
     static Property structured(const QString& name, const QStringList& parts);
 
-    bool operator==(const Property&) const = default;
+    // Equal content; where a property was read from does not count.
+    bool operator==(const Property& o) const
+    {
+        return group == o.group && name == o.name && parameters == o.parameters && rawValue == o.rawValue
+            && verbatim == o.verbatim;
+    }
 };
 
 // The bytes a card was read from, so a write can keep the lines it did not change. Copying it is
