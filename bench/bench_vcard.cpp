@@ -4,7 +4,10 @@
 // Without FOLDER it generates N cards (default 10,000) shaped like those of gen_vdir.py (names, an
 // organisation for most, one to three phones, up to two e-mails, an address, sometimes a birthday and
 // a note). With FOLDER it reads every .vcf below it, e.g. a tree made by
-// ../shared/tools/gen_vdir.py /tmp/ab 10000. It also times the 2 MB photo card of the test corpus.
+// ../shared/tools/gen_vdir.py /tmp/ab 10000. It also times the 2 MB photo card of the test corpus,
+// and shapes that once read in quadratic time, each at two sizes so the ratio shows the growth
+// (about 2 for linear work, about 4 for quadratic), with the peak memory of the process after it.
+#include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,8 @@
 #include <QtConcurrent>
 
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace sol::vcard;
 
@@ -83,6 +88,77 @@ void report(const char* what, qsizetype cards, qsizetype bytes, qint64 nanos)
     const double seconds = double(nanos) / 1e9;
     std::printf("%-34s %8lld cards %9.2f ms %12.0f cards/s %9.1f MB/s\n", what, static_cast<long long>(cards),
                 seconds * 1e3, double(cards) / seconds, double(bytes) / 1e6 / seconds);
+}
+
+long peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Best of seven reads (parse and the mapping into contact fields) of the bytes.
+double readMs(const QByteArray& bytes)
+{
+    QElapsedTimer timer;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int r = 0; r < 7; ++r) {
+        timer.start();
+        const ParseResult result = parse(bytes, ParseLimits{64 * 1024 * 1024, 8 * 1024 * 1024, 10000, 1000});
+        for (const Card& card : result.cards)
+            (void)sol::vcardmapping::readFields(card, QStringLiteral("bench"));
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return double(best) / 1e6;
+}
+
+void shape(const char* what, int n, const std::function<QByteArray(int)>& make)
+{
+    const QByteArray small = make(n);
+    const QByteArray large = make(2 * n);
+    const double a = readMs(small);
+    const double b = readMs(large);
+    std::printf("%-40s %7.2f MB %9.2f ms | %7.2f MB %9.2f ms | ratio %5.2f | peak %ld MB\n", what,
+                double(small.size()) / 1e6, a, double(large.size()) / 1e6, b, b / std::max(a, 1e-3), peakRssMb());
+}
+
+void pathologicalShapes()
+{
+    std::printf("\nshapes that must read linearly (n, then 2n)\n");
+    shape("grouped phone/label pairs, one group", 2000, [](int n) {
+        QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grouped\r\n";
+        for (int i = 0; i < n; ++i)
+            b += "item1.TEL:+1 555 " + QByteArray::number(i) + "\r\nitem1.X-ABLabel:Desk\r\n";
+        return b + "END:VCARD\r\n";
+    });
+    shape("grouped phone/label pairs, own groups", 2000, [](int n) {
+        QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grouped\r\n";
+        for (int i = 0; i < n; ++i) {
+            const QByteArray g = "item" + QByteArray::number(i);
+            b += g + ".TEL:+1 555 " + QByteArray::number(i) + "\r\n" + g + ".X-ABLabel:Desk\r\n";
+        }
+        return b + "END:VCARD\r\n";
+    });
+    shape("phones in one group", 4000, [](int n) {
+        QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grouped\r\n";
+        for (int i = 0; i < n; ++i)
+            b += "item1.TEL:+1 555 " + QByteArray::number(i) + "\r\n";
+        return b + "END:VCARD\r\n";
+    });
+    // The same card with CR-only and with CRLF line ends should cost about the same.
+    for (const char* eol : {"\r", "\r\n"}) {
+        const QByteArray e(eol);
+        shape(e == "\r" ? "CR-only line ends, folded note" : "CRLF line ends, folded note", 200000, [e](int n) {
+            return "BEGIN:VCARD" + e + "VERSION:3.0" + e + "FN:Old Mac" + e + "NOTE:" + (e + " a line of a long note").repeated(n)
+                + e + "END:VCARD" + e;
+        });
+    }
+    shape("TEL;TYPE=,,,... (one property)", 7'500'000, [](int n) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Commas\r\nTEL;TYPE=" + QByteArray(n, ',') + ":1\r\nEND:VCARD\r\n";
+    });
+    shape("N:;;;... (one structured value)", 7'500'000, [](int n) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Parts\r\nN:" + QByteArray(n, ';') + "\r\nEND:VCARD\r\n";
+    });
 }
 
 } // namespace
@@ -169,5 +245,6 @@ int main(int argc, char** argv)
         report("parse + decode 2 MB photo card", 1, bytes.size(), best);
         std::printf("%lld photo bytes\n", static_cast<long long>(decoded.size()));
     }
+    pathologicalShapes();
     return 0;
 }

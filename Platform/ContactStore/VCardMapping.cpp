@@ -7,10 +7,10 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -63,6 +63,38 @@ const QList<QLatin1String>& propertyNames(Kind kind)
     return names.find(int(kind)).value();
 }
 
+constexpr int kKinds = int(Kind::message) + 1;
+
+// The kind of list a property belongs to, or -1: one look-up per property instead of one scan of
+// every kind's names.
+int kindOf(const Property& p)
+{
+    static const QHash<QString, int> kinds = [] {
+        QHash<QString, int> out;
+        for (int k = 0; k < kKinds; ++k)
+            for (QLatin1String name : propertyNames(Kind(k)))
+                out.insert(QString(name), k);
+        return out;
+    }();
+    if (p.verbatim)
+        return -1;
+    const auto it = kinds.constFind(p.name);
+    if (it != kinds.cend())
+        return *it;
+    // Names read by the codec are upper-case already; another case is the rare fallback.
+    return kinds.value(p.name.toUpper(), -1);
+}
+
+// The indices of the properties of each kind, in card order.
+std::array<QList<int>, kKinds> propertiesByKind(const Card& card)
+{
+    std::array<QList<int>, kKinds> out;
+    for (int i = 0; i < card.properties.size(); ++i)
+        if (const int k = kindOf(card.properties[i]); k >= 0)
+            out[k] << i;
+    return out;
+}
+
 QString kindTag(Kind kind)
 {
     return QString::number(int(kind));
@@ -109,27 +141,61 @@ QString schemeOfService(const QString& service)
     return map.value(letters, letters);
 }
 
+// Reads n ASCII digits at pos, moving past them; -1 when they are not there.
+int digitsAt(QStringView s, qsizetype& pos, int n)
+{
+    if (pos + n > s.size())
+        return -1;
+    int value = 0;
+    for (int k = 0; k < n; ++k) {
+        const char16_t c = s[pos + k].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    pos += n;
+    return value;
+}
+
+void skipDash(QStringView s, qsizetype& pos)
+{
+    if (pos < s.size() && s[pos] == QLatin1Char('-'))
+        ++pos;
+}
+
+// A date as 3.0 and 4.0 write it: 1985-04-12 or 19850412, and without a year --04-12 or --0412; a
+// time after 'T' is ignored.
 std::optional<DateComponents> parseDate(const Property& p)
 {
-    QString v = p.text().trimmed();
-    const int t = v.indexOf(QLatin1Char('T'));
+    const QString text = p.text();
+    QStringView v = QStringView(text).trimmed();
+    const qsizetype t = v.indexOf(QLatin1Char('T'));
     if (t > 0)
-        v = v.left(t);
-    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})$"));
-    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
+        v = v.first(t);
     DateComponents d;
-    if (const auto m = full.match(v); m.hasMatch()) {
-        d.year = m.captured(1).toInt();
-        d.month = m.captured(2).toInt();
-        d.day = m.captured(3).toInt();
+    qsizetype pos = 0;
+    if (v.startsWith(QLatin1String("--"))) {
+        pos = 2;
+    } else {
+        const int year = digitsAt(v, pos, 4);
+        if (year < 0)
+            return std::nullopt;
+        d.year = year;
+        skipDash(v, pos);
+    }
+    const int month = digitsAt(v, pos, 2);
+    if (month < 0)
+        return std::nullopt;
+    skipDash(v, pos);
+    const int day = digitsAt(v, pos, 2);
+    if (day < 0 || pos != v.size())
+        return std::nullopt;
+    d.month = month;
+    d.day = day;
+    if (d.year) {
         const QStringList omit = p.parameterValues(QStringLiteral("X-APPLE-OMIT-YEAR"));
         if (!omit.isEmpty() && omit.first().toInt() == *d.year)
             d.year.reset();
-    } else if (const auto m2 = noYear.match(v); m2.hasMatch()) {
-        d.month = m2.captured(1).toInt();
-        d.day = m2.captured(2).toInt();
-    } else {
-        return std::nullopt;
     }
     if (!d.isValid())
         return std::nullopt;
@@ -211,6 +277,40 @@ void setCompanion(Entry& e, QLatin1String name, const QString& text, const std::
     e.companions << c;
 }
 
+std::optional<QString> computeLabelOfTypes(Kind kind, const Property& p)
+{
+    std::optional<QString> label = vcardlabels::labelFromTypes(kind, p.parameterValues(QStringLiteral("TYPE")));
+    if (label && !labels::predefined().contains(*label))
+        if (const auto raw = labels::fromDisplayName(*label))
+            return raw;
+    return label;
+}
+
+// The label a property's TYPE values give. A book repeats a handful of TYPE combinations, so the
+// answers are remembered per thread (the read runs on a pool), in a small bounded table.
+std::optional<QString> labelOfTypes(Kind kind, const Property& p)
+{
+    QString key = kindTag(kind);
+    for (const Parameter& param : p.parameters) {
+        if (param.name != QLatin1String("TYPE") && param.name.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& v : param.values) {
+            if (v.contains(QLatin1Char('\x1f')))
+                return computeLabelOfTypes(kind, p);
+            key += QLatin1Char('\x1f');
+            key += v;
+        }
+    }
+    thread_local QHash<QString, std::optional<QString>> known;
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    std::optional<QString> label = computeLabelOfTypes(kind, p);
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key, label);
+    return label;
+}
+
 std::optional<QString> readLabel(Kind kind, const Entry& e)
 {
     if (const Property* l = companion(e, QLatin1String("X-ABLABEL")))
@@ -223,11 +323,7 @@ std::optional<QString> readLabel(Kind kind, const Entry& e)
         return QStringLiteral("_$!<Manager>!$_");
     if (is(e.prop, QLatin1String("X-ASSISTANT")))
         return QStringLiteral("_$!<Assistant>!$_");
-    std::optional<QString> label = vcardlabels::labelFromTypes(kind, e.prop.parameterValues(QStringLiteral("TYPE")));
-    if (label && !labels::predefined().contains(*label))
-        if (const auto raw = labels::fromDisplayName(*label))
-            return raw;
-    return label;
+    return labelOfTypes(kind, e.prop);
 }
 
 void writeLabel(Kind kind, Entry& e, const std::optional<QString>& label, const std::function<QString()>& newGroup)
@@ -438,14 +534,22 @@ struct Alternatives
     QHash<int, QList<int>> of;
 };
 
-Alternatives alternativesOf(const Card& card, const QList<QLatin1String>& names)
+bool hasAltId(const Property& p)
+{
+    for (const Parameter& param : p.parameters)
+        if (param.name == QLatin1String("ALTID") || param.name.compare(QLatin1String("ALTID"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Alternatives alternativesOf(const Card& card, const QList<int>& candidates)
 {
     Alternatives out;
     QHash<QString, QList<int>> sets;
     QStringList order;
-    for (int i = 0; i < card.properties.size(); ++i) {
+    for (int i : candidates) {
         const Property& p = card.properties[i];
-        if (p.verbatim || !isAny(p, names))
+        if (!hasAltId(p))
             continue;
         const QString altId = p.parameterText(QStringLiteral("ALTID"));
         if (altId.isEmpty())
@@ -482,27 +586,54 @@ struct ReadEntries
     Alternatives alternatives;
 };
 
+// The identifier of an entry: a name-based UUID of the card, the kind, the value and how many equal
+// values came before it, in upper-case hex.
+QString entryIdentifier(const QString& seed)
+{
+    const QUuid uuid = QUuid::createUuidV5(entryNamespace(), seed);
+    const QByteArray rfc = uuid.toRfc4122();
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString out(36, Qt::Uninitialized);
+    QChar* d = out.data();
+    for (int b = 0; b < 16; ++b) {
+        if (b == 4 || b == 6 || b == 8 || b == 10)
+            *d++ = QLatin1Char('-');
+        *d++ = QLatin1Char(hex[uchar(rfc[b]) >> 4]);
+        *d++ = QLatin1Char(hex[uchar(rfc[b]) & 0xF]);
+    }
+    return out;
+}
+
 template <typename T, typename Read>
-ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups)
+ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups,
+                           const QList<int>& candidates)
 {
     ReadEntries<T> out;
+    if (candidates.isEmpty())
+        return out;
     QHash<QString, int> seen;
-    const QList<QLatin1String>& names = propertyNames(kind);
-    out.alternatives = alternativesOf(card, names);
-    for (int i = 0; i < card.properties.size(); ++i) {
+    const QString prefix = cardId + QLatin1Char('\x1f') + kindTag(kind) + QLatin1Char('\x1f');
+    out.alternatives = alternativesOf(card, candidates);
+    for (int i : candidates) {
         const Property& p = card.properties[i];
-        if (p.verbatim || !isAny(p, names) || out.alternatives.hidden.contains(i))
+        if (out.alternatives.hidden.contains(i))
             continue;
         const Entry e = groups.entry(i, kind);
         std::optional<T> value = read(e);
         if (!value)
             continue;
-        const QString key = p.name.toUpper() + QLatin1Char('\x1f') + p.rawValue;
-        const int occurrence = seen[key]++;
-        const QString seed = cardId + QLatin1Char('\x1f') + kindTag(kind) + QLatin1Char('\x1f') + key + QLatin1Char('\x1f')
-            + QString::number(occurrence);
+        // The seed names the card, the kind, the value and how many equal values came before it.
+        QString seed;
+        seed.reserve(prefix.size() + p.name.size() + p.rawValue.size() + 8);
+        seed += prefix;
+        seed += p.name.toUpper();
+        seed += QLatin1Char('\x1f');
+        seed += p.rawValue;
+        seed += QLatin1Char('\x1f');
+        const int occurrence = seen[seed]++;
+        seed += QString::number(occurrence);
         LabeledValue<T> lv;
-        lv.identifier = QUuid::createUuidV5(entryNamespace(), seed).toString(QUuid::WithoutBraces).toUpper();
+        lv.identifier = entryIdentifier(seed);
         lv.label = readLabel(kind, e);
         lv.value = std::move(*value);
         out.values << lv;
@@ -512,9 +643,10 @@ ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, R
 }
 
 template <typename T, typename Read>
-QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups)
+QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups,
+                                const std::array<QList<int>, kKinds>& byKind)
 {
-    return readEntries<T>(card, cardId, kind, read, groups).values;
+    return readEntries<T>(card, cardId, kind, read, groups, byKind[int(kind)]).values;
 }
 
 class GroupAllocator
@@ -547,7 +679,7 @@ void writeList(Card& card, const QString& cardId, Kind kind, const QList<Labeled
                const QString& newName, GroupAllocator& allocator)
 {
     Groups groups(card);
-    const ReadEntries<T> current = readEntries<T>(card, cardId, kind, read, groups);
+    const ReadEntries<T> current = readEntries<T>(card, cardId, kind, read, groups, propertiesByKind(card)[int(kind)]);
     QHash<QString, int> byId;
     for (int k = 0; k < current.values.size(); ++k)
         byId.insert(current.values[k].identifier, k);   // identifiers are unique within a kind
@@ -741,6 +873,7 @@ ContactFields readFields(const Card& card, const QString& cardId)
 {
     ContactFields f;
     Groups groups(card);
+    const std::array<QList<int>, kKinds> byKind = propertiesByKind(card);
     if (const Property* n = card.first(QStringLiteral("N"))) {
         QStringList c = n->components();
         while (c.size() < 5)
@@ -769,18 +902,18 @@ ContactFields readFields(const Card& card, const QString& cardId)
         if (const Property* fn = card.first(QStringLiteral("FN")); fn && !card.first(QStringLiteral("N")))
             f.givenName = fn->text();
 
-    f.phoneNumbers = readList<QString>(card, cardId, Kind::phone, phoneText, groups);
-    f.emailAddresses = readList<QString>(card, cardId, Kind::email, someText, groups);
+    f.phoneNumbers = readList<QString>(card, cardId, Kind::phone, phoneText, groups, byKind);
+    f.emailAddresses = readList<QString>(card, cardId, Kind::email, someText, groups, byKind);
     f.postalAddresses = readList<PostalAddress>(
-        card, cardId, Kind::address, [](const Entry& e) { return std::optional(readAddress(e)); }, groups);
-    f.urlAddresses = readList<QString>(card, cardId, Kind::url, someText, groups);
-    f.dates = readList<DateComponents>(card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, groups);
+        card, cardId, Kind::address, [](const Entry& e) { return std::optional(readAddress(e)); }, groups, byKind);
+    f.urlAddresses = readList<QString>(card, cardId, Kind::url, someText, groups, byKind);
+    f.dates = readList<DateComponents>(card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, groups, byKind);
     f.contactRelations = readList<ContactRelation>(
-        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); }, groups);
+        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); }, groups, byKind);
     f.socialProfiles = readList<SocialProfile>(
-        card, cardId, Kind::social, [](const Entry& e) { return std::optional(readSocial(e)); }, groups);
+        card, cardId, Kind::social, [](const Entry& e) { return std::optional(readSocial(e)); }, groups, byKind);
     f.instantMessageAddresses = readList<InstantMessageAddress>(
-        card, cardId, Kind::message, [](const Entry& e) { return std::optional(readMessage(e)); }, groups);
+        card, cardId, Kind::message, [](const Entry& e) { return std::optional(readMessage(e)); }, groups, byKind);
     if (const Property* b = card.first(QStringLiteral("BDAY")))
         f.birthday = parseDate(*b);
     if (const Property* p = card.first(QStringLiteral("NOTE")))

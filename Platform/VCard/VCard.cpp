@@ -45,6 +45,9 @@ static QString unescape(QStringView raw)
 
 QStringList splitEscaped(const QString& raw, QChar separator)
 {
+    // Most values hold no escape at all: split without building each part character by character.
+    if (!raw.contains(QLatin1Char('\\')))
+        return raw.split(separator);
     QStringList parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -62,6 +65,9 @@ QStringList splitEscaped(const QString& raw, QChar separator)
 
 QString Property::text() const
 {
+    // Most values hold no escape: the value itself, shared rather than copied.
+    if (!rawValue.contains(QLatin1Char('\\')))
+        return rawValue;
     return unescape(rawValue);
 }
 

@@ -62,7 +62,12 @@ struct Property
     static Property text(const QString& name, const QString& value);
     static Property structured(const QString& name, const QStringList& parts);
 
-    bool operator==(const Property&) const = default;
+    // Equal content; where a property was read from does not count.
+    bool operator==(const Property& o) const
+    {
+        return group == o.group && name == o.name && parameters == o.parameters && rawValue == o.rawValue
+            && verbatim == o.verbatim;
+    }
 };
 
 // The bytes a card was read from, so a write can keep the lines it did not change. Copying it is
@@ -99,8 +104,9 @@ struct Card
 };
 
 // Beyond these the reader reads the first maxFileBytes; a larger binary value, a property with more
-// parameter values than maxParameterValues, and the properties after maxProperties of one card are
-// kept verbatim, uninterpreted, each with a warning, and the card is marked damaged.
+// parameter values than maxParameterValues (or an N, ADR or ORG with more parts), and the properties
+// after maxProperties of one card are kept verbatim, uninterpreted, each with a warning, and the card
+// is marked damaged.
 struct ParseLimits
 {
     qsizetype maxFileBytes = 16 * 1024 * 1024;

@@ -445,7 +445,7 @@ public:
                 }
                 ensureCopied();
                 m_scratch.chop(1);
-                m_scratch.append(n->text.data(), n->text.size());
+                appendGrowing(m_scratch, n->text);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
@@ -454,7 +454,7 @@ public:
             }
             if (!n->text.isEmpty() && isSpace(n->text[0])) {
                 ensureCopied();
-                m_scratch.append(n->text.data() + 1, n->text.size() - 1);
+                appendGrowing(m_scratch, n->text.data() + 1, n->text.size() - 1);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
@@ -465,7 +465,7 @@ public:
             // only Base64 characters, where every property line holds a ':'.
             if (isBase64Line(n->text) && encodingNow() == Encoding::Base64) {
                 ensureCopied();
-                m_scratch.append(n->text.data(), n->text.size());
+                appendGrowing(m_scratch, n->text);
                 text = m_scratch;
                 m_lines.next(consumed);
                 out.end = consumed.next;
@@ -906,6 +906,16 @@ private:
             return;
         }
 
+        // N, ADR and ORG are split at their ';': millions of parts would cost the mapping time and
+        // memory out of all proportion, so such a value is kept unread like too many parameters.
+        if ((equalsUpper(raw.name, "N") || equalsUpper(raw.name, "ADR") || equalsUpper(raw.name, "ORG"))
+            && std::count(raw.value.begin(), raw.value.end(), ';') > m_limits.maxParameterValues) {
+            warn(QStringLiteral("line %1: %2 has more than %3 parts and was kept unread")
+                     .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues));
+            m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
+            return;
+        }
         if (m_card.properties.size() >= m_limits.maxProperties) {
             if (!m_warnedTooMany) {
                 warn(QStringLiteral("more than %1 properties; the rest was kept unread").arg(m_limits.maxProperties));

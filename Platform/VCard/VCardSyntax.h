@@ -1,7 +1,10 @@
 #pragma once
 // Byte-level helpers shared by the vCard reader and writer.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#include <algorithm>
 
 namespace sol::vcard::syntax {
 
@@ -64,6 +67,22 @@ inline QByteArrayView trimmed(QByteArrayView s)
     while (e > b && isSpace(s[e - 1]))
         --e;
     return s.sliced(b, e - b);
+}
+
+// Appends bytes, growing the capacity geometrically: Qt 6.4 grows a QByteArray by exactly what one
+// append needs, so a value built from many pieces (a folded photo, thousands of folds) would be
+// copied once per piece.
+inline void appendGrowing(QByteArray& out, const char* data, qsizetype size)
+{
+    const qsizetype need = out.size() + size;
+    if (need > out.capacity())
+        out.reserve(std::max(need, out.capacity() * 2));
+    out.append(data, size);
+}
+
+inline void appendGrowing(QByteArray& out, QByteArrayView bytes)
+{
+    appendGrowing(out, bytes.data(), bytes.size());
 }
 
 } // namespace sol::vcard::syntax

@@ -34,10 +34,9 @@ void appendFolded(QByteArray& out, QByteArrayView line, QByteArrayView eol)
             if (cut > 0)
                 take = cut;
         }
-        if (pos > 0)
-            out += ' ';
-        out.append(line.data() + pos, take);
-        out += eol;
+        syntax::appendGrowing(out, " ", pos > 0 ? 1 : 0);
+        syntax::appendGrowing(out, line.data() + pos, take);
+        syntax::appendGrowing(out, eol);
         pos += take;
         room = kFoldOctets - 1;
     } while (pos < n);
@@ -195,7 +194,7 @@ void appendProperty(QByteArray& out, QByteArray& line, const Property& p, QByteA
 
 void appendSpan(QByteArray& out, const CardSource& source, CardSource::Span span, QByteArrayView eol)
 {
-    out.append(source.bytes.constData() + span.start, span.end - span.start);
+    syntax::appendGrowing(out, source.bytes.constData() + span.start, span.end - span.start);
     if (!out.endsWith('\n') && !out.endsWith('\r'))
         out += eol; // the last line of a file without a final line break
 }

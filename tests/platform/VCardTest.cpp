@@ -781,6 +781,7 @@ TEST(VCardKeeping, UninterpretedLinesAreWrittenBackAsRead)
         {"illegal name", "X-FAVOURITE COLOUR:teal\r\n", {}},
         {"no colon", "just some words\r\n", {}},
         {"too many parameter values", manyParameters, {}},
+        {"structured value of too many parts", "ADR:" + QByteArray(200000, ';') + "\r\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
