@@ -176,9 +176,28 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     }
 }
 
-Contact makeContact(const ParsedCard& card, const ContactKeys& keys)
+// A contact of the card. When the keys ask for the picture or its thumbnail, the card's file is
+// read again for it: the index keeps no pictures.
+Contact makeContact(const QString& rootPath, const ParsedCard& card, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactOrigin> origin = keys.contains(ContactKey::thumbnailImageData) ? card.withThumbnail() : card.origin;
+    std::shared_ptr<const ContactOrigin> origin = card.origin;
+    const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
+    if (wantsImage && origin->hasImage) {
+        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true);
+        for (const auto& c : fresh->cards)
+            if (c->cardId == card.cardId)
+                origin = c->origin;
+        if (keys.contains(ContactKey::thumbnailImageData) && origin->original->imageData) {
+            const QByteArray thumb = vcardmapping::thumbnailOf(*origin->original->imageData);
+            if (!thumb.isEmpty()) {
+                auto fields = std::make_shared<ContactFields>(*origin->original);
+                fields->thumbnailImageData = thumb;
+                auto withThumb = std::make_shared<ContactOrigin>(*origin);
+                withThumb->original = fields;
+                origin = withThumb;
+            }
+        }
+    }
     std::shared_ptr<const ContactFields> fields = origin->original;
     return Contact::fromStore(card.cardId, keys, std::move(fields), std::move(origin));
 }
@@ -457,7 +476,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             if (!found)
                 continue;
         }
-        block(makeContact(*c, request.keysToFetch), stop);
+        block(makeContact(m_root->path(), *c, request.keysToFetch), stop);
         if (stop)
             break;
     }
@@ -606,7 +625,8 @@ void ContactStore::execute(SaveRequest& request)
                     // save changes as well.
                     const ContactFields now = vcardmapping::readFields(stored, cardId);
                     for (ContactKey key : changed.toList())
-                        if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
+                        if (!(key == ContactKey::imageData && origin->hasImage && !origin->original->imageData)
+                            && !now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
                 }

@@ -60,23 +60,6 @@ Registry& registry()
 
 } // namespace
 
-std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
-{
-    if (!fields || !fields->imageData || fields->imageData->isEmpty())
-        return origin;
-    QMutexLocker lock(&m_thumbMutex);
-    if (!m_withThumbnail) {
-        auto copy = std::make_shared<ContactFields>(*fields);
-        const QByteArray thumb = vcardmapping::thumbnailOf(*fields->imageData);
-        if (!thumb.isEmpty())
-            copy->thumbnailImageData = thumb;
-        auto o = std::make_shared<ContactOrigin>(*origin);
-        o->original = copy;
-        m_withThumbnail = o;
-    }
-    return m_withThumbnail;
-}
-
 QStringList ParsedFile::cardIds() const
 {
     QStringList out;
@@ -618,7 +601,7 @@ bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stam
 }
 
 std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId)
+                                                      const QString& fileId, bool withImages)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
@@ -673,8 +656,13 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         pc->cardId = slice.cardId;
         pc->damaged = card.damaged;
         pc->readOnly = card.readOnly;
-        pc->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
+        auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
+        const bool hasImage = fields->imageData && !fields->imageData->isEmpty();
+        if (!withImages)
+            fields->imageData.reset();
+        pc->fields = fields;
         auto origin = std::make_shared<ContactOrigin>();
+        origin->hasImage = hasImage;
         origin->cardId = slice.cardId;
         origin->folder = folder;
         origin->fileName = fileName;
