@@ -23,4 +23,10 @@ struct ContactOrigin
     std::optional<vcard::Card> card;                  // the card itself, for contacts parsed from bytes
 };
 
+// The store's way to a contact's origin, which callers never see.
+struct ContactOriginAccess
+{
+    static const std::shared_ptr<const ContactOrigin>& of(const Contact& contact) { return contact.origin(); }
+};
+
 } // namespace sol

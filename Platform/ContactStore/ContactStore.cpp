@@ -618,7 +618,7 @@ void ContactStore::execute(SaveRequest& request)
                     continue;
                 if (noted)
                     refuse();
-                const auto& origin = contact.origin();
+                const auto& origin = ContactOriginAccess::of(contact);
                 if (origin && origin->cardId == cardId && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
@@ -645,7 +645,7 @@ void ContactStore::execute(SaveRequest& request)
                     fileName = uid + QStringLiteral(".vcf");
                 } while (QFileInfo::exists(*folder + QLatin1Char('/') + fileName));
                 vcard::Card card;
-                const auto& origin = contact.origin();
+                const auto& origin = ContactOriginAccess::of(contact);
                 if (origin && origin->card) {
                     card = *origin->card;
                     card.damaged = card.readOnly = false;
@@ -806,7 +806,7 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         ContactKeys keys = writableKeys(contact.availableKeys());
         vcard::Card card;
         bool fromFile = false;
-        const auto& origin = contact.origin();
+        const auto& origin = ContactOriginAccess::of(contact);
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
             if (auto st = readState(QFileInfo(origin->folder).absolutePath(), origin->folder + QLatin1Char('/') + origin->fileName,
