@@ -2,8 +2,10 @@
 #include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
+#include "Platform/ContactStore/AtomicFile.h"
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/NativeNames.h"
 #include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <fcntl.h>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentMap>
 #include <memory>
@@ -221,12 +225,13 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
         st.outside = true;
         return st;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(nativenames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     FileState st;
     struct stat sb {};
-    if (::fstat(f.handle(), &sb) != 0)
+    if (::fstat(fd, &sb) != 0)
         return std::nullopt;
     st.stamp.device = quint64(sb.st_dev);
     st.stamp.inode = quint64(sb.st_ino);
@@ -238,7 +243,20 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
         st.tooLarge = true;
         return st;
     }
-    st.file = CardFile::read(f.read(limits.maxFileBytes), fileId, limits);
+    QByteArray bytes(qsizetype(sb.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    st.file = CardFile::read(bytes, fileId, limits);
     return st;
 }
 
@@ -263,14 +281,7 @@ void setUid(vcard::Card& card, const QString& uid)
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::writeAll(path, bytes, error);
 }
 
 } // namespace
@@ -674,7 +685,7 @@ void ContactStore::execute(SaveRequest& request)
 
         // Write every new content beside its file first; only when all are written are they renamed
         // into place, so a failure before that changes nothing.
-        std::vector<std::unique_ptr<QSaveFile>> writers;
+        std::vector<std::unique_ptr<AtomicFile>> writers;
         QList<int> writing;
         QSet<int> deleting;
         for (int i = 0; i < files.size(); ++i) {
@@ -718,9 +729,8 @@ void ContactStore::execute(SaveRequest& request)
                              pf.cardId);
                 }
             }
-            auto w = std::make_unique<QSaveFile>(pf.path);
-            w->setDirectWriteFallback(false);
-            if (!w->open(QIODevice::WriteOnly) || w->write(bytes) != bytes.size())
+            auto w = std::make_unique<AtomicFile>(pf.path);
+            if (!w->open() || !w->write(bytes))
                 fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + w->errorString(),
                      pf.cardId);
             writers.push_back(std::move(w));
@@ -731,7 +741,7 @@ void ContactStore::execute(SaveRequest& request)
             for (int i : committed) {
                 const PendingFile& pf = files[i];
                 if (pf.isNew)
-                    QFile::remove(pf.path);
+                    ::unlink(nativenames::encode(pf.path).constData());
                 else if (pf.original)
                     writeBytes(pf.path, pf.original->bytes(), nullptr);
             }
@@ -755,7 +765,7 @@ void ContactStore::execute(SaveRequest& request)
         }
         for (int i : std::as_const(deleting)) {
             const PendingFile& pf = files[i];
-            if (!QFile::remove(pf.path) && QFileInfo::exists(pf.path)) {
+            if (::unlink(nativenames::encode(pf.path).constData()) != 0 && errno != ENOENT) {
                 rollBack();
                 fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
             }
