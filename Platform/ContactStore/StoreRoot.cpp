@@ -596,7 +596,7 @@ void StoreRoot::removeEntryLocked(const QString& fileId)
 bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp)
 {
     const auto it = m_loggedSkips.constFind(fileId);
-    if (it != m_loggedSkips.cend() && *it == stamp && stamp.isValid())
+    if (it != m_loggedSkips.cend() && *it == stamp)
         return false;
     m_loggedSkips.insert(fileId, stamp);
     return true;
