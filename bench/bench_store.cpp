@@ -3,7 +3,11 @@
 // 10,000 and 50,000 cards in two accounts; and, where khard is installed, `khard list` on the
 // same folders for comparison.
 //
-// usage: bench_store [sizes...]   (default: 1000 10000 50000)
+// First, a book of 2,000 cards each carrying a 200 KB picture: the time of a names-only read and
+// the process's peak memory after it, which stays near the size of the names when the pictures
+// are read only on request.
+//
+// usage: bench_store [sizes...]   (default: 1000 10000 50000; 0 skips the picture book)
 #include "Platform/ContactStore/ContactStore.h"
 
 #include <QCoreApplication>
@@ -107,6 +111,60 @@ double timeKhard(const QString& root, const QStringList& accounts, int* listed)
     return elapsed;
 }
 
+// A status line of /proc/self/status ("VmHWM", "VmRSS") in MB.
+double procStatusMb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// 2,000 cards with a 200 KB picture each, read with the names only. Run before anything else, so
+// the peak memory printed is this read's.
+void picturesBook()
+{
+    constexpr int cards = 2000;
+    constexpr int pictureBytes = 200 * 1024;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("book/photos"));
+    QDir().mkpath(folder);
+    quint32 seed = 12345;
+    QByteArray picture(pictureBytes, Qt::Uninitialized);
+    for (int i = 0; i < cards; ++i) {
+        // Pseudo-random bytes (not compressible), different for every card.
+        for (char& b : picture) {
+            seed = seed * 1664525u + 1013904223u;
+            b = char(seed >> 24);
+        }
+        QFile f(folder + QStringLiteral("/p%1.vcf").arg(i));
+        f.open(QIODevice::WriteOnly);
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p" + QByteArray::number(i) + "\r\nN:Person" + QByteArray::number(i)
+                + ";Pat;;;\r\nFN:Pat Person" + QByteArray::number(i) + "\r\nPHOTO;ENCODING=b;TYPE=JPEG:");
+        const QByteArray b64 = picture.toBase64();
+        for (qsizetype k = 0; k < b64.size(); k += 74)
+            f.write((k ? " " : "") + b64.mid(k, 74) + "\r\n");
+        f.write("END:VCARD\r\n");
+    }
+    const double before = procStatusMb("VmHWM:");
+    const ContactKeys names = {ContactKey::identifier, ContactKey::givenName, ContactKey::familyName, ContactKey::imageDataAvailable};
+    QElapsedTimer t;
+    const double cpu0 = cpuMs();
+    t.start();
+    ContactStore store(dir.filePath(QStringLiteral("book")));
+    int pictured = 0;
+    store.enumerateContacts({names, std::nullopt, true}, [&](const Contact& c, bool&) { pictured += c.imageDataAvailable() ? 1 : 0; });
+    const double readMs = ms(t);
+    const double readCpu = cpuMs() - cpu0;
+    std::printf("%6d cards with %d KB pictures (%d pictured): names-only read %.1f ms wall (%.1f ms cpu over all threads); "
+                "peak memory %.0f MB before, %.0f MB after; resident after the read %.0f MB\n",
+                cards, pictureBytes / 1024, pictured, readMs, readCpu, before, procStatusMb("VmHWM:"), procStatusMb("VmRSS:"));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +175,8 @@ int main(int argc, char** argv)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty())
         sizes = {1000, 10000, 50000};
+    if (!sizes.removeAll(0))
+        picturesBook();
     const QString gen = generator();
     if (gen.isEmpty()) {
         std::fprintf(stderr, "gen_vdir.py not found\n");

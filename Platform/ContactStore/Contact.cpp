@@ -187,6 +187,9 @@ SOL_GETTER(std::optional<QByteArray>, thumbnailImageData, thumbnailImageData)
 bool Contact::imageDataAvailable() const
 {
     require(ContactKey::imageDataAvailable);
+    // Without the picture itself the read tells whether there is one.
+    if (!m_available.contains(ContactKey::imageData) && m_origin)
+        return m_origin->hasImage;
     return m_fields->imageData.has_value() && !m_fields->imageData->isEmpty();
 }
 
@@ -207,6 +210,12 @@ ContactKeys Contact::changedKeys() const
     for (ContactKey key : m_available.toList()) {
         if (key == ContactKey::identifier || key == ContactKey::thumbnailImageData || key == ContactKey::imageDataAvailable)
             continue;
+        // A picture set on a contact read without its picture: what it replaces is not known here,
+        // so it is written.
+        if (key == ContactKey::imageData && m_origin && m_origin->hasImage && !original->imageData) {
+            changed.insert(key);
+            continue;
+        }
         if (!m_fields->sameField(*original, key))
             changed.insert(key);
     }

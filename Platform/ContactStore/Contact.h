@@ -222,11 +222,13 @@ public:
     // For the store: a contact read from a card.
     static Contact fromStore(QString identifier, ContactKeys available, std::shared_ptr<const ContactFields> fields,
                              std::shared_ptr<const ContactOrigin> origin);
-    const std::shared_ptr<const ContactOrigin>& origin() const { return m_origin; }
     const ContactFields& fields() const { return *m_fields; }
     void setIdentifier(const QString& id) { m_identifier = id; }
 
 private:
+    friend struct ContactOriginAccess;
+    const std::shared_ptr<const ContactOrigin>& origin() const { return m_origin; }
+
     void require(ContactKey key) const;
     ContactFields& mutableFields(ContactKey key);
 

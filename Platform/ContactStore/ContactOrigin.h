@@ -18,8 +18,15 @@ struct ContactOrigin
     QString folder;                                   // the card's file; both empty for a contact parsed from bytes
     QString fileName;
     FileStamp stamp;                                  // the file at the read
-    std::shared_ptr<const ContactFields> original;    // the fields as read
+    std::shared_ptr<const ContactFields> original;    // the fields as read; without the picture unless it was fetched
+    bool hasImage = false;                            // whether the card has a picture, fetched or not
     std::optional<vcard::Card> card;                  // the card itself, for contacts parsed from bytes
+};
+
+// The store's way to a contact's origin, which callers never see.
+struct ContactOriginAccess
+{
+    static const std::shared_ptr<const ContactOrigin>& of(const Contact& contact) { return contact.origin(); }
 };
 
 } // namespace sol

@@ -2,8 +2,10 @@
 #include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
+#include "Platform/ContactStore/AtomicFile.h"
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/NativeNames.h"
 #include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <fcntl.h>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentMap>
 #include <memory>
@@ -176,9 +180,28 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     }
 }
 
-Contact makeContact(const ParsedCard& card, const ContactKeys& keys)
+// A contact of the card. When the keys ask for the picture or its thumbnail, the card's file is
+// read again for it: the index keeps no pictures.
+Contact makeContact(const QString& rootPath, const ParsedCard& card, const ContactKeys& keys)
 {
-    std::shared_ptr<const ContactOrigin> origin = keys.contains(ContactKey::thumbnailImageData) ? card.withThumbnail() : card.origin;
+    std::shared_ptr<const ContactOrigin> origin = card.origin;
+    const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
+    if (wantsImage && origin->hasImage) {
+        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true);
+        for (const auto& c : fresh->cards)
+            if (c->cardId == card.cardId)
+                origin = c->origin;
+        if (keys.contains(ContactKey::thumbnailImageData) && origin->original->imageData) {
+            const QByteArray thumb = vcardmapping::thumbnailOf(*origin->original->imageData);
+            if (!thumb.isEmpty()) {
+                auto fields = std::make_shared<ContactFields>(*origin->original);
+                fields->thumbnailImageData = thumb;
+                auto withThumb = std::make_shared<ContactOrigin>(*origin);
+                withThumb->original = fields;
+                origin = withThumb;
+            }
+        }
+    }
     std::shared_ptr<const ContactFields> fields = origin->original;
     return Contact::fromStore(card.cardId, keys, std::move(fields), std::move(origin));
 }
@@ -202,12 +225,13 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
         st.outside = true;
         return st;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(nativenames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     FileState st;
     struct stat sb {};
-    if (::fstat(f.handle(), &sb) != 0)
+    if (::fstat(fd, &sb) != 0)
         return std::nullopt;
     st.stamp.device = quint64(sb.st_dev);
     st.stamp.inode = quint64(sb.st_ino);
@@ -219,7 +243,20 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
         st.tooLarge = true;
         return st;
     }
-    st.file = CardFile::read(f.read(limits.maxFileBytes), fileId, limits);
+    QByteArray bytes(qsizetype(sb.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    st.file = CardFile::read(bytes, fileId, limits);
     return st;
 }
 
@@ -244,14 +281,7 @@ void setUid(vcard::Card& card, const QString& uid)
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::writeAll(path, bytes, error);
 }
 
 } // namespace
@@ -457,7 +487,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             if (!found)
                 continue;
         }
-        block(makeContact(*c, request.keysToFetch), stop);
+        block(makeContact(m_root->path(), *c, request.keysToFetch), stop);
         if (stop)
             break;
     }
@@ -599,14 +629,15 @@ void ContactStore::execute(SaveRequest& request)
                     continue;
                 if (noted)
                     refuse();
-                const auto& origin = contact.origin();
+                const auto& origin = ContactOriginAccess::of(contact);
                 if (origin && origin->cardId == cardId && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
                     // save changes as well.
                     const ContactFields now = vcardmapping::readFields(stored, cardId);
                     for (ContactKey key : changed.toList())
-                        if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
+                        if (!(key == ContactKey::imageData && origin->hasImage && !origin->original->imageData)
+                            && !now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
                 }
@@ -625,7 +656,7 @@ void ContactStore::execute(SaveRequest& request)
                     fileName = uid + QStringLiteral(".vcf");
                 } while (QFileInfo::exists(*folder + QLatin1Char('/') + fileName));
                 vcard::Card card;
-                const auto& origin = contact.origin();
+                const auto& origin = ContactOriginAccess::of(contact);
                 if (origin && origin->card) {
                     card = *origin->card;
                     card.damaged = card.readOnly = false;
@@ -654,7 +685,7 @@ void ContactStore::execute(SaveRequest& request)
 
         // Write every new content beside its file first; only when all are written are they renamed
         // into place, so a failure before that changes nothing.
-        std::vector<std::unique_ptr<QSaveFile>> writers;
+        std::vector<std::unique_ptr<AtomicFile>> writers;
         QList<int> writing;
         QSet<int> deleting;
         for (int i = 0; i < files.size(); ++i) {
@@ -698,9 +729,8 @@ void ContactStore::execute(SaveRequest& request)
                              pf.cardId);
                 }
             }
-            auto w = std::make_unique<QSaveFile>(pf.path);
-            w->setDirectWriteFallback(false);
-            if (!w->open(QIODevice::WriteOnly) || w->write(bytes) != bytes.size())
+            auto w = std::make_unique<AtomicFile>(pf.path);
+            if (!w->open() || !w->write(bytes))
                 fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + w->errorString(),
                      pf.cardId);
             writers.push_back(std::move(w));
@@ -711,7 +741,7 @@ void ContactStore::execute(SaveRequest& request)
             for (int i : committed) {
                 const PendingFile& pf = files[i];
                 if (pf.isNew)
-                    QFile::remove(pf.path);
+                    ::unlink(nativenames::encode(pf.path).constData());
                 else if (pf.original)
                     writeBytes(pf.path, pf.original->bytes(), nullptr);
             }
@@ -735,7 +765,7 @@ void ContactStore::execute(SaveRequest& request)
         }
         for (int i : std::as_const(deleting)) {
             const PendingFile& pf = files[i];
-            if (!QFile::remove(pf.path) && QFileInfo::exists(pf.path)) {
+            if (::unlink(nativenames::encode(pf.path).constData()) != 0 && errno != ENOENT) {
                 rollBack();
                 fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
             }
@@ -786,7 +816,7 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         ContactKeys keys = writableKeys(contact.availableKeys());
         vcard::Card card;
         bool fromFile = false;
-        const auto& origin = contact.origin();
+        const auto& origin = ContactOriginAccess::of(contact);
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
             if (auto st = readState(QFileInfo(origin->folder).absolutePath(), origin->folder + QLatin1Char('/') + origin->fileName,

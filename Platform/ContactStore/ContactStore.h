@@ -3,7 +3,8 @@
 //
 // The root (ContactStore::defaultRootPath(): $SOLCONTACTS_ADDRESSBOOK, else
 // $XDG_DATA_HOME/contacts) holds one folder per container (account); every direct subfolder whose
-// name does not start with "." is a container, and each ".vcf" file in it is one card. The
+// name does not start with "." is a container, and each ".vcf" file in it holds one card, or
+// several (an export dropped in), each a contact of its own. The
 // store's own metadata (container types, the default container) lives in ".solcontacts/" at the
 // root. A new, empty root gets one local container.
 //
@@ -14,13 +15,17 @@
 // process: a token from an earlier run of the program, or from another process, cannot be followed
 // and gives the drop-everything event.
 //
-// Card identifiers are built from the container and the file name, drawn from [A-Za-z0-9_:-],
-// and resolved only through the index. A card is its own unified contact: its unified identifier
-// is its card identifier.
+// Card identifiers are built from the container and the file name (and, in a file of several
+// cards, the card's UID or name), drawn from [A-Za-z0-9_:-], and resolved only through the index.
+// A card is its own unified contact: its unified identifier is its card identifier. Nothing is
+// read or written through a symbolic link that leads out of the root, and a picture is read from
+// its card only when a fetch asks for it.
 //
 // Saves are all or nothing: every file is written to a temporary file in the same folder and
 // renamed over the old one. An update writes only the fields the caller changed, into the file as
-// it is now, keeping every other property; when another program changed one of those fields since
+// it is now, keeping every other property and every other card of the file byte for byte; a card
+// the reader could read only partly is copied to ".solcontacts/backup/" first, and the save fails
+// when that copy cannot be made. When another program changed one of those fields since
 // the read, the save fails with ContactStoreError::changedElsewhere instead of overwriting it.
 #include "Platform/ContactStore/ChangeHistory.h"
 #include "Platform/ContactStore/Contact.h"

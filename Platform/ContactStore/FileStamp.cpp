@@ -1,4 +1,5 @@
 #include "Platform/ContactStore/FileStamp.h"
+#include "Platform/ContactStore/NativeNames.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -8,7 +9,7 @@ namespace sol {
 std::optional<FileStamp> FileStamp::of(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(nativenames::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     FileStamp s;
     s.device = quint64(st.st_dev);

@@ -1,4 +1,5 @@
 #include "Platform/ContactStore/FolderWatcher.h"
+#include "Platform/ContactStore/NativeNames.h"
 
 #include "Platform/ContactStore/StoreRoot.h"
 
@@ -54,7 +55,7 @@ bool FolderWatcher::watch(const QString& path, const std::shared_ptr<StoreRoot>&
     if (m_fd < 0)
         return false;
     QMutexLocker lock(&m_mutex);
-    const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), watchMask);
+    const int wd = ::inotify_add_watch(m_fd, nativenames::encode(path).constData(), watchMask);
     if (wd < 0) {
         qCWarning(lcStore) << "cannot watch" << path << ":" << qt_error_string(errno);
         return false;
@@ -101,7 +102,7 @@ QList<std::shared_ptr<StoreRoot>> FolderWatcher::drainLocked()
             auto root = w.root.lock();
             if (!root)
                 continue;
-            const QString name = ev->len ? QFile::decodeName(ev->name) : QString();
+            const QString name = ev->len ? nativenames::decode(ev->name) : QString();
             root->markDirty(w.container, name, (ev->mask & IN_ISDIR) != 0,
                             (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0);
             if (!touched.contains(root))

@@ -19,7 +19,6 @@ public:
     static FolderWatcher& instance();
     ~FolderWatcher();
 
-    bool isAvailable() const { return m_fd >= 0; }
     // Watches a folder for `root`; `container` is empty for the root folder itself.
     // Returns false when the watch could not be added.
     bool watch(const QString& path, const std::shared_ptr<StoreRoot>& root, const QString& container);

@@ -1,4 +1,5 @@
 #include "Platform/ContactStore/StorePaths.h"
+#include "Platform/ContactStore/NativeNames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace sol::storepaths {
 
 bool insideRoot(const QString& canonicalRoot, const QString& path)
 {
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* resolved = ::realpath(nativenames::encode(path).constData(), nullptr);
     if (!resolved)
         return false;
     const QByteArray real(resolved);
@@ -29,7 +30,7 @@ int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)
     // The temporary name of an atomic save: the card's name and six letters or digits.
     static const QRegularExpression temporary(QStringLiteral("^[^.].*\\.vcf\\.[A-Za-z0-9]{6}$"),
                                               QRegularExpression::CaseInsensitiveOption);
-    const QByteArray dirPath = QFile::encodeName(folder);
+    const QByteArray dirPath = nativenames::encode(folder);
     DIR* dir = ::opendir(dirPath.constData());
     if (!dir)
         return 0;
@@ -37,8 +38,7 @@ int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     while (const dirent* de = ::readdir(dir)) {
-        if (!temporary.match(QString::fromLatin1(de->d_name)).hasMatch()
-            && !temporary.match(QFile::decodeName(de->d_name)).hasMatch())
+        if (!temporary.match(nativenames::decode(de->d_name)).hasMatch())
             continue;
         struct stat st {};
         // A link is never followed, a folder never removed.

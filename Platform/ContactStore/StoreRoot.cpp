@@ -3,6 +3,7 @@
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/FolderWatcher.h"
+#include "Platform/ContactStore/NativeNames.h"
 #include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -60,23 +61,6 @@ Registry& registry()
 
 } // namespace
 
-std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
-{
-    if (!fields || !fields->imageData || fields->imageData->isEmpty())
-        return origin;
-    QMutexLocker lock(&m_thumbMutex);
-    if (!m_withThumbnail) {
-        auto copy = std::make_shared<ContactFields>(*fields);
-        const QByteArray thumb = vcardmapping::thumbnailOf(*fields->imageData);
-        if (!thumb.isEmpty())
-            copy->thumbnailImageData = thumb;
-        auto o = std::make_shared<ContactOrigin>(*origin);
-        o->original = copy;
-        m_withThumbnail = o;
-    }
-    return m_withThumbnail;
-}
-
 QStringList ParsedFile::cardIds() const
 {
     QStringList out;
@@ -123,7 +107,7 @@ StoreRoot::~StoreRoot()
 QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
 {
     return QString::fromLatin1(base64Url(container) + ':'
-                               + QFile::encodeName(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+                               + nativenames::encode(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void StoreRoot::initialise()
@@ -189,14 +173,14 @@ QStringList StoreRoot::listContainerFolders() const
     if (!dir)
         return out;
     while (const dirent* de = ::readdir(dir)) {
-        const QString name = QFile::decodeName(de->d_name);
+        const QString name = nativenames::decode(de->d_name);
         if (name.startsWith(QLatin1Char('.')))
             continue;
         bool isDir = de->d_type == DT_DIR;
         if (de->d_type == DT_UNKNOWN || de->d_type == DT_LNK) {
             struct stat st {};
             const QString path = m_path + QLatin1Char('/') + name;
-            isDir = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            isDir = ::stat(nativenames::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
             // A linked folder counts only when it stays inside the address book.
             if (isDir && de->d_type == DT_LNK && !storepaths::insideRoot(m_path, path))
                 isDir = false;
@@ -272,7 +256,7 @@ void StoreRoot::scanContainerLocked(const QString& container)
     // Every entry found in this pass gets the pass's number; the others are gone.
     const quint64 pass = ++m_scanPass;
     const QByteArray idPrefix = base64Url(container) + ':';
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(nativenames::encode(folder).constData());
     if (dir) {
         const int dfd = ::dirfd(dir);
         // On the first scan of a watched root the files are only listed: reading a card takes its
@@ -281,7 +265,8 @@ void StoreRoot::scanContainerLocked(const QString& container)
         while (const dirent* de = ::readdir(dir)) {
             if (de->d_name[0] == '.')
                 continue;
-            const QString name = QFile::decodeName(de->d_name);
+            // Held so that it turns back into the same bytes, UTF-8 or not.
+            const QString name = nativenames::decode(de->d_name);
             if (!isCardFileName(name))
                 continue;
             FileStamp s;
@@ -611,14 +596,14 @@ void StoreRoot::removeEntryLocked(const QString& fileId)
 bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp)
 {
     const auto it = m_loggedSkips.constFind(fileId);
-    if (it != m_loggedSkips.cend() && *it == stamp && stamp.isValid())
+    if (it != m_loggedSkips.cend() && *it == stamp)
         return false;
     m_loggedSkips.insert(fileId, stamp);
     return true;
 }
 
 std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId)
+                                                      const QString& fileId, bool withImages)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
@@ -632,7 +617,7 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
     };
     if (!storepaths::insideRoot(rootPath, path))
         return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativenames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
     struct stat st {};
@@ -673,8 +658,13 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         pc->cardId = slice.cardId;
         pc->damaged = card.damaged;
         pc->readOnly = card.readOnly;
-        pc->fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
+        auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
+        const bool hasImage = fields->imageData && !fields->imageData->isEmpty();
+        if (!withImages)
+            fields->imageData.reset();
+        pc->fields = fields;
         auto origin = std::make_shared<ContactOrigin>();
+        origin->hasImage = hasImage;
         origin->cardId = slice.cardId;
         origin->folder = folder;
         origin->fileName = fileName;

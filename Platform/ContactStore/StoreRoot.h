@@ -25,7 +25,9 @@ namespace sol {
 
 class ContactStoreNotifier;
 
-// One card of a file as the store read it.
+// One card of a file as the store read it. What the index keeps of a card holds no picture, only
+// whether it has one (origin->hasImage): a picture is read from the file when a fetch asks for it,
+// so a book of many pictured cards does not keep every picture in memory.
 struct ParsedCard
 {
     QString cardId;
@@ -34,13 +36,6 @@ struct ParsedCard
     bool readOnly = false;
 
     std::shared_ptr<const ContactOrigin> origin;    // shared by every contact read from this state
-
-    // The fields with a thumbnail of the picture and their origin, made on first request.
-    std::shared_ptr<const ContactOrigin> withThumbnail() const;
-
-private:
-    mutable QMutex m_thumbMutex;
-    mutable std::shared_ptr<const ContactOrigin> m_withThumbnail;
 };
 
 // One file's content as the store read it.
@@ -116,8 +111,9 @@ public:
 
     // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root
     // through a symbolic link is not read.
+    // With `withImages` the cards keep their pictures (for one fetch; never kept in the index).
     static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId);
+                                                      const QString& fileId, bool withImages = false);
     // True the first time a file in this state is found unreadable: it is logged once until it changes.
     bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 

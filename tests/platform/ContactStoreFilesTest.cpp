@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -243,4 +246,53 @@ TEST_F(CardFilesFixture, StaleTemporaryFilesGoWhenTheStoreOpens)
     // One being written right now by another save, and what is not ours, stay.
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/acct/card.vcf.Zz9Yy8")));
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/acct/notes.txt.Ab12Cd")));
+}
+
+TEST_F(CardFilesFixture, ACardFileWhoseNameIsNotUtf8IsListedEditedAndDeleted)
+{
+    // "café.vcf" as an old Latin-1 system wrote it, and a name with a lone continuation byte.
+    const QList<QByteArray> names = {QByteArray("caf\xe9.vcf"), QByteArray("x\x80y.vcf")};
+    const QByteArray folder = QFile::encodeName(root) + "/acct/";
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile f;
+        const int fd = ::open((folder + names[i]).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Latin;Name%1;;;\r\nFN:Name%1 Latin\r\nEND:VCARD\r\n").arg(i).toUtf8());
+    }
+    const auto rawNames = [&] {
+        QSet<QByteArray> out;
+        if (DIR* dir = ::opendir(folder.constData())) {
+            while (const dirent* de = ::readdir(dir))
+                if (de->d_name[0] != '.')
+                    out.insert(QByteArray(de->d_name));
+            ::closedir(dir);
+        }
+        return out;
+    };
+    const auto bytesOf = [&](const QByteArray& name) {
+        QFile f;
+        const int fd = ::open((folder + name).constData(), O_RDONLY);
+        if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray();
+        return f.readAll();
+    };
+
+    ContactStore store(root);
+    auto contacts = all(store);
+    ASSERT_EQ(contacts.keys().size(), 2);
+    Contact first = contacts.value(QStringLiteral("Name0"));
+    first.setJobTitle(QStringLiteral("Baker"));
+    SaveRequest edit;
+    edit.updateContact(first);
+    store.execute(edit);
+    EXPECT_TRUE(bytesOf(names[0]).contains("TITLE:Baker"));
+    EXPECT_EQ(rawNames(), (QSet<QByteArray>{names[0], names[1]}));
+    EXPECT_EQ(store.unifiedContact(first.identifier(), {ContactKey::jobTitle}).jobTitle(), "Baker");
+
+    SaveRequest del;
+    del.deleteContact(contacts.value(QStringLiteral("Name1")));
+    store.execute(del);
+    EXPECT_EQ(rawNames(), QSet<QByteArray>{names[0]});
+    EXPECT_EQ(all(store).keys(), QList<QString>{QStringLiteral("Name0")});
 }

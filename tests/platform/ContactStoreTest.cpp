@@ -450,3 +450,38 @@ TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
         }
     }
 }
+
+TEST_F(StoreFixture, APictureIsReadFromTheCardOnlyWhenAskedFor)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    writeFile(QStringLiteral("home/pic.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pictured;Pia;;;\r\nFN:Pia Pictured\r\n"
+                                              "PHOTO;ENCODING=b;TYPE=JPEG:" + jpeg.toBase64() + "\r\nEND:VCARD\r\n");
+    ContactStore store(root);
+
+    // A read without the picture knows there is one, but carries none of its bytes.
+    const Contact light = only(store, QStringLiteral("Pictured"), {ContactKey::givenName, ContactKey::imageDataAvailable});
+    EXPECT_TRUE(light.imageDataAvailable());
+    EXPECT_FALSE(light.fields().imageData.has_value());
+    EXPECT_FALSE(only(store, QStringLiteral("Lovelace"), {ContactKey::imageDataAvailable}).imageDataAvailable());
+
+    // Asked for, the picture and its thumbnail come from the file.
+    const Contact full = only(store, QStringLiteral("Pictured"),
+                              {ContactKey::imageData, ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
+    EXPECT_EQ(full.imageData(), std::optional<QByteArray>(jpeg));
+    EXPECT_TRUE(full.thumbnailImageData().has_value());
+    EXPECT_TRUE(full.imageDataAvailable());
+
+    // Removing the picture from a contact read without it removes it from the card.
+    Contact removed = light;
+    removed.setImageData(std::nullopt);
+    SaveRequest r;
+    r.updateContact(removed);
+    store.execute(r);
+    EXPECT_FALSE(readFile(QStringLiteral("home/pic.vcf")).contains("PHOTO"));
+    EXPECT_FALSE(only(store, QStringLiteral("Pictured"), {ContactKey::imageDataAvailable}).imageDataAvailable());
+}
