@@ -54,7 +54,9 @@ Run start(const QString& program, const QStringList& args, const QProcessEnviron
     Run run;
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The log lines on stderr are not wanted; left unread they would fill the
+    // pipe and stop the app.
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
     process.start(program, args);

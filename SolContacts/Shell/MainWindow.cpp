@@ -157,6 +157,11 @@ void MainWindow::buildMenus()
     QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
 
+    // The list runs one refresh at a time and queues the callers behind it.
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* refresh = view->addAction(QStringLiteral("Refresh"), this, [this] { list().load(); });
+    refresh->setShortcut(QKeySequence::Refresh);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Circles"), this, [this] { m_app.showCirclesHelp(); });
     help->addAction(QStringLiteral("Show App Log"), this, [] { SolContactsApp::showAppLog(); });

@@ -11,6 +11,7 @@ SimpleHeadings::SimpleHeadings(PeopleList& list, QWidget* parent) : QListWidget(
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
+    setViewportMargins(6, 4, 0, 0);
     m_coalesce = new QTimer(this);
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(0);

@@ -66,6 +66,8 @@ SimplePeopleList::SimplePeopleList(PeopleList& list, Navigation& nav, QWidget* p
     setFrameShape(QFrame::NoFrame);
     setAlternatingRowColors(false);
     setSpacing(1);
+    // Names line up with the header's text, not with the column's edge.
+    setViewportMargins(8, 0, 0, 0);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SimplePeopleList::selectionMoved);
     connect(model(), &QAbstractItemModel::modelReset, this, &SimplePeopleList::followSelection);
     connect(&nav, &Navigation::selectionChanged, this, &SimplePeopleList::followSelection);

@@ -53,13 +53,15 @@ SimpleSidebar::SimpleSidebar(PeopleList& list, std::function<void()> onPick, QWi
     : QWidget(parent), m_list(list), m_onPick(std::move(onPick))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new ContactsWordmark(17));
     m_rows = new QListWidget;
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setIconSize(QSize(18, 18));
     m_rows->setSpacing(1);
+    // A sidebar sits on the window's colour, not on a list's white.
+    m_rows->viewport()->setBackgroundRole(QPalette::Window);
+    layout->setContentsMargins(6, 8, 0, 0);
     m_rows->setItemDelegate(new CountDelegate(m_rows));
     layout->addWidget(m_rows, 1);
 

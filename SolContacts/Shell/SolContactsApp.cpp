@@ -7,6 +7,7 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -21,7 +22,9 @@ const QString showHeadingsKey = QStringLiteral("showHeadings");
 SolContactsApp::SolContactsApp(QObject* parent) : SolContactsApp(nullptr, parent) {}
 
 SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject* parent)
-    : QObject(parent), m_addressBook(std::move(addressBook))
+    : QObject(parent),
+      m_addressBook(std::move(addressBook)),
+      m_settingsWriter(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.settings")))
 {
     loadResources();
     m_showHeadings = QSettings().value(showHeadingsKey, true).toBool();
@@ -50,8 +53,16 @@ void SolContactsApp::setShowHeadings(bool show)
     if (m_showHeadings == show)
         return;
     m_showHeadings = show;
-    QSettings().setValue(showHeadingsKey, show);
+    m_settingsWriter->pool().start([show] {
+        QSettings settings;
+        settings.setValue(showHeadingsKey, show);
+    });
     emit showHeadingsChanged();
+}
+
+void SolContactsApp::flushSettings()
+{
+    m_settingsWriter->pool().waitForDone();
 }
 
 MainWindow* SolContactsApp::newWindow()

@@ -20,6 +20,9 @@
 namespace sol {
 
 class AddressBook;
+namespace tasks {
+class SerialQueue;
+}
 class CirclesHelp;
 class ContactPhotos;
 class MainWindow;
@@ -44,6 +47,8 @@ public:
 
     bool showHeadings() const { return m_showHeadings; }
     void setShowHeadings(bool show);
+    // Waits for the settings written so far (tests; the app waits when it ends).
+    void flushSettings();
 
     // A new main window, shown, with its start-up tasks running.
     MainWindow* newWindow();
@@ -81,6 +86,8 @@ private:
     std::optional<Sidecar::Status> m_sidecar;
     std::shared_ptr<ContactPhotos> m_photos;
     bool m_showHeadings = true;
+    // Settings are written here, one at a time, never on the GUI thread.
+    std::unique_ptr<tasks::SerialQueue> m_settingsWriter;
     QList<QPointer<MainWindow>> m_windows;
     QPointer<CirclesHelp> m_circles;
     bool m_launchChecksDone = false;

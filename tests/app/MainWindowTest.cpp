@@ -108,6 +108,7 @@ TEST_F(MainWindowTest, HeadingsColumnNeedsRoomBesideTheThreeColumns)
     EXPECT_EQ(w->headingsAction()->text(), "Show Headings");
     EXPECT_EQ(w->headingsAction()->toolTip(),
               "Show the headings column (it steps aside when the window is too narrow)");
+    app->flushSettings();
     EXPECT_FALSE(QSettings().value("showHeadings").toBool());
 }
 
