@@ -166,6 +166,10 @@ QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
     if (!self)
         co_return;
     m_pendingTrash.subtract(mine);
+    // People that could not be trashed are still in the address book: show
+    // them again (the refetch rebuilt the list while they were left out).
+    if (firstFailure)
+        rebuild();
     setTrashProgress(std::nullopt);
     if (firstFailure)
         std::rethrow_exception(firstFailure);

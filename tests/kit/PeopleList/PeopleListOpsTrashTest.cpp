@@ -27,6 +27,7 @@ protected:
             const auto& p = list->trashProgress();
             progress << (p ? QStringLiteral("%1/%2").arg(p->done).arg(p->total) : QStringLiteral("-"));
         });
+        QObject::connect(list.get(), &PeopleList::trashItemsChanged, [this] { ++itemsChanged; });
     }
 
     static QString photoLine()
@@ -53,6 +54,7 @@ protected:
     QString ann, annWork, bob;
     std::shared_ptr<ContactTrash> store;
     QStringList progress;
+    int itemsChanged = 0;
     ListLog log;
 };
 
@@ -73,6 +75,7 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     EXPECT_EQ(log.starting("trashed "), QStringList{"trashed 2 cards"});
 
     ASSERT_EQ(list->trashItems().size(), 1);
+    EXPECT_EQ(itemsChanged, 1);
     const TrashItem item = list->trashItems().first();
     EXPECT_EQ(item.name, "Ann Brevell");
     QStringList names{accountName("local"), accountName("work")};
@@ -90,6 +93,7 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     EXPECT_EQ(back.memberIDs().size(), 2);
     EXPECT_EQ(list->people().size(), 2);
     EXPECT_TRUE(list->trashItems().isEmpty());
+    EXPECT_EQ(itemsChanged, 2);
     EXPECT_TRUE(trashFiles().isEmpty());
     EXPECT_EQ(idsIn("local").size(), 1);
     EXPECT_EQ(idsIn("work").size(), 2);
@@ -175,6 +179,11 @@ TEST_P(TrashFaults, AFailureHalfWayLosesNothing)
     EXPECT_FALSE(exists(bob));
     EXPECT_EQ(cardsNamed("Brevell"), c.annCardsLeft);
     EXPECT_EQ(list->people().size(), c.annCardsLeft > 0 ? 1 : 0);
+    // A person still in the address book is shown again.
+    qsizetype shown = 0;
+    for (const PeopleList::Section& section : list->sections())
+        shown += section.people.size();
+    EXPECT_EQ(shown, list->people().size());
     EXPECT_EQ(list->trashItems().size(), c.annFileWritten ? 2 : 1);
     if (c.annFileWritten) {
         // Every card that left the store is in the file, with its note.

@@ -1,0 +1,208 @@
+// Copying and moving people between accounts. A copy gives each person a
+// card in the target account; a move merges all the person's cards into one
+// card there and takes the cards of the other accounts out, into a Trash
+// file first. The loop goes on past one person's failure.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+
+#include <QPointer>
+
+namespace sol {
+
+namespace {
+
+QStringList idsOf(const QList<CardRef>& cards)
+{
+    QStringList ids;
+    ids.reserve(cards.size());
+    for (const CardRef& c : cards)
+        ids.append(c.cardID);
+    return ids;
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void PeopleList::setBulkProgress(const std::optional<BulkProgress>& progress)
+{
+    m_bulkProgress = progress;
+    emit bulkProgressChanged();
+}
+
+QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy)
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const SolLog log = m_log;
+
+    QHash<QString, QString> names;
+    for (const Account& a : std::as_const(m_accounts))
+        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+    const QString targetName = names.contains(toAccount) ? names.value(toAccount) : QStringLiteral("the account");
+
+    // Two ids of one person (two of its cards) handle that person once.
+    QList<Person> people;
+    QSet<QString> resolved;
+    for (const QString& id : std::as_const(ids)) {
+        std::optional<Person> p = person(id);
+        if (!p || resolved.contains(p->id()))
+            continue;
+        resolved.insert(p->id());
+        people.append(*p);
+    }
+    if (people.isEmpty())
+        co_return;
+
+    setBulkProgress(BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
+                                     + QStringLiteral(" to ") + targetName,
+                                 0, int(people.size())});
+
+    QStringList collected;
+    std::exception_ptr firstFailure;
+    for (const Person& p : std::as_const(people)) {
+        const QStringList personCards = cardIDs(p.id());
+        collected.append(personCards);
+        try {
+            const QList<CardRef> cards = co_await book->cards(personCards);
+            QSet<QString> accounts;
+            for (const CardRef& c : cards)
+                accounts.insert(c.accountID);
+            if (copy) {
+                if (!accounts.contains(toAccount)) {
+                    auto adding = addAccount(toAccount, p.id(), std::nullopt);
+                    collected.append(co_await std::move(adding));
+                }
+            } else if (accounts != QSet<QString>{toAccount}) {
+                auto moving = moveOne(p, cards, toAccount, names);
+                collected.append(co_await std::move(moving));
+            }
+        } catch (const std::exception& e) {
+            log.error(QStringLiteral("move to account failed for one person: ") + describe(e));
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (m_bulkProgress) {
+            ++m_bulkProgress->done;
+            emit bulkProgressChanged();
+        }
+    }
+
+    co_await refetch(collected);
+    if (!self)
+        co_return;
+    co_await loadTrash();
+    if (!self)
+        co_return;
+    setBulkProgress(std::nullopt);
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+QCoro::Task<QStringList> PeopleList::moveOne(Person person, QList<CardRef> cards, QString toAccount,
+                                             QHash<QString, QString> names)
+{
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    std::shared_ptr<ContactTrash> store = m_trash;
+    const SolLog log = m_log;
+    const QStringList ids = cardIDs(person.id());
+
+    // The cards of the other accounts are deleted at the end; without a Trash
+    // store nothing would keep a copy of them (dates, relations, pictures the
+    // merged card does not carry), so the person is not moved at all.
+    const QList<CardRef> ordered = sortCardRefs(cards, ids);
+    QList<CardRef> toRemove;
+    for (const CardRef& c : ordered)
+        if (c.accountID != toAccount)
+            toRemove.append(c);
+    if (!toRemove.isEmpty() && !store)
+        throw AddressBookError(AddressBookError::Code::readOnly);
+
+    QList<ContactDraft> drafts;
+    for (const QString& id : ids) {
+        auto reading = book->draft(id);
+        std::optional<ContactDraft> draft = co_await std::move(reading);
+        if (draft)
+            drafts.append(std::move(*draft));
+    }
+    if (drafts.isEmpty())
+        throw MergeError(MergeError::Code::notFound);
+    const ContactDraft merged = ContactDraft::merged(drafts);
+
+    auto readingNotes = book->notes(idsOf(ordered));
+    const std::optional<QStringList> notes = co_await std::move(readingNotes);
+    const std::optional<QString> mergedNote =
+        notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes)) : std::nullopt;
+
+    QStringList result;
+    QList<CardRef> kept;
+    const auto keptCard =
+        std::find_if(ordered.cbegin(), ordered.cend(), [&](const CardRef& c) { return c.accountID == toAccount; });
+    if (keptCard != ordered.cend()) {
+        const QString unified = keptCard->unifiedID;
+        auto saving = book->save(merged.withFreshIDs(unified));
+        co_await std::move(saving);
+        for (const CardRef& c : ordered)
+            if (c.unifiedID == unified)
+                kept.append(c);
+    } else {
+        auto adding = addAccount(toAccount, person.id(), merged);
+        const QString newID = co_await std::move(adding);
+        result.append(newID);
+        auto reading = book->cards(QStringList{newID});
+        kept = co_await std::move(reading);
+    }
+
+    QList<CardRef> keptInTarget;
+    for (const CardRef& c : std::as_const(kept))
+        if (c.accountID == toAccount)
+            keptInTarget.append(c);
+    if (mergedNote && !mergedNote->isEmpty()) {
+        auto writing = book->setNote(*mergedNote, idsOf(keptInTarget));
+        co_await std::move(writing);
+    }
+
+    if (!toRemove.isEmpty()) {
+        auto readingVCards = book->vCards(idsOf(toRemove));
+        const QList<QByteArray> vCards = co_await std::move(readingVCards);
+        QStringList fromAccounts;
+        for (const CardRef& c : std::as_const(toRemove)) {
+            const QString name = names.contains(c.accountID) ? names.value(c.accountID) : c.accountID;
+            if (!fromAccounts.contains(name))
+                fromAccounts.append(name);
+        }
+        std::sort(fromAccounts.begin(), fromAccounts.end(),
+                  [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
+        TrashFile file;
+        file.version = 1;
+        file.name = person.displayName() + QStringLiteral(" (from ") + fromAccounts.join(QStringLiteral(", "))
+                    + QStringLiteral(")");
+        file.deletedAt = QDateTime::currentDateTimeUtc();
+        file.cards = trashCards(toRemove, vCards, ordered, notes, names);
+        auto adding = store->add(std::move(file));
+        co_await std::move(adding);
+        for (const CardRef& c : std::as_const(toRemove)) {
+            auto deleting = book->deleteCard(c.cardID);
+            co_await std::move(deleting);
+        }
+    }
+
+    for (const CardRef& c : std::as_const(keptInTarget)) {
+        auto mapping = book->unifiedID(c.cardID);
+        const std::optional<QString> unified = co_await std::move(mapping);
+        result.append(unified.value_or(c.cardID));
+    }
+    log.log(QStringLiteral("moved one person: kept %1, removed %2").arg(kept.size()).arg(toRemove.size()));
+    co_return result;
+}
+
+} // namespace sol

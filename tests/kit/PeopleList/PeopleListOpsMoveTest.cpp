@@ -1,0 +1,320 @@
+// Copying and moving people between accounts on a real store and cloud
+// folder: a moved person ends with one merged card in the target account,
+// and every card taken out of another account is in a Trash file first,
+// also when a write fails half-way.
+#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/ScriptedAddressBook.h"
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class MoveOps : public OpsFixture
+{
+protected:
+    MoveOps()
+    {
+        QObject::connect(list.get(), &PeopleList::bulkProgressChanged, [this] {
+            const auto& p = list->bulkProgress();
+            progress << (p ? QStringLiteral("%1 %2/%3").arg(p->label).arg(p->done).arg(p->total) : QStringLiteral("-"));
+        });
+    }
+
+    void withTrash()
+    {
+        store = makeTrash();
+        list->setTrash(store);
+        run(list->loadTrash());
+    }
+    QString nameOf(const QString& account) const
+    {
+        for (const Account& a : list->accounts())
+            if (a.id == account)
+                return a.name;
+        return account;
+    }
+    // The phone numbers of every card of the family in the account.
+    QStringList phonesIn(const QString& account, const QString& family) const
+    {
+        QStringList out;
+        for (const QString& id : idsIn(account))
+            if (read(id).familyName() == family)
+                out << phonesOf(id);
+        out.sort();
+        return out;
+    }
+    QStringList cardsOfFamily(const QString& family) const
+    {
+        QStringList out;
+        for (const QString& id : allCardIDs())
+            if (read(id).familyName() == family)
+                out << id;
+        return out;
+    }
+    std::optional<TrashFile> trashFileNamed(const QString& name) const
+    {
+        for (const TrashItem& item : list->trashItems())
+            if (item.name == name)
+                return run(store->file(item.id));
+        return std::nullopt;
+    }
+    // Every phone number found in a Trash file of the family's person.
+    QStringList phonesInTrash() const
+    {
+        QStringList out;
+        for (const TrashItem& item : list->trashItems())
+            for (const TrashFile::Card& c : run(store->file(item.id)).cards)
+                for (const QByteArray& line : c.vcard.split('\n'))
+                    if (line.startsWith("TEL"))
+                        out << QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+        return out;
+    }
+
+    std::shared_ptr<ContactTrash> store;
+    QStringList progress;
+    ListLog log;
+};
+
+TEST_F(MoveOps, IdsOfNobodyChangeNothing)
+{
+    addPerson("local", "Ann", "Brevell");
+    load();
+    log.clear();
+    run(list->move({"no-such-card"}, "work", false));
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(log.starting("refetch").isEmpty());
+    EXPECT_TRUE(book->writes.isEmpty());
+}
+
+TEST_F(MoveOps, CopyGivesACardInTheTargetToThoseWhoHaveNone)
+{
+    withTrash();
+    const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:+1 818 555 0101"});
+    const QString bob = addPerson("local", "Bob", "Vemi", anchor("BOBV2345", true));
+    const QString bobWork = addPerson("work", "Bob", "Vemi", anchor("BOBV2345"));
+    load();
+
+    run(list->move({ann, bob}, "work", true));
+    EXPECT_EQ(progress, (QStringList{"Copying to Work 0/2", "Copying to Work 1/2", "Copying to Work 2/2", "-"}));
+    EXPECT_TRUE(exists(ann));
+    EXPECT_EQ(phonesIn("work", "Brevell"), QStringList{"+1 818 555 0101"});
+    EXPECT_EQ(personOf(ann).memberIDs().size(), 2);
+    // Bob was skipped, yet counted.
+    EXPECT_EQ(cardsOfFamily("Vemi").size(), 2);
+    EXPECT_TRUE(exists(bobWork));
+    EXPECT_TRUE(list->trashItems().isEmpty());
+}
+
+TEST_F(MoveOps, ATargetTheListDoesNotKnowIsNamedPlainly)
+{
+    const QString ann = addPerson("local", "Ann", "Brevell");
+    load();
+    EXPECT_ANY_THROW(run(list->move({ann}, "nowhere", true)));
+    EXPECT_EQ(progress.value(0), "Copying to the account 0/1");
+    EXPECT_EQ(progress.value(progress.size() - 1), "-");
+    EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 1);
+    EXPECT_TRUE(exists(ann));
+}
+
+TEST_F(MoveOps, MovingIntoAnExistingCardMergesAndTrashesTheOther)
+{
+    withTrash();
+    refuseNotedCards(); // noted cards are written and deleted through the scripting peer
+    const QString work = addPerson("work", "Ann", "Brevell", anchor("ANNB2345", true), {"TEL:+1 818 555 0101"});
+    const QString local =
+        addPerson("local", "Ann", "Brevell", anchor("ANNB2345"), {"TEL:+1 310 555 0102", "BDAY:1980-05-04"});
+    run(real->setNote("Work note.", {work}));
+    run(real->setNote("Home note.", {local}));
+    load();
+    const Person ann = personOf(local);
+    ASSERT_EQ(ann.memberIDs().size(), 2);
+
+    run(list->move({ann.id()}, "work", false));
+    EXPECT_EQ(progress.first(), "Moving to Work 0/1");
+    EXPECT_FALSE(exists(local));
+    ASSERT_TRUE(exists(work));
+    EXPECT_EQ(phonesOf(work), (QStringList{"+1 818 555 0101", "+1 310 555 0102"}));
+    EXPECT_EQ(noteOf(work), "Work note.\n\nHome note.");
+    EXPECT_EQ(log.starting("moved one person: "), QStringList{"moved one person: kept 1, removed 1"});
+
+    const auto file = trashFileNamed("Ann Brevell (from " + nameOf("local") + ")");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->cards.size(), 1);
+    EXPECT_EQ(file->cards[0].accountID, "local");
+    EXPECT_EQ(file->cards[0].note, "Home note.");
+    EXPECT_TRUE(file->cards[0].vcard.contains("BDAY")); // what the merged card may not carry is kept
+    EXPECT_EQ(personOf(work).accountIDs(), QStringList{"work"});
+}
+
+TEST_F(MoveOps, MovingWithoutACardInTheTargetMakesOne)
+{
+    withTrash();
+    const QString local = addPerson("local", "Ann", "Brevell", anchor("ANNB2345", true), {"TEL:+1 818 555 0101"});
+    const QString home = addPerson("home", "Ann", "Brevell", anchor("ANNB2345"), {"TEL:+1 310 555 0102"});
+    run(real->setNote("Met at the fair.", {home}));
+    load();
+
+    run(list->move({home}, "work", false));
+    EXPECT_FALSE(exists(local));
+    EXPECT_FALSE(exists(home));
+    ASSERT_EQ(idsIn("work").size(), 1);
+    const QString moved = *idsIn("work").cbegin();
+    EXPECT_EQ(phonesIn("work", "Brevell"), (QStringList{"+1 310 555 0102", "+1 818 555 0101"}));
+    EXPECT_EQ(noteOf(moved), "Met at the fair.");
+    EXPECT_EQ(personOf(moved).accountIDs(), QStringList{"work"});
+    EXPECT_EQ(list->people().size(), 1);
+
+    QStringList from{nameOf("home"), nameOf("local")};
+    std::sort(from.begin(), from.end(), [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
+    const auto file = trashFileNamed("Ann Brevell (from " + from.join(", ") + ")");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->cards.size(), 2);
+}
+
+TEST_F(MoveOps, PeopleAlreadyInTheTargetAloneAreSkipped)
+{
+    withTrash();
+    const QString one = addPerson("work", "Ann", "Brevell");
+    const QString two = addPerson("work", "Bob", "Vemi", anchor("BOBV2345", true));
+    addPerson("work", "Bob", "Vemi", anchor("BOBV2345"));
+    load();
+    run(list->move({one, two}, "work", false));
+    EXPECT_TRUE(book->writes.isEmpty());
+    EXPECT_EQ(progress.value(progress.size() - 2), "Moving to Work 2/2");
+}
+
+// Without a Trash store nothing would keep the cards a move takes out of the
+// other accounts, so nobody is moved; copying still works.
+TEST_F(MoveOps, WithoutATrashStoreAMoveDeletesNothing)
+{
+    const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"BDAY:1980-05-04"});
+    const QString bob = addPerson("work", "Bob", "Vemi");
+    load();
+    const auto failure = failureOf<AddressBookError>(list->move({ann, bob}, "work", false));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+    EXPECT_TRUE(exists(ann));
+    EXPECT_TRUE(book->writes.isEmpty());
+    EXPECT_EQ(progress.value(progress.size() - 1), "-");
+
+    run(list->move({ann}, "work", true));
+    EXPECT_TRUE(exists(ann));
+    EXPECT_EQ(idsIn("work").size(), 2);
+}
+
+TEST_F(MoveOps, TwoFailuresAreBothLoggedAndTheFirstIsThrown)
+{
+    withTrash();
+    const QString ann = addPerson("local", "Ann", "Brevell");
+    const QString bob = addPerson("local", "Bob", "Vemi");
+    const QString cy = addPerson("local", "Cy", "Orsay");
+    load();
+    book->failAt(1, "notes", std::make_exception_ptr(AddressBookError(AddressBookError::Code::hasNote)));
+    book->beforeCall = [&](const QString& op, const QString&) {
+        if (op == "notes" && !book->faultPending())
+            book->failAt(1, "draft");
+    };
+    const auto failure = failureOf<AddressBookError>(list->move({ann, bob, cy}, "work", false));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AddressBookError::Code::hasNote);
+    EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 2);
+    EXPECT_TRUE(exists(ann));
+    EXPECT_FALSE(exists(bob));
+    EXPECT_TRUE(exists(cy));
+}
+
+TEST_F(MoveOps, WithTheScriptingChannelOffNoNoteIsWritten)
+{
+    withTrash();
+    const QString work = addPerson("work", "Ann", "Brevell", anchor("ANNB2345", true));
+    const QString local = addPerson("local", "Ann", "Brevell", anchor("ANNB2345"));
+    load();
+    ContactsAppScript::isEnabled = false;
+    run(list->move({local}, "work", false));
+    ContactsAppScript::isEnabled = true;
+    EXPECT_FALSE(exists(local));
+    EXPECT_TRUE(exists(work));
+    for (const QString& w : book->writes)
+        EXPECT_FALSE(w.startsWith("setNote")) << w.toStdString();
+}
+
+// A write failing half-way through the second of three people: the other two
+// are moved, and every card of the second is either still in the store or
+// in a Trash file.
+struct MoveFault
+{
+    const char* name;
+    int n;
+    const char* op;
+    bool removedAny; // some of Bob's old cards are gone (and in a file)
+    friend void PrintTo(const MoveFault& f, std::ostream* os) { *os << f.name; }
+};
+
+class MoveFaults : public MoveOps, public ::testing::WithParamInterface<MoveFault>
+{
+};
+
+TEST_P(MoveFaults, AFailureHalfWayLosesNothing)
+{
+    const MoveFault& c = GetParam();
+    withTrash();
+    const QString ann = addPerson("local", "Ann", "Brevell");
+    const QString bob = addPerson("local", "Bob", "Vemi", anchor("BOBV2345", true), {"TEL:+1 212 555 0001"});
+    addPerson("home", "Bob", "Vemi", anchor("BOBV2345"), {"TEL:+1 212 555 0002"});
+    addPerson("work", "Bob", "Vemi", anchor("BOBV2345"), {"TEL:+1 212 555 0003"});
+    const QString cy = addPerson("local", "Cy", "Orsay");
+    run(real->setNote("Owes me lunch.", {bob}));
+    load();
+
+    // Count from Bob's first call of the operation on.
+    bool armed = false;
+    book->beforeCall = [&](const QString& op, const QString& target) {
+        if (!armed && op == "cards" && target.contains(bob)) {
+            armed = true;
+            if (QString::fromLatin1(c.op) == "trash") {
+                // A file where the Trash folder should be: the Trash write fails.
+                QDir(cloud + "/Documents").rename("Trash", "Trash-away");
+                writeFile("../cloud/Documents/Trash", "not a folder");
+            } else {
+                book->failAt(c.n, c.op);
+            }
+        }
+        if (armed && op == "cards" && target.contains(cy) && QFileInfo(trashFolder()).isFile()) {
+            QFile::remove(trashFolder());
+            QDir(cloud + "/Documents").rename("Trash-away", "Trash");
+        }
+    };
+    EXPECT_ANY_THROW(run(list->move({ann, bob, cy}, "work", false)));
+    EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 1);
+    EXPECT_EQ(progress.value(progress.size() - 2), "Moving to Work 3/3");
+    EXPECT_EQ(progress.value(progress.size() - 1), "-");
+
+    // Ann and Cy were moved.
+    EXPECT_FALSE(exists(ann));
+    EXPECT_FALSE(exists(cy));
+    EXPECT_EQ(cardsOfFamily("Brevell").size(), 1);
+    EXPECT_EQ(cardsOfFamily("Orsay").size(), 1);
+
+    // Bob: every number is in the store or in the Trash.
+    QStringList found;
+    for (const QString account : {"local", "home", "work"})
+        found << phonesIn(account, "Vemi");
+    found << phonesInTrash();
+    for (const char* phone : {"+1 212 555 0001", "+1 212 555 0002", "+1 212 555 0003"})
+        EXPECT_TRUE(found.contains(QString::fromLatin1(phone))) << phone;
+    EXPECT_EQ(phonesIn("local", "Vemi").isEmpty() || phonesIn("home", "Vemi").isEmpty(), c.removedAny);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MoveFaults,
+    ::testing::Values(MoveFault{"ReadingADraft", 2, "draft", false},
+                      MoveFault{"ReadingTheNotes", 1, "notes", false},
+                      MoveFault{"SavingTheKeptCard", 1, "save", false},
+                      MoveFault{"WritingTheNote", 1, "setNote", false},
+                      MoveFault{"ReadingTheVCards", 1, "vCards", false},
+                      MoveFault{"WritingTheTrashFile", 0, "trash", false},
+                      MoveFault{"TheSecondDeletion", 2, "deleteCard", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
