@@ -34,8 +34,7 @@ PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* paren
     m_stack->addWidget(m_trash);
 
     m_noAccess = new QLabel(noticeText(QStringLiteral("No Access to Contacts"),
-                                       QStringLiteral("Allow access in Settings \u25B8 Privacy & Security \u25B8 "
-                                                      "Contacts.")));
+                                       QStringLiteral("Allow reading and writing the address book's folder.")));
     m_noAccess->setAlignment(Qt::AlignCenter);
     m_noAccess->setWordWrap(true);
     m_stack->addWidget(m_noAccess);

@@ -127,8 +127,8 @@ void TrashScreen::refresh()
     m_rows->clear();
     if (!m_list.trash()) {
         m_shows = Shows::noTrash;
-        m_notice->setText(noticeText(QStringLiteral("Trash Needs iCloud Drive"),
-                                     QStringLiteral("Deleted contacts are kept in iCloud Drive.")));
+        m_notice->setText(noticeText(QStringLiteral("Trash Needs the Cloud Folder"),
+                                     QStringLiteral("Deleted contacts are kept in the cloud folder.")));
         m_stack->setCurrentIndex(0);
         m_bar->hide();
         return;

@@ -7,7 +7,9 @@
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/Shell/RowThumbnails.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -167,6 +169,30 @@ TEST_F(PeopleTableTest, ScrollToTopTokenScrollsEvenWithoutNewRows)
     ASSERT_GT(table.verticalScrollBar()->value(), 0);
     list().scrollToTop();
     EXPECT_EQ(table.verticalScrollBar()->value(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PeopleTableTest, RowPictureFollowsANewPhoto)
+{
+    const QString ann = idOf("Ann Abbot");
+    RowThumbnails& pictures = table.thumbnails();
+    EXPECT_TRUE(pictures.image(ann).isNull());
+    ASSERT_TRUE(waitFor([&] { return !pictures.loading().contains(ann); }));
+    EXPECT_TRUE(pictures.image(ann).isNull()) << "no picture on the card";
+
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "JPEG");
+    tasks::waitFor(list().setContactPhoto(jpeg, ann));
+    // The row asks again when painted; the new picture comes, not the old "none".
+    ASSERT_TRUE(waitFor([&] { return !pictures.image(ann).isNull(); }));
+    EXPECT_LE(pictures.image(ann).width(), RowThumbnails::side);
 }
 
 } // namespace
