@@ -80,6 +80,9 @@ struct PaintWatch : QObject
     }
 };
 
+// When the list's new rows were ready, before the views took them.
+double listReadyMs = 0;
+
 // Runs the event loop until the table has painted after `changed` turned true.
 double untilRepainted(PaintWatch& watch, const std::function<bool()>& changed, QElapsedTimer& clock)
 {
@@ -90,6 +93,7 @@ double untilRepainted(PaintWatch& watch, const std::function<bool()>& changed, Q
         if (!seen && changed()) {
             seen = true;
             paintsAtChange = watch.paints;
+            listReadyMs = clock.nsecsElapsed() / 1e6;
         }
         if (seen && watch.paints > paintsAtChange)
             return clock.nsecsElapsed() / 1e6;
@@ -121,6 +125,7 @@ void bench(int count)
 
     // One keystroke: "m" typed into an empty search field.
     std::vector<double> keys;
+    std::vector<double> keyLists;
     for (const QString& text : {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar")}) {
         QElapsedTimer clock;
         const int id = list.listID();
@@ -128,6 +133,7 @@ void bench(int count)
         window.searchField()->setText(text);
         const double ms = untilRepainted(watch, [&] { return list.listID() != id; }, clock);
         keys.push_back(std::max(0.0, ms - 30));
+        keyLists.push_back(std::max(0.0, listReadyMs - 30));
     }
     window.searchField()->clear();
     QElapsedTimer settle;
@@ -135,12 +141,14 @@ void bench(int count)
     untilRepainted(watch, [&] { return list.searchText().isEmpty(); }, settle);
 
     std::vector<double> sorts;
+    std::vector<double> sortLists;
     for (const PeopleList::SortOrder order : {PeopleList::SortOrder::firstName, PeopleList::SortOrder::lastName}) {
         QElapsedTimer clock;
         const int id = list.listID();
         clock.start();
         list.sort(order);
         sorts.push_back(untilRepainted(watch, [&] { return list.listID() != id; }, clock));
+        sortLists.push_back(listReadyMs);
     }
 
     // 120 Down presses at 60 per second; lateness of each step's repaint.
@@ -161,9 +169,12 @@ void bench(int count)
         worst = std::max(worst, run.nsecsElapsed() / 1e6 - due);
     }
     std::sort(keys.begin(), keys.end());
-    std::printf("%d people: keystroke to repaint %.1f ms (median of 3, worst %.1f) | sort switch %.1f / %.1f ms | "
+    std::sort(keyLists.begin(), keyLists.end());
+    std::printf("%d people: keystroke to repaint %.1f ms (median of 3, worst %.1f; the list's own part %.1f) | "
+                "sort switch %.1f / %.1f ms (the list's own part %.1f / %.1f) | "
                 "selection steps: latest %.1f ms after due | views memory %lld KiB\n",
-                count, keys[1], keys.back(), sorts[0], sorts[1], worst, static_cast<long long>(after - before));
+                count, keys[1], keys.back(), keyLists[1], sorts[0], sorts[1], sortLists[0], sortLists[1], worst,
+                static_cast<long long>(after - before));
     std::fflush(stdout);
 }
 

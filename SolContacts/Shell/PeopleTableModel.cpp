@@ -3,7 +3,10 @@
 #include "SolContacts/Shell/PersonDrag.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
+
 #include <QMimeData>
+#include <QPointer>
 #include <algorithm>
 
 namespace sol {
@@ -30,21 +33,20 @@ void PeopleTableModel::sync()
 void PeopleTableModel::rebuild(bool showHeaders)
 {
     QList<Row> rows;
-    QHash<QString, int> rowOf;
     qsizetype total = 0;
     for (const PeopleList::Section& section : m_list.sections())
         total += section.people.size() + 1;
     rows.reserve(total);
-    rowOf.reserve(total);
     for (const PeopleList::Section& section : m_list.sections()) {
         if (showHeaders)
             rows.append(Row{section.letter, std::nullopt});
-        for (const Person& person : section.people) {
-            rowOf.insert(person.id(), int(rows.size())); // a repeated id keeps its last row
+        for (const Person& person : section.people)
             rows.append(Row{QString(), person});
-        }
     }
 
+    // Look-ups made while the views take the new rows walk them.
+    ++m_rowOfGeneration;
+    m_rowOfReady = false;
     const bool inPlace = !showHeaders && !m_hadHeaders;
     if (inPlace) {
         const int before = int(m_rows.size());
@@ -52,27 +54,59 @@ void PeopleTableModel::rebuild(bool showHeaders)
         if (after > before) {
             beginInsertRows({}, before, after - 1);
             m_rows = std::move(rows);
-            m_rowOf = std::move(rowOf);
             endInsertRows();
         } else if (after < before) {
             beginRemoveRows({}, after, before - 1);
             m_rows = std::move(rows);
-            m_rowOf = std::move(rowOf);
             endRemoveRows();
         } else {
             m_rows = std::move(rows);
-            m_rowOf = std::move(rowOf);
         }
         if (!m_rows.isEmpty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     } else {
         beginResetModel();
         m_rows = std::move(rows);
-        m_rowOf = std::move(rowOf);
         endResetModel();
     }
+    // The index of rows by person is built off the GUI thread: on a large
+    // list it costs more than the rows themselves. Until it comes, a look-up
+    // walks the rows.
+    indexRows(m_rows);
     m_hadHeaders = showHeaders;
     emit rowsRebuilt(!inPlace);
+}
+
+void PeopleTableModel::indexRows(QList<Row> rows)
+{
+    ++m_rowOfGeneration;
+    m_rowOf.clear();
+    m_rowOfReady = false;
+    [](QPointer<PeopleTableModel> self, QList<Row> rows, quint64 generation) -> QCoro::Task<void> {
+        auto work = tasks::run(tasks::utility(), [rows = std::move(rows)] {
+            QHash<QString, int> rowOf;
+            rowOf.reserve(rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (rows[i].person)
+                    rowOf.insert(rows[i].person->id(), int(i)); // a repeated id keeps its last row
+            return rowOf;
+        });
+        QHash<QString, int> rowOf = co_await std::move(work);
+        if (!self || self->m_rowOfGeneration != generation)
+            co_return;
+        self->m_rowOf = std::move(rowOf);
+        self->m_rowOfReady = true;
+    }(this, std::move(rows), m_rowOfGeneration);
+}
+
+int PeopleTableModel::rowOf(const QString& id) const
+{
+    if (m_rowOfReady)
+        return m_rowOf.value(id, -1);
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+        if (m_rows[i].person && m_rows[i].person->id() == id)
+            return int(i);
+    return -1;
 }
 
 const Person* PeopleTableModel::personAt(int row) const

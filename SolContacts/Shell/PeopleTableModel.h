@@ -39,7 +39,7 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     const Person* personAt(int row) const;
     // The row of a person, or -1.
-    int rowOf(const QString& id) const { return m_rowOf.value(id, -1); }
+    int rowOf(const QString& id) const;
     bool hasHeaders() const { return m_hadHeaders; }
     // Brings the rows in line with the list now, instead of on the next turn.
     void sync();
@@ -64,12 +64,15 @@ signals:
 
 private:
     void rebuild(bool showHeaders);
+    void indexRows(QList<Row> rows);
 
     PeopleList& m_list;
     QList<Row> m_rows;
     QHash<QString, int> m_rowOf;
     int m_listID = -1;
     bool m_hadHeaders = true;
+    bool m_rowOfReady = false;
+    quint64 m_rowOfGeneration = 0;
     QTimer m_coalesce;
 };
 

@@ -196,3 +196,25 @@ TEST_F(PeopleTableTest, RowPictureFollowsANewPhoto)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PeopleTableTest, RowOfAnswersWhileItsIndexIsBuiltAndAfter)
+{
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const QString& id : table.rowIDs()) {
+            const int row = model().rowOf(id);
+            ASSERT_NE(model().personAt(row), nullptr) << id.toStdString();
+            EXPECT_EQ(model().personAt(row)->id(), id);
+        }
+        EXPECT_EQ(model().rowOf("nobody"), -1);
+    };
+    list().setSearchText("b");
+    model().sync();
+    check("at once");
+    QTest::qWait(200);
+    check("after the index came");
+}
+
+} // namespace
