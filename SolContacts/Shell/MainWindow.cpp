@@ -6,9 +6,11 @@
 #include "SolContacts/Shell/Icons.h"
 #include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/SimpleHeadings.h"
-#include "SolContacts/Shell/SimplePeopleList.h"
-#include "SolContacts/Shell/SimpleSidebar.h"
+#include "SolContacts/Shell/HeadingsColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
+#include "SolContacts/Shell/PeopleListPane.h"
+#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/WindowRules.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -71,9 +73,9 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setChildrenCollapsible(false);
-    auto* sidebar = new SimpleSidebar(people, [this] { m_nav->setColumn(Navigation::Column::content); });
-    sidebar->setMinimumWidth(window::sidebarMinimum);
-    m_splitter->addWidget(sidebar);
+    m_sidebar = new Sidebar(people, [this] { m_nav->setColumn(Navigation::Column::content); });
+    m_sidebar->setMinimumWidth(window::sidebarMinimum);
+    m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(buildListColumn());
     m_detail = new DetailColumn(people, *m_nav, *m_actions);
     m_detail->setMinimumWidth(window::detailMinimum);
@@ -100,7 +102,10 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
-    connect(m_people, &SimplePeopleList::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
+    connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
+    KeyNav::shared().install();
+    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, m_detail, m_search,
+                                           [this] { return m_nav->selection().has_value(); }});
 
     refreshTitle();
     refreshSort();
@@ -125,7 +130,7 @@ QWidget* MainWindow::buildListColumn()
     auto* row = new QHBoxLayout(m_listColumn);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_headings = new SimpleHeadings(list());
+    m_headings = new HeadingsColumn(list());
     row->addWidget(m_headings);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
@@ -139,9 +144,10 @@ QWidget* MainWindow::buildListColumn()
     stack->setSpacing(0);
     m_header = new ListHeader(list());
     stack->addWidget(m_header);
-    m_people = new SimplePeopleList(list(), *m_nav);
-    m_people->setMinimumWidth(window::listMinimum);
-    stack->addWidget(m_people, 1);
+    m_pane = new PeopleListPane(list(), *m_nav);
+    m_pane->setMinimumWidth(window::listMinimum);
+    m_people = m_pane->table();
+    stack->addWidget(m_pane, 1);
     row->addLayout(stack, 1);
     return m_listColumn;
 }

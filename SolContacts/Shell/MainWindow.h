@@ -26,8 +26,10 @@ class DetailColumn;
 class LaunchHooks;
 class Navigation;
 class PeopleList;
-class SimpleHeadings;
-class SimplePeopleList;
+class HeadingsColumn;
+class PeopleListPane;
+class PeopleTable;
+class Sidebar;
 class SolContactsApp;
 
 class MainWindow : public QMainWindow
@@ -54,7 +56,9 @@ public:
     QWidget* headingsColumn() const;
     QWidget* listColumn() const { return m_listColumn; }
     QSplitter* splitter() const { return m_splitter; }
-    SimplePeopleList* peopleList() const { return m_people; }
+    PeopleTable* peopleList() const { return m_people; }
+    PeopleListPane* listPane() const { return m_pane; }
+    Sidebar* sidebar() const { return m_sidebar; }
     DetailColumn* detailColumn() const { return m_detail; }
 
     QAction* newContactAction() const { return m_newContact; }
@@ -110,9 +114,11 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_listColumn = nullptr;
     QLabel* m_header = nullptr;
-    SimpleHeadings* m_headings = nullptr;
+    HeadingsColumn* m_headings = nullptr;
     QWidget* m_headingsDivider = nullptr;
-    SimplePeopleList* m_people = nullptr;
+    Sidebar* m_sidebar = nullptr;
+    PeopleListPane* m_pane = nullptr;
+    PeopleTable* m_people = nullptr;
     DetailColumn* m_detail = nullptr;
     QAction* m_newContact = nullptr;
     QAction* m_headingsToggle = nullptr;

@@ -7,9 +7,11 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QPointer>
 #include <QSettings>
 
@@ -162,6 +164,9 @@ void SolContactsApp::runSidecarChecks()
     emit sidecarChecksStarted();
 }
 
-void SolContactsApp::installTrash() {}
+void SolContactsApp::installTrash()
+{
+    list().setTrash(std::make_shared<ContactTrash>(QDir(m_sidecar->documents).filePath(QStringLiteral("Trash"))));
+}
 
 } // namespace sol

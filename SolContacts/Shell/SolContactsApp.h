@@ -76,8 +76,7 @@ private slots:
     void runLaunchChecks();
     // The checks that need the sidecar; there are none to run yet.
     void runSidecarChecks();
-    // Hands the Trash store on "<Documents>/Trash" to the list; the list
-    // takes none yet.
+    // Hands the Trash store on "<Documents>/Trash" to the list.
     void installTrash();
 
 private:

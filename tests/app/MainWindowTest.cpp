@@ -6,7 +6,8 @@
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/SimplePeopleList.h"
+#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/WindowRules.h"
 
 #include <QAction>
@@ -290,11 +291,12 @@ TEST_F(MainWindowTest, TableSelectionPicksTwoOrMore)
 {
     auto w = window();
     QCoreApplication::processEvents(); // the list's rows are built on the next turn
-    QAbstractItemView* people = w->peopleList();
-    ASSERT_GE(people->model()->rowCount(), 3);
-    people->selectionModel()->select(people->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
-    EXPECT_EQ(w->navigation().selection(), people->model()->index(0, 0).data(Qt::UserRole).toString());
-    people->selectionModel()->select(people->model()->index(2, 0), QItemSelectionModel::Select);
+    PeopleTable* people = w->peopleList();
+    const int first = people->rowsModel().rowOf(people->rowIDs().at(0));
+    const int third = people->rowsModel().rowOf(people->rowIDs().at(2));
+    people->selectionModel()->select(people->model()->index(first, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(w->navigation().selection(), people->rowIDs().at(0));
+    people->selectionModel()->select(people->model()->index(third, 0), QItemSelectionModel::Select);
     EXPECT_EQ(w->navigation().picked().size(), 2);
     EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::picked);
 }

@@ -1,0 +1,69 @@
+#include "SolContacts/Shell/Avatar.h"
+
+#include "SolContacts/Shell/Fonts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace sol::avatar {
+
+QString initials(const QString& name)
+{
+    QString letters;
+    int found = 0;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const char32_t c : word.toUcs4()) {
+            if (QChar::isLetter(c)) {
+                letters += QString::fromUcs4(&c, 1);
+                ++found;
+                break;
+            }
+        }
+        if (found == 2)
+            break;
+    }
+    return letters.toUpper();
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(rect);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    if (image.isNull()) {
+        painter.fillRect(rect, QColor(142, 142, 147));
+        painter.setPen(Qt::white);
+        painter.setFont(fonts::ofSize(0.4 * rect.height(), QFont::DemiBold));
+        painter.drawText(rect, Qt::AlignCenter, initials);
+    } else {
+        const double scale = std::max(rect.width() / image.width(), rect.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        const QRectF target(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        painter.drawImage(target, image);
+    }
+    painter.restore();
+}
+
+} // namespace sol::avatar
+
+namespace sol {
+
+AvatarView::AvatarView(QWidget* parent) : QWidget(parent) {}
+
+void AvatarView::set(const QImage& image, const QString& name)
+{
+    m_image = image;
+    m_initials = avatar::initials(name);
+    update();
+}
+
+void AvatarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    avatar::paint(painter, QRectF(rect()), m_image, m_initials);
+}
+
+} // namespace sol

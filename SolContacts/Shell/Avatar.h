@@ -1,0 +1,44 @@
+#pragma once
+// The round picture of a person: their photo cut to a circle, or up to two
+// initials on grey. Shared by the people table and the contact page.
+#include <QImage>
+#include <QWidget>
+
+class QPainter;
+
+namespace sol::avatar {
+
+// The first letter of each of the first two words that have one, upper-cased
+// ("red green blue" gives "RG", "(ab) cd" gives "AC", "42" gives nothing).
+QString initials(const QString& name);
+
+// Paints in the circle inscribed in rect: the image covering it, or the
+// initials in white on grey when there is no image.
+void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials);
+
+} // namespace sol::avatar
+
+namespace sol {
+
+class AvatarView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AvatarView(QWidget* parent = nullptr);
+
+    // The initials always follow the name given now, and the picture the
+    // image given now.
+    void set(const QImage& image, const QString& name);
+    const QImage& image() const { return m_image; }
+    const QString& initials() const { return m_initials; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+    QString m_initials;
+};
+
+} // namespace sol

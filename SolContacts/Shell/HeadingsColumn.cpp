@@ -1,0 +1,113 @@
+#include "SolContacts/Shell/HeadingsColumn.h"
+
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace sol {
+
+namespace {
+
+constexpr int keyRole = Qt::UserRole;
+constexpr int countRole = Qt::UserRole + 1;
+
+class HeadingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(60, 24); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF rect = QRectF(option.rect).adjusted(4, 1, -4, -1);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(QPalette::Highlight));
+            painter->drawRoundedRect(rect, 5, 5);
+        }
+        QFont font = fonts::ofSize(12);
+        painter->setFont(font);
+        const QFontMetricsF metrics(font);
+        const QString count = index.data(countRole).toString();
+        const double countWidth = metrics.horizontalAdvance(count);
+        const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText);
+        painter->setPen(selected ? ink : option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, count);
+        painter->setPen(ink);
+        const QRectF text = rect.adjusted(6, 0, -6 - countWidth - 4, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+HeadingsColumn::HeadingsColumn(PeopleList& list, QWidget* parent)
+    : QListWidget(parent), m_list(list), m_coalesce(new QTimer(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new HeadingDelegate(this));
+    viewport()->setBackgroundRole(QPalette::Window);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &HeadingsColumn::rebuild);
+    connect(&list, &PeopleList::headingsChanged, m_coalesce, qOverload<>(&QTimer::start));
+    connect(&list, &PeopleList::headingFilterChanged, this, &HeadingsColumn::followFilter);
+    // A new sort starts the column afresh, at the top.
+    connect(&list, &PeopleList::sortOrderChanged, this, [this] {
+        rebuild();
+        scrollToTop();
+    });
+    connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (m_building || !item)
+            return;
+        const QString key = item->data(keyRole).toString();
+        const std::optional<QString> filter = key == allKey ? std::nullopt : std::optional<QString>(key);
+        if (m_list.headingFilter() != filter)
+            m_list.setHeadingFilter(filter);
+    });
+    rebuild();
+}
+
+void HeadingsColumn::rebuild()
+{
+    m_coalesce->stop();
+    m_building = true;
+    clear();
+    qint64 all = 0;
+    for (const PeopleList::Heading& heading : m_list.headings())
+        all += heading.count;
+    auto add = [this](const QString& title, const QString& key, qint64 count) {
+        auto* item = new QListWidgetItem(title, this);
+        item->setData(keyRole, key);
+        item->setData(countRole, QString::number(count));
+        item->setToolTip(title);
+    };
+    add(QStringLiteral("All"), allKey, all);
+    for (const PeopleList::Heading& heading : m_list.headings())
+        add(heading.title, heading.title, heading.count);
+    m_building = false;
+    followFilter();
+}
+
+void HeadingsColumn::followFilter()
+{
+    const QString key = m_list.headingFilter().value_or(allKey);
+    m_building = true;
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->data(keyRole).toString() == key)
+            setCurrentRow(i);
+    m_building = false;
+}
+
+} // namespace sol

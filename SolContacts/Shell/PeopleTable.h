@@ -1,0 +1,67 @@
+#pragma once
+// The people table of a main window: the visible list drawn by a painting
+// delegate, one 44-pixel row per person under 26-pixel heading rows. The
+// selection goes to the window's navigation (one row chooses a person, two or
+// more pick them) and follows it back; Delete and Backspace move the chosen
+// people to the Trash without asking, as does the "Move to Trash" menu item;
+// dragged rows carry one "solcontacts-person:" line each.
+#include <QTableView>
+
+namespace sol {
+
+class Navigation;
+class PeopleList;
+class PeopleTableModel;
+class RowThumbnails;
+
+class PeopleTable : public QTableView
+{
+    Q_OBJECT
+
+public:
+    PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent = nullptr);
+
+    PeopleTableModel& rowsModel() const { return *m_model; }
+    RowThumbnails& thumbnails() const { return *m_thumbnails; }
+    // Ids of the person rows in order.
+    QStringList rowIDs() const;
+    // Ids of the selected person rows, ascending.
+    QStringList selectedIDs() const;
+
+    // Moves the selected people to the Trash; the failure goes to the
+    // list's action error.
+    void trashSelection();
+    // The context menu's action for the row clicked: the whole selection
+    // when that row is part of it, else the row alone.
+    void trashClicked(int row);
+    // Selects the first person row when nothing is selected; true when it did.
+    bool selectFirstIfNone();
+
+signals:
+    void firstPeoplePainted();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    // Keys step over heading rows, which cannot be chosen.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void rowsRebuilt(bool reset);
+    void applyRowHeights();
+    void syncSelection(bool scroll);
+    void selectionMoved();
+    void trash(const QStringList& ids);
+
+    PeopleList& m_list;
+    Navigation& m_nav;
+    PeopleTableModel* m_model;
+    RowThumbnails* m_thumbnails;
+    int m_topToken;
+    bool m_updating = false;
+    bool m_paintedPeople = false;
+};
+
+} // namespace sol

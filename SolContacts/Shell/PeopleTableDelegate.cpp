@@ -1,0 +1,99 @@
+#include "SolContacts/Shell/PeopleTableDelegate.h"
+
+#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Shell/Avatar.h"
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/Shell/RowThumbnails.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace sol {
+
+PeopleTableDelegate::PeopleTableDelegate(RowThumbnails& thumbnails, QObject* parent)
+    : QStyledItemDelegate(parent), m_thumbnails(thumbnails)
+{
+}
+
+QString PeopleTableDelegate::detailText(const QString& displayName, const QString& organization)
+{
+    return organization.isEmpty() || organization == displayName ? QString() : organization;
+}
+
+PeopleTableDelegate::Layout PeopleTableDelegate::layout(const QRectF& row, bool hasBadge, bool hasDetail)
+{
+    const double x = row.x(), y = row.y(), w = row.width(), h = row.height();
+    Layout l;
+    l.avatar = QRectF(x + 6, y + (h - 32) / 2, 32, 32);
+    l.badge = QRectF(x + w - 28, y + (h - 20) / 2, 20, 20);
+    const double right = hasBadge ? l.badge.left() - 6 : x + w - 8;
+    const double t = std::max(0.0, right - (x + 48));
+    if (hasDetail) {
+        l.name = QRectF(x + 48, y + h / 2 - 17, t, 17);
+        l.detail = QRectF(x + 48, y + h / 2 + 1, t, 14);
+    } else {
+        l.name = QRectF(x + 48, y + (h - 17) / 2, t, 17);
+    }
+    return l;
+}
+
+QSize PeopleTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    return QSize(200, index.data(PeopleTableModel::headerRole).toBool() ? headerHeight : personHeight);
+}
+
+void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const PeopleTableModel*>(index.model());
+    if (!model || index.row() >= model->rows().size())
+        return;
+    const PeopleTableModel::Row& row = model->rows()[index.row()];
+    const QPalette& palette = option.palette;
+    painter->save();
+    if (row.isHeader()) {
+        painter->fillRect(option.rect, palette.color(QPalette::Base));
+        painter->setFont(fonts::ofSize(11, QFont::DemiBold));
+        painter->setPen(palette.color(QPalette::PlaceholderText));
+        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, row.header);
+        painter->restore();
+        return;
+    }
+
+    const Person& person = *row.person;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        const QRectF pill = QRectF(option.rect).adjusted(2, 1, -2, -1);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(QPalette::Highlight));
+        painter->drawRoundedRect(pill, 6, 6);
+    }
+    const QString detail = detailText(person.displayName(), person.organization());
+    const Layout l = layout(QRectF(option.rect), person.circle().has_value(), !detail.isEmpty());
+
+    avatar::paint(*painter, l.avatar, m_thumbnails.image(person.id()), avatar::initials(person.displayName()));
+    if (person.circle())
+        paintCircleBadge(*painter, l.badge, *person.circle());
+
+    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    QColor secondary = selected ? text : palette.color(QPalette::PlaceholderText);
+    if (selected)
+        secondary.setAlphaF(0.8f);
+    QFont nameFont = fonts::ofSize(13);
+    painter->setFont(nameFont);
+    painter->setPen(text);
+    const QFontMetricsF nameMetrics(nameFont);
+    painter->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(person.displayName(), Qt::ElideRight, l.name.width()));
+    if (!detail.isEmpty()) {
+        QFont detailFont = fonts::ofSize(11);
+        painter->setFont(detailFont);
+        painter->setPen(secondary);
+        painter->drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(detailFont).elidedText(detail, Qt::ElideRight, l.detail.width()));
+    }
+    painter->restore();
+}
+
+} // namespace sol

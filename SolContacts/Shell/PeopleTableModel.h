@@ -1,0 +1,79 @@
+#pragma once
+// The rows of the people table: the visible list's people, under a heading
+// row per section when the whole list is shown, flat while a search or a
+// single heading is active. The rows follow the list's identifier only: a
+// new identifier brings new rows, anything else leaves them be. When neither
+// the old nor the new rows have headings (typing on in a search), rows are
+// inserted, removed and refreshed in place, so the view keeps its scroll
+// position; otherwise the model resets.
+#include "SolContactsKit/Model/Person.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QTimer>
+#include <optional>
+
+namespace sol {
+
+class PeopleList;
+
+class PeopleTableModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    // Qt::UserRole carries a person row's id.
+    static constexpr int idRole = Qt::UserRole;
+    static constexpr int headerRole = Qt::UserRole + 1;
+
+    struct Row
+    {
+        QString header;               // the heading text of a heading row
+        std::optional<Person> person; // absent on a heading row
+        bool isHeader() const { return !person; }
+    };
+
+    explicit PeopleTableModel(PeopleList& list, QObject* parent = nullptr);
+
+    PeopleList& list() const { return m_list; }
+    const QList<Row>& rows() const { return m_rows; }
+    const Person* personAt(int row) const;
+    // The row of a person, or -1.
+    int rowOf(const QString& id) const;
+    bool hasHeaders() const { return m_hadHeaders; }
+    // Brings the rows in line with the list now, instead of on the next turn.
+    void sync();
+    // Ids of the person rows among the given ones, ascending, headings and
+    // rows outside the model left out.
+    QStringList idsOfRows(QList<int> rows) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    // Refreshes a person's row, when the person is shown (a thumbnail came).
+    void refreshPerson(const QString& id);
+
+signals:
+    // After new rows: reset tells whether the model was reset (headings came
+    // or went) or updated in place.
+    void rowsRebuilt(bool reset);
+
+private:
+    void rebuild(bool showHeaders);
+    void indexRows(QList<Row> rows);
+
+    PeopleList& m_list;
+    QList<Row> m_rows;
+    QHash<QString, int> m_rowOf;
+    int m_listID = -1;
+    bool m_hadHeaders = true;
+    bool m_rowOfReady = false;
+    quint64 m_rowOfGeneration = 0;
+    QTimer m_coalesce;
+};
+
+} // namespace sol

@@ -1,0 +1,83 @@
+#include "SolContacts/Shell/RowThumbnails.h"
+
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QPointer>
+
+namespace sol {
+
+namespace {
+
+QImage decodeScaled(const QByteArray& bytes)
+{
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    if (image.width() > RowThumbnails::side || image.height() > RowThumbnails::side)
+        image = image.scaled(RowThumbnails::side, RowThumbnails::side, Qt::KeepAspectRatioByExpanding,
+                             Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+RowThumbnails::RowThumbnails(PeopleList& list, QObject* parent) : QObject(parent), m_list(list)
+{
+    m_images.setMaxCost(600);
+    connect(&list, &PeopleList::cardsVersionChanged, this, &RowThumbnails::forget);
+}
+
+QImage RowThumbnails::image(const QString& id)
+{
+    if (const QImage* image = m_images.object(id))
+        return *image;
+    if (m_none.contains(id) || m_loading.contains(id))
+        return {};
+    const PeopleList::CachedThumbnail cached = m_list.cachedThumbnail(id);
+    switch (cached.state) {
+    case PeopleList::CachedThumbnail::State::noThumbnail: m_none.insert(id); break;
+    case PeopleList::CachedThumbnail::State::cached: load(id, cached.bytes, true); break;
+    case PeopleList::CachedThumbnail::State::notCached: load(id, {}, false); break;
+    }
+    return {};
+}
+
+void RowThumbnails::forget()
+{
+    ++m_generation;
+    m_images.clear();
+    m_none.clear();
+    m_loading.clear();
+}
+
+void RowThumbnails::load(const QString& id, QByteArray bytes, bool haveBytes)
+{
+    m_loading.insert(id);
+    [](QPointer<RowThumbnails> self, PeopleList* list, QString id, QByteArray bytes, bool haveBytes,
+       quint64 generation) -> QCoro::Task<void> {
+        std::optional<QByteArray> data = haveBytes ? std::optional<QByteArray>(bytes) : std::nullopt;
+        if (!haveBytes) {
+            try {
+                data = co_await list->thumbnail(id);
+            } catch (...) {
+                data.reset();
+            }
+        }
+        QImage image;
+        if (data && !data->isEmpty()) {
+            auto work = tasks::run(tasks::utility(), [bytes = *data] { return decodeScaled(bytes); });
+            image = co_await std::move(work);
+        }
+        if (!self || self->m_generation != generation)
+            co_return;
+        self->m_loading.remove(id);
+        if (image.isNull())
+            self->m_none.insert(id);
+        else
+            self->m_images.insert(id, new QImage(std::move(image)));
+        emit self->arrived(id);
+    }(this, &m_list, id, std::move(bytes), haveBytes, m_generation);
+}
+
+} // namespace sol

@@ -1,0 +1,59 @@
+#include "SolContacts/Shell/StatusLine.h"
+
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QTimer>
+
+namespace sol {
+
+QString StatusLine::text(const PeopleList& list)
+{
+    QStringList parts;
+    parts.append(QStringLiteral("%1 contacts").arg(list.matchCount()));
+    const PeopleList::Timings& timings = list.timings();
+    if (const auto& trash = list.trashProgress()) {
+        parts.append(QStringLiteral("\u00B7 moving %1 of %2 to Trash\u2026").arg(trash->done + 1).arg(trash->total));
+    } else if (const auto& bulk = list.bulkProgress()) {
+        parts.append(QStringLiteral("\u00B7 %1: %2 of %3\u2026")
+                         .arg(bulk->label)
+                         .arg(std::min(bulk->done + 1, bulk->total))
+                         .arg(bulk->total));
+    } else if (list.isLoading()) {
+        parts.append(QStringLiteral("\u00B7 refreshing"));
+    } else if (timings.fetchMs) {
+        parts.append(timings.refreshKind == QStringLiteral("changes")
+                         ? QStringLiteral("\u00B7 changes in %1 ms").arg(*timings.fetchMs)
+                         : QStringLiteral("\u00B7 full read in %1 ms").arg(*timings.fetchMs));
+    }
+    if (timings.cacheMs)
+        parts.append(QStringLiteral("\u00B7 cache %1 ms").arg(*timings.cacheMs));
+    return parts.join(QLatin1Char(' '));
+}
+
+StatusLine::StatusLine(PeopleList& list, QWidget* parent) : QLabel(parent), m_list(list), m_coalesce(new QTimer(this))
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    QFont font = fonts::ofSize(11);
+    setFont(font);
+    setForegroundRole(QPalette::PlaceholderText);
+    setContentsMargins(4, 4, 4, 4);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &StatusLine::refresh);
+    for (auto signal : {&PeopleList::matchCountChanged, &PeopleList::trashProgressChanged,
+                        &PeopleList::bulkProgressChanged, &PeopleList::isLoadingChanged, &PeopleList::timingsChanged})
+        connect(&list, signal, m_coalesce, qOverload<>(&QTimer::start));
+    refresh();
+}
+
+void StatusLine::refresh()
+{
+    setText(text(m_list));
+}
+
+} // namespace sol

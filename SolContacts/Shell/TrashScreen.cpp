@@ -1,0 +1,267 @@
+#include "SolContacts/Shell/TrashScreen.h"
+
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/ListAction.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+constexpr int itemRole = Qt::UserRole;
+
+QWidget* notice(QLabel*& label)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    label = new QLabel;
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return page;
+}
+
+QString noticeText(const QString& title, const QString& description)
+{
+    return QStringLiteral("<p style='font-size:17px;font-weight:600'>%1</p><p>%2</p>")
+        .arg(title.toHtmlEscaped(), description.toHtmlEscaped());
+}
+
+} // namespace
+
+QString TrashScreen::relative(const QDateTime& when, const QDateTime& now)
+{
+    const QLocale locale;
+    const qint64 days = when.toLocalTime().date().daysTo(now.toLocalTime().date());
+    if (days <= 0) {
+        const qint64 minutes = std::max<qint64>(0, when.secsTo(now) / 60);
+        if (minutes < 1)
+            return tr("now");
+        if (minutes < 60)
+            return tr("%1 minutes ago").arg(locale.toString(minutes));
+        return tr("%1 hours ago").arg(locale.toString(minutes / 60));
+    }
+    if (days == 1)
+        return tr("yesterday");
+    if (days < 14)
+        return tr("%1 days ago").arg(locale.toString(days));
+    if (days < 60)
+        return tr("%1 weeks ago").arg(locale.toString(days / 7));
+    // Older deletions read better as the date itself.
+    return locale.toString(when.toLocalTime().date(), QLocale::ShortFormat);
+}
+
+QString TrashScreen::secondLine(const TrashItem& item, const QDateTime& now)
+{
+    return item.accounts.join(QStringLiteral(", ")) + QStringLiteral(" \u00B7 deleted ") + relative(item.deletedAt, now);
+}
+
+TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
+    : QWidget(parent), m_list(list), m_coalesce(new QTimer(this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_stack = new QStackedLayout;
+    m_stack->addWidget(notice(m_notice));
+    m_rows = new QListWidget;
+    m_rows->setFrameShape(QFrame::NoFrame);
+    m_rows->setSelectionMode(QAbstractItemView::NoSelection);
+    m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_rows, &QWidget::customContextMenuRequested, this, &TrashScreen::rowMenu);
+    m_stack->addWidget(m_rows);
+    outer->addLayout(m_stack, 1);
+
+    m_bar = new QWidget;
+    m_bar->setAutoFillBackground(true);
+    m_bar->setBackgroundRole(QPalette::Window);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(14, 8, 14, 8);
+    m_count = new QLabel;
+    m_count->setFont(fonts::ofSize(11));
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    bar->addWidget(m_count);
+    bar->addStretch(1);
+    m_emptyButton = new QPushButton(QStringLiteral("Empty Trash\u2026"));
+    connect(m_emptyButton, &QPushButton::clicked, this, &TrashScreen::askToEmpty);
+    bar->addWidget(m_emptyButton);
+    outer->addWidget(m_bar);
+
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &TrashScreen::refresh);
+    connect(&list, &PeopleList::trashItemsChanged, m_coalesce, qOverload<>(&QTimer::start));
+    refresh();
+}
+
+void TrashScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Read the items afresh each time the screen is shown.
+    [](QPointer<TrashScreen> self, PeopleList* list) -> QCoro::Task<void> {
+        co_await list->loadTrash();
+        // The store may have come since the last look, with nothing in it.
+        if (self)
+            self->refresh();
+    }(this, &m_list);
+}
+
+void TrashScreen::refresh()
+{
+    m_coalesce->stop();
+    m_rows->clear();
+    if (!m_list.trash()) {
+        m_shows = Shows::noTrash;
+        m_notice->setText(noticeText(QStringLiteral("Trash Needs the Cloud Folder"),
+                                     QStringLiteral("Deleted contacts are kept in the cloud folder.")));
+        m_stack->setCurrentIndex(0);
+        m_bar->hide();
+        return;
+    }
+    const QList<TrashItem>& items = m_list.trashItems();
+    if (items.isEmpty()) {
+        m_shows = Shows::empty;
+        m_notice->setText(noticeText(QStringLiteral("Trash Is Empty"),
+                                     QStringLiteral("Deleted contacts wait here until you empty the Trash.")));
+        m_stack->setCurrentIndex(0);
+        m_bar->hide();
+        return;
+    }
+    m_shows = Shows::items;
+    for (const TrashItem& item : items) {
+        auto* row = new QListWidgetItem(m_rows);
+        row->setData(itemRole, item.id);
+        QWidget* widget = rowWidget(item);
+        row->setSizeHint(QSize(0, 52));
+        m_rows->setItemWidget(row, widget);
+    }
+    m_count->setText(QStringLiteral("%1 in Trash").arg(items.size()));
+    m_stack->setCurrentIndex(1);
+    m_bar->show();
+    setWorking(m_working);
+}
+
+QWidget* TrashScreen::rowWidget(const TrashItem& item)
+{
+    auto* widget = new QWidget;
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(12, 4, 12, 4);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(item.name);
+    name->setTextFormat(Qt::PlainText);
+    auto* second = new QLabel(secondLine(item, QDateTime::currentDateTimeUtc()));
+    second->setTextFormat(Qt::PlainText);
+    second->setFont(fonts::ofSize(11));
+    second->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(name);
+    texts->addWidget(second);
+    row->addLayout(texts, 1);
+    auto* restore = new QPushButton(QStringLiteral("Restore"));
+    restore->setObjectName(QStringLiteral("restore"));
+    restore->setEnabled(!m_working);
+    connect(restore, &QPushButton::clicked, this, [this, item] { this->restore(item); });
+    row->addWidget(restore);
+    return widget;
+}
+
+void TrashScreen::rowMenu(const QPoint& at)
+{
+    QListWidgetItem* row = m_rows->itemAt(at);
+    if (!row)
+        return;
+    const QString id = row->data(itemRole).toString();
+    std::optional<TrashItem> item;
+    for (const TrashItem& each : m_list.trashItems())
+        if (each.id == id)
+            item = each;
+    if (!item)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Restore"), this, [this, i = *item] { restore(i); });
+    menu->addAction(QStringLiteral("Delete Forever"), this, [this, i = *item] { deleteForever(i); });
+    menu->popup(m_rows->viewport()->mapToGlobal(at));
+}
+
+void TrashScreen::setWorking(bool working)
+{
+    m_working = working;
+    for (QPushButton* button : m_rows->findChildren<QPushButton*>(QStringLiteral("restore")))
+        button->setEnabled(!working);
+    m_emptyButton->setEnabled(!working);
+}
+
+void TrashScreen::restore(const TrashItem& item)
+{
+    setWorking(true);
+    PeopleList* list = &m_list;
+    QPointer<TrashScreen> self(this);
+    startListAction(
+        m_list,
+        [list, item]() -> QCoro::Task<void> {
+            auto task = list->restore(item);
+            co_await std::move(task);
+        },
+        [self] {
+            if (self)
+                self->setWorking(false);
+        });
+}
+
+void TrashScreen::deleteForever(const TrashItem& item)
+{
+    setWorking(true);
+    PeopleList* list = &m_list;
+    QPointer<TrashScreen> self(this);
+    startListAction(
+        m_list, [list, item] { return list->deleteFromTrash(item); },
+        [self] {
+            if (self)
+                self->setWorking(false);
+        });
+}
+
+void TrashScreen::askToEmpty()
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty the Trash?"),
+                                QStringLiteral("Empty the Trash?"), QMessageBox::NoButton, this);
+    box->setInformativeText(
+        QStringLiteral("%1 contacts will be gone for good.").arg(m_list.trashItems().size()));
+    QPushButton* empty = box->addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, empty] {
+        m_question = nullptr;
+        if (box->clickedButton() != empty)
+            return;
+        setWorking(true);
+        PeopleList* list = &m_list;
+        QPointer<TrashScreen> self(this);
+        startListAction(m_list, [list] { return list->emptyTrash(); },
+                        [self] {
+                            if (self)
+                                self->setWorking(false);
+                        });
+    });
+    m_question = box;
+    box->open();
+}
+
+} // namespace sol

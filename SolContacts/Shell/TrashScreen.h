@@ -1,0 +1,69 @@
+#pragma once
+// What the list pane shows while the Trash is chosen: the people in the
+// Trash, newest deletion first, each with Restore (and Delete Forever in its
+// menu), and a bar to empty the Trash after asking. Without a cloud folder
+// there is no Trash, and the screen says so. Every operation goes through
+// the list; while one runs, the Restore and Empty buttons are disabled.
+#include <QDateTime>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QMessageBox;
+class QPushButton;
+class QStackedLayout;
+class QTimer;
+
+namespace sol {
+
+class PeopleList;
+struct TrashItem;
+
+class TrashScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TrashScreen(PeopleList& list, QWidget* parent = nullptr);
+
+    // " · deleted " and the time relative to now, after the accounts.
+    static QString secondLine(const TrashItem& item, const QDateTime& now);
+    // "today", "yesterday", "3 days ago", "2 weeks ago"… in the locale's digits.
+    static QString relative(const QDateTime& when, const QDateTime& now);
+
+    enum class Shows { noTrash, items, empty };
+    Shows shows() const { return m_shows; }
+    bool working() const { return m_working; }
+    QListWidget* rows() const { return m_rows; }
+    QPushButton* emptyButton() const { return m_emptyButton; }
+    QLabel* countLabel() const { return m_count; }
+    QMessageBox* emptyQuestion() const { return m_question; }
+
+    void restore(const TrashItem& item);
+    void deleteForever(const TrashItem& item);
+    // Asks "Empty the Trash?" first.
+    void askToEmpty();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void setWorking(bool working);
+    QWidget* rowWidget(const TrashItem& item);
+    void rowMenu(const QPoint& at);
+
+    PeopleList& m_list;
+    QStackedLayout* m_stack;
+    QLabel* m_notice;
+    QListWidget* m_rows;
+    QWidget* m_bar;
+    QLabel* m_count;
+    QPushButton* m_emptyButton;
+    QMessageBox* m_question = nullptr;
+    QTimer* m_coalesce;
+    Shows m_shows = Shows::noTrash;
+    bool m_working = false;
+};
+
+} // namespace sol

@@ -1,0 +1,301 @@
+// The people list views as a person feels them, driving the real widgets of a
+// main window on a generated address book: one keystroke in the search field
+// to the repainted table (the list's 30 ms wait left out), a sort switch to
+// the repainted table, and stepping the selection through 120 rows at 60 per
+// second (how late each step's repaint comes), with the memory the window's
+// views take beyond the list's own.
+//
+// usage: bench_views [N ...]                (default: 10000 100000)
+//        bench_views --grab FOLDER [N]      pictures of the list, the sidebar,
+//                                           the Trash screen and a drag, on N
+//                                           people (default 500)
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/Shell/PersonDrag.h"
+#include "SolContacts/Shell/Resources.h"
+#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+using namespace sol;
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool generate(const QString& root, int count)
+{
+    // SOL_SHARED_DIR in the environment names another shared folder.
+    const QString gen = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR)) +
+                        QStringLiteral("/tools/gen_vdir.py");
+    QProcess python;
+    python.setStandardOutputFile(QProcess::nullDevice());
+    python.start(QStringLiteral("python3"), {gen, root, QString::number(count), QStringLiteral("--accounts"),
+                                             QStringLiteral("2")});
+    return python.waitForFinished(-1) && python.exitCode() == 0;
+}
+
+// Counts paints of a widget.
+struct PaintWatch : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// When the list's new rows were ready, before the views took them.
+double listReadyMs = 0;
+
+// Runs the event loop until the table has painted after `changed` turned true.
+double untilRepainted(PaintWatch& watch, const std::function<bool()>& changed, QElapsedTimer& clock)
+{
+    bool seen = false;
+    int paintsAtChange = 0;
+    while (clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!seen && changed()) {
+            seen = true;
+            paintsAtChange = watch.paints;
+            listReadyMs = clock.nsecsElapsed() / 1e6;
+        }
+        if (seen && watch.paints > paintsAtChange)
+            return clock.nsecsElapsed() / 1e6;
+    }
+    return -1;
+}
+
+void bench(int count)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    if (!generate(root, count)) {
+        std::printf("%d: the generator failed\n", count);
+        return;
+    }
+    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
+    tasks::waitFor(app.list().load());
+    PeopleList& list = app.list();
+    const qint64 before = residentKiB();
+    MainWindow window(app);
+    window.resize(1400, 820);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const qint64 after = residentKiB();
+    PeopleTable* table = window.peopleList();
+    PaintWatch watch;
+    table->viewport()->installEventFilter(&watch);
+
+    // One keystroke: "m" typed into an empty search field.
+    std::vector<double> keys;
+    std::vector<double> keyLists;
+    for (const QString& text : {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar")}) {
+        QElapsedTimer clock;
+        const int id = list.listID();
+        clock.start();
+        window.searchField()->setText(text);
+        const double ms = untilRepainted(watch, [&] { return list.listID() != id; }, clock);
+        keys.push_back(std::max(0.0, ms - 30));
+        keyLists.push_back(std::max(0.0, listReadyMs - 30));
+    }
+    window.searchField()->clear();
+    QElapsedTimer settle;
+    settle.start();
+    untilRepainted(watch, [&] { return list.searchText().isEmpty(); }, settle);
+
+    std::vector<double> sorts;
+    std::vector<double> sortLists;
+    for (const PeopleList::SortOrder order : {PeopleList::SortOrder::firstName, PeopleList::SortOrder::lastName}) {
+        QElapsedTimer clock;
+        const int id = list.listID();
+        clock.start();
+        list.sort(order);
+        sorts.push_back(untilRepainted(watch, [&] { return list.listID() != id; }, clock));
+        sortLists.push_back(listReadyMs);
+    }
+
+    // 120 Down presses at 60 per second; lateness of each step's repaint.
+    table->setFocus();
+    table->selectFirstIfNone();
+    double worst = 0;
+    QElapsedTimer run;
+    run.start();
+    for (int step = 0; step < 120; ++step) {
+        const double due = step * 1000.0 / 60;
+        while (run.nsecsElapsed() / 1e6 < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int paints = watch.paints;
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &down);
+        while (watch.paints == paints && run.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        worst = std::max(worst, run.nsecsElapsed() / 1e6 - due);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(keyLists.begin(), keyLists.end());
+    std::printf("%d people: keystroke to repaint %.1f ms (median of 3, worst %.1f; the list's own part %.1f) | "
+                "sort switch %.1f / %.1f ms (the list's own part %.1f / %.1f) | "
+                "selection steps: latest %.1f ms after due | views memory %lld KiB\n",
+                count, keys[1], keys.back(), keyLists[1], sorts[0], sorts[1], sortLists[0], sortLists[1], worst,
+                static_cast<long long>(after - before));
+    std::fflush(stdout);
+}
+
+QByteArray jpegOf(const QColor& color, const QString& letter)
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(color);
+    {
+        QPainter p(&image);
+        p.setPen(Qt::white);
+        QFont f;
+        f.setPixelSize(120);
+        p.setFont(f);
+        p.drawText(image.rect(), Qt::AlignCenter, letter);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+void save(QWidget& widget, const QString& file)
+{
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    if (!widget.grab().save(file))
+        std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+    else
+        std::printf("saved %s\n", qPrintable(file));
+}
+
+int grab(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    if (!generate(root, count)) {
+        std::fprintf(stderr, "bench_views: the generator failed\n");
+        return 1;
+    }
+    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
+    PeopleList& list = app.list();
+    tasks::waitFor(list.load());
+    list.setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+
+    // A few circles and photos, so the rows show badges and pictures.
+    const QList<ContactCircle> circles = allContactCircles();
+    const QList<QColor> colors = {QColor(70, 120, 180), QColor(180, 90, 70), QColor(90, 150, 90)};
+    QList<Person> people;
+    for (const PeopleList::Section& section : list.sections())
+        people.append(section.people);
+    for (int i = 0; i < std::min<qsizetype>(people.size(), 24); ++i) {
+        const Person& person = people[i];
+        if (i % 2 == 0)
+            tasks::waitFor(list.setCircle(circles[(i / 2) % circles.size()], person.id()));
+        if (i % 3 == 0)
+            tasks::waitFor(list.setContactPhoto(jpegOf(colors[(i / 3) % colors.size()],
+                                                       person.displayName().left(1)),
+                                                person.id()));
+    }
+    tasks::waitFor(list.load());
+
+    MainWindow window(app);
+    window.resize(1400, 820);
+    window.show();
+    window.navigation().setSelection(list.sections().value(0).people.value(1).id());
+    save(window, folder + QStringLiteral("/list-sidebar.png"));
+
+    // A drag of three people held over the second account.
+    PeopleTable* table = window.peopleList();
+    table->selectionModel()->clearSelection();
+    QStringList ids;
+    for (const QString& id : table->rowIDs().mid(2, 3)) {
+        ids.append(id);
+        table->selectionModel()->select(table->rowsModel().index(table->rowsModel().rowOf(id), 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    SidebarView* view = window.sidebar()->view();
+    const QString account = list.accounts().value(1).id;
+    const QPoint at = view->visualRect(window.sidebar()->model()->index(window.sidebar()->model()->rowOfKey(account)))
+                          .center();
+    std::unique_ptr<QMimeData> data(personDragData(ids));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    save(window, folder + QStringLiteral("/drag.png"));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+
+    tasks::waitFor(list.moveToTrash(ids));
+    window.sidebar()->choose(sidebar::trashKey);
+    save(window, folder + QStringLiteral("/trash.png"));
+
+    list.setShowingTrash(false);
+    window.sidebar()->choose(sidebar::circleKey(ContactCircle::friends));
+    save(window, folder + QStringLiteral("/circle.png"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir home;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
+    QApplication qapp(argc, argv);
+    loadResources();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == QStringLiteral("--grab"))
+        return grab(args.value(1, QStringLiteral("shots")), args.size() > 2 ? args[2].toInt() : 500);
+    QList<int> counts;
+    for (const QString& arg : args)
+        counts.append(arg.toInt());
+    if (counts.isEmpty())
+        counts = {10000, 100000};
+    for (const int count : counts)
+        bench(count);
+    return 0;
+}

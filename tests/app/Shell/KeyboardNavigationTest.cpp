@@ -1,0 +1,150 @@
+// Arrow keys between a main window's areas: sidebar, headings, list and
+// page; the search field's up and down; nothing focused; and two windows.
+#include "tests/app/Shell/ShellFixture.h"
+
+#include "SolContacts/Shell/KeyboardNavigation.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/Shell/Sidebar.h"
+
+#include <QLineEdit>
+
+using namespace sol;
+using namespace sol::test;
+using Area = KeyNav::Area;
+
+namespace {
+
+class KeyboardNavigationTest : public ShellFixture
+{
+protected:
+    std::unique_ptr<MainWindow> shown()
+    {
+        auto w = window();
+        w->resize(1500, 800);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Presses the key the way the application delivers it: to the focused
+    // widget, or to the window when nothing has focus.
+    static bool press(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+
+    static std::optional<Area> focusedArea() { return KeyNav::shared().area(QApplication::focusWidget()); }
+};
+
+TEST_F(KeyboardNavigationTest, ArrowsWalkTheAreasInScreenOrder)
+{
+    auto w = shown();
+    ASSERT_TRUE(w->headingsColumn()->isVisible());
+    KeyNav::shared().focus(Area::list, w.get());
+    ASSERT_EQ(focusedArea(), Area::list);
+    // No person shown: the page is no area and the right arrow is left alone.
+    w->navigation().setSelection(std::nullopt);
+    EXPECT_FALSE(KeyNav::shared().areas(w.get()).contains(Area::page));
+
+    press(*w, Qt::Key_Left);
+    EXPECT_EQ(focusedArea(), Area::headings);
+    press(*w, Qt::Key_Left);
+    EXPECT_EQ(focusedArea(), Area::sidebar);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    EXPECT_FALSE(KeyNav::shared().handle(&left, w.get())) << "the sidebar keeps its own left arrow";
+    press(*w, Qt::Key_Right);
+    press(*w, Qt::Key_Right);
+    EXPECT_EQ(focusedArea(), Area::list);
+
+    w->navigation().setSelection(idOf("Bea Brook"));
+    press(*w, Qt::Key_Right);
+    EXPECT_EQ(focusedArea(), Area::page);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_TRUE(KeyNav::shared().handle(&right, w.get())) << "the right arrow on the page is swallowed";
+
+    // The headings column hidden: left from the list goes to the sidebar.
+    app->setShowHeadings(false);
+    QCoreApplication::processEvents();
+    KeyNav::shared().focus(Area::list, w.get());
+    press(*w, Qt::Key_Left);
+    EXPECT_EQ(focusedArea(), Area::sidebar);
+}
+
+TEST_F(KeyboardNavigationTest, ModifiersAndTextFieldsKeepTheirArrows)
+{
+    auto w = shown();
+    KeyNav::shared().focus(Area::list, w.get());
+    for (const Qt::KeyboardModifiers m : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, m);
+        EXPECT_FALSE(KeyNav::shared().handle(&left, w.get()));
+    }
+    QLineEdit other(w.get());
+    other.show();
+    other.setFocus();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    EXPECT_FALSE(KeyNav::shared().handle(&left, w.get()));
+}
+
+TEST_F(KeyboardNavigationTest, NothingFocusedDownChoosesTheFirstPersonOnce)
+{
+    auto w = shown();
+    PeopleTable* table = w->peopleList();
+    if (QApplication::focusWidget())
+        QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(table->rowsModel().rows().first().isHeader());
+    press(*w, Qt::Key_Down);
+    EXPECT_EQ(focusedArea(), Area::list);
+    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().first()}) << "the first press lands on the first person";
+    press(*w, Qt::Key_Down);
+    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().at(1)});
+}
+
+TEST_F(KeyboardNavigationTest, SearchFieldMovesTheTableAndLeavesAtItsEnds)
+{
+    auto w = shown();
+    PeopleTable* table = w->peopleList();
+    QLineEdit* search = w->searchField();
+    search->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    KeyNav::shared().focus(Area::list, w.get());
+    const QString first = table->selectedIDs().value(0);
+    search->setFocus();
+    press(*w, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), search) << "the search field keeps focus";
+    EXPECT_NE(table->selectedIDs().value(0), first);
+
+    search->setText("ab");
+    search->setCursorPosition(1);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_FALSE(KeyNav::shared().handle(&right, w.get())) << "caret inside the text";
+    search->setCursorPosition(0);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    search->selectAll();
+    EXPECT_FALSE(KeyNav::shared().handle(&left, w.get())) << "text selected";
+    search->setCursorPosition(0);
+    EXPECT_TRUE(KeyNav::shared().handle(&left, w.get()));
+    EXPECT_EQ(focusedArea(), Area::headings);
+}
+
+TEST_F(KeyboardNavigationTest, EveryWindowHasItsOwnAreas)
+{
+    auto first = shown();
+    auto second = shown();
+    // The first window, built earlier, still answers its arrows.
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first.get()));
+    KeyNav::shared().focus(Area::list, first.get());
+    ASSERT_EQ(QApplication::focusWidget(), first->peopleList());
+    press(*first, Qt::Key_Left);
+    EXPECT_EQ(focusedArea(), Area::headings);
+    EXPECT_EQ(QApplication::focusWidget()->window(), first.get());
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The app fixture with a Trash on a temporary cloud folder, and helpers to
+// wait for the list's tasks and to compare the address book's files.
+#include "tests/app/AppFixture.h"
+
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+namespace sol::test {
+
+class ShellFixture : public AppFixture
+{
+protected:
+    void useTrash() { list().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash")))); }
+
+    // Every file of the address book with its bytes.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                all.insert(path, f.readAll());
+        }
+        return all;
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
+
+    QString accountID(const QString& name)
+    {
+        for (const Account& a : list().accounts())
+            if (a.name == name)
+                return a.id;
+        return {};
+    }
+};
+
+} // namespace sol::test
