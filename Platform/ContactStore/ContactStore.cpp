@@ -256,6 +256,16 @@ ContactStore::ContactStore(const QString& rootPath)
 {
 }
 
+ContactStore::ContactStore(std::shared_ptr<StoreRoot> root)
+    : m_root(std::move(root))
+{
+}
+
+ContactStore ContactStore::separateForTesting(const QString& rootPath)
+{
+    return ContactStore(StoreRoot::separateForPath(rootPath));
+}
+
 ContactStore::~ContactStore() = default;
 
 QString ContactStore::defaultRootPath()

@@ -10,9 +10,11 @@
 // A ContactStore object is cheap and independent: open one per operation, from any thread. All
 // objects on one root share one index (the cards' file identities and parsed fields), one change
 // history and one file watcher for the life of the process, so they agree on identifiers, history
-// tokens and notices. Every call blocks; none may run on the GUI thread. The history lives in the
-// process: a token from an earlier run of the program, or from another process, cannot be followed
-// and gives the drop-everything event.
+// tokens and notices. Every call blocks; none may run on the GUI thread. A history token outlives
+// the process: the store keeps, in its metadata folder, the stamps of the files it had seen when it
+// handed the token out, so a later launch or another process on the same root can follow it by
+// comparing them with the files as they are. A token it cannot follow (another root, history
+// removed) gives the drop-everything event.
 //
 // Card identifiers are built from the container and the file name, drawn from [A-Za-z0-9_:-],
 // and resolved only through the index. A card is its own unified contact: its unified identifier
@@ -87,7 +89,7 @@ public:
     void requestAccess(const std::function<void(bool granted, const std::optional<ContactStoreError>& error)>& completion);
     static void setRequestAccessErrorForTesting(std::optional<ContactStoreError> error);
 
-    // The token naming this process's history of the root and its current sequence number.
+    // The token naming the history of the root as this process sees it now.
     QByteArray currentHistoryToken() const;
 
     // Every container in folder-name order (or those the predicate selects). Throws.
@@ -106,8 +108,10 @@ public:
     // Executes every change of the request, or none. Throws ContactStoreError.
     void execute(SaveRequest& request);
 
-    // The events since the request's token. A token this store cannot follow (another process,
-    // another root, forgotten history) gives one dropEverything event. Includes the changes other
+    // The events since the request's token. A token of this process gives the events as they
+    // happened; a token of another process (or an earlier launch) gives what differs between the
+    // files then and now, one event per card. A token this store cannot follow (another root, its
+    // history removed or damaged) gives one dropEverything event. Includes the changes other
     // programs made to the folders, found by a rescan.
     ChangeHistoryResult changeHistory(const ChangeHistoryFetchRequest& request) const;
 
@@ -125,7 +129,13 @@ public:
     // The next `count` executions fail with the passing error 134040, writing nothing.
     void injectPassingErrors(int count);
 
+    // A store object with a root state of its own (index, history, no file watcher), as another
+    // process on the same folder has. For tests of what is shared across processes.
+    static ContactStore separateForTesting(const QString& rootPath);
+
 private:
+    explicit ContactStore(std::shared_ptr<StoreRoot> root);
+
     std::shared_ptr<StoreRoot> m_root;
     bool m_mayChangeNotedCards = false;
 };

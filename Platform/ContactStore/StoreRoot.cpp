@@ -27,8 +27,6 @@ namespace {
 
 const QString metaFolder = QStringLiteral(".solcontacts");
 const QString metaFile = QStringLiteral("store.json");
-constexpr qsizetype journalLimit = 200000;
-const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
 
 bool isCardFileName(const QString& name)
 {
@@ -92,9 +90,17 @@ std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
     return root;
 }
 
+std::shared_ptr<StoreRoot> StoreRoot::separateForPath(const QString& rootPath)
+{
+    QDir().mkpath(rootPath);
+    std::shared_ptr<StoreRoot> root(new StoreRoot(QFileInfo(rootPath).canonicalFilePath()));
+    root->initialise(false);
+    return root;
+}
+
 StoreRoot::StoreRoot(QString path)
     : m_path(std::move(path))
-    , m_instance(QUuid::createUuid())
+    , m_history(m_path + QLatin1Char('/') + metaFolder)
 {
     m_notifier = new ContactStoreNotifier;
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -113,7 +119,7 @@ QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
                                + QFile::encodeName(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-void StoreRoot::initialise()
+void StoreRoot::initialise(bool watch)
 {
     QDir().mkpath(m_path);
     const bool hadMetadata = QFileInfo::exists(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
@@ -128,7 +134,7 @@ void StoreRoot::initialise()
         writeMetadata();
     }
     QMutexLocker lock(&m_mutex);
-    m_watching = FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
+    m_watching = watch && FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
 }
 
@@ -405,9 +411,9 @@ void StoreRoot::markEverythingDirty()
 
 void StoreRoot::syncLocked()
 {
-    const quint64 before = m_sequence;
+    const quint64 before = m_history.sequence();
     syncChangesLocked();
-    if (m_sequence != before) {
+    if (m_history.sequence() != before) {
         // Changes found here were made by other programs: whoever found them, a notice is due.
         QMutexLocker dirty(&m_dirtyMutex);
         m_changedSinceNotice = true;
@@ -498,46 +504,18 @@ void StoreRoot::storeParsedLocked(const QString& cardId, const std::shared_ptr<c
 
 void StoreRoot::recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId)
 {
-    m_journal.append({++m_sequence, ChangeHistoryEvent{kind, cardId}});
-    if (m_journal.size() > journalLimit) {
-        const qsizetype drop = m_journal.size() - journalLimit / 2;
-        m_floor = m_journal[drop - 1].sequence;
-        m_journal.remove(0, drop);
-    }
+    const auto it = m_index.constFind(cardId);
+    m_history.record(kind, cardId, it == m_index.cend() ? FileStamp() : it->stamp);
 }
 
-QByteArray StoreRoot::tokenLocked() const
+QByteArray StoreRoot::tokenLocked()
 {
-    QByteArray token = tokenMagic;
-    token += m_instance.toRfc4122();
-    QDataStream s(&token, QIODevice::Append);
-    s << quint64(m_sequence);
-    return token;
+    return m_history.handOut(m_index);
 }
 
-ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
+ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token)
 {
-    ChangeHistoryResult result;
-    result.currentHistoryToken = tokenLocked();
-    const qsizetype expected = tokenMagic.size() + 16 + 8;
-    bool follow = token.size() == expected && token.startsWith(tokenMagic)
-        && QUuid::fromRfc4122(QByteArrayView(token).sliced(tokenMagic.size(), 16)) == m_instance;
-    quint64 since = 0;
-    if (follow) {
-        QDataStream s(token.mid(tokenMagic.size() + 16));
-        s >> since;
-        follow = since >= m_floor && since <= m_sequence;
-    }
-    if (!follow) {
-        result.events << ChangeHistoryEvent{ChangeHistoryEvent::Kind::dropEverything, {}};
-        return result;
-    }
-    // The journal is ordered by sequence; find the first event after `since`.
-    auto it = std::upper_bound(m_journal.cbegin(), m_journal.cend(), since,
-                               [](quint64 value, const JournalEvent& e) { return value < e.sequence; });
-    for (; it != m_journal.cend(); ++it)
-        result.events << it->event;
-    return result;
+    return m_history.since(token, m_index);
 }
 
 void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)

@@ -7,6 +7,7 @@
 #include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/Container.h"
 #include "Platform/ContactStore/FileStamp.h"
+#include "Platform/ContactStore/HistoryJournal.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -61,6 +62,9 @@ class StoreRoot : public std::enable_shared_from_this<StoreRoot>
 {
 public:
     static std::shared_ptr<StoreRoot> forPath(const QString& rootPath);
+    // A root state of its own, outside the registry and unwatched: what another process on the
+    // same folder has. For tests of what the store shares across processes.
+    static std::shared_ptr<StoreRoot> separateForPath(const QString& rootPath);
     ~StoreRoot();
 
     const QString& path() const { return m_path; }
@@ -85,8 +89,8 @@ public:
 
     // Journal (mutex() held).
     void recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId);
-    QByteArray tokenLocked() const;
-    ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
+    QByteArray tokenLocked();
+    ChangeHistoryResult historySinceLocked(const QByteArray& token);
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
     void setEntryLocked(const QString& container, const QString& fileName);
@@ -107,7 +111,7 @@ public:
 
 private:
     explicit StoreRoot(QString path);
-    void initialise();
+    void initialise(bool watch = true);
     void loadMetadata();
     void writeMetadata();
     void syncChangesLocked();
@@ -133,16 +137,7 @@ private:
 
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
 
-    // Journal.
-    QUuid m_instance;
-    quint64 m_sequence = 0;
-    quint64 m_floor = 0;   // the oldest sequence the journal can be followed from
-    struct JournalEvent
-    {
-        quint64 sequence;
-        ChangeHistoryEvent event;
-    };
-    QList<JournalEvent> m_journal;
+    HistoryJournal m_history;
 
     // Dirty names from the watcher; guarded by m_dirtyMutex alone (a leaf lock).
     QMutex m_dirtyMutex;

@@ -82,3 +82,19 @@ TEST_F(ChangeHistoryRead, FoldsTheStoresEventsSinceAToken)
     EXPECT_THROW(SCChangeHistory::changesInStore(store, start), ContactStoreError);
     ContactStore::setAuthorizationStatusForTesting(std::nullopt);
 }
+
+// The token of a detailed read is kept in the snapshot cache; the next launch asks what changed
+// since then and reads only that card again.
+TEST_F(ChangeHistoryRead, ALaterLaunchFollowsTheTokenOfTheLastFullRead)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("a.vcf"), {QStringLiteral("N:A;Ann;;;")});
+    writeCard(QStringLiteral("local"), QStringLiteral("b.vcf"), {QStringLiteral("N:B;Bob;;;")});
+    const AddressBookSnapshot snapshot = wait(book.readAll(true));
+    ASSERT_TRUE(snapshot.historyToken.has_value());
+    writeCard(QStringLiteral("local"), QStringLiteral("b.vcf"), {QStringLiteral("N:B;Bobby;;;")});
+
+    const auto set = SCChangeHistory::changesInStore(ContactStore::separateForTesting(root), *snapshot.historyToken);
+    EXPECT_FALSE(set->dropEverything);
+    EXPECT_EQ(set->changed(), QSet<QString>{idNamed(QStringLiteral("Bobby"))});
+    EXPECT_TRUE(set->deleted().isEmpty());
+}
