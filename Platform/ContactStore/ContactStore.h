@@ -60,6 +60,12 @@ class ContactStoreNotifier : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // The notifier of the root, without opening the store (no scan): cheap on any thread. It is
+    // the one every store object on the root raises; changes of other programs are noticed once a
+    // store object has opened the root and its file watcher runs.
+    static ContactStoreNotifier* forRoot(const QString& rootPath);
+
 signals:
     void didChange();
 };

@@ -71,12 +71,18 @@ std::shared_ptr<const ContactOrigin> ParsedCard::withThumbnail() const
     return m_withThumbnail;
 }
 
-std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
+QString StoreRoot::canonicalPath(const QString& rootPath)
 {
     QDir().mkpath(rootPath);
     QString canonical = QFileInfo(rootPath).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QFileInfo(rootPath).absoluteFilePath());
+    return canonical;
+}
+
+std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
+{
+    const QString canonical = canonicalPath(rootPath);
     Registry& reg = registry();
     QMutexLocker lock(&reg.mutex);
     if (auto it = reg.roots.constFind(canonical); it != reg.roots.cend()) {
@@ -102,10 +108,7 @@ StoreRoot::StoreRoot(QString path)
     : m_path(std::move(path))
     , m_history(m_path + QLatin1Char('/') + metaFolder)
 {
-    m_notifier = new ContactStoreNotifier;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        if (m_notifier->thread() != app->thread())
-            m_notifier->moveToThread(app->thread());
+    m_notifier = ContactStoreNotifier::forRoot(m_path);
 }
 
 StoreRoot::~StoreRoot()

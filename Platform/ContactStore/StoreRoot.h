@@ -62,6 +62,8 @@ class StoreRoot : public std::enable_shared_from_this<StoreRoot>
 {
 public:
     static std::shared_ptr<StoreRoot> forPath(const QString& rootPath);
+    // The folder a root path names, made when missing: the key of the root and of its notifier.
+    static QString canonicalPath(const QString& rootPath);
     // A root state of its own, outside the registry and unwatched: what another process on the
     // same folder has. For tests of what the store shares across processes.
     static std::shared_ptr<StoreRoot> separateForPath(const QString& rootPath);
