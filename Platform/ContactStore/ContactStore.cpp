@@ -2,6 +2,7 @@
 #include "Platform/Parallel.h"
 
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/EntryIdentities.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -169,10 +170,18 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     }
 }
 
-Contact makeContact(const Snap& s, const ContactKeys& keys)
+Contact makeContact(const Snap& s, const ContactKeys& keys, const QHash<QString, EntryIdentities::Table>& kept)
 {
     std::shared_ptr<const ContactOrigin> origin =
         keys.contains(ContactKey::thumbnailImageData) ? s.parsed->withThumbnail() : s.parsed->origin;
+    if (const auto it = kept.constFind(s.cardId); it != kept.cend()) {
+        // Entries the app edited come back under the identifiers it knows them by.
+        auto fields = std::make_shared<ContactFields>(*origin->original);
+        EntryIdentities::keep(*fields, it.value());
+        auto o = std::make_shared<ContactOrigin>(*origin);
+        o->original = std::move(fields);
+        origin = std::move(o);
+    }
     std::shared_ptr<const ContactFields> fields = origin->original;
     return Contact::fromStore(s.cardId, keys, std::move(fields), std::move(origin));
 }
@@ -417,6 +426,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
         }
     }
     ensureParsed(*m_root, snaps);
+    const QHash<QString, EntryIdentities::Table> kept = EntryIdentities::forRoot(m_root->path())->tables();
 
     const std::optional<ContactPredicate>& p = request.predicate;
     const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? words(p->arguments().value(0)) : QStringList();
@@ -437,7 +447,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             if (!found)
                 continue;
         }
-        block(makeContact(s, request.keysToFetch), stop);
+        block(makeContact(s, request.keysToFetch, kept), stop);
         if (stop)
             break;
     }
@@ -512,6 +522,9 @@ void ContactStore::execute(SaveRequest& request)
         }
         m_root->syncLocked();
         const bool refuseNoted = m_root->refusesNotedChanges && !m_mayChangeNotedCards;
+        const std::shared_ptr<EntryIdentities> entryIds = EntryIdentities::forRoot(m_root->path());
+        const QHash<QString, EntryIdentities::Table> keptBefore = entryIds->tables();
+        QHash<QString, EntryIdentities::Table> keptAfter;   // the cards whose table this request changes
 
         QList<PendingFile> files;
         QHash<QString, int> byCard;
@@ -549,6 +562,8 @@ void ContactStore::execute(SaveRequest& request)
                     if (noted)
                         refuse();
                     pf.remove = true;
+                    if (keptBefore.contains(pf.cardId))
+                        keptAfter.insert(pf.cardId, {});
                     continue;
                 }
                 const ContactKeys changed = writableKeys(contact.changedKeys());
@@ -561,13 +576,21 @@ void ContactStore::execute(SaveRequest& request)
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
                     // save changes as well.
-                    const ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
+                    ContactFields now = vcardmapping::readFields(pf.original->cards.first(), pf.cardId);
+                    EntryIdentities::keep(now, keptBefore.value(pf.cardId));
                     for (ContactKey key : changed.toList())
                         if (!now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
                 }
-                vcardmapping::writeFields(pf.cards.first(), pf.cardId, contact.fields(), changed);
+                // The writer matches entries by the identifiers the card gives them; the app may
+                // know some by the ones kept for them.
+                const EntryIdentities::Table table = keptAfter.value(pf.cardId, keptBefore.value(pf.cardId));
+                ContactFields wanted = contact.fields();
+                EntryIdentities::toDerived(wanted, vcardmapping::readFields(pf.cards.first(), pf.cardId), table, changed);
+                vcardmapping::writeFields(pf.cards.first(), pf.cardId, wanted, changed);
+                keptAfter.insert(pf.cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(pf.cards.first(), pf.cardId),
+                                                                   table, changed));
                 pf.modified = true;
             } else {
                 const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
@@ -676,6 +699,12 @@ void ContactStore::execute(SaveRequest& request)
             }
             committed << i;
         }
+
+        // Every card is in place: now what its entries' identifiers stand for. Should this fail,
+        // the entries come back under the identifiers derived from their values.
+        for (auto it = keptAfter.cbegin(); it != keptAfter.cend(); ++it)
+            if (it.value() != keptBefore.value(it.key()))
+                entryIds->store(it.key(), it.value());
 
         // The index learns the new files at once; the watcher then finds nothing new in them.
         for (const PendingFile& pf : std::as_const(files)) {
