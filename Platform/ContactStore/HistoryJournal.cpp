@@ -1,6 +1,7 @@
 #include "Platform/ContactStore/HistoryJournal.h"
 
 #include "Platform/ContactStore/StoreRoot.h"
+#include "Platform/Parallel.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -8,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtEndian>
 #include <algorithm>
+#include <cstdio>
 
 namespace sol {
 
@@ -34,6 +37,75 @@ QDataStream& operator>>(QDataStream& s, FileStamp& st)
     return s >> st.device >> st.inode >> st.size >> st.mtimeNs >> st.ctimeNs;
 }
 
+// The base of a large book is read at every launch: plain little-endian fields, no framing.
+void put32(QByteArray& out, quint32 v)
+{
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void put64(QByteArray& out, quint64 v)
+{
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void putStamp(QByteArray& out, const FileStamp& st)
+{
+    put64(out, st.device);
+    put64(out, st.inode);
+    put64(out, quint64(st.size));
+    put64(out, quint64(st.mtimeNs));
+    put64(out, quint64(st.ctimeNs));
+}
+
+// Reads fields off a byte array; once past its end, every read gives zero and ok() is false.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_p(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {
+    }
+    bool ok() const { return m_ok; }
+    QByteArrayView take(qsizetype n)
+    {
+        if (!m_ok || n < 0 || n > m_end - m_p) {
+            m_ok = false;
+            return {};
+        }
+        const QByteArrayView v(m_p, n);
+        m_p += n;
+        return v;
+    }
+    quint32 u32()
+    {
+        const QByteArrayView v = take(4);
+        return m_ok ? qFromLittleEndian<quint32>(v.data()) : 0;
+    }
+    quint64 u64()
+    {
+        const QByteArrayView v = take(8);
+        return m_ok ? qFromLittleEndian<quint64>(v.data()) : 0;
+    }
+    FileStamp stamp()
+    {
+        FileStamp st;
+        st.device = u64();
+        st.inode = u64();
+        st.size = qint64(u64());
+        st.mtimeNs = qint64(u64());
+        st.ctimeNs = qint64(u64());
+        return st;
+    }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    bool m_ok = true;
+};
+
 QString baseName(const QUuid& instance)
 {
     return instance.toString(QUuid::WithoutBraces) + QStringLiteral(".base");
@@ -47,10 +119,41 @@ QString logName(const QUuid& instance)
 // Gives every entry whose file was only listed so far the stamp of its file as it is now.
 void completeStamps(QMap<QString, IndexEntry>& index)
 {
+    QList<IndexEntry*> need;
     for (IndexEntry& e : index)
         if (!e.stamp.isValid())
-            if (const std::optional<FileStamp> s = FileStamp::of(e.path()))
-                e.stamp = *s;
+            need << &e;
+    const auto stat = [](IndexEntry* e) {
+        if (const std::optional<FileStamp> s = FileStamp::of(e->path()))
+            e->stamp = *s;
+    };
+    // After a launch every file was only listed: many small waits on the file system, in parallel.
+    if (need.size() < 64)
+        std::for_each(need.begin(), need.end(), stat);
+    else
+        QtConcurrent::blockingMap(&parallelPool(), need, stat);
+}
+
+using Later = QHash<QString, std::optional<FileStamp>>;
+
+// The state of a card's file at the token: the log's last word on it, else the base's.
+std::optional<FileStamp> effective(const Later& later, const QString& id, const std::optional<FileStamp>& base)
+{
+    const auto it = later.constFind(id);
+    return it != later.cend() ? it.value() : base;
+}
+
+// One card then (none: no file) against now (none: no entry).
+void diffOne(const QString& id, const std::optional<FileStamp>& then, const IndexEntry* now, QList<ChangeHistoryEvent>& events)
+{
+    if (!now) {
+        if (then)
+            events.append({ChangeHistoryEvent::Kind::deleteContact, id});
+    } else if (!then) {
+        events.append({ChangeHistoryEvent::Kind::addContact, id});
+    } else if (!(*then == now->stamp) || !now->stamp.isValid()) {
+        events.append({ChangeHistoryEvent::Kind::updateContact, id});
+    }
 }
 
 } // namespace
@@ -99,21 +202,33 @@ void HistoryJournal::writeBase(QMap<QString, IndexEntry>& index)
     if (m_baseFailed)
         return;
     completeStamps(index);
+    // In the index's order (by card identifier), which a reader relies on.
     QByteArray data;
-    {
-        QDataStream s(&data, QIODevice::WriteOnly);
-        s.setVersion(streamVersion);
-        s << baseMagic << m_instance << quint64(m_sequence) << quint32(index.size());
-        for (const IndexEntry& e : std::as_const(index))
-            s << e.cardId << e.stamp;
+    data.reserve(32 + index.size() * 100);
+    put32(data, baseMagic);
+    data += m_instance.toRfc4122();
+    put64(data, m_sequence);
+    put32(data, quint32(index.size()));
+    for (const IndexEntry& e : std::as_const(index)) {
+        const QByteArray id = e.cardId.toUtf8();
+        put32(data, quint32(id.size()));
+        data += id;
+        putStamp(data, e.stamp);
     }
     QDir().mkpath(m_folder);
     const bool first = !m_hasBase;
-    QSaveFile f(m_folder + QLatin1Char('/') + baseName(m_instance));
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    // Written beside and renamed into place, without waiting for the disk: a base lost or cut by
+    // a crash reads as damaged, and its tokens then start over.
+    const QString path = m_folder + QLatin1Char('/') + baseName(m_instance);
+    QFile f(path + QStringLiteral(".new"));
+    bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+    f.close();
+    written = written && f.error() == QFileDevice::NoError
+        && ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written) {
         // Tokens still work within this process; other processes start over from them.
         qCWarning(lcStore) << "cannot keep the change history for later launches:" << f.errorString();
+        QFile::remove(f.fileName());
         m_baseFailed = true;
         return;
     }
@@ -189,28 +304,29 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
     QFile baseFile(m_folder + QLatin1Char('/') + baseName(instance));
     if (!baseFile.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QDataStream b(&baseFile);
-    b.setVersion(streamVersion);
-    quint32 magic = 0;
-    QUuid baseInstance;
-    quint64 baseSequence = 0;
-    quint32 count = 0;
-    b >> magic >> baseInstance >> baseSequence >> count;
-    if (b.status() != QDataStream::Ok || magic != baseMagic || baseInstance != instance || baseSequence > since)
+    const QByteArray baseBytes = baseFile.readAll();
+    Reader b(baseBytes);
+    const quint32 magic = b.u32();
+    const QUuid baseInstance = QUuid::fromRfc4122(b.take(16));
+    const quint64 baseSequence = b.u64();
+    const quint32 count = b.u32();
+    if (!b.ok() || magic != baseMagic || baseInstance != instance || baseSequence > since)
         return std::nullopt;
-    QHash<QString, FileStamp> then;
-    then.reserve(qsizetype(std::min<quint32>(count, 1u << 22)));
+    // The base is in the order of card identifiers; anything else is damage.
+    QList<std::pair<QString, FileStamp>> base;
+    base.reserve(qsizetype(std::min<quint32>(count, quint32(baseBytes.size() / 44))));
     for (quint32 i = 0; i < count; ++i) {
-        QString id;
-        FileStamp st;
-        b >> id >> st;
-        if (b.status() != QDataStream::Ok)
+        QString id = QString::fromUtf8(b.take(b.u32()));
+        const FileStamp st = b.stamp();
+        if (!b.ok() || (!base.isEmpty() && !(base.last().first < id)))
             return std::nullopt;
-        then.insert(id, st);
+        base.append({std::move(id), st});
     }
 
+    // The events after the base up to the token, on top of it (none: the file was deleted then).
     // The log may end in a record cut short by a writer that is still at it: everything before
     // that record is whole.
+    Later later;
     QFile logFile(m_folder + QLatin1Char('/') + logName(instance));
     if (logFile.open(QIODevice::ReadOnly)) {
         const QByteArray log = logFile.readAll();
@@ -238,23 +354,34 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
             if (sequence > since)
                 break;
             if (ChangeHistoryEvent::Kind(kind) == ChangeHistoryEvent::Kind::deleteContact)
-                then.remove(id);
+                later.insert(id, std::nullopt);
             else
-                then.insert(id, st);
+                later.insert(id, st);
         }
     }
 
     completeStamps(index);
     QList<ChangeHistoryEvent> events;
-    for (const IndexEntry& e : std::as_const(index)) {
-        const auto it = then.constFind(e.cardId);
-        if (it == then.cend())
-            events.append({ChangeHistoryEvent::Kind::addContact, e.cardId});
-        else if (!(it.value() == e.stamp) || !e.stamp.isValid())
-            events.append({ChangeHistoryEvent::Kind::updateContact, e.cardId});
+    // Both lists are in card-identifier order: one pass over the two.
+    auto b2 = base.cbegin();
+    auto n = index.cbegin();
+    while (b2 != base.cend() || n != index.cend()) {
+        if (n == index.cend() || (b2 != base.cend() && b2->first < n.key())) {
+            diffOne(b2->first, effective(later, b2->first, b2->second), nullptr, events);
+            ++b2;
+        } else if (b2 == base.cend() || n.key() < b2->first) {
+            diffOne(n.key(), effective(later, n.key(), std::nullopt), &n.value(), events);
+            ++n;
+        } else {
+            diffOne(n.key(), effective(later, n.key(), b2->second), &n.value(), events);
+            ++b2;
+            ++n;
+        }
     }
-    for (auto it = then.cbegin(); it != then.cend(); ++it)
-        if (!index.contains(it.key()))
+    // Cards the log saw come and go again after the base: gone now as well.
+    for (auto it = later.cbegin(); it != later.cend(); ++it)
+        if (it.value() && !index.contains(it.key()) && !std::binary_search(base.cbegin(), base.cend(), std::pair<QString, FileStamp>{it.key(), {}},
+                                                                         [](const auto& x, const auto& y) { return x.first < y.first; }))
             events.append({ChangeHistoryEvent::Kind::deleteContact, it.key()});
     return events;
 }
@@ -264,7 +391,7 @@ void HistoryJournal::removeStaleFiles() const
     // A process that still runs appends to its log even when its base is old: an instance is
     // stale only when neither of its files changed for a long time.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleAfterSeconds);
-    const QFileInfoList files = QDir(m_folder).entryInfoList({QStringLiteral("*.base"), QStringLiteral("*.log")}, QDir::Files);
+    const QFileInfoList files = QDir(m_folder).entryInfoList({QStringLiteral("*.base"), QStringLiteral("*.log"), QStringLiteral("*.new")}, QDir::Files);
     QHash<QString, QDateTime> newest;
     for (const QFileInfo& info : files) {
         QDateTime& t = newest[info.completeBaseName()];
