@@ -4,8 +4,9 @@
 // The root (ContactStore::defaultRootPath(): $SOLCONTACTS_ADDRESSBOOK, else
 // $XDG_DATA_HOME/contacts) holds one folder per container (account); every direct subfolder whose
 // name does not start with "." is a container, and each ".vcf" file in it is one card. The
-// store's own metadata (container types, the default container) lives in ".solcontacts/" at the
-// root. A new, empty root gets one local container.
+// store's own metadata (container types, the default container, what it takes to follow history
+// tokens, the kept identifiers of edited entries) lives in ".solcontacts/" at the root and never
+// in the cards. A new, empty root gets one local container.
 //
 // A ContactStore object is cheap and independent: open one per operation, from any thread. All
 // objects on one root share one index (the cards' file identities and parsed fields), one change
