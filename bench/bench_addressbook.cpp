@@ -1,17 +1,19 @@
 // Address-book read figures on generated stores: the quick pass and the
 // detailed read (first in the process, when every file is read and parsed,
 // and again with the store's index warm), the membership read, the change
-// history after one outside edit, and the snapshot file's save and load; then
-// the people list on the store: a cold launch, outside edits and a second
-// launch, each with the longest time the GUI thread stays busy.
+// history after one outside edit, the snapshot file's save and load, and a second launch (a fresh
+// process following the first one's history token after one outside edit, against a full read);
+// then the people list on the store: a cold launch, outside edits and a second launch, each with
+// the longest time the GUI thread stays busy.
 // Where khard is installed, `khard list` on the same folders for comparison.
 //
-// usage: bench_addressbook [--no-peer] [N ...]     (default: 10000 50000)
+// usage: bench_addressbook [--no-peer] [N ...]     (default: 10000 50000; 100000 on request)
 // BENCH_BOOKS=DIR takes the book DIR/<N> instead of generating one.
 // Stores are generated with ../shared/tools/gen_vdir.py into a temporary
 // folder (2 accounts). Under callgrind, one warm quick pass, one warm detailed
 // read, one snapshot save and one load each end with a dump of their own, so
 // their instruction counts can be read from the dump files.
+#include "Platform/ContactStore/ContactStore.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -117,7 +119,8 @@ void line(const char* what, double value, const char* goal = "")
 
 bool generate(const QString& root, int n)
 {
-    const QString tool = QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py");
+    // The shared folder beside the checkout, or where $SOL_SHARED_DIR says (worktrees elsewhere).
+    const QString tool = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR)) + QStringLiteral("/tools/gen_vdir.py");
     QProcess p;
     p.start(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
     return p.waitForFinished(600000) && p.exitCode() == 0;
@@ -282,6 +285,77 @@ double khardList(const QString& root, const QString& workDir)
 
 bool withPeer = true;
 
+// One edit by another program: a nickname added to the card file, in place.
+void editOutside(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray bytes = f.readAll();
+    bytes.replace("END:VCARD", "NICKNAME:Edited\r\nEND:VCARD");
+    f.seek(0);
+    f.write(bytes);
+}
+
+// The child side of the second launch: a fresh process on a book that an earlier process left
+// its metadata in. `mode` "history": the store's history read alone; "changes": what the list's
+// refresh awaits (the history, then the changed cards read); "full": the full read a launch
+// needs when it cannot follow the token. The store's open is timed apart.
+int secondLaunch(const QString& mode, const QString& root, const QString& tokenFile)
+{
+    QFile f(tokenFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray token = f.readAll();
+    QElapsedTimer t;
+    t.start();
+    const ContactStore store(root);
+    const double openMs = ms(t);
+    SystemAddressBook book(root);
+    t.restart();
+    if (mode == QLatin1String("history")) {
+        const ChangeHistoryResult result = store.changeHistory({token, true, false});
+        const double readMs = ms(t);
+        line("  open the store (list the folders)", openMs);
+        line("  store history since the first launch's token", readMs);
+        if (result.events.size() != 1 || result.events.first().kind != ChangeHistoryEvent::Kind::updateContact)
+            std::printf("  !! history: %lld events\n", qlonglong(result.events.size()));
+    } else if (mode == QLatin1String("changes")) {
+        const AddressBookChanges changes = wait(book.changes(token));
+        line("  open + changes(since:), the list current", openMs + ms(t),
+             "goal < 150 ms at 10,000, < 1 s at 100,000");
+        if (changes.startOver || changes.changed.size() != 1)
+            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver), qlonglong(changes.changed.size()));
+    } else {
+        const AddressBookSnapshot snapshot = wait(book.readAll(true));
+        line("  open + full detailed read instead", openMs + ms(t));
+    }
+    return 0;
+}
+
+void benchmarkSecondLaunch(const QString& root, const QString& workDir, const QByteArray& token, const QString& edited)
+{
+    std::printf("  second launch, after one outside edit (a fresh process each):\n");
+    std::fflush(stdout);
+    const QString tokenFile = workDir + QStringLiteral("/token");
+    QFile f(tokenFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(token) != token.size())
+        return;
+    f.close();
+    editOutside(edited);
+    qint64 history = 0;
+    for (const QFileInfo& info : QDir(root + QStringLiteral("/.solcontacts/history")).entryInfoList(QDir::Files))
+        history += info.size();
+    std::printf("  (history files the first launch left: %.1f MB)\n", double(history) / 1e6);
+    for (const char* mode : {"history", "changes", "full"}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--second-launch"), QString::fromLatin1(mode), root, tokenFile});
+        p.waitForFinished(600000);
+    }
+}
+
 void benchmark(int n)
 {
     QTemporaryDir work;
@@ -336,13 +410,7 @@ void benchmark(int n)
     std::vector<double> changeTimes;
     QByteArray token = *snapshot.historyToken;
     for (int i = 0; i < 5 && i < editable.size(); ++i) {
-        QFile f(folder + QLatin1Char(QLatin1Char('/')) + editable[i]);
-        f.open(QIODevice::ReadWrite);
-        QByteArray bytes = f.readAll();
-        bytes.replace("END:VCARD", "NICKNAME:Edited\r\nEND:VCARD");
-        f.seek(0);
-        f.write(bytes);
-        f.close();
+        editOutside(folder + QLatin1Char('/') + editable[i]);
         QElapsedTimer c;
         c.start();
         const AddressBookChanges changes = wait(book.changes(token));
@@ -368,6 +436,10 @@ void benchmark(int n)
         std::printf("  !! snapshot load gave %lld people\n", loaded ? qlonglong(loaded->people.size()) : -1LL);
     std::printf("  (snapshot file %.1f MB)\n", double(QFileInfo(cache.url()).size()) / 1e6);
 
+    // The store's second launch first, while its token is the latest one the book handed out.
+    if (editable.size() > 5)
+        benchmarkSecondLaunch(root, work.path(), token, folder + QLatin1Char('/') + editable[5]);
+
     listFigures(root, work.path(), n);
 
     const double khard = withPeer ? khardList(root, work.path()) : -1;
@@ -388,6 +460,8 @@ int main(int argc, char** argv)
     // The timing lines of the reads would drown the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("com.tirnakel.solcontacts.*=false"));
     qputenv("XDG_STATE_HOME", QDir::tempPath().toLocal8Bit() + "/bench-addressbook-state");
+    if (argc >= 5 && QByteArray(argv[1]) == "--second-launch")
+        return secondLaunch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--no-peer")

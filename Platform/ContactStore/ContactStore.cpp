@@ -5,6 +5,7 @@
 #include "Platform/ContactStore/AtomicFile.h"
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/EntryIdentities.h"
 #include "Platform/ContactStore/NativeNames.h"
 #include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
@@ -182,7 +183,8 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
 
 // A contact of the card. When the keys ask for the picture or its thumbnail, the card's file is
 // read again for it: the index keeps no pictures.
-Contact makeContact(const QString& rootPath, const ParsedCard& card, const ContactKeys& keys)
+Contact makeContact(const QString& rootPath, const ParsedCard& card, const ContactKeys& keys,
+                    const QHash<QString, EntryIdentities::Table>& kept)
 {
     std::shared_ptr<const ContactOrigin> origin = card.origin;
     const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
@@ -201,6 +203,14 @@ Contact makeContact(const QString& rootPath, const ParsedCard& card, const Conta
                 origin = withThumb;
             }
         }
+    }
+    if (const auto it = kept.constFind(card.cardId); it != kept.cend()) {
+        // Entries the app edited come back under the identifiers it knows them by.
+        auto fields = std::make_shared<ContactFields>(*origin->original);
+        EntryIdentities::keep(*fields, it.value());
+        auto o = std::make_shared<ContactOrigin>(*origin);
+        o->original = std::move(fields);
+        origin = std::move(o);
     }
     std::shared_ptr<const ContactFields> fields = origin->original;
     return Contact::fromStore(card.cardId, keys, std::move(fields), std::move(origin));
@@ -296,6 +306,16 @@ ContactStore::ContactStore()
 ContactStore::ContactStore(const QString& rootPath)
     : m_root(StoreRoot::forPath(rootPath))
 {
+}
+
+ContactStore::ContactStore(std::shared_ptr<StoreRoot> root)
+    : m_root(std::move(root))
+{
+}
+
+ContactStore ContactStore::separateForTesting(const QString& rootPath)
+{
+    return ContactStore(StoreRoot::separateForPath(rootPath));
 }
 
 ContactStore::~ContactStore() = default;
@@ -455,6 +475,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
         }
     }
     ensureParsed(*m_root, snaps);
+    const QHash<QString, EntryIdentities::Table> kept = EntryIdentities::forRoot(m_root->path())->tables();
 
     QList<const ParsedCard*> cards;
     if (byIdentifier) {
@@ -487,7 +508,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             if (!found)
                 continue;
         }
-        block(makeContact(m_root->path(), *c, request.keysToFetch), stop);
+        block(makeContact(m_root->path(), *c, request.keysToFetch, kept), stop);
         if (stop)
             break;
     }
@@ -567,6 +588,9 @@ void ContactStore::execute(SaveRequest& request)
         }
         m_root->syncLocked();
         const bool refuseNoted = m_root->refusesNotedChanges && !m_mayChangeNotedCards;
+        const std::shared_ptr<EntryIdentities> entryIds = EntryIdentities::forRoot(m_root->path());
+        const QHash<QString, EntryIdentities::Table> keptBefore = entryIds->tables();
+        QHash<QString, EntryIdentities::Table> keptAfter;   // the cards whose table this request changes
 
         QList<PendingFile> files;
         QHash<QString, int> byFile;
@@ -622,6 +646,8 @@ void ContactStore::execute(SaveRequest& request)
                         refuse();
                     pf.removed.insert(slice);
                     pf.replaced.remove(slice);
+                    if (keptBefore.contains(cardId))
+                        keptAfter.insert(cardId, {});
                     continue;
                 }
                 const ContactKeys changed = writableKeys(contact.changedKeys());
@@ -634,7 +660,8 @@ void ContactStore::execute(SaveRequest& request)
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
                     // save changes as well.
-                    const ContactFields now = vcardmapping::readFields(stored, cardId);
+                    ContactFields now = vcardmapping::readFields(stored, cardId);
+                    EntryIdentities::keep(now, keptBefore.value(cardId));
                     for (ContactKey key : changed.toList())
                         if (!(key == ContactKey::imageData && origin->hasImage && !origin->original->imageData)
                             && !now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
@@ -642,7 +669,13 @@ void ContactStore::execute(SaveRequest& request)
                                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
                 }
                 QList<vcard::Card> cards = pf.replaced.value(slice, pf.original->file.slices()[slice].cards);
-                vcardmapping::writeFields(cards.first(), cardId, contact.fields(), changed);
+                // The writer matches entries by the identifiers the card gives them; the app may
+                // know some by the ones kept for them.
+                const EntryIdentities::Table table = keptAfter.value(cardId, keptBefore.value(cardId));
+                ContactFields wanted = contact.fields();
+                EntryIdentities::toDerived(wanted, vcardmapping::readFields(cards.first(), cardId), table, changed);
+                vcardmapping::writeFields(cards.first(), cardId, wanted, changed);
+                keptAfter.insert(cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(cards.first(), cardId), table, changed));
                 pf.replaced.insert(slice, cards);
             } else {
                 const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
@@ -771,6 +804,12 @@ void ContactStore::execute(SaveRequest& request)
             }
             committed << i;
         }
+
+        // Every card is in place: now what its entries' identifiers stand for. Should this fail,
+        // the entries come back under the identifiers derived from their values.
+        for (auto it = keptAfter.cbegin(); it != keptAfter.cend(); ++it)
+            if (it.value() != keptBefore.value(it.key()))
+                entryIds->store(it.key(), it.value());
 
         // The index learns the new files at once; the watcher then finds nothing new in them.
         for (int i = 0; i < files.size(); ++i) {

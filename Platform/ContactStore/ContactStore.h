@@ -4,16 +4,19 @@
 // The root (ContactStore::defaultRootPath(): $SOLCONTACTS_ADDRESSBOOK, else
 // $XDG_DATA_HOME/contacts) holds one folder per container (account); every direct subfolder whose
 // name does not start with "." is a container, and each ".vcf" file in it holds one card, or
-// several (an export dropped in), each a contact of its own. The
-// store's own metadata (container types, the default container) lives in ".solcontacts/" at the
-// root. A new, empty root gets one local container.
+// several (an export dropped in), each a contact of its own. The store's own metadata (container
+// types, the default container, what it takes to follow history tokens, the kept identifiers of
+// edited entries) lives in ".solcontacts/" at the root and never in the cards. A new, empty root
+// gets one local container.
 //
 // A ContactStore object is cheap and independent: open one per operation, from any thread. All
 // objects on one root share one index (the cards' file identities and parsed fields), one change
 // history and one file watcher for the life of the process, so they agree on identifiers, history
-// tokens and notices. Every call blocks; none may run on the GUI thread. The history lives in the
-// process: a token from an earlier run of the program, or from another process, cannot be followed
-// and gives the drop-everything event.
+// tokens and notices. Every call blocks; none may run on the GUI thread. A history token outlives
+// the process: the store keeps, in its metadata folder, the stamps of the files it had seen when it
+// handed the token out, so a later launch or another process on the same root can follow it by
+// comparing them with the files as they are. A token it cannot follow (another root, history
+// removed) gives the drop-everything event.
 //
 // Card identifiers are built from the container and the file name (and, in a file of several
 // cards, the card's UID or name), drawn from [A-Za-z0-9_:-], and resolved only through the index.
@@ -63,6 +66,12 @@ class ContactStoreNotifier : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // The notifier of the root, without opening the store (no scan): cheap on any thread. It is
+    // the one every store object on the root raises; changes of other programs are noticed once a
+    // store object has opened the root and its file watcher runs.
+    static ContactStoreNotifier* forRoot(const QString& rootPath);
+
 signals:
     void didChange();
 };
@@ -92,7 +101,7 @@ public:
     void requestAccess(const std::function<void(bool granted, const std::optional<ContactStoreError>& error)>& completion);
     static void setRequestAccessErrorForTesting(std::optional<ContactStoreError> error);
 
-    // The token naming this process's history of the root and its current sequence number.
+    // The token naming the history of the root as this process sees it now.
     QByteArray currentHistoryToken() const;
 
     // Every container in folder-name order (or those the predicate selects). Throws.
@@ -111,8 +120,10 @@ public:
     // Executes every change of the request, or none. Throws ContactStoreError.
     void execute(SaveRequest& request);
 
-    // The events since the request's token. A token this store cannot follow (another process,
-    // another root, forgotten history) gives one dropEverything event. Includes the changes other
+    // The events since the request's token. A token of this process gives the events as they
+    // happened; a token of another process (or an earlier launch) gives what differs between the
+    // files then and now, one event per card. A token this store cannot follow (another root, its
+    // history removed or damaged) gives one dropEverything event. Includes the changes other
     // programs made to the folders, found by a rescan.
     ChangeHistoryResult changeHistory(const ChangeHistoryFetchRequest& request) const;
 
@@ -130,7 +141,13 @@ public:
     // The next `count` executions fail with the passing error 134040, writing nothing.
     void injectPassingErrors(int count);
 
+    // A store object with a root state of its own (index, history, no file watcher), as another
+    // process on the same folder has. For tests of what is shared across processes.
+    static ContactStore separateForTesting(const QString& rootPath);
+
 private:
+    explicit ContactStore(std::shared_ptr<StoreRoot> root);
+
     std::shared_ptr<StoreRoot> m_root;
     bool m_mayChangeNotedCards = false;
 };

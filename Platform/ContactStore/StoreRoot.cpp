@@ -30,8 +30,6 @@ namespace {
 
 const QString metaFolder = QStringLiteral(".solcontacts");
 const QString metaFile = QStringLiteral("store.json");
-constexpr qsizetype journalLimit = 200000;
-const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
 // A temporary file this old is no save still going on.
 constexpr qint64 staleTemporarySeconds = 600;
 
@@ -70,12 +68,18 @@ QStringList ParsedFile::cardIds() const
     return out;
 }
 
-std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
+QString StoreRoot::canonicalPath(const QString& rootPath)
 {
     QDir().mkpath(rootPath);
     QString canonical = QFileInfo(rootPath).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QFileInfo(rootPath).absoluteFilePath());
+    return canonical;
+}
+
+std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
+{
+    const QString canonical = canonicalPath(rootPath);
     Registry& reg = registry();
     QMutexLocker lock(&reg.mutex);
     if (auto it = reg.roots.constFind(canonical); it != reg.roots.cend()) {
@@ -89,14 +93,19 @@ std::shared_ptr<StoreRoot> StoreRoot::forPath(const QString& rootPath)
     return root;
 }
 
+std::shared_ptr<StoreRoot> StoreRoot::separateForPath(const QString& rootPath)
+{
+    QDir().mkpath(rootPath);
+    std::shared_ptr<StoreRoot> root(new StoreRoot(QFileInfo(rootPath).canonicalFilePath()));
+    root->initialise(false);
+    return root;
+}
+
 StoreRoot::StoreRoot(QString path)
     : m_path(std::move(path))
-    , m_instance(QUuid::createUuid())
+    , m_history(m_path + QLatin1Char('/') + metaFolder)
 {
-    m_notifier = new ContactStoreNotifier;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        if (m_notifier->thread() != app->thread())
-            m_notifier->moveToThread(app->thread());
+    m_notifier = ContactStoreNotifier::forRoot(m_path);
 }
 
 StoreRoot::~StoreRoot()
@@ -110,7 +119,7 @@ QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
                                + nativenames::encode(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-void StoreRoot::initialise()
+void StoreRoot::initialise(bool watch)
 {
     QDir().mkpath(m_path);
     const bool hadMetadata = QFileInfo::exists(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
@@ -129,7 +138,7 @@ void StoreRoot::initialise()
         if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
             qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
     QMutexLocker lock(&m_mutex);
-    m_watching = FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
+    m_watching = watch && FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
 }
 
@@ -405,9 +414,9 @@ void StoreRoot::markEverythingDirty()
 
 void StoreRoot::syncLocked()
 {
-    const quint64 before = m_sequence;
+    const quint64 before = m_history.sequence();
     syncChangesLocked();
-    if (m_sequence != before) {
+    if (m_history.sequence() != before) {
         // Changes found here were made by other programs: whoever found them, a notice is due.
         QMutexLocker dirty(&m_dirtyMutex);
         m_changedSinceNotice = true;
@@ -531,55 +540,26 @@ void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<c
 
 void StoreRoot::recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId)
 {
-    m_journal.append({++m_sequence, ChangeHistoryEvent{kind, cardId}});
-    if (m_journal.size() > journalLimit) {
-        const qsizetype drop = m_journal.size() - journalLimit / 2;
-        m_floor = m_journal[drop - 1].sequence;
-        m_journal.remove(0, drop);
-    }
+    // Stamps are kept per file: the event goes with the state of the card's file after it.
+    const QString fileId = CardFile::fileIdOf(cardId);
+    const auto it = m_index.constFind(fileId);
+    m_history.record(kind, cardId, fileId, it == m_index.cend() ? std::nullopt : std::optional(HistoryJournal::stateOf(*it)));
 }
 
-QByteArray StoreRoot::tokenLocked() const
+QByteArray StoreRoot::tokenLocked()
 {
-    QByteArray token = tokenMagic;
-    token += m_instance.toRfc4122();
-    QDataStream s(&token, QIODevice::Append);
-    s << quint64(m_sequence);
-    return token;
+    return m_history.handOut(m_index);
 }
 
-ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token) const
+ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token)
 {
-    ChangeHistoryResult result;
-    result.currentHistoryToken = tokenLocked();
-    const qsizetype expected = tokenMagic.size() + 16 + 8;
-    bool follow = token.size() == expected && token.startsWith(tokenMagic)
-        && QUuid::fromRfc4122(QByteArrayView(token).sliced(tokenMagic.size(), 16)) == m_instance;
-    quint64 since = 0;
-    if (follow) {
-        QDataStream s(token.mid(tokenMagic.size() + 16));
-        s >> since;
-        follow = since >= m_floor && since <= m_sequence;
-    }
-    if (!follow) {
-        result.events << ChangeHistoryEvent{ChangeHistoryEvent::Kind::dropEverything, {}};
-        return result;
-    }
-    // The journal is ordered by sequence; find the first event after `since`.
-    auto it = std::upper_bound(m_journal.cbegin(), m_journal.cend(), since,
-                               [](quint64 value, const JournalEvent& e) { return value < e.sequence; });
-    for (; it != m_journal.cend(); ++it) {
-        // A file's change is the change of every card it holds now.
-        const auto entry = it->event.kind == ChangeHistoryEvent::Kind::deleteContact ? m_index.cend()
-                                                                                     : m_index.constFind(it->event.contactIdentifier);
-        if (entry == m_index.cend()) {
-            result.events << it->event;
-            continue;
-        }
-        for (const QString& id : knownCardIds(*entry))
-            result.events << ChangeHistoryEvent{it->event.kind, id};
-    }
-    return result;
+    return m_history.since(token, m_index, [this](const IndexEntry& e) {
+        // A file that changed since it was last read is read for the cards it holds now.
+        if (e.parsed && e.parsed->stamp == e.stamp && !e.parsed->cards.isEmpty())
+            return e.parsed->cardIds();
+        const auto parsed = readFile(m_path, e.folder, e.fileName, e.cardId);
+        return parsed->cards.isEmpty() ? QStringList{e.cardId} : parsed->cardIds();
+    });
 }
 
 void StoreRoot::setEntryLocked(const QString& container, const QString& fileName)

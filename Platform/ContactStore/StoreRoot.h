@@ -7,6 +7,7 @@
 #include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/Container.h"
 #include "Platform/ContactStore/FileStamp.h"
+#include "Platform/ContactStore/HistoryJournal.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -65,6 +66,11 @@ class StoreRoot : public std::enable_shared_from_this<StoreRoot>
 {
 public:
     static std::shared_ptr<StoreRoot> forPath(const QString& rootPath);
+    // The folder a root path names, made when missing: the key of the root and of its notifier.
+    static QString canonicalPath(const QString& rootPath);
+    // A root state of its own, outside the registry and unwatched: what another process on the
+    // same folder has. For tests of what the store shares across processes.
+    static std::shared_ptr<StoreRoot> separateForPath(const QString& rootPath);
     ~StoreRoot();
 
     const QString& path() const { return m_path; }
@@ -92,8 +98,8 @@ public:
 
     // Journal (mutex() held).
     void recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId);
-    QByteArray tokenLocked() const;
-    ChangeHistoryResult historySinceLocked(const QByteArray& token) const;
+    QByteArray tokenLocked();
+    ChangeHistoryResult historySinceLocked(const QByteArray& token);
 
     // After a save: the index learns the new state of one file without a rescan (mutex() held).
     void setEntryLocked(const QString& container, const QString& fileName);
@@ -114,12 +120,14 @@ public:
     // With `withImages` the cards keep their pictures (for one fetch; never kept in the index).
     static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
                                                       const QString& fileId, bool withImages = false);
+    // The card identifiers a file was last known to hold (the file's own while it was never read).
+    static QStringList knownCardIds(const IndexEntry& e);
     // True the first time a file in this state is found unreadable: it is logged once until it changes.
     bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 
 private:
     explicit StoreRoot(QString path);
-    void initialise();
+    void initialise(bool watch = true);
     void loadMetadata();
     void writeMetadata();
     void syncChangesLocked();
@@ -130,8 +138,6 @@ private:
     IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
                                const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
-    // The card identifiers a file was last known to hold (the file's own while it was never read).
-    static QStringList knownCardIds(const IndexEntry& e);
     // Records the departure of every card of the entry and drops it.
     QMap<QString, IndexEntry>::iterator eraseEntryLocked(QMap<QString, IndexEntry>::iterator it);
 
@@ -150,16 +156,7 @@ private:
     QMap<QString, IndexEntry> m_index;                 // card id -> entry
     QHash<QString, FileStamp> m_loggedSkips;           // unreadable files logged, in the state logged
 
-    // Journal.
-    QUuid m_instance;
-    quint64 m_sequence = 0;
-    quint64 m_floor = 0;   // the oldest sequence the journal can be followed from
-    struct JournalEvent
-    {
-        quint64 sequence;
-        ChangeHistoryEvent event;
-    };
-    QList<JournalEvent> m_journal;
+    HistoryJournal m_history;
 
     // Dirty names from the watcher; guarded by m_dirtyMutex alone (a leaf lock).
     QMutex m_dirtyMutex;

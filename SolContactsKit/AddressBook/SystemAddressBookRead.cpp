@@ -384,8 +384,18 @@ std::unique_ptr<StoreNotices> SystemAddressBook::storeChanges()
     // The store's notifier lives for the whole process; the connection goes
     // when the consumer drops the stream. Notices from other threads are
     // queued, one element each, until the consumer's thread takes them.
-    const ContactStore store = sharedStore();
-    QObject::connect(store.notifier(), &ContactStoreNotifier::didChange, notices.get(), &StoreNotices::changed);
+    QObject::connect(ContactStoreNotifier::forRoot(m_rootPath), &ContactStoreNotifier::didChange, notices.get(),
+                     &StoreNotices::changed);
+    // Other programs' changes are seen once the store is open and watching
+    // its folders. Opening it scans the whole book, which the caller (the
+    // GUI thread at start-up) must not wait for.
+    tasks::utility().start([root = m_rootPath] {
+        try {
+            (void)SystemAddressBook(root).sharedStore();
+        } catch (const std::exception& e) {
+            storeLog().error(QStringLiteral("store watcher: %1").arg(QString::fromUtf8(e.what())));
+        }
+    });
     return notices;
 }
 

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -187,4 +189,163 @@ TEST_F(HistoryFixture, NoticesFollowOwnSavesAndOutsideChanges)
     // A new, still empty account folder.
     EXPECT_GE(noticesAfter([&] { QDir().mkpath(path(QStringLiteral("another"))); }), 1);
     EXPECT_EQ(store.containers().size(), 2);
+}
+
+// Another process on the same folder (a later launch, or one running beside this one) follows a
+// token by the stamps the first one kept in the metadata folder.
+TEST_F(HistoryFixture, AnotherProcessFollowsATokenByTheFilesTheFirstOneHadSeen)
+{
+    using Events = QSet<QPair<int, QString>>;
+    const auto asSet = [](const QList<ChangeHistoryEvent>& events) {
+        Events out;
+        for (const ChangeHistoryEvent& e : events)
+            out.insert({int(e.kind), e.contactIdentifier});
+        return out;
+    };
+    ContactStore first(root);
+    const QString one = idOf(first, QStringLiteral("One"));
+    const QString two = idOf(first, QStringLiteral("Two"));
+    const QByteArray atStart = first.currentHistoryToken();
+
+    // The first process saves a card itself; the token after it must not report that save again.
+    Contact c = first.unifiedContact(one, ContactKeys::all());
+    c.setNickname(QStringLiteral("Uno"));
+    SaveRequest r;
+    r.updateContact(c);
+    first.execute(r);
+    const QByteArray afterSave = first.currentHistoryToken();
+
+    // Then other programs: one card rewritten in place, one removed, one new.
+    rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Zwei")));
+    tmp.write(QStringLiteral("book/acct/three.vcf"), card(QStringLiteral("3"), QStringLiteral("Three")));
+    const QString three = idOf(first, QStringLiteral("Three"));
+
+    ContactStore second = ContactStore::separateForTesting(root);
+    EXPECT_EQ(asSet(since(second, atStart)),
+              (Events{{int(Kind::updateContact), one}, {int(Kind::updateContact), two}, {int(Kind::addContact), three}}));
+    const ChangeHistoryResult fromSave = second.changeHistory({afterSave, true, false});
+    EXPECT_EQ(asSet(fromSave.events), (Events{{int(Kind::updateContact), two}, {int(Kind::addContact), three}}));
+
+    // Both run at once: each follows the other's token, and sees the other's saves.
+    EXPECT_TRUE(since(first, fromSave.currentHistoryToken).isEmpty());
+    const QByteArray firstNow = first.currentHistoryToken();
+    Contact d = second.unifiedContact(two, ContactKeys::all());
+    d.setNickname(QStringLiteral("Dos"));
+    SaveRequest r2;
+    r2.updateContact(d);
+    r2.deleteContact(second.unifiedContact(three, {}));
+    second.execute(r2);
+    EXPECT_EQ(asSet(since(first, firstNow)), (Events{{int(Kind::updateContact), two}, {int(Kind::deleteContact), three}}));
+    EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), fromSave.currentHistoryToken)),
+              (Events{{int(Kind::updateContact), two}, {int(Kind::deleteContact), three}}));
+
+    // A third launch still follows the very first token.
+    EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), atStart)),
+              (Events{{int(Kind::updateContact), one}, {int(Kind::updateContact), two}}));
+}
+
+TEST_F(HistoryFixture, HistoryAnotherProcessCannotReadAsksToStartOverAndACutLogMissesNothing)
+{
+    const QList<ChangeHistoryEvent> dropped = {{Kind::dropEverything, {}}};
+    ContactStore first(root);
+    const QString one = idOf(first, QStringLiteral("One"));
+    const QString two = idOf(first, QStringLiteral("Two"));
+    Contact c = first.unifiedContact(one, ContactKeys::all());
+    c.setNickname(QStringLiteral("Uno"));
+    SaveRequest r;
+    r.updateContact(c);
+    first.execute(r);
+    const QByteArray token = first.currentHistoryToken();   // the first token: the base is taken here
+    const QString history = path(QStringLiteral(".solcontacts/history"));
+    const QStringList bases = QDir(history).entryList({QStringLiteral("*.base")}, QDir::Files);
+    ASSERT_EQ(bases.size(), 1);
+    const QString base = history + QLatin1Char('/') + bases.first();
+    const QByteArray kept = tmp.read(QStringLiteral("book/.solcontacts/history/") + bases.first());
+
+    // A point before the base was taken.
+    QByteArray earlier = token;
+    earlier[earlier.size() - 1] = char(earlier[earlier.size() - 1] - 1);
+    EXPECT_EQ(since(ContactStore::separateForTesting(root), earlier), dropped);
+
+    struct Damage
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const QList<Damage> damages = {
+        {"base removed", [&] { QFile::remove(base); }},
+        {"base cut short", [&] { QFile::resize(base, kept.size() / 2); }},
+        {"base of another instance", [&] { tmp.write(QStringLiteral("book/.solcontacts/history/") + bases.first(), kept.left(4) + QByteArray(16, 'x') + kept.mid(20)); }},
+        {"history folder removed", [&] { QDir(history).removeRecursively(); }},
+    };
+    for (const Damage& d : damages) {
+        d.apply();
+        EXPECT_EQ(since(ContactStore::separateForTesting(root), token), dropped) << d.what;
+        QDir().mkpath(history);
+        tmp.write(QStringLiteral("book/.solcontacts/history/") + bases.first(), kept);
+    }
+
+    // The first process's later events are logged; a log cut in its last record only makes the
+    // answer larger.
+    Contact again = first.unifiedContact(one, ContactKeys::all());
+    again.setNickname(QStringLiteral("Eins"));
+    SaveRequest r2;
+    r2.updateContact(again);
+    first.execute(r2);
+    (void)first.currentHistoryToken();
+    const QString log = QString(base).replace(QLatin1String(".base"), QLatin1String(".log"));
+    ASSERT_TRUE(QFileInfo::exists(log));
+    QFile::resize(log, QFileInfo(log).size() - 3);
+    rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Zwei")));
+    const QList<ChangeHistoryEvent> events = since(ContactStore::separateForTesting(root), token);
+    EXPECT_TRUE(events.contains(ChangeHistoryEvent{Kind::updateContact, one}));
+    EXPECT_TRUE(events.contains(ChangeHistoryEvent{Kind::updateContact, two}));
+}
+
+// Stamps are kept per file, answers per card: a file of several cards that other programs rewrote
+// or removed is told card by card to a process that follows an older token, including cards that
+// came into the file and went again after the token.
+TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
+{
+    using Events = QSet<QPair<int, QString>>;
+    const auto asSet = [](const QList<ChangeHistoryEvent>& events) {
+        Events out;
+        for (const ChangeHistoryEvent& e : events)
+            out.insert({int(e.kind), e.contactIdentifier});
+        return out;
+    };
+    const QByteArray nick = "NICKNAME:Ann\r\n";
+    tmp.write(QStringLiteral("book/acct/export.vcf"),
+              card(QStringLiteral("a"), QStringLiteral("Anna")) + card(QStringLiteral("b"), QStringLiteral("Bert"))
+                  + card(QStringLiteral("c"), QStringLiteral("Cleo")));
+    tmp.write(QStringLiteral("book/acct/pair.vcf"), card(QStringLiteral("e"), QStringLiteral("Emil")) + card(QStringLiteral("f"), QStringLiteral("Fritz")));
+    ContactStore first(root);
+    const QString anna = idOf(first, QStringLiteral("Anna"));
+    const QString bert = idOf(first, QStringLiteral("Bert"));
+    const QString cleo = idOf(first, QStringLiteral("Cleo"));
+    const QString emil = idOf(first, QStringLiteral("Emil"));
+    const QString fritz = idOf(first, QStringLiteral("Fritz"));
+    ASSERT_NE(anna, bert);
+    const QByteArray atStart = first.currentHistoryToken();
+
+    // One card edited, one gone, one new; the other file removed. The first process reads the file
+    // after its change, then hands out a token, then the new card goes again.
+    rewriteInPlace(QStringLiteral("acct/export.vcf"),
+                   card(QStringLiteral("a"), QStringLiteral("Anna"), QString::fromLatin1(nick)) + card(QStringLiteral("c"), QStringLiteral("Cleo"))
+                       + card(QStringLiteral("d"), QStringLiteral("Dora")));
+    QFile::remove(path(QStringLiteral("acct/pair.vcf")));
+    const QString dora = idOf(first, QStringLiteral("Dora"));
+    ASSERT_FALSE(dora.isEmpty());
+    const QByteArray withDora = first.currentHistoryToken();
+    rewriteInPlace(QStringLiteral("acct/export.vcf"),
+                   card(QStringLiteral("a"), QStringLiteral("Anna"), QStringLiteral("NICKNAME:Annie\r\n")) + card(QStringLiteral("c"), QStringLiteral("Cleo")));
+
+    EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), atStart)),
+              (Events{{int(Kind::updateContact), anna},
+                      {int(Kind::deleteContact), bert},
+                      {int(Kind::updateContact), cleo},
+                      {int(Kind::deleteContact), emil},
+                      {int(Kind::deleteContact), fritz}}));
+    EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), withDora)),
+              (Events{{int(Kind::updateContact), anna}, {int(Kind::updateContact), cleo}, {int(Kind::deleteContact), dora}}));
 }

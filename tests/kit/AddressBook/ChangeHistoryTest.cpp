@@ -2,6 +2,11 @@
 #include "SolContactsKit/AddressBook/SCChangeHistory.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
 using namespace sol;
 using namespace sol::test;
 
@@ -81,4 +86,41 @@ TEST_F(ChangeHistoryRead, FoldsTheStoresEventsSinceAToken)
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
     EXPECT_THROW(SCChangeHistory::changesInStore(store, start), ContactStoreError);
     ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+}
+
+// The token of a detailed read is kept in the snapshot cache; the next launch asks what changed
+// since then and reads only that card again.
+TEST_F(ChangeHistoryRead, ALaterLaunchFollowsTheTokenOfTheLastFullRead)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("a.vcf"), {QStringLiteral("N:A;Ann;;;")});
+    writeCard(QStringLiteral("local"), QStringLiteral("b.vcf"), {QStringLiteral("N:B;Bob;;;")});
+    const AddressBookSnapshot snapshot = wait(book.readAll(true));
+    ASSERT_TRUE(snapshot.historyToken.has_value());
+    writeCard(QStringLiteral("local"), QStringLiteral("b.vcf"), {QStringLiteral("N:B;Bobby;;;")});
+
+    const auto set = SCChangeHistory::changesInStore(ContactStore::separateForTesting(root), *snapshot.historyToken);
+    EXPECT_FALSE(set->dropEverything);
+    EXPECT_EQ(set->changed(), QSet<QString>{idNamed(QStringLiteral("Bobby"))});
+    EXPECT_TRUE(set->deleted().isEmpty());
+}
+
+// The notice stream is built without opening the store on the caller's thread; the store opens
+// on a worker and from then on other programs' changes are announced.
+TEST_F(ChangeHistoryRead, NoticesComeForABookNothingElseHasOpened)
+{
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    SystemAddressBook other(fresh);
+    std::unique_ptr<StoreNotices> notices = other.storeChanges();
+    int count = 0;
+    QObject::connect(notices.get(), &StoreNotices::changed, notices.get(), [&count] { ++count; });
+    const QDeadlineTimer deadline(5000);
+    for (int i = 0; count == 0 && !deadline.hasExpired(); ++i) {
+        QDir().mkpath(fresh + QStringLiteral("/acct"));
+        QFile f(fresh + QStringLiteral("/acct/%1.vcf").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:A;Ann;;;\r\nEND:VCARD\r\n");
+        f.close();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_GT(count, 0);
 }
