@@ -18,10 +18,13 @@
 // members too; they live in PeopleListOps*.cpp and reach the state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
+#include "Platform/Error.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -37,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -262,6 +266,183 @@ public:
     // ---- Background sort index ---------------------------------------------
     void startIndexing();
 
+    // ---- Errors and card order of the writing operations --------------------
+    // The merge's and the account operations' own checks.
+    class MergeError : public Error
+    {
+    public:
+        enum class Code { lastAccount, notFound };
+        explicit MergeError(Code code);
+        Code code() const noexcept { return m_code; }
+        static QString messageFor(Code code);
+
+    private:
+        Code m_code;
+    };
+
+    // A circle that would grow past its size limit.
+    class CircleError : public Error
+    {
+    public:
+        explicit CircleError(ContactCircle full);
+        ContactCircle circle() const noexcept { return m_circle; }
+
+    private:
+        ContactCircle m_circle;
+    };
+
+    // The step of a multi-step write that failed, and that step's error.
+    // Its message is "<step>: <underlying message> (<underlying code>)".
+    class StepError : public Error
+    {
+    public:
+        StepError(QString step, std::exception_ptr underlying);
+        const QString& step() const noexcept { return m_step; }
+        std::exception_ptr underlying() const noexcept { return m_underlying; }
+
+    private:
+        QString m_step;
+        std::exception_ptr m_underlying;
+    };
+
+    // What a merge leaves behind.
+    struct MergeResult
+    {
+        QString id;              // first card of the kept person
+        QString solID;           // written onto every kept card
+        QStringList absorbed;    // the other SolIDs the merged cards carried
+        bool operator==(const MergeResult&) const = default;
+    };
+
+    // One card per account: (kept, surplus), both in input order.
+    static std::pair<QList<Person>, QList<Person>> splitByAccount(const QList<Person>& records);
+    // Cards of unified contacts named in the order first, by their first
+    // position there; the rest after them; card id breaks ties.
+    static QList<CardRef> sortCardRefs(const QList<CardRef>& refs, const QStringList& order);
+    static bool cardPrecedes(const CardRef& a, const CardRef& b, const QHash<QString, qsizetype>& positions);
+
+    // ---- Saving, circles, the primary card, merging, accounts ---------------
+    // (PeopleListOpsSave.cpp, PeopleListOpsCircles.cpp, PeopleListOpsMerge.cpp, PeopleListOpsAccounts.cpp)
+    // Each runs its address-book calls one after another and stops at the
+    // first failure, which it passes on; a failed operation re-reads nothing.
+
+    // The card as an editable draft, as the address book reads it.
+    QCoro::Task<std::optional<ContactDraft>> draft(QString id);
+    // Writes the draft, then makes the person's other cards alike (or
+    // re-reads the one card); returns the id under which the list knows the
+    // written card.
+    QCoro::Task<QString> save(ContactDraft draft);
+    // Writes the content of one card of the person (`from`, else its first
+    // card) onto every other card and copies its photo, then re-reads them.
+    // A card that a later save began to write meanwhile is left to that save.
+    QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
+    // Reads the card's draft, applies the change, saves it.
+    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
+    // Marks the entry with this id as former (or current again) by its label.
+    QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
+    // Deletes the contact outright (no Trash copy), then reloads.
+    QCoro::Task<void> deleteContact(QString id);
+
+    // The size of a circle: its people and those of every closer circle.
+    qint64 count(ContactCircle inCircle) const;
+    // The people whose circle is exactly this one, in list order.
+    QList<Person> people(ContactCircle in) const;
+    // Whether the person may be placed in the circle without any circle
+    // growing past its limit (circles nest).
+    bool hasRoom(std::optional<ContactCircle> in, const QString& excluding) const;
+    // Change every card of the person, showing the change at once; a failed
+    // write puts each card's own earlier value back and is passed on.
+    QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString id);
+    QCoro::Task<void> setHidden(bool hidden, QString id);
+    // Gives the primary mark to this card alone among its person's cards.
+    QCoro::Task<void> markPrimary(QString cardID);
+    // The card's SolID, generated and written when it has none.
+    QCoro::Task<QString> ensureSolID(QString cardID);
+
+    // The cards a merge would keep and those it would remove.
+    std::pair<QList<Person>, QList<Person>> mergePlan(const QStringList& ids, const QString& into) const;
+    // Folds the people into one: one card per account, each given the
+    // combined content and one anchor; the other cards are removed after
+    // one Trash entry has kept them. Without a Trash store, a merge that
+    // would remove cards fails before writing anything.
+    QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
+                                   std::optional<QString> note = std::nullopt,
+                                   std::optional<QByteArray> photo = std::nullopt);
+    // Adds a card for the person in the account: a copy of its first card (or
+    // of the draft) with its anchor, photo and note. Returns the new card's id.
+    QCoro::Task<QString> addAccount(QString account, QString id, std::optional<ContactDraft> draft = std::nullopt);
+    // Deletes the person's cards in the account; never its last account.
+    QCoro::Task<void> removeAccount(QString account, QString id);
+
+protected:
+    // The optimistic changes of one person's cards, and their undoing with
+    // each card's own earlier record.
+    void patchCircle(std::optional<ContactCircle> circle, const QString& of);
+    void patchHidden(bool hidden, const QString& of);
+    void revertCircle(const QList<Person>& to, const QString& of);
+    void revertHidden(const QList<Person>& to, const QString& of);
+
+private:
+    // The cards a merge works on: the kept person's first card, then the
+    // cards of each id in order, each once.
+    QStringList mergeCardList(const QStringList& ids, const QString& into) const;
+    // The first record of raw for each id that has one, in order.
+    QList<Person> rawRecords(const QStringList& ids) const;
+    // Saves through the list count per card, so that a mirror can tell that
+    // a card was written again after it read its source.
+    quint64 beginCardWrite(const QString& cardID);
+    QHash<QString, quint64> m_cardWrites;
+    quint64 m_cardWriteCount = 0;
+
+public:
+
+    // ---- Photos, notes, moving between accounts, Trash ------------------------
+    // (PeopleListOpsPhotos.cpp, PeopleListOpsMove.cpp, PeopleListOpsTrash.cpp)
+
+    // The distinct pictures of the person's cards, first occurrence first;
+    // never fails (a failed read gives none).
+    QCoro::Task<QList<QByteArray>> cardPhotos(QString of);
+    // Writes the contact photo, then reloads the list.
+    QCoro::Task<void> setContactPhoto(QByteArray picture, QString id);
+    // The notes of all the person's cards, in card order, merged into one
+    // text; absent when the scripting channel is off.
+    QCoro::Task<std::optional<QString>> note(QString id);
+    // Writes the text, unchanged, as the note of every card of the person.
+    QCoro::Task<void> setNote(QString text, QString id);
+
+    // Copies the people to the account, or moves them there (their cards
+    // merged into one card in that account, the others to the Trash). Goes on
+    // past one person's failure and throws the first one at the end.
+    QCoro::Task<void> move(QStringList ids, QString toAccount, bool copy);
+    // Moves one person; returns the ids to re-read.
+    QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
+                                     QHash<QString, QString> names);
+
+    // The Trash store, handed over by the app once the cloud folder is ready.
+    // Every assignment reloads trashItems (without waiting for it).
+    const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
+    void setTrash(std::shared_ptr<ContactTrash> trash);
+    // The Trash list, newest first (observed).
+    const QList<TrashItem>& trashItems() const { return m_trashItems; }
+    Q_SIGNAL void trashItemsChanged();
+    // Writes each person's cards into one Trash file, then deletes them.
+    // Goes on past one person's failure and throws the first one at the end.
+    QCoro::Task<void> moveToTrash(QStringList ids);
+    // Adds the entry's cards back to their accounts and removes the file;
+    // returns the restored person's id as the list knows it afterwards.
+    QCoro::Task<std::optional<QString>> restore(TrashItem item);
+    QCoro::Task<void> deleteFromTrash(TrashItem item);
+    QCoro::Task<void> emptyTrash();
+    // Never fails: an unreadable Trash lists nothing.
+    QCoro::Task<void> loadTrash();
+    // The Trash cards of the given cards, each with its vCard at the same
+    // position, its account's name (or id) and its note from the notes read
+    // for allCards, in that order.
+    static QList<TrashFile::Card> trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
+                                             const QList<CardRef>& allCards,
+                                             const std::optional<QStringList>& notes,
+                                             const QHash<QString, QString>& names);
+
 signals:
     void accessChanged();
     void peopleChanged();
@@ -417,6 +598,14 @@ private:
     // Cards whose records changed while a detailed read was under way.
     bool m_fullReadInFlight = false;
     QSet<QString> m_changedDuringRead;
+
+private:
+    // The Trash store and its list.
+    void setTrashItems(const QList<TrashItem>& items);
+    void setBulkProgress(const std::optional<BulkProgress>& progress);
+    void setTrashProgress(const std::optional<TrashProgress>& progress);
+    std::shared_ptr<ContactTrash> m_trash;
+    QList<TrashItem> m_trashItems;
 };
 
 inline size_t qHash(PeopleList::SortOrder order, size_t seed = 0) noexcept

@@ -1,0 +1,151 @@
+// Adding a person to an account (a copy of its first card with its anchor,
+// photo and note) and removing it from one.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+
+#include <QPointer>
+
+namespace sol {
+
+namespace {
+
+// Runs one named step of a multi-step write; its failure becomes a StepError.
+template<typename T>
+QCoro::Task<T> step(QString name, QCoro::Task<T> task)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            co_return co_await std::move(task);
+    } catch (...) {
+        throw PeopleList::StepError(name, std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> PeopleList::addAccount(QString account, QString id, std::optional<ContactDraft> draft)
+{
+    const std::optional<Person> p = person(id);
+    if (!p)
+        throw MergeError(MergeError::Code::notFound);
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const bool hidden = p->hidden();
+    const std::optional<ContactCircle> circle = p->circle();
+    const QStringList members = p->memberIDs();
+    const QString first = members.isEmpty() ? p->id() : members.first();
+
+    auto ensuring = book->ensureSolID(first);
+    const QString solID = co_await std::move(ensuring);
+
+    std::optional<ContactDraft> source = std::move(draft);
+    if (!source) {
+        auto read = book->draft(first);
+        source = co_await std::move(read);
+    }
+    if (!source)
+        throw MergeError(MergeError::Code::notFound);
+
+    ContactDraft copy = source->withFreshIDs(QString());
+    copy.id.reset();
+    copy.accountID = account;
+    copy.anchorURL = SolID::Anchor(solID, hidden, circle).urlString();
+
+    auto saving = step(QStringLiteral("save copy"), book->save(std::move(copy)));
+    const QString newCard = co_await std::move(saving);
+    m_log.log(QStringLiteral("addAccount: card saved"));
+    auto mapping = book->unifiedID(newCard);
+    const QString newID = (co_await std::move(mapping)).value_or(newCard);
+    m_log.log(QStringLiteral("addAccount: mapped"));
+
+    if (members.size() < 2) {
+        SolID::Anchor primary(solID, hidden, circle);
+        primary.primary = true;
+        auto marking = step(QStringLiteral("mark primary"), book->writeAnchor(primary, first));
+        co_await std::move(marking);
+        m_log.log(QStringLiteral("addAccount: primary marked"));
+    }
+
+    auto copying = step(QStringLiteral("copy photo"), book->copyPhoto(first, newID));
+    co_await std::move(copying);
+
+    if (!self)
+        co_return newID;
+    auto listing = book->cards(cardIDs(id));
+    const QList<CardRef> refs = co_await std::move(listing);
+    QStringList noteIDs;
+    for (const CardRef& r : refs)
+        noteIDs << r.cardID;
+    std::optional<QStringList> notes;
+    try {
+        auto reading = book->notes(noteIDs);
+        notes = co_await std::move(reading);
+    } catch (const std::exception&) {
+        notes.reset(); // the note is simply not copied
+    }
+    if (notes) {
+        const QString text = ContactsAppScript::mergedNote(*notes);
+        if (!text.isEmpty()) {
+            auto writing = step(QStringLiteral("copy note"), book->setNote(text, {newCard}));
+            co_await std::move(writing);
+        }
+    }
+    m_log.log(QStringLiteral("addAccount: image copied"));
+
+    if (!self)
+        co_return newID;
+    auto reread = refetch(cardIDs(id) << newID);
+    co_await std::move(reread);
+    m_log.log(QStringLiteral("addAccount: done"));
+    co_return newID;
+}
+
+QCoro::Task<void> PeopleList::removeAccount(QString account, QString id)
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList cards = cardIDs(id);
+    auto listing = book->cards(cards);
+    const QList<CardRef> refs = co_await std::move(listing);
+
+    QSet<QString> accounts;
+    for (const CardRef& r : refs)
+        accounts.insert(r.accountID);
+    if (!accounts.contains(account))
+        co_return;
+    if (accounts.size() < 2)
+        throw MergeError(MergeError::Code::lastAccount);
+
+    for (const CardRef& r : refs) {
+        if (r.accountID != account)
+            continue;
+        auto removal = book->deleteCard(r.cardID);
+        co_await std::move(removal);
+    }
+    if (!self)
+        co_return;
+    auto reread = refetch(cards);
+    co_await std::move(reread);
+    if (!self)
+        co_return;
+
+    std::optional<Person> p;
+    for (const QString& card : cards)
+        if ((p = person(card)))
+            break;
+    if (!p)
+        p = person(id);
+    if (!p || p->memberIDs().size() < 2)
+        co_return;
+    const QString first = p->memberIDs().first();
+    const QList<Person> records = rawRecords({first});
+    if (!records.isEmpty() && records.first().isPrimaryCard())
+        co_return;
+    auto marking = markPrimary(first);
+    co_await std::move(marking);
+}
+
+} // namespace sol

@@ -1,0 +1,238 @@
+// Circles, hiding and the primary card: the values a person's anchor
+// carries. Circles and the hidden flag change the list at once and are put
+// back, card by card, when a write fails.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "Platform/ContactStore/ContactStore.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QPointer>
+
+namespace sol {
+
+qint64 PeopleList::count(ContactCircle inCircle) const
+{
+    qint64 total = 0;
+    for (ContactCircle c : allContactCircles())
+        if (rawValue(c) <= rawValue(inCircle))
+            total += m_circleCounts.value(c);
+    return total;
+}
+
+QList<Person> PeopleList::people(ContactCircle in) const
+{
+    QList<Person> out;
+    for (const Person& p : m_people)
+        if (p.circle() == in)
+            out.append(p);
+    return out;
+}
+
+bool PeopleList::hasRoom(std::optional<ContactCircle> in, const QString& excluding) const
+{
+    if (!in)
+        return true;
+    std::optional<ContactCircle> current;
+    if (const auto it = m_byID.constFind(excluding); it != m_byID.cend())
+        current = it->circle();
+    for (ContactCircle c : allContactCircles()) {
+        if (rawValue(c) < rawValue(*in))
+            continue; // a closer circle does not grow
+        if (current && rawValue(c) >= rawValue(*current))
+            continue; // already counts the person
+        const std::optional<int> cap = limit(c);
+        if (!cap)
+            continue;
+        if (count(c) >= *cap)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The records of raw for the cards, each changed by `change`; raw keeps its order.
+QStringList changeRecords(QList<Person>& raw, const QSet<QString>& cards,
+                          const std::function<Person(const Person&)>& change)
+{
+    QStringList changed;
+    for (Person& record : raw) {
+        if (!cards.contains(record.id()))
+            continue;
+        record = change(record);
+        changed.append(record.id());
+    }
+    return changed;
+}
+
+QSet<QString> idSet(const QStringList& ids)
+{
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+} // namespace
+
+void PeopleList::patchCircle(std::optional<ContactCircle> circle, const QString& of)
+{
+    const QStringList changed = changeRecords(m_raw, idSet(cardIDs(of)), [&](const Person& r) {
+        return r.with({.circle = std::optional<std::optional<ContactCircle>>(circle)});
+    });
+    noteRecordsChanged(changed);
+    applyRaw();
+}
+
+void PeopleList::patchHidden(bool hidden, const QString& of)
+{
+    const QStringList changed = changeRecords(m_raw, idSet(cardIDs(of)),
+                                              [&](const Person& r) { return r.with({.hidden = hidden}); });
+    noteRecordsChanged(changed);
+    applyRaw();
+}
+
+// Each card gets its own earlier value back: the grouped person's value
+// (the closest circle, hidden only when all are) would move cards that were
+// never in that circle, or unhide a card that was hidden.
+void PeopleList::revertCircle(const QList<Person>& to, const QString& of)
+{
+    QHash<QString, std::optional<ContactCircle>> before;
+    for (const Person& r : to)
+        before.insert(r.id(), r.circle());
+    QSet<QString> cards = idSet(cardIDs(of));
+    cards.intersect(idSet(before.keys()));
+    const QStringList changed = changeRecords(m_raw, cards, [&](const Person& r) {
+        return r.with({.circle = std::optional<std::optional<ContactCircle>>(before.value(r.id()))});
+    });
+    noteRecordsChanged(changed);
+    applyRaw();
+}
+
+void PeopleList::revertHidden(const QList<Person>& to, const QString& of)
+{
+    QHash<QString, bool> before;
+    for (const Person& r : to)
+        before.insert(r.id(), r.hidden());
+    QSet<QString> cards = idSet(cardIDs(of));
+    cards.intersect(idSet(before.keys()));
+    const QStringList changed = changeRecords(m_raw, cards,
+                                              [&](const Person& r) { return r.with({.hidden = before.value(r.id())}); });
+    noteRecordsChanged(changed);
+    applyRaw();
+}
+
+QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QString id)
+{
+    if (circle && !hasRoom(circle, id))
+        throw CircleError(*circle);
+    if (!person(id))
+        co_return;
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList cards = cardIDs(id);
+    const QList<Person> kept = cardRecords(id);
+
+    patchCircle(circle, id);
+    try {
+        for (const QString& card : cards) {
+            auto write = book->setCircle(circle, card);
+            co_await std::move(write);
+        }
+    } catch (...) {
+        if (self)
+            revertCircle(kept, id);
+        throw;
+    }
+    if (self)
+        saveSnapshot();
+}
+
+QCoro::Task<void> PeopleList::setHidden(bool hidden, QString id)
+{
+    if (!person(id))
+        co_return;
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList cards = cardIDs(id);
+    const QList<Person> kept = cardRecords(id);
+
+    patchHidden(hidden, id);
+    try {
+        for (const QString& card : cards) {
+            auto write = book->setHidden(hidden, card);
+            co_await std::move(write);
+        }
+    } catch (...) {
+        if (self)
+            revertHidden(kept, id);
+        throw;
+    }
+    if (self)
+        saveSnapshot();
+}
+
+namespace {
+
+// The query items of each card's anchor that the list does not manage
+// (another version's or another tool's), read from the cards as stored.
+QCoro::Task<QHash<QString, QList<SolID::QueryItem>>> otherAnchorItems(std::shared_ptr<AddressBook> book,
+                                                                        QStringList cardIDs)
+{
+    auto read = book->vCards(cardIDs);
+    const QList<QByteArray> cards = co_await std::move(read);
+    auto parse = tasks::run(tasks::userInitiated(), [cardIDs, cards] {
+        QHash<QString, QList<SolID::QueryItem>> items;
+        for (qsizetype i = 0; i < cardIDs.size() && i < cards.size(); ++i) {
+            try {
+                const QList<Contact> contacts = contactvcard::contactsWithData(cards[i]);
+                if (contacts.isEmpty())
+                    continue;
+                QStringList urls;
+                for (const UrlEntry& e : contacts.first().urlAddresses())
+                    urls << e.value;
+                if (const auto anchor = SolID::Anchor::fromUrls(urls))
+                    items.insert(cardIDs[i], anchor->other);
+            } catch (const std::exception&) {
+                // A card that does not parse keeps nothing extra.
+            }
+        }
+        return items;
+    });
+    co_return co_await std::move(parse);
+}
+
+} // namespace
+
+QCoro::Task<void> PeopleList::markPrimary(QString cardID)
+{
+    const std::optional<Person> p = person(cardID);
+    if (!p || !p->solID())
+        co_return;
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList members = p->memberIDs();
+
+    // Rewriting the anchor must not drop what other items it carries.
+    QHash<QString, QList<SolID::QueryItem>> other;
+    if (!members.isEmpty()) {
+        auto read = otherAnchorItems(book, members);
+        other = co_await std::move(read);
+    }
+    for (const QString& member : members) {
+        SolID::Anchor anchor(*p->solID(), p->hidden(), p->circle());
+        anchor.primary = member == cardID;
+        anchor.other = other.value(member);
+        auto write = book->writeAnchor(anchor, member);
+        co_await std::move(write);
+    }
+    if (!self)
+        co_return;
+    auto reread = refetch(members);
+    co_await std::move(reread);
+}
+
+QCoro::Task<QString> PeopleList::ensureSolID(QString cardID)
+{
+    auto write = m_addressBook->ensureSolID(std::move(cardID));
+    co_return co_await std::move(write);
+}
+
+} // namespace sol

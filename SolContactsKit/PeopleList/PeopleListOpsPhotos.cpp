@@ -1,0 +1,73 @@
+// The pictures, the contact photo and the note of a person as a whole: the
+// person's cards in every account are read together and written together.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+
+#include <QPointer>
+
+namespace sol {
+
+namespace {
+
+QStringList idsOf(const QList<CardRef>& cards)
+{
+    QStringList ids;
+    ids.reserve(cards.size());
+    for (const CardRef& c : cards)
+        ids.append(c.cardID);
+    return ids;
+}
+
+} // namespace
+
+QCoro::Task<QList<QByteArray>> PeopleList::cardPhotos(QString of)
+{
+    const QStringList ids = cardIDs(of);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QList<QByteArray> pictures = co_await book->photos(ids);
+    // Two accounts often carry the same picture; show it once, where it first appears.
+    QList<QByteArray> distinct;
+    QSet<QByteArray> seen;
+    for (const QByteArray& picture : pictures) {
+        if (seen.contains(picture))
+            continue;
+        seen.insert(picture);
+        distinct.append(picture);
+    }
+    co_return distinct;
+}
+
+QCoro::Task<void> PeopleList::setContactPhoto(QByteArray picture, QString id)
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    co_await book->setContactPhoto(std::move(picture), id);
+    if (!self)
+        co_return;
+    invalidateCards(QStringList{id});
+    co_await load();
+}
+
+QCoro::Task<std::optional<QString>> PeopleList::note(QString id)
+{
+    const QStringList ids = cardIDs(id);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QList<CardRef> found = co_await book->cards(ids);
+    // Read in card order, so the note of the person's first card comes first.
+    const QStringList ordered = idsOf(sortCardRefs(found, ids));
+    const std::optional<QStringList> notes = co_await book->notes(ordered);
+    if (!notes)
+        co_return std::nullopt;
+    co_return ContactsAppScript::mergedNote(*notes);
+}
+
+QCoro::Task<void> PeopleList::setNote(QString text, QString id)
+{
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList ids = cardIDs(id);
+    const QList<CardRef> cards = co_await book->cards(ids);
+    co_await book->setNote(std::move(text), idsOf(cards));
+}
+
+} // namespace sol

@@ -1,0 +1,271 @@
+// The Trash: people leave the address book by being written into one Trash
+// file first and deleted afterwards, and come back from it card by card.
+// A card is never deleted before a copy of it is on disk, and a Trash file is
+// never removed before every card of it is back.
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace sol {
+
+namespace {
+
+QStringList idsOf(const QList<CardRef>& cards)
+{
+    QStringList ids;
+    ids.reserve(cards.size());
+    for (const CardRef& c : cards)
+        ids.append(c.cardID);
+    return ids;
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void PeopleList::setTrash(std::shared_ptr<ContactTrash> trash)
+{
+    m_trash = std::move(trash);
+    loadTrash();
+}
+
+void PeopleList::setTrashItems(const QList<TrashItem>& items)
+{
+    if (m_trashItems == items)
+        return;
+    m_trashItems = items;
+    emit trashItemsChanged();
+}
+
+void PeopleList::setTrashProgress(const std::optional<TrashProgress>& progress)
+{
+    m_trashProgress = progress;
+    emit trashProgressChanged();
+}
+
+QCoro::Task<void> PeopleList::loadTrash()
+{
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<ContactTrash> store = m_trash;
+    if (!store) {
+        setTrashItems({});
+        co_return;
+    }
+    const QList<TrashItem> items = co_await store->items();
+    // A store handed over meanwhile has started its own reload; this listing
+    // is of the store before it.
+    if (self && m_trash == store)
+        setTrashItems(items);
+}
+
+QList<TrashFile::Card> PeopleList::trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
+                                              const QList<CardRef>& allCards,
+                                              const std::optional<QStringList>& notes,
+                                              const QHash<QString, QString>& names)
+{
+    QList<TrashFile::Card> out;
+    const qsizetype n = std::min(cards.size(), vCards.size());
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const CardRef& card = cards[i];
+        TrashFile::Card t;
+        t.accountID = card.accountID;
+        const auto name = names.constFind(card.accountID);
+        t.accountName = name != names.cend() ? *name : card.accountID;
+        t.vcard = vCards[i];
+        const qsizetype at = allCards.indexOf(card);
+        if (notes && at >= 0 && at < notes->size() && !notes->at(at).isEmpty())
+            t.note = notes->at(at);
+        out.append(t);
+    }
+    return out;
+}
+
+QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
+{
+    std::shared_ptr<ContactTrash> store = m_trash;
+    if (!store)
+        throw AddressBookError(AddressBookError::Code::readOnly);
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const SolLog log = m_log;
+
+    QHash<QString, QString> names;
+    for (const Account& a : std::as_const(m_accounts))
+        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+
+    // Two ids of one person (two of its cards) trash that person once.
+    QList<Person> people;
+    QSet<QString> resolved;
+    for (const QString& id : std::as_const(ids)) {
+        std::optional<Person> p = person(id);
+        if (!p || resolved.contains(p->id()))
+            continue;
+        resolved.insert(p->id());
+        people.append(*p);
+    }
+    if (people.isEmpty())
+        co_return;
+
+    // Other moves to the Trash may be running; each takes out only what it put in.
+    QSet<QString> mine;
+    for (const QString& id : std::as_const(resolved))
+        if (!m_pendingTrash.contains(id))
+            mine.insert(id);
+    m_pendingTrash.unite(mine);
+    rebuild();
+    setTrashProgress(TrashProgress{0, int(people.size())});
+
+    QStringList refetchIDs;
+    std::exception_ptr firstFailure;
+    for (const Person& p : std::as_const(people)) {
+        const QStringList personCards = cardIDs(p.id());
+        try {
+            const QList<CardRef> cards = co_await book->cards(personCards);
+            if (cards.isEmpty())
+                throw AddressBookError(AddressBookError::Code::notFound);
+            const QStringList cardList = idsOf(cards);
+            const QList<QByteArray> vCards = co_await book->vCards(cardList);
+            const std::optional<QStringList> notes = co_await book->notes(cardList);
+
+            TrashFile file;
+            file.version = 1;
+            file.name = p.displayName();
+            file.deletedAt = QDateTime::currentDateTimeUtc();
+            file.cards = trashCards(cards, vCards, cards, notes, names);
+            co_await store->add(std::move(file));
+
+            for (const QString& cardID : cardList)
+                co_await book->deleteCard(cardID);
+            log.log(QStringLiteral("trashed %1 cards").arg(cards.size()));
+        } catch (const std::exception& e) {
+            log.error(QStringLiteral("trash failed for one person: ") + describe(e));
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        refetchIDs.append(personCards);
+        if (m_trashProgress) {
+            ++m_trashProgress->done;
+            emit trashProgressChanged();
+        }
+    }
+
+    co_await refetch(refetchIDs);
+    if (!self)
+        co_return;
+    co_await loadTrash();
+    if (!self)
+        co_return;
+    m_pendingTrash.subtract(mine);
+    setTrashProgress(std::nullopt);
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+QCoro::Task<std::optional<QString>> PeopleList::restore(TrashItem item)
+{
+    std::shared_ptr<ContactTrash> store = m_trash;
+    if (!store)
+        throw AddressBookError(AddressBookError::Code::readOnly);
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    const SolLog log = m_log;
+
+    const TrashFile file = co_await store->file(item.id);
+
+    QStringList added;    // the new cards, in file order
+    QStringList restored; // their contacts, as the list will know them
+    std::exception_ptr noteFailure;
+    for (const TrashFile::Card& card : file.cards) {
+        std::exception_ptr addFailure;
+        QString newID;
+        try {
+            auto adding = book->restore(card.vcard, card.accountID);
+            newID = co_await std::move(adding);
+        } catch (...) {
+            addFailure = std::current_exception();
+        }
+        if (addFailure) {
+            // The file stays the one copy of the person: the cards already
+            // added go again, so that trying once more does not double them.
+            for (const QString& id : std::as_const(added)) {
+                try {
+                    co_await book->deleteCard(id);
+                } catch (const std::exception& e) {
+                    log.error(QStringLiteral("restore: couldn't take back a restored card: ") + describe(e));
+                }
+            }
+            std::rethrow_exception(addFailure);
+        }
+        added.append(newID);
+
+        if (card.note && !card.note->isEmpty()) {
+            try {
+                auto writing = book->setNote(*card.note, QStringList{newID});
+                co_await std::move(writing);
+            } catch (...) {
+                if (!noteFailure)
+                    noteFailure = std::current_exception();
+            }
+        }
+        log.log(QStringLiteral("restore: imported, mapping"));
+        const std::optional<QString> unified = co_await book->unifiedID(newID);
+        restored.append(unified.value_or(newID));
+        log.log(QStringLiteral("restore: mapped"));
+    }
+    if (!self)
+        co_return std::nullopt;
+
+    if (noteFailure) {
+        co_await refetch(restored);
+        throw StepError(QStringLiteral("put the note back (the Trash copy is kept)"), noteFailure);
+    }
+
+    co_await store->remove(item.id);
+    log.log(QStringLiteral("restore: trash file removed"));
+    if (!self)
+        co_return std::nullopt;
+    co_await refetch(restored);
+    log.log(QStringLiteral("restore: refetched"));
+    if (!self)
+        co_return std::nullopt;
+    co_await loadTrash();
+    log.log(QStringLiteral("restore: done"));
+    if (!self || restored.isEmpty())
+        co_return std::nullopt;
+    const std::optional<Person> p = person(restored.first());
+    if (!p)
+        co_return std::nullopt;
+    co_return p->id();
+}
+
+QCoro::Task<void> PeopleList::deleteFromTrash(TrashItem item)
+{
+    std::shared_ptr<ContactTrash> store = m_trash;
+    QPointer<PeopleList> self(this);
+    if (store)
+        co_await store->remove(item.id);
+    if (self)
+        co_await loadTrash();
+}
+
+QCoro::Task<void> PeopleList::emptyTrash()
+{
+    std::shared_ptr<ContactTrash> store = m_trash;
+    QPointer<PeopleList> self(this);
+    if (store)
+        co_await store->removeAll();
+    if (self)
+        co_await loadTrash();
+}
+
+} // namespace sol

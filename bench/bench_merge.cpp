@@ -1,0 +1,238 @@
+// Merging 100 pairs of duplicates on a generated store of 10,000 people in
+// two accounts, through the people list as the merge sheet drives it: half
+// of the pairs have both cards in one account (one card goes to the Trash),
+// half have one card in each account (both cards stay). Prints the time per
+// pair and per person, and the longest time the GUI thread stayed busy,
+// measured by a probe timer on the GUI thread while the merges run.
+//
+// Goal: under 10 ms per person; no busy stretch over 50 ms.
+//
+// Usage: bench_merge [people] [pairs]   (default: 10000 100)
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace sol;
+
+namespace {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The generator beside the source tree, whether it is a checkout or a worktree one level down.
+QString generator()
+{
+    for (const char* relative : {"/tools/gen_vdir.py", "/../../shared/tools/gen_vdir.py"}) {
+        const QString path = QDir::cleanPath(QStringLiteral(SOL_SHARED_DIR) + QLatin1String(relative));
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+bool generate(const QString& root, int n)
+{
+    const QString tool = generator();
+    if (tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
+    return p.waitForFinished(600000) && p.exitCode() == 0;
+}
+
+// Marks `pairs` cards of the first account with a nickname naming their pair
+// and writes a duplicate of each (a new UID and one more phone number): in
+// the same account for even pairs, in the other account for odd ones.
+bool addDuplicates(const QString& root, int pairs)
+{
+    const QStringList accounts = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (accounts.size() < 2)
+        return false;
+    const QString first = root + QLatin1Char('/') + accounts[0];
+    const QString second = root + QLatin1Char('/') + accounts[1];
+    const QStringList files = QDir(first).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+    if (files.size() < pairs)
+        return false;
+    for (int i = 0; i < pairs; ++i) {
+        QFile in(first + QLatin1Char('/') + files[i]);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray card = in.readAll();
+        in.close();
+        const QByteArray mark = "NICKNAME:pair-" + QByteArray::number(i) + "\r\nEND:VCARD";
+        card.replace("END:VCARD", mark);
+        QFile out(in.fileName());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        out.write(card);
+        out.close();
+
+        QByteArray dup = card;
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const qsizetype at = dup.indexOf("UID:");
+        dup.replace(at + 4, dup.indexOf("\r\n", at) - at - 4, uid.toUtf8());
+        dup.replace("END:VCARD", "TEL;TYPE=CELL:+1 (555) 010-" + QByteArray::number(1000 + i) + "\r\nEND:VCARD");
+        QFile copy((i % 2 == 0 ? first : second) + QLatin1Char('/') + uid + QStringLiteral(".vcf"));
+        if (!copy.open(QIODevice::WriteOnly))
+            return false;
+        copy.write(dup);
+    }
+    return true;
+}
+
+// The longest interval between two ticks of a timer on the GUI thread.
+class BusyProbe
+{
+public:
+    BusyProbe()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const double now = ms(m_clock);
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing here may touch the user's own address book, logs or cloud folder.
+    QTemporaryDir work;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, work.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    const QString root = work.filePath(QStringLiteral("contacts"));
+    const QString cloud = work.filePath(QStringLiteral("cloud"));
+    qputenv("SOLCONTACTS_ADDRESSBOOK", root.toLocal8Bit());
+    qputenv("SOLCONTACTS_CLOUD", cloud.toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "com.tirnakel.solcontacts.*=false");
+    QCoreApplication app(argc, argv);
+    const int people = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    const int pairs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100;
+
+    std::printf("merging %d pairs of duplicates among %d people in 2 accounts\n", pairs, people);
+    if (!generate(root, people) || !addDuplicates(root, pairs)) {
+        std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
+        return 1;
+    }
+    ContactsApp::setRootPath(root);
+
+    auto book = std::make_shared<SystemAddressBook>(root);
+    PeopleList list(book);
+    list.setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
+    tasks::waitFor(list.load());
+    if (list.errorMessage()) {
+        std::printf("  load failed: %s\n", qPrintable(*list.errorMessage()));
+        return 1;
+    }
+
+    // Each pair's two people, found by the nickname both cards carry.
+    QHash<QString, QStringList> byPair;
+    for (const Person& p : list.people())
+        if (p.nickname().startsWith(QStringLiteral("pair-")))
+            byPair[p.nickname()].append(p.id());
+
+    BusyProbe probe;
+    std::vector<double> same;
+    std::vector<double> across;
+    double longestGap = 0;
+    int merged = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const QStringList ids = byPair.value(QStringLiteral("pair-%1").arg(i));
+        if (ids.size() != 2)
+            continue;
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        try {
+            tasks::waitFor(list.merge(ids, ids.first()));
+        } catch (const std::exception& e) {
+            std::printf("  pair %d failed: %s\n", i, e.what());
+            probe.stop();
+            continue;
+        }
+        (i % 2 == 0 ? same : across).push_back(ms(t));
+        longestGap = std::max(longestGap, probe.stop());
+        ++merged;
+    }
+
+    // What the list itself costs: re-reading two cards of a person and
+    // regrouping the whole list, as every merge ends.
+    std::vector<double> refetches;
+    double longestRefetchGap = 0;
+    for (int i = 0; i < std::min(pairs, 20); ++i) {
+        const QStringList ids = list.cardIDs(byPair.value(QStringLiteral("pair-%1").arg(i)).value(0));
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        tasks::waitFor(list.refetch(ids));
+        refetches.push_back(ms(t));
+        longestRefetchGap = std::max(longestRefetchGap, probe.stop());
+    }
+
+    const auto report = [](const char* what, std::vector<double> times) {
+        if (times.empty())
+            return;
+        std::sort(times.begin(), times.end());
+        double sum = 0;
+        for (double v : times)
+            sum += v;
+        const double mean = sum / double(times.size());
+        std::printf("  %-34s %7.1f ms per pair (median %.1f, max %.1f), %6.1f ms per person (goal < 10)\n", what,
+                    mean, times[times.size() / 2], times.back(), mean / 2);
+    };
+    report("one account (one card to the Trash)", same);
+    report("two accounts (both cards kept)", across);
+    std::printf("  %d of %d pairs merged; people now %lld, Trash entries %lld\n", merged, pairs,
+                qlonglong(list.people().size()), qlonglong(list.trashItems().size()));
+    std::printf("  longest GUI-thread busy stretch during a merge: %.1f ms (goal < 50)\n", longestGap);
+    if (!refetches.empty()) {
+        std::sort(refetches.begin(), refetches.end());
+        std::printf("  of which the list's own re-read and regroup of one person: median %.1f ms, longest busy "
+                    "stretch %.1f ms\n",
+                    refetches[refetches.size() / 2], longestRefetchGap);
+    }
+    return 0;
+}

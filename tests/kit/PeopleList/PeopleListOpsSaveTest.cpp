@@ -1,0 +1,193 @@
+// Saving a person on a real store: one card re-read alone, several cards
+// made alike from the card that was written, former marks, deleting, and
+// saves that fail half-way.
+#include "tests/kit/PeopleList/OpsFixture.h"
+
+#include "Platform/ContactStore/Labels.h"
+#include "SolContactsKit/Model/ExLabel.h"
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class SaveTest : public OpsFixture
+{
+protected:
+    // Ann with a card in each account; the local one is primary and has a picture.
+    void addAnn()
+    {
+        const QString id = SolID::generate();
+        a = addPerson("local", "Ann", "Brevell", anchor(id, true, ContactCircle::friends),
+                      {"TEL:111", "BDAY:1980-04-02", "PHOTO;ENCODING=b;TYPE=JPEG:" + picture().toBase64()});
+        // Cards after the primary one go by card id: home's before work's.
+        b = addPerson("home", "Ann", "Brevell", anchor(id, false, ContactCircle::friends, false),
+                      {"TEL:222", "X-ABRELATEDNAMES:Cy"});
+        c = addPerson("work", "Ann", "Brevell", anchor(id), {"TEL:333"});
+        load();
+        ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b, c}));
+    }
+    ContactDraft draftOf(const QString& id) { return run(list->draft(id)).value(); }
+    static ContactDraft withPhone(ContactDraft d, const QString& phone)
+    {
+        d.phones = {ContactDraft::Field{.id = "n1", .label = labels::home, .value = phone, .isNew = true}};
+        return d;
+    }
+
+    QString a, b, c;
+};
+
+TEST_F(SaveTest, APersonWithOneCardIsWrittenAndReReadAlone)
+{
+    const QString bob = addPerson("work", "Bob", "Vemi");
+    load();
+    ContactDraft d = draftOf(bob);
+    d.organization = "Tandrill";
+    EXPECT_EQ(run(list->save(d)), bob);
+    EXPECT_EQ(book->writes, QStringList{"save " + bob});
+    EXPECT_EQ(read(bob).organizationName(), "Tandrill");
+    EXPECT_EQ(personOf(bob).organization(), "Tandrill");
+
+    // A change that alters nothing still writes and re-reads.
+    book->writes.clear();
+    run(list->update(bob, [](ContactDraft&) {}));
+    EXPECT_EQ(book->writes, QStringList{"save " + bob});
+}
+
+TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
+{
+    load();
+    ContactDraft d(std::nullopt, QString("work"));
+    d.givenName = "Dee";
+    d.familyName = "Nox";
+    const QString id = run(list->save(d));
+    EXPECT_TRUE(idsIn("work").contains(id));
+    EXPECT_EQ(personOf(id).displayName(), "Dee Nox");
+}
+
+TEST_F(SaveTest, TheFirstCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
+{
+    addAnn();
+    run(list->save(withPhone(draftOf(a), "999")));
+
+    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b, "save " + c, "copyPhoto " + c}));
+    for (const QString& card : {a, b, c}) {
+        EXPECT_EQ(phonesOf(card), QStringList{"999"}) << card.toStdString();
+        EXPECT_TRUE(read(card).imageData()) << card.toStdString();
+    }
+    // Anchors and what a draft does not carry stay as they were.
+    EXPECT_TRUE(anchorOf(a)->primary);
+    EXPECT_FALSE(anchorOf(b)->primary);
+    EXPECT_EQ(anchorOf(b)->circle, ContactCircle::friends);
+    EXPECT_EQ(anchorOf(c)->id, anchorOf(a)->id);
+    EXPECT_TRUE(idsIn("work").contains(c));
+    EXPECT_EQ(read(b).contactRelations().size(), 1);
+    EXPECT_EQ(personOf(a).phoneNumbers(), QStringList{"999"});
+}
+
+TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
+{
+    addAnn();
+    run(list->save(withPhone(draftOf(b), "777")));
+    for (const QString& card : {a, b, c})
+        EXPECT_EQ(phonesOf(card), QStringList{"777"}) << card.toStdString();
+    EXPECT_EQ(book->writes.first(), "save " + b);
+}
+
+TEST_F(SaveTest, ACardWrittenWhileTheMirrorRunsKeepsItsNewerContent)
+{
+    addAnn();
+    // While the mirror copies the photo onto the second card, another save
+    // of the third card begins; the mirror must not put older content on it.
+    std::optional<QCoro::Task<QString>> later;
+    const ContactDraft third = withPhone(draftOf(c), "555");
+    book->beforeCall = [&](const QString& op, const QString& target) {
+        if (op == "copyPhoto" && target == b && !later)
+            later.emplace(list->save(third));
+    };
+    run(list->save(withPhone(draftOf(a), "999")));
+    ASSERT_TRUE(later);
+    book->beforeCall = nullptr;
+    run(std::move(*later));
+    // The later save wins everywhere, and no card is left with older content.
+    for (const QString& card : {a, b, c})
+        EXPECT_EQ(phonesOf(card), QStringList{"555"}) << card.toStdString();
+}
+
+TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
+{
+    addAnn();
+    book->failAt(2); // the second card's write
+    const auto failure = failureOf<ContactStoreError>(list->save(withPhone(draftOf(a), "999")));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), ContactStoreError::ioFailure);
+    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b + " (failed)"}));
+    EXPECT_EQ(phonesOf(a), QStringList{"999"});
+    EXPECT_EQ(phonesOf(b), QStringList{"222"});
+    EXPECT_EQ(phonesOf(c), QStringList{"333"});
+    EXPECT_EQ(read(b).contactRelations().size(), 1);
+    // Not re-read: the list still shows what it had.
+    EXPECT_EQ(personOf(a).phoneNumbers(), QStringList{"111"});
+
+    // A failed photo copy ends it too, after that card's content is written.
+    book->writes.clear();
+    book->failAt(1, "copyPhoto");
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->save(withPhone(draftOf(a), "888"))));
+    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b + " (failed)"}));
+    EXPECT_EQ(phonesOf(c), QStringList{"333"});
+}
+
+TEST_F(SaveTest, FormerMarksFollowTheLabelRule)
+{
+    const QString bob = addPerson("local", "Bob", "Vemi", std::nullopt,
+                                  {"EMAIL;TYPE=WORK:bob@tandrill.test", "TEL:555 0100"});
+    load();
+    const ContactDraft d = draftOf(bob);
+    const QString email = d.emails.value(0).id;
+    const QString phone = d.phones.value(0).id;
+    ASSERT_EQ(d.emails.value(0).label, labels::work);
+
+    struct Row { bool former; QString field; QString label; };
+    const Row rows[] = {
+        {true, email, "ex-" + ContactDraft::labelName(labels::work)},
+        {true, email, "ex-" + ContactDraft::labelName(labels::work)}, // already former: unchanged
+        {false, email, labels::work},
+        {true, phone, "ex-other"},
+        {false, phone, labels::other},
+    };
+    for (const Row& row : rows) {
+        run(list->setFormer(row.former, row.field, bob));
+        const ContactDraft now = draftOf(bob);
+        const QString label = row.field == email ? now.emails.value(0).label : now.phones.value(0).label;
+        EXPECT_EQ(label, row.label) << row.former << " " << row.field.toStdString();
+    }
+
+    book->writes.clear();
+    const auto failure = failureOf<AddressBookError>(list->setFormer(true, "no-such-entry", bob));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "That contact no longer exists.");
+    EXPECT_TRUE(book->writes.isEmpty());
+}
+
+TEST_F(SaveTest, AMissingCardIsReportedAsGone)
+{
+    load();
+    EXPECT_TRUE(failureOf<Error>(list->update("local:nothing", [](ContactDraft&) {})));
+    EXPECT_TRUE(failureOf<Error>(list->setFormer(true, "e1", "local:nothing")));
+    EXPECT_TRUE(book->writes.isEmpty());
+}
+
+TEST_F(SaveTest, DeletingOneCardOfAPersonKeepsTheOtherCard)
+{
+    const QString id = SolID::generate();
+    const QString a1 = addPerson("local", "Ann", "Brevell", anchor(id, true));
+    const QString b1 = addPerson("work", "Ann", "Brevell", anchor(id));
+    load();
+    run(list->deleteContact(b1));
+    EXPECT_FALSE(exists(b1));
+    EXPECT_TRUE(exists(a1));
+    EXPECT_EQ(list->people().size(), 1);
+    EXPECT_TRUE(personOf(a1).memberIDs().isEmpty());
+}
+
+} // namespace

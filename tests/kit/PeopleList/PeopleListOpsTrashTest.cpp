@@ -1,0 +1,306 @@
+// Moving people to the Trash and back on a real store and cloud folder: a
+// card leaves the store only once a copy of it is in a Trash file, and a
+// Trash file goes only once every card of it is back, also when a write
+// fails half-way.
+#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/ScriptedAddressBook.h"
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class TrashOps : public OpsFixture
+{
+protected:
+    TrashOps()
+    {
+        ann = addPerson("local", "Ann", "Brevell", anchor("ANNB2345", true), {"TEL:+1 818 555 0101"});
+        annWork = addPerson("work", "Ann", "Brevell", anchor("ANNB2345"), {"ORG:Tandrill", photoLine()});
+        bob = addPerson("work", "Bob", "Vemi");
+        run(real->setNote("Met at the fair.", {ann}));
+        load();
+        store = makeTrash();
+        list->setTrash(store);
+        run(list->loadTrash());
+        QObject::connect(list.get(), &PeopleList::trashProgressChanged, [this] {
+            const auto& p = list->trashProgress();
+            progress << (p ? QStringLiteral("%1/%2").arg(p->done).arg(p->total) : QStringLiteral("-"));
+        });
+    }
+
+    static QString photoLine()
+    {
+        return QStringLiteral("PHOTO;ENCODING=b;TYPE=JPEG:") + QString::fromLatin1(picture(Qt::green).toBase64());
+    }
+    QString accountName(const QString& id) const
+    {
+        for (const Account& a : list->accounts())
+            if (a.id == id)
+                return a.name;
+        return id;
+    }
+    // The people named so in the store, over all accounts.
+    int cardsNamed(const QString& family) const
+    {
+        int n = 0;
+        for (const QString& id : allCardIDs())
+            n += read(id).familyName() == family;
+        return n;
+    }
+    QStringList trashFiles() const { return QDir(trashFolder()).entryList(QDir::Files); }
+
+    QString ann, annWork, bob;
+    std::shared_ptr<ContactTrash> store;
+    QStringList progress;
+    ListLog log;
+};
+
+TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
+{
+    refuseNotedCards(); // the card with a note goes and comes back through the scripting peer
+    const QByteArray photo = read(annWork).imageData().value_or(QByteArray());
+    ASSERT_FALSE(photo.isEmpty());
+
+    run(list->moveToTrash({annWork}));
+    EXPECT_FALSE(exists(ann));
+    EXPECT_FALSE(exists(annWork));
+    EXPECT_TRUE(exists(bob));
+    EXPECT_FALSE(list->person(ann));
+    EXPECT_EQ(list->people().size(), 1);
+    EXPECT_TRUE(list->pendingTrash().isEmpty());
+    EXPECT_EQ(progress, (QStringList{"0/1", "1/1", "-"}));
+    EXPECT_EQ(log.starting("trashed "), QStringList{"trashed 2 cards"});
+
+    ASSERT_EQ(list->trashItems().size(), 1);
+    const TrashItem item = list->trashItems().first();
+    EXPECT_EQ(item.name, "Ann Brevell");
+    QStringList names{accountName("local"), accountName("work")};
+    names.sort();
+    EXPECT_EQ(item.accounts, names);
+    const TrashFile file = run(store->file(item.id));
+    ASSERT_EQ(file.cards.size(), 2);
+    for (const TrashFile::Card& c : file.cards)
+        EXPECT_EQ(c.note, c.accountID == "local" ? std::optional<QString>("Met at the fair.") : std::nullopt);
+
+    const std::optional<QString> id = run(list->restore(item));
+    ASSERT_TRUE(id);
+    const Person back = personOf(*id);
+    EXPECT_EQ(back.displayName(), "Ann Brevell");
+    EXPECT_EQ(back.memberIDs().size(), 2);
+    EXPECT_EQ(list->people().size(), 2);
+    EXPECT_TRUE(list->trashItems().isEmpty());
+    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_EQ(idsIn("local").size(), 1);
+    EXPECT_EQ(idsIn("work").size(), 2);
+    EXPECT_EQ(run(list->note(*id)), "Met at the fair.");
+    EXPECT_EQ(run(list->cardPhotos(*id)), QList<QByteArray>{photo});
+    EXPECT_EQ(log.starting("restore: "), (QStringList{"restore: imported, mapping", "restore: mapped",
+                                                      "restore: imported, mapping", "restore: mapped",
+                                                      "restore: trash file removed", "restore: refetched",
+                                                      "restore: done"}));
+}
+
+TEST_F(TrashOps, WithoutAStoreMovingAndRestoringFailAndDeletingDoesNothing)
+{
+    const TrashItem item{"x.solcontact", "X", QDateTime::currentDateTimeUtc(), {}};
+    run(list->moveToTrash({bob})); // a file to keep in the folder
+    ASSERT_EQ(trashFiles().size(), 1);
+
+    list->setTrash(nullptr);
+    EXPECT_TRUE(waitUntil([&] { return list->trashItems().isEmpty(); }));
+    for (const QStringList& ids : {QStringList{ann}, QStringList{"no-such-card"}}) {
+        const auto failure = failureOf<AddressBookError>(list->moveToTrash(ids));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+    }
+    const auto failure = failureOf<AddressBookError>(list->restore(item));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+    run(list->deleteFromTrash(item));
+    run(list->emptyTrash());
+    EXPECT_TRUE(list->trashItems().isEmpty());
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_TRUE(exists(ann));
+
+    list->setTrash(store); // handing the store over lists what it holds
+    EXPECT_TRUE(waitUntil([&] { return list->trashItems().size() == 1; }));
+}
+
+TEST_F(TrashOps, IdsOfNobodyChangeNothing)
+{
+    log.clear();
+    run(list->moveToTrash({"no-such-card"}));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(book->writes.isEmpty());
+}
+
+TEST_F(TrashOps, TwoIdsOfOnePersonTrashThatPersonOnce)
+{
+    run(list->moveToTrash({ann, annWork}));
+    EXPECT_EQ(list->trashItems().size(), 1);
+    EXPECT_TRUE(log.starting("trash failed").isEmpty());
+}
+
+// A failure half-way through one person: whatever is no longer in the store
+// is in a Trash file, the other people are still trashed, and the first
+// failure reaches the caller after the list was refreshed.
+struct TrashFault
+{
+    const char* name;
+    int n;
+    const char* op;
+    bool annFileWritten;
+    int annCardsLeft;
+    friend void PrintTo(const TrashFault& f, std::ostream* os) { *os << f.name; }
+};
+
+class TrashFaults : public TrashOps, public ::testing::WithParamInterface<TrashFault>
+{
+};
+
+TEST_P(TrashFaults, AFailureHalfWayLosesNothing)
+{
+    const TrashFault& c = GetParam();
+    book->failAt(c.n, c.op);
+    const auto failure = failureOf<ContactStoreError>(list->moveToTrash({ann, bob}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "The disk is full.");
+    EXPECT_EQ(log.starting("trash failed for one person: "),
+              QStringList{"trash failed for one person: The disk is full."});
+    EXPECT_EQ(progress, (QStringList{"0/2", "1/2", "2/2", "-"}));
+    EXPECT_TRUE(list->pendingTrash().isEmpty());
+
+    EXPECT_FALSE(exists(bob));
+    EXPECT_EQ(cardsNamed("Brevell"), c.annCardsLeft);
+    EXPECT_EQ(list->people().size(), c.annCardsLeft > 0 ? 1 : 0);
+    EXPECT_EQ(list->trashItems().size(), c.annFileWritten ? 2 : 1);
+    if (c.annFileWritten) {
+        // Every card that left the store is in the file, with its note.
+        const TrashItem item = list->trashItems().last().name == "Ann Brevell" ? list->trashItems().last()
+                                                                               : list->trashItems().first();
+        const TrashFile file = run(store->file(item.id));
+        ASSERT_EQ(file.cards.size(), 2);
+        QStringList notes;
+        for (const TrashFile::Card& card : file.cards)
+            notes << card.note.value_or(QString());
+        EXPECT_TRUE(notes.contains("Met at the fair."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TrashFaults,
+                         ::testing::Values(TrashFault{"ReadingCards", 1, "cards", false, 2},
+                                           TrashFault{"ReadingVCards", 1, "vCards", false, 2},
+                                           TrashFault{"ReadingNotes", 1, "notes", false, 2},
+                                           TrashFault{"FirstDeletion", 1, "deleteCard", true, 2},
+                                           TrashFault{"SecondDeletion", 2, "deleteCard", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrashOps, APersonWhoseCardsVanishedFailsAndTheOthersGo)
+{
+    run(real->deleteCard(ann));
+    run(real->deleteCard(annWork));
+    const auto failure = failureOf<AddressBookError>(list->moveToTrash({ann, bob}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AddressBookError::Code::notFound);
+    EXPECT_EQ(log.starting("trash failed for one person: "),
+              QStringList{"trash failed for one person: That contact no longer exists."});
+    EXPECT_FALSE(exists(bob));
+    EXPECT_EQ(list->trashItems().size(), 1);
+    EXPECT_TRUE(list->people().isEmpty());
+}
+
+// A restore that fails adding a card takes back the cards it already added,
+// so the file is still the one copy and trying again does not double them.
+TEST_F(TrashOps, ARestoreThatFailsHalfWayCanBeTriedAgain)
+{
+    run(list->moveToTrash({ann}));
+    ASSERT_EQ(list->trashItems().size(), 1);
+    const TrashItem item = list->trashItems().first();
+
+    book->failAt(2, "restore");
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->restore(item)));
+    EXPECT_EQ(cardsNamed("Brevell"), 0);
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_EQ(list->trashItems(), QList<TrashItem>{item});
+
+    const std::optional<QString> id = run(list->restore(item));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(cardsNamed("Brevell"), 2);
+    EXPECT_EQ(personOf(*id).memberIDs().size(), 2);
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+TEST_F(TrashOps, ANoteThatCannotBePutBackKeepsTheEntry)
+{
+    run(list->moveToTrash({ann}));
+    const TrashItem item = list->trashItems().first();
+
+    book->failAt(1, "setNote");
+    const auto failure = failureOf<PeopleList::StepError>(list->restore(item));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step(), "put the note back (the Trash copy is kept)");
+    EXPECT_EQ(failure->message(), "put the note back (the Trash copy is kept): The disk is full. (500)");
+    EXPECT_EQ(cardsNamed("Brevell"), 2);
+    EXPECT_EQ(list->people().size(), 2); // refetched
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_EQ(list->trashItems(), QList<TrashItem>{item});
+}
+
+TEST_F(TrashOps, AnEntryWithoutCardsIsRemovedAndNamesNobody)
+{
+    TrashFile empty;
+    empty.name = "Nobody";
+    empty.deletedAt = QDateTime::currentDateTimeUtc();
+    run(store->add(empty));
+    run(list->loadTrash());
+    ASSERT_EQ(list->trashItems().size(), 1);
+    EXPECT_EQ(run(list->restore(list->trashItems().first())), std::nullopt);
+    EXPECT_TRUE(list->trashItems().isEmpty());
+    EXPECT_EQ(log.starting("restore: "),
+              (QStringList{"restore: trash file removed", "restore: refetched", "restore: done"}));
+}
+
+TEST_F(TrashOps, DeletingAndEmptyingTheTrash)
+{
+    run(list->moveToTrash({ann}));
+    run(list->moveToTrash({bob}));
+    ASSERT_EQ(list->trashItems().size(), 2);
+    const TrashItem first = list->trashItems().first();
+
+    run(list->deleteFromTrash(first));
+    EXPECT_EQ(list->trashItems().size(), 1);
+    // Deleting it again fails, and the list stays as it was.
+    EXPECT_TRUE(failureOf<FileError>(list->deleteFromTrash(first)));
+    EXPECT_EQ(list->trashItems().size(), 1);
+
+    run(list->emptyTrash());
+    EXPECT_TRUE(list->trashItems().isEmpty());
+    EXPECT_TRUE(trashFiles().isEmpty());
+}
+
+TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
+{
+    const CardRef a{"a", "a", "acc1"}, b{"b", "b", "acc2"}, c{"c", "c", "gone"};
+    const QHash<QString, QString> names{{"acc1", "Home"}, {"acc2", "Work"}};
+    const QList<CardRef> all{c, a, b};
+
+    const QList<TrashFile::Card> got =
+        PeopleList::trashCards({a, b, c}, {"va", "vb", "vc"}, all, QStringList{"note c", "note a", ""}, names);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].accountName, "Home");
+    EXPECT_EQ(got[0].vcard, "va");
+    EXPECT_EQ(got[0].note, "note a");
+    EXPECT_EQ(got[1].note, std::nullopt); // an empty note is no note
+    EXPECT_EQ(got[2].accountID, "gone");
+    EXPECT_EQ(got[2].accountName, "gone"); // an account the list does not know
+    EXPECT_EQ(got[2].note, "note c");
+
+    // No notes, too few notes, fewer vCards than cards.
+    EXPECT_EQ(PeopleList::trashCards({a}, {"va"}, all, std::nullopt, names)[0].note, std::nullopt);
+    EXPECT_EQ(PeopleList::trashCards({b}, {"vb"}, all, QStringList{"x"}, names)[0].note, std::nullopt);
+    EXPECT_EQ(PeopleList::trashCards({a, b}, {"va"}, all, std::nullopt, names).size(), 1);
+}
+
+} // namespace
