@@ -154,12 +154,12 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
                 auto write = list.setCircle(c, id);
                 co_await std::move(write);
             } catch (const Error& e) {
-                if (self && self->m_personID == id) {
+                if (self && self->leadID() == id) {
                     self->m_message = e.message();
                     self->refresh();
                 }
             }
-        }(QPointer<CirclePicker>(this), m_list, c, m_personID);
+        }(QPointer<CirclePicker>(this), m_list, c, leadID());
         return;
     }
     if (!c)
