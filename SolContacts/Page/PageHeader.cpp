@@ -53,9 +53,10 @@ void drawGlyph(QPainter& p, RoundButton::Glyph glyph, const QRectF& r, const QCo
         break;
     }
     case RoundButton::Glyph::mail: {
+        // An outline, so the fold reads on any plate colour.
         const QRectF box(r.left(), r.top() + h * 0.2, w, h * 0.6);
+        p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box, 2, 2);
-        p.setPen(QPen(QColor(255, 255, 255, 200), w / 12));
         p.drawPolyline(QPolygonF({box.topLeft() + QPointF(1, 1), QPointF(box.center().x(), box.center().y() + 1),
                                   box.topRight() + QPointF(-1, 1)}));
         break;
