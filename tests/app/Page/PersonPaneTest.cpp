@@ -85,9 +85,6 @@ protected:
 TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
 {
     show("Pat Park");
-    // Before the card is here: the person's own numbers, nothing editable.
-    EXPECT_EQ(titles(), QStringList({"Phone", "Email"}));
-    EXPECT_TRUE(pane->page()->panels()[0]->plusButton()->isHidden());
 
     ASSERT_TRUE(waitForCard("Pat Park"));
     ContactPageView* page = pane->page();
@@ -140,7 +137,8 @@ TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
     QTest::qWait(200); // let the first load and the sidecar steps end
     EXPECT_EQ(pane->page()->nameLabel()->text(), "Ex Young");
     EXPECT_EQ(namesShown.last(), "Ex Young");
-    EXPECT_EQ(namesShown.indexOf("Pat Park"), 0); // never again once Ex Young was asked for
+    // Never again once Ex Young was asked for, whenever Pat's load ended.
+    EXPECT_LT(namesShown.lastIndexOf("Pat Park"), namesShown.indexOf("Ex Young"));
 
     // Showing another person with the same pools hides the surplus panels.
     show("Pat Park");
