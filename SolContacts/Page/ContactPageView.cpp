@@ -62,7 +62,6 @@ QString personPart(const QString& key) { return key.section(QLatin1Char('|'), 0,
 
 ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
 {
-    m_plainPalette = palette();
     m_poster = new PosterView(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -134,7 +133,10 @@ void ContactPageView::configure(const ContactPage& page)
     m_poster->set(page.poster, page.posterFocus);
 
     // Over a poster the page is dark whatever the window's appearance.
-    QPalette pal = m_plainPalette;
+    // The window's own colours, read now: the window may have changed its
+    // appearance since the page was made.
+    const QPalette plain = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QPalette pal = plain;
     if (m_onPoster) {
         pal.setColor(QPalette::WindowText, Qt::white);
         pal.setColor(QPalette::Text, Qt::white);
@@ -143,7 +145,10 @@ void ContactPageView::configure(const ContactPage& page)
         pal.setColor(QPalette::Button, QColor(60, 60, 60));
         pal.setColor(QPalette::Link, QColor(0x9F, 0xC8, 0xFF));
     }
-    setPalette(pal);
+    if (m_onPoster)
+        setPalette(pal);
+    else
+        setPalette(QPalette()); // inherit, so later appearance changes reach the page
 
     m_photo->setVisible(!m_onPoster);
     m_photo->set(person.id(), card ? card->image : std::nullopt, card ? card->thumbnail : std::nullopt,
@@ -156,9 +161,9 @@ void ContactPageView::configure(const ContactPage& page)
     m_phonetic->setText(card ? card->phoneticName : QString());
     m_job->setText(card ? card->workLine() : person.jobTitle());
     m_org->setText(person.organization() == person.displayName() ? QString() : person.organization());
-    setColor(m_name, m_onPoster ? QColor(Qt::white) : m_plainPalette.color(QPalette::WindowText));
+    setColor(m_name, m_onPoster ? QColor(Qt::white) : plain.color(QPalette::WindowText));
     const QColor secondary =
-        m_onPoster ? QColor(255, 255, 255, 191) : m_plainPalette.color(QPalette::PlaceholderText);
+        m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
     for (QLabel* label : {m_nickname, m_phonetic, m_job, m_org})
         setColor(label, secondary);
     for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org})

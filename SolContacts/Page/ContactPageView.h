@@ -113,7 +113,6 @@ private:
     std::optional<QString> m_personID;
     bool m_hasBirthday = false;
     OnEdit m_onEdit;
-    QPalette m_plainPalette;
 };
 
 } // namespace sol
