@@ -1,6 +1,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
@@ -8,7 +9,6 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -22,14 +22,6 @@ QLabel* plain(const QString& text)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace
@@ -52,15 +44,8 @@ DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& act
     noticeLayout->addStretch(1);
     addWidget(m_notice);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_person = new QWidget;
-    m_personLayout = new QVBoxLayout(m_person);
-    m_personLayout->setContentsMargins(24, 24, 24, 24);
-    m_personLayout->setSpacing(14);
-    scroll->setWidget(m_person);
-    addWidget(scroll);
+    m_pane = new PersonPane(list, actions);
+    addWidget(m_pane);
 
     m_picked = new QWidget;
     auto* pickedLayout = new QVBoxLayout(m_picked);
@@ -104,34 +89,14 @@ void DetailColumn::refresh()
     }
     m_shows = Shows::person;
     showPerson(person->id());
-    setCurrentWidget(m_person->parentWidget()->parentWidget());
+    setCurrentWidget(m_pane);
     m_actions.setEnabled(true);
 }
 
 void DetailColumn::showPerson(const QString& id)
 {
-    const std::optional<Person> person = m_list.person(id);
     m_personID = id;
-    clearLayout(m_personLayout);
-    auto* name = plain(person->displayName());
-    name->setFont(fonts::ofSize(26, QFont::Bold));
-    m_personLayout->addWidget(name);
-    QStringList work;
-    for (const QString& part : {person->jobTitle(), person->organization()})
-        if (!part.isEmpty())
-            work.append(part);
-    if (!work.isEmpty()) {
-        auto* line = plain(work.join(QStringLiteral(" \u00B7 ")));
-        line->setForegroundRole(QPalette::PlaceholderText);
-        m_personLayout->addWidget(line);
-    }
-    if (!person->phoneNumbers().isEmpty())
-        m_personLayout->addWidget(
-            new sol::Panel(QStringLiteral("Phone"), nullptr, plain(person->phoneNumbers().join(QLatin1Char('\n')))));
-    if (!person->emailAddresses().isEmpty())
-        m_personLayout->addWidget(
-            new sol::Panel(QStringLiteral("Email"), nullptr, plain(person->emailAddresses().join(QLatin1Char('\n')))));
-    m_personLayout->addStretch(1);
+    m_pane->showPerson(*m_list.person(id));
 }
 
 } // namespace sol

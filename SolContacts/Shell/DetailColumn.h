@@ -2,8 +2,7 @@
 // What the detail column shows: the picked people when two or more are
 // picked, else the selected person, else "No Contact Selected". A selection
 // naming a person the list no longer holds shows the notice and stays as it
-// is. The person and picked views here are stand-ins for the full pane and
-// panel.
+// is. The picked view here is a stand-in for the full panel.
 #include <QStackedWidget>
 
 class QLabel;
@@ -14,6 +13,7 @@ namespace sol {
 class DetailActions;
 class Navigation;
 class PeopleList;
+class PersonPane;
 
 class DetailColumn : public QStackedWidget
 {
@@ -27,6 +27,7 @@ public:
     Shows shows() const { return m_shows; }
     // The id of the person on show, empty when none.
     QString shownPersonID() const { return m_personID; }
+    PersonPane* personPane() const { return m_pane; }
 
 private:
     void refresh();
@@ -38,8 +39,7 @@ private:
     Shows m_shows = Shows::notice;
     QString m_personID;
     QWidget* m_notice;
-    QWidget* m_person;
-    QVBoxLayout* m_personLayout;
+    PersonPane* m_pane;
     QWidget* m_picked;
     QLabel* m_pickedTitle;
     QLabel* m_pickedNames;

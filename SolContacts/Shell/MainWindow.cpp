@@ -1,6 +1,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 
 #include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(buildListColumn());
     m_detail = new DetailColumn(people, *m_nav, *m_actions);
+    m_detail->personPane()->setPhotoStore([&app = m_app] { return app.photos(); });
     m_detail->setMinimumWidth(window::detailMinimum);
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 0);

@@ -33,7 +33,8 @@ public:
     static QCoro::Task<void> run(std::shared_ptr<CardLoad> load, std::shared_ptr<AddressBook> book, QString id)
     {
         try {
-            load->result = co_await book->card(id);
+            auto read = book->card(id);
+            load->result = co_await std::move(read);
         } catch (const std::exception&) {
             load->result.reset();
         }
@@ -57,8 +58,10 @@ QCoro::Task<std::optional<ContactCard>> PeopleList::card(QString id)
     if (const auto it = m_cardCache.constFind(id); it != m_cardCache.cend())
         co_return **it;
     if (const auto it = m_cardLoads.constFind(id); it != m_cardLoads.cend()) {
-        std::shared_ptr<CardLoad> load = *it;
-        co_return co_await CardLoad::Awaiter{load};
+        // Awaiters and tasks are named: g++ 12 destroys temporaries inside
+        // a co_await expression twice.
+        CardLoad::Awaiter joined{*it};
+        co_return co_await joined;
     }
 
     QPointer<PeopleList> self(this);
@@ -66,7 +69,8 @@ QCoro::Task<std::optional<ContactCard>> PeopleList::card(QString id)
     auto load = std::make_shared<CardLoad>();
     m_cardLoads.insert(id, load);
     CardLoad::run(load, m_addressBook, id);
-    const std::optional<ContactCard> result = co_await CardLoad::Awaiter{load};
+    CardLoad::Awaiter wait{load};
+    const std::optional<ContactCard> result = co_await wait;
     if (!self)
         co_return result;
     if (const auto it = m_cardLoads.constFind(id); it != m_cardLoads.cend() && *it == load) {
@@ -94,8 +98,10 @@ void PeopleList::prefetchCards(const QStringList& ids)
         if (m_cardCache.contains(id) || m_cardLoads.contains(id))
             continue;
         auto read = [](QPointer<PeopleList> list, QString id) -> QCoro::Task<void> {
-            if (list)
-                co_await list->card(id);
+            if (list) {
+                auto load = list->card(id);
+                co_await std::move(load);
+            }
         };
         read(QPointer<PeopleList>(this), id);
     }

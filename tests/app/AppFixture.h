@@ -10,6 +10,7 @@
 #include "SolContactsKit/Tasks.h"
 #include "tests/common/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -38,6 +39,12 @@ protected:
 
     ~AppFixture() override
     {
+        // Loads the windows started (cards, crops) end before the list goes.
+        for (int i = 0; i < 5; ++i) {
+            tasks::userInitiated().waitForDone();
+            tasks::utility().waitForDone();
+            QCoreApplication::processEvents();
+        }
         app.reset();
         QSettings().clear();
     }

@@ -1,0 +1,407 @@
+#include "SolContacts/Page/ContactPageView.h"
+
+#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/PageAddresses.h"
+#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/Icons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <cmath>
+
+namespace sol {
+
+namespace {
+
+QLabel* headerLabel(QWidget* parent, double size, QFont::Weight weight)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(fonts::ofSize(size, weight));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The height of a label's text at a width, at most maxLines lines.
+int textHeight(const QLabel* label, int width, int maxLines)
+{
+    const QFontMetrics fm(label->font());
+    const int h = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, label->text())
+                      .height();
+    return std::min(h, fm.lineSpacing() * maxLines);
+}
+
+int textWidth(const QLabel* label, int width)
+{
+    const QFontMetrics fm(label->font());
+    return fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, label->text()).width() + 2;
+}
+
+void setColor(QLabel* label, const QColor& color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+QString personPart(const QString& key) { return key.section(QLatin1Char('|'), 0, 0, QString::SectionSkipEmpty); }
+
+} // namespace
+
+ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
+{
+    m_poster = new PosterView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_doc = new QWidget;
+    m_scroll->setWidget(m_doc);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_doc->setAutoFillBackground(false);
+
+    m_photo = new HeadPhotoView(m_doc);
+    m_name = headerLabel(m_doc, 30, QFont::Bold);
+    m_nickname = headerLabel(m_doc, 17, QFont::Normal);
+    m_phonetic = headerLabel(m_doc, 11, QFont::Normal);
+    m_job = headerLabel(m_doc, 17, QFont::Normal);
+    m_org = headerLabel(m_doc, 17, QFont::Normal);
+    m_nickname->setWordWrap(false);
+    m_phonetic->setWordWrap(false);
+    m_phonetic->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {m_name, m_nickname, m_job, m_org}) {
+        label->setToolTip(QStringLiteral("Double-click to edit"));
+        label->installEventFilter(this);
+    }
+    const struct
+    {
+        RoundButton::Glyph glyph;
+        const char* tip;
+    } specs[] = {{RoundButton::Glyph::message, "Message"},
+                 {RoundButton::Glyph::call, "Call"},
+                 {RoundButton::Glyph::video, "FaceTime"},
+                 {RoundButton::Glyph::mail, "Mail"}};
+    for (const auto& s : specs)
+        m_actions.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), 18, m_doc));
+    m_addField = new QPushButton(icons::icon(icons::Glyph::plus), QStringLiteral("Add Field"), m_doc);
+    m_addField->setFont(fonts::ofSize(12));
+    connect(m_addField, &QPushButton::clicked, this, &ContactPageView::showAddMenu);
+
+    m_extrasTimer = new QTimer(this);
+    m_extrasTimer->setSingleShot(true);
+    m_extrasTimer->setInterval(150);
+    connect(m_extrasTimer, &QTimer::timeout, this, [this] {
+        if (m_extras)
+            m_extras->show();
+        relayout();
+    });
+}
+
+QList<FieldPanel*> ContactPageView::panels() const { return m_panels.mid(0, m_panelCount); }
+
+QList<LinkCapsule*> ContactPageView::capsules() const
+{
+    QList<LinkCapsule*> out;
+    for (LinkCapsule* c : m_capsules)
+        if (!c->isHidden())
+            out.append(c);
+    return out;
+}
+
+bool ContactPageView::extrasShown() const { return m_extras && !m_extras->isHidden(); }
+
+void ContactPageView::configure(const ContactPage& page)
+{
+    const Person& person = page.person;
+    const std::optional<ContactCard>& card = page.card;
+    const bool same = m_personID == person.id();
+    m_personID = person.id();
+    m_hasBirthday = card && card->birthday.has_value();
+    m_onPoster = page.poster.has_value() && !page.poster->isNull();
+    m_poster->set(page.poster, page.posterFocus);
+
+    // Over a poster the page is dark whatever the window's appearance.
+    // The window's own colours, read now: the window may have changed its
+    // appearance since the page was made.
+    const QPalette plain = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QPalette pal = plain;
+    if (m_onPoster) {
+        pal.setColor(QPalette::WindowText, Qt::white);
+        pal.setColor(QPalette::Text, Qt::white);
+        pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 191));
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        pal.setColor(QPalette::Button, QColor(60, 60, 60));
+        pal.setColor(QPalette::Link, QColor(0x9F, 0xC8, 0xFF));
+    }
+    if (m_onPoster)
+        setPalette(pal);
+    else
+        setPalette(QPalette()); // inherit, so later appearance changes reach the page
+
+    m_photo->setVisible(!m_onPoster);
+    m_photo->set(person.id(), card ? card->image : std::nullopt, card ? card->thumbnail : std::nullopt,
+                 person.displayName());
+
+    const QString fullName = card ? card->fullName() : QString();
+    m_name->setText(fullName.isEmpty() ? person.displayName() : fullName);
+    m_nickname->setText(card && !card->nickname.isEmpty() ? QStringLiteral("\u201C%1\u201D").arg(card->nickname)
+                                                          : QString());
+    m_phonetic->setText(card ? card->phoneticName : QString());
+    m_job->setText(card ? card->workLine() : person.jobTitle());
+    m_org->setText(person.organization() == person.displayName() ? QString() : person.organization());
+    setColor(m_name, m_onPoster ? QColor(Qt::white) : plain.color(QPalette::WindowText));
+    const QColor secondary =
+        m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
+    for (QLabel* label : {m_nickname, m_phonetic, m_job, m_org})
+        setColor(label, secondary);
+    for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org})
+        label->setVisible(!label->text().isEmpty());
+
+    if (m_circle != page.circle || (!m_badge && page.circle)) {
+        delete m_badge;
+        m_badge = page.circle ? new CircleBadge(*page.circle, 30, m_doc) : nullptr;
+        if (m_badge) {
+            m_badge->setToolTip(badgeToolTip(*page.circle));
+            m_badge->show();
+        }
+        m_circle = page.circle;
+    }
+
+    const page::ActionUrls urls = page::actionUrls(person, card);
+    const std::optional<QUrl> actionUrls[] = {urls.message, urls.call, urls.video, urls.mail};
+    for (int i = 0; i < 4; ++i) {
+        m_actions[i]->setUrl(actionUrls[i]);
+        m_actions[i]->setOnPoster(m_onPoster);
+    }
+
+    const QList<LinkedAccount> links = card ? card->links : QList<LinkedAccount>();
+    while (m_capsules.size() < links.size()) {
+        auto* capsule = new LinkCapsule(m_doc);
+        m_capsules.append(capsule);
+    }
+    for (int i = 0; i < m_capsules.size(); ++i) {
+        if (i < links.size()) {
+            m_capsules[i]->configure(links[i], m_onPoster);
+            m_capsules[i]->show();
+        } else {
+            m_capsules[i]->hide();
+        }
+    }
+
+    buildPanels(page);
+    if (!same)
+        m_scroll->verticalScrollBar()->setValue(0);
+    relayout();
+}
+
+void ContactPageView::buildPanels(const ContactPage& page)
+{
+    const QList<PanelModel> models = panelModels(page.person, page.card, page.pastJobs);
+    while (m_panels.size() < models.size()) {
+        auto* panel = new FieldPanel(m_doc);
+        panel->setOnEdit([self = QPointer<ContactPageView>(this)](const FieldEdit& e, QWidget* anchor) {
+            if (self)
+                self->send(e, anchor);
+        });
+        m_panels.append(panel);
+    }
+    m_panelCount = int(models.size());
+    for (int i = 0; i < m_panels.size(); ++i) {
+        if (i < m_panelCount) {
+            m_panels[i]->configure(models[i], m_onPoster);
+            m_panels[i]->show();
+        } else {
+            m_panels[i]->hide();
+        }
+    }
+}
+
+void ContactPageView::send(const FieldEdit& edit, QWidget* anchor)
+{
+    if (m_personID && m_onEdit)
+        m_onEdit(edit, *m_personID, anchor);
+}
+
+void ContactPageView::setExtras(QWidget* extras, const QString& key)
+{
+    if (m_extras != extras) {
+        if (m_extras)
+            m_extras->hide();
+        m_extras = extras;
+        if (extras)
+            extras->setParent(m_doc);
+    }
+    if (!extras)
+        return;
+    const bool samePerson = m_extrasKey && personPart(*m_extrasKey) == personPart(key);
+    m_extrasKey = key;
+    if (samePerson) {
+        if (!m_extrasTimer->isActive())
+            extras->show();
+    } else {
+        extras->hide();
+        m_extrasTimer->start();
+    }
+    relayout();
+}
+
+QList<std::pair<QString, FieldEdit>> ContactPageView::addMenuItems() const
+{
+    auto add = [](FieldKind kind) { return FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{kind}}}}; };
+    QList<std::pair<QString, FieldEdit>> items = {
+        {QStringLiteral("Phone"), add(FieldKind::phone)},
+        {QStringLiteral("Email"), add(FieldKind::email)},
+        {QStringLiteral("Address"), add(FieldKind::address)},
+        {QStringLiteral("Web Address"), add(FieldKind::url)},
+    };
+    if (!m_hasBirthday)
+        items.append(std::pair<QString, FieldEdit>(
+            QStringLiteral("Birthday"), FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}}));
+    return items;
+}
+
+QStringList ContactPageView::addMenuTitles() const
+{
+    QStringList out;
+    for (const auto& item : addMenuItems())
+        out.append(item.first);
+    return out;
+}
+
+void ContactPageView::showAddMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& [title, edit] : addMenuItems())
+        menu->addAction(title, this, [this, edit = edit] { send(edit, m_addField); });
+    menu->popup(m_addField->mapToGlobal(QPoint(0, m_addField->height() + 4)));
+}
+
+bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label)
+        return QWidget::eventFilter(watched, event);
+    const FieldEdit names{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}};
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        send(names, label);
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QLabel> weak(label);
+        menu->addAction(QStringLiteral("Edit Name and Work\u2026"), this, [this, weak, names] {
+            if (weak)
+                send(names, weak);
+        });
+        menu->addAction(QStringLiteral("Copy"), this, [weak] {
+            QApplication::clipboard()->setText(weak ? weak->text() : QString());
+        });
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContactPageView::resizeEvent(QResizeEvent*) { relayout(); }
+
+void ContactPageView::relayout()
+{
+    m_poster->setGeometry(rect());
+    m_scroll->setGeometry(rect());
+    const int W = m_scroll->viewport()->width();
+    const int C = std::min(W - 40, 760);
+    const int S = std::clamp(C - 40, 120, 300);
+    const int L = (W - C) / 2;
+
+    int y = 20 + S;
+    if (!m_photo->isHidden()) {
+        m_photo->setGeometry((W - S) / 2, 20, S, S);
+        y += 14;
+    }
+    const int N = C - (m_circle ? 80 : 0);
+    const int h = std::max(20, textHeight(m_name, N, 2));
+    const int w = std::min(N, textWidth(m_name, N));
+    m_name->setGeometry((W - w) / 2, y, w, h);
+    if (m_badge)
+        m_badge->setGeometry(m_name->geometry().right() + 1 + 10, y + (std::min(h, 40) - 30) / 2, 30, 30);
+    y += h + 4;
+    const struct
+    {
+        QLabel* label;
+        int lines;
+    } lines[] = {{m_nickname, 1}, {m_phonetic, 1}, {m_job, 2}, {m_org, 2}};
+    for (const auto& line : lines) {
+        if (line.label->isHidden())
+            continue;
+        const int lh = std::max(line.lines == 1 ? QFontMetrics(line.label->font()).height() : 0,
+                                textHeight(line.label, C, line.lines));
+        line.label->setGeometry(L, y, C, lh);
+        y += lh + 2;
+    }
+    y += 10;
+
+    int x = (W - 234) / 2;
+    for (RoundButton* b : m_actions) {
+        b->setGeometry(x, y, 48, 48);
+        x += 62;
+    }
+    int bottom = y + 48;
+
+    // Capsules break into centred lines of at most the content width.
+    QList<QList<LinkCapsule*>> capsuleLines;
+    int lineWidth = 0;
+    for (LinkCapsule* c : capsules()) {
+        if (capsuleLines.isEmpty() || (!capsuleLines.last().isEmpty() && lineWidth + 8 + c->fittingWidth() > C)) {
+            capsuleLines.append(QList<LinkCapsule*>());
+            lineWidth = -8;
+        }
+        capsuleLines.last().append(c);
+        lineWidth += 8 + c->fittingWidth();
+    }
+    int top = bottom + 10;
+    for (const auto& line : capsuleLines) {
+        int width = -8;
+        for (LinkCapsule* c : line)
+            width += c->fittingWidth() + 8;
+        int cx = (W - width) / 2;
+        for (LinkCapsule* c : line) {
+            c->setGeometry(cx, top, c->fittingWidth(), 30);
+            cx += c->fittingWidth() + 8;
+        }
+        bottom = top + 30;
+        top += 38;
+    }
+
+    y = bottom + 20;
+    for (FieldPanel* panel : panels()) {
+        const int ph = panel->heightFor(C);
+        panel->setGeometry(L, y, C, ph);
+        y += ph + 14;
+    }
+    m_addField->setGeometry(L, y, m_addField->sizeHint().width(), 24);
+    y += 40;
+    if (m_extras && !m_extras->isHidden()) {
+        const int eh = m_extras->hasHeightForWidth() ? m_extras->heightForWidth(C) : m_extras->sizeHint().height();
+        m_extras->setGeometry(L, y, C, std::max(eh, 1));
+        y += std::max(eh, 1) + 20;
+    }
+    const int D = std::max(y, m_scroll->viewport()->height());
+    if (m_doc->width() != W || m_doc->height() != D)
+        m_doc->resize(W, D);
+}
+
+} // namespace sol

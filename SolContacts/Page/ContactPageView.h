@@ -1,0 +1,118 @@
+#pragma once
+// The read view of one person: head photo, name with circle badge, the
+// nickname, phonetic, job and organization lines, the four action buttons,
+// the capsules of linked accounts, the field panels, "Add Field" and, at the
+// bottom, the extras the person pane supplies. Drawn over the person's
+// poster when there is one. Everything sits in a scroll area and is placed
+// by hand; panels, rows and capsules are pooled and hidden, never deleted.
+// The page never writes: every change leaves it as a FieldEdit.
+#include "SolContacts/Page/FieldEdit.h"
+#include "SolContactsKit/Model/ContactCard.h"
+#include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/Model/Person.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace sol {
+
+class CircleBadge;
+class FieldPanel;
+class HeadPhotoView;
+class LinkCapsule;
+class PosterView;
+class RoundButton;
+
+// What the person pane hands the page.
+struct ContactPage
+{
+    Person person;
+    std::optional<ContactCard> card;
+    std::optional<ContactCircle> circle;
+    QList<PastJob> pastJobs;
+    std::optional<QImage> poster;
+    QPointF posterFocus{0.5, 0.35};
+};
+
+class ContactPageView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using OnEdit = std::function<void(const FieldEdit&, const QString& personID, QWidget* anchor)>;
+
+    explicit ContactPageView(QWidget* parent = nullptr);
+
+    void configure(const ContactPage& page);
+    void setOnEdit(OnEdit onEdit) { m_onEdit = std::move(onEdit); }
+    // Hosts the extras below the panels. Extras of the person already shown
+    // (the key up to its first "|") replace the old ones at once; another
+    // person's appear after a short pause, so quick steps through the list
+    // do not flash every person's extras.
+    void setExtras(QWidget* extras, const QString& key);
+
+    const std::optional<QString>& personID() const { return m_personID; }
+    bool onPoster() const { return m_onPoster; }
+    // The panels in use, in order.
+    QList<FieldPanel*> panels() const;
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* orgLabel() const { return m_org; }
+    QLabel* jobLabel() const { return m_job; }
+    QLabel* nicknameLabel() const { return m_nickname; }
+    const QList<RoundButton*>& actionButtons() const { return m_actions; }
+    QList<LinkCapsule*> capsules() const;
+    HeadPhotoView* headPhoto() const { return m_photo; }
+    PosterView* posterView() const { return m_poster; }
+    QPushButton* addFieldButton() const { return m_addField; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* document() const { return m_doc; }
+    bool extrasShown() const;
+    // The titles of the Add Field menu as it would open now.
+    QStringList addMenuTitles() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    void buildPanels(const ContactPage& page);
+    void showAddMenu();
+    void send(const FieldEdit& edit, QWidget* anchor);
+    QList<std::pair<QString, FieldEdit>> addMenuItems() const;
+
+    PosterView* m_poster;
+    QScrollArea* m_scroll;
+    QWidget* m_doc;
+    HeadPhotoView* m_photo;
+    QLabel* m_name;
+    CircleBadge* m_badge = nullptr;
+    std::optional<ContactCircle> m_circle;
+    QLabel* m_nickname;
+    QLabel* m_phonetic;
+    QLabel* m_job;
+    QLabel* m_org;
+    QList<RoundButton*> m_actions;
+    QList<LinkCapsule*> m_capsules;
+    QPushButton* m_addField;
+    QList<FieldPanel*> m_panels;
+    int m_panelCount = 0;
+    QPointer<QWidget> m_extras;
+    std::optional<QString> m_extrasKey;
+    QTimer* m_extrasTimer;
+    bool m_onPoster = false;
+    std::optional<QString> m_personID;
+    bool m_hasBirthday = false;
+    OnEdit m_onEdit;
+};
+
+} // namespace sol

@@ -1,0 +1,85 @@
+#include "SolContacts/Page/FieldEdit.h"
+
+#include <algorithm>
+
+namespace sol {
+
+QString title(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::phone: return QStringLiteral("Phone");
+    case FieldKind::email: return QStringLiteral("Email");
+    case FieldKind::url: return QStringLiteral("Web Address");
+    case FieldKind::address: return QStringLiteral("Address");
+    case FieldKind::birthday: return QStringLiteral("Birthday");
+    }
+    return {};
+}
+
+namespace {
+
+QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::phone: return &draft.phones;
+    case FieldKind::email: return &draft.emails;
+    case FieldKind::url: return &draft.urls;
+    default: return nullptr;
+    }
+}
+
+template<typename T>
+T* entry(QList<T>& list, const QString& id)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.id == id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+QString kindName(FieldKind kind) { return title(kind).toLower(); }
+
+} // namespace
+
+QString describe(const FieldEdit& edit)
+{
+    return std::visit(
+        [](const auto& e) -> QString {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, FieldEdit::Value>)
+                return QStringLiteral("value(%1, %2)").arg(kindName(e.kind), e.id);
+            else if constexpr (std::is_same_v<E, FieldEdit::Label>)
+                return QStringLiteral("label(%1, %2, \"%3\")").arg(kindName(e.kind), e.id, e.label);
+            else if constexpr (std::is_same_v<E, FieldEdit::Delete>)
+                return QStringLiteral("delete(%1, %2)").arg(kindName(e.kind), e.id);
+            else if constexpr (std::is_same_v<E, FieldEdit::Former>)
+                return QStringLiteral("former(%1, %2)").arg(e.on ? QStringLiteral("true") : QStringLiteral("false"), e.id);
+            else
+                return QStringLiteral("popover");
+        },
+        edit.edit);
+}
+
+void apply(ContactDraft& draft, const FieldEdit& edit)
+{
+    if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit)) {
+        if (auto* list = fieldsOf(draft, v->kind))
+            if (auto* f = entry(*list, v->id))
+                f->value = v->text;
+    } else if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit)) {
+        if (l->kind == FieldKind::address) {
+            if (auto* a = entry(draft.addresses, l->id))
+                a->label = l->label;
+        } else if (auto* list = fieldsOf(draft, l->kind)) {
+            if (auto* f = entry(*list, l->id))
+                f->label = l->label;
+        }
+    } else if (const auto* d = std::get_if<FieldEdit::Delete>(&edit.edit)) {
+        if (d->kind == FieldKind::birthday)
+            draft.birthday.reset();
+        else if (d->kind == FieldKind::address)
+            draft.addresses.removeIf([&](const ContactDraft::Address& a) { return a.id == d->id; });
+        else if (auto* list = fieldsOf(draft, d->kind))
+            list->removeIf([&](const ContactDraft::Field& f) { return f.id == d->id; });
+    }
+}
+
+} // namespace sol

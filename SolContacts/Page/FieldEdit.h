@@ -1,0 +1,44 @@
+#pragma once
+// One change to one field of a contact, as the contact page emits it, and
+// the applier that performs value, label and delete changes on a draft. The
+// page never writes to the address book: each action on a field becomes one
+// FieldEdit that the person pane routes.
+#include "SolContactsKit/Model/ContactDraft.h"
+
+#include <QString>
+#include <variant>
+
+namespace sol {
+
+enum class FieldKind { phone, email, url, address, birthday };
+
+// "Phone", "Email", "Web Address", "Address", "Birthday".
+QString title(FieldKind kind);
+
+struct QuickEditMode
+{
+    struct Add { FieldKind kind; };
+    struct Address { QString id; };
+    struct Names {};
+    struct Birthday {};
+    std::variant<Add, Address, Names, Birthday> mode;
+};
+
+struct FieldEdit
+{
+    struct Value { FieldKind kind; QString id; QString text; };
+    struct Label { FieldKind kind; QString id; QString label; };
+    struct Delete { FieldKind kind; QString id; };
+    struct Former { bool on; QString id; };
+    struct Popover { QuickEditMode mode; };
+    std::variant<Value, Label, Delete, Former, Popover> edit;
+};
+
+// For log lines: the case and its payload.
+QString describe(const FieldEdit& edit);
+
+// Performs value, label and delete edits on the draft; an edit naming an
+// entry the draft no longer has changes nothing. Never adds an entry.
+void apply(ContactDraft& draft, const FieldEdit& edit);
+
+} // namespace sol

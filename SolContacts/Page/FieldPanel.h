@@ -1,0 +1,116 @@
+#pragma once
+// A field panel of the person page: a small title with a plus button, and a
+// rounded box holding one row per entry. Rows are pooled: made when a person
+// needs more than before, hidden when not needed, never deleted.
+#include "SolContacts/Page/FieldEdit.h"
+#include "SolContacts/Page/PagePanels.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace sol {
+
+class RoundButton;
+
+using EditSink = std::function<void(const FieldEdit&, QWidget* anchor)>;
+
+class FieldRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FieldRow(QWidget* parent = nullptr);
+
+    void configure(const PanelRow& row, std::optional<FieldKind> kind);
+    void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
+    void setOnPoster(bool onPoster);
+
+    // The height the row takes at a width, from the value's font metrics.
+    int heightFor(int width) const;
+
+    QLabel* labelView() const { return m_label; }
+    QLabel* valueView() const { return m_value; }
+    QPushButton* openButton() const { return m_open; }
+    const QList<RoundButton*>& buttons() const { return m_buttons; }
+    const std::optional<QUrl>& url() const { return m_url; }
+    const std::optional<PanelRow>& row() const { return m_row; }
+
+    // A click on the value: opens the row's link when it has one.
+    void openValue();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutChildren();
+    void openLink();
+
+    QLabel* m_label;
+    QLabel* m_value;
+    QLabel* m_logo;
+    QPushButton* m_open;
+    QList<RoundButton*> m_buttons;
+    std::optional<PanelRow> m_row;
+    std::optional<QUrl> m_url;
+    std::optional<FieldKind> m_kind;
+    bool m_onPoster = false;
+    EditSink m_onEdit;
+};
+
+class PanelBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    void setOnPoster(bool onPoster);
+    bool onPoster() const { return m_onPoster; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_onPoster = false;
+};
+
+class FieldPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FieldPanel(QWidget* parent = nullptr);
+
+    void configure(const PanelModel& model, bool onPoster);
+    void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
+
+    // 38 with no rows, else 38 plus each row's height and 8.
+    int heightFor(int width) const;
+
+    QString title() const;
+    QToolButton* plusButton() const { return m_plus; }
+    // The rows in use, in order.
+    QList<FieldRow*> rows() const { return m_rows.mid(0, m_count); }
+    // Every row made so far, used or not.
+    const QList<FieldRow*>& pool() const { return m_rows; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addOne();
+
+    QLabel* m_title;
+    QToolButton* m_plus;
+    PanelBox* m_box;
+    std::optional<FieldKind> m_kind;
+    QList<FieldRow*> m_rows;
+    int m_count = 0;
+    EditSink m_onEdit;
+};
+
+} // namespace sol

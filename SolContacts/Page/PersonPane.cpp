@@ -1,0 +1,242 @@
+#include "SolContacts/Page/PersonPane.h"
+
+#include "SolContacts/Editor/CirclePicker.h"
+#include "SolContacts/Merge/CheckRow.h"
+#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+QWidget* archiveLabel()
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(QStringLiteral("Archived")));
+    auto* note = new QLabel(QStringLiteral(
+        "Done with them for now. Calls and mail are still recognized, but they're left out of your list."));
+    note->setWordWrap(true);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    QFont f = note->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    note->setFont(f);
+    layout->addWidget(note);
+    return box;
+}
+
+QCoro::Task<void> sleepMs(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+} // namespace
+
+const SolLog& PersonPane::pageLog()
+{
+    static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("page"));
+    return log;
+}
+
+PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent)
+    : QWidget(parent), m_list(list), m_actions(actions)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new ContactPageView;
+    layout->addWidget(m_page);
+    m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
+
+    m_extras = new QWidget;
+    auto* extras = new QVBoxLayout(m_extras);
+    extras->setContentsMargins(0, 0, 0, 0);
+    extras->setSpacing(14);
+    m_picker = new CirclePicker(list, QString(), std::nullopt);
+    extras->addWidget(new Panel(QStringLiteral("Circle"), nullptr, m_picker));
+    m_accountsSlot = new QVBoxLayout;
+    m_accountsSlot->setContentsMargins(0, 0, 0, 0);
+    extras->addLayout(m_accountsSlot);
+    m_archive = new CheckRow(false, false, [this](bool on) {
+        if (!m_person)
+            return;
+        // A failed write is dropped: the list has put the old flag back.
+        [](PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
+            try {
+                auto write = list.setHidden(on, id);
+                co_await std::move(write);
+            } catch (...) {
+            }
+        }(m_list, on, m_person->id());
+    }, archiveLabel());
+    extras->addWidget(new Panel(std::nullopt, nullptr, m_archive));
+    m_extras->hide();
+
+    connect(&list, &PeopleList::cardsVersionChanged, this, [this] {
+        if (m_person)
+            loadCard(m_generation);
+    });
+    connect(&list, &PeopleList::peopleChanged, this, [this] {
+        if (m_person)
+            applyPage();
+    });
+}
+
+std::optional<ContactCard> PersonPane::shownCard() const
+{
+    if (m_card && m_person && m_card->id() == m_person->id())
+        return m_card;
+    return std::nullopt;
+}
+
+void PersonPane::showPerson(const Person& person)
+{
+    const bool other = !m_person || m_person->id() != person.id();
+    m_person = person;
+    if (other) {
+        ++m_generation;
+        std::optional<CircleSuggestion> none;
+        m_picker->setPerson(person.id(), none);
+        // Nothing of the previous person may show over this one.
+        if (m_posterFor != person.id())
+            m_pastJobs.clear();
+        if (m_poster) {
+            m_poster.reset();
+            m_posterImage.reset();
+            m_suggestion.reset();
+        }
+        m_actions.setHasPoster(false);
+        loadCard(m_generation);
+        refreshSidecar(m_generation);
+    }
+    applyPage();
+}
+
+QString PersonPane::extrasKey() const
+{
+    const std::optional<ContactCard> card = shownCard();
+    return QStringLiteral("%1|%2|%3")
+        .arg(m_person ? m_person->id() : QString())
+        .arg(m_list.cardsVersion())
+        .arg(card && card->solID ? *card->solID : QString());
+}
+
+void PersonPane::applyPage()
+{
+    if (!m_person)
+        return;
+    const std::optional<Person> current = m_list.person(m_person->id());
+    ContactPage value{*m_person,
+                      shownCard(),
+                      current ? current->circle() : std::nullopt,
+                      m_posterFor == m_person->id() ? m_pastJobs : QList<PastJob>(),
+                      m_posterImage,
+                      m_poster ? m_poster->focus : Poster::defaultFocus()};
+    m_page->configure(value);
+    m_archive->setOn(current ? current->hidden() : m_person->hidden());
+    m_page->setExtras(m_extras, extrasKey());
+    emit pageUpdated();
+}
+
+QCoro::Task<void> PersonPane::loadCard(quint64 generation)
+{
+    QPointer<PersonPane> self(this);
+    const QString id = m_person->id();
+    if (std::optional<ContactCard> cached = m_list.cachedCard(id)) {
+        m_card = std::move(cached);
+        applyPage();
+    } else {
+        pageLog().log(QStringLiteral("page: card not cached yet"));
+    }
+    m_list.prefetchCards(m_list.neighborIDs(id, 2, 6));
+    auto load = m_list.card(id);
+    std::optional<ContactCard> card = co_await std::move(load);
+    if (!self || self->m_generation != generation || !card)
+        co_return;
+    const std::optional<QString> solBefore = self->shownCard() ? self->shownCard()->solID : std::nullopt;
+    self->m_card = std::move(card);
+    self->applyPage();
+    // The sidecar is found through the card's anchor: load it once that is known.
+    if (self->shownCard() && self->shownCard()->solID != solBefore)
+        self->refreshSidecar(generation);
+}
+
+QCoro::Task<void> PersonPane::refreshSidecar(quint64 generation)
+{
+    QPointer<PersonPane> self(this);
+    auto wait = sleepMs(120);
+    co_await std::move(wait);
+    if (!self || self->m_generation != generation)
+        co_return;
+    auto load = self->loadSidecar(generation);
+    co_await std::move(load);
+}
+
+QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
+{
+    QPointer<PersonPane> self(this);
+    const std::shared_ptr<ContactPhotos> store = m_store ? m_store() : nullptr;
+    const std::optional<ContactCard> card = shownCard();
+    const QString personID = m_person->id();
+    std::optional<CircleSuggestion> suggestion;
+    QList<PastJob> jobs;
+    if (store && card && card->solID) {
+        auto readSuggestion = store->suggestion(*card->solID);
+        suggestion = co_await std::move(readSuggestion);
+        if (!self || self->m_generation != generation)
+            co_return;
+        auto readJobs = store->pastJobs(*card->solID);
+        jobs = co_await std::move(readJobs);
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+    if (!suggestion && QCoreApplication::arguments().contains(QStringLiteral("-SolPipDemo")))
+        suggestion = CircleSuggestion{ContactCircle::goodFriends, 0.7,
+                                      {QStringLiteral("weekly messages"), QStringLiteral("warm tone")},
+                                      QStringLiteral("demo"), QDateTime::currentDateTimeUtc()};
+    self->m_suggestion = suggestion;
+    self->m_pastJobs = jobs;
+    self->m_picker->setPerson(personID, suggestion);
+
+    std::optional<Poster> poster;
+    std::optional<QImage> image;
+    if (store && card && card->solID) {
+        auto readPoster = store->poster(*card->solID);
+        poster = co_await std::move(readPoster);
+        if (!self || self->m_generation != generation)
+            co_return;
+        if (poster) {
+            const QUrl url = poster->url;
+            auto decode = tasks::run(tasks::userInitiated(), [url] { return ContactPhotos::thumbnail(url, 2600); });
+            image = co_await std::move(decode);
+            if (!self || self->m_generation != generation)
+                co_return;
+        }
+    }
+    self->m_poster = poster;
+    self->m_posterImage = image;
+    self->m_posterFor = personID;
+    self->m_actions.setHasPoster(poster.has_value());
+    self->applyPage();
+}
+
+void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget*)
+{
+    // Routing of edits to the list and the quick-edit popover joins here.
+    pageLog().log(QStringLiteral("page edit on %1: %2").arg(personID, describe(edit)));
+}
+
+} // namespace sol

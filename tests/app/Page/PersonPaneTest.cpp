@@ -1,0 +1,165 @@
+// The person pane on a real address book: what the page shows of a loaded
+// card, what its buttons and rows open, and a change of person while a load
+// is in flight.
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "tests/app/AppFixture.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace sol::test {
+namespace {
+
+// Receives the addresses the page opens instead of the desktop.
+class Opened : public QObject
+{
+    Q_OBJECT
+
+public:
+    Opened()
+    {
+        for (const char* scheme : {"https", "http", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~Opened() override
+    {
+        for (const char* scheme : {"https", "http", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class PersonPaneTest : public AppFixture
+{
+protected:
+    PersonPaneTest()
+    {
+        writeFile("home/pat.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Pat;;;\r\nFN:Pat Park\r\n"
+                                  "NICKNAME:Patty\r\nTITLE:Keeper\r\nORG:Lighthouse Co\r\n"
+                                  "TEL;TYPE=CELL:+1 (555) 010-1234\r\nEMAIL;TYPE=HOME:pat@example.org\r\n"
+                                  "URL:example.com/x\r\nURL:file:///etc/passwd\r\nBDAY:1980-05-04\r\nEND:VCARD\r\n");
+        writeFile("home/exy.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Young;Ex;;;\r\nFN:Ex Young\r\n"
+                                  "item1.TEL:555 0100\r\nitem1.X-ABLabel:ex-mobile\r\nEMAIL:a@b.c\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        pane = std::make_unique<PersonPane>(list(), actions);
+        pane->resize(520, 900);
+    }
+
+    void show(const QString& name) { pane->showPerson(*list().person(idOf(name))); }
+
+    // Lets the pane's loads run until the card of the person is shown.
+    bool waitForCard(const QString& name)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (pane->shownCard() && pane->shownCard()->id() == idOf(name))
+                return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (FieldPanel* p : pane->page()->panels())
+            out.append(p->title());
+        return out;
+    }
+
+    DetailActions actions;
+    std::unique_ptr<PersonPane> pane;
+};
+
+TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
+{
+    show("Pat Park");
+
+    ASSERT_TRUE(waitForCard("Pat Park"));
+    ContactPageView* page = pane->page();
+    EXPECT_EQ(page->nameLabel()->text(), "Pat Park");
+    EXPECT_EQ(page->nicknameLabel()->text(), "\u201CPatty\u201D");
+    EXPECT_EQ(page->jobLabel()->text(), "Keeper");
+    EXPECT_EQ(page->orgLabel()->text(), "Lighthouse Co");
+    EXPECT_EQ(titles(), QStringList({"Phone", "Email", "Web", "Birthday"}));
+    EXPECT_EQ(page->panels()[2]->plusButton()->toolTip(), "Add Web Address");
+    EXPECT_TRUE(page->panels()[3]->plusButton()->isHidden());
+    EXPECT_FALSE(page->addMenuTitles().contains("Birthday"));
+
+    const QList<RoundButton*>& b = page->actionButtons();
+    EXPECT_EQ(b[1]->url()->toString(), "tel:+15550101234");
+    EXPECT_EQ(b[0]->url()->toString(), "sms:+15550101234");
+    EXPECT_EQ(b[3]->url()->toString(), "mailto:pat@example.org");
+
+    // The web rows: a bare host links over https, a file address links nowhere.
+    Opened opened;
+    const QList<FieldRow*> web = page->panels()[2]->rows();
+    ASSERT_EQ(web.size(), 2);
+    EXPECT_EQ(web[0]->url()->toString(), "https://example.com/x");
+    EXPECT_FALSE(web[1]->url());
+    for (FieldRow* row : web)
+        QTest::mouseClick(row->valueView(), Qt::LeftButton);
+    QTRY_COMPARE(opened.urls.size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.com/x"))}));
+}
+
+TEST_F(PersonPaneTest, AFormerPhoneLeavesCallDisabledAndMessageGoesToTheAddress)
+{
+    show("Ex Young");
+    ASSERT_TRUE(waitForCard("Ex Young"));
+    const QList<RoundButton*>& b = pane->page()->actionButtons();
+    EXPECT_FALSE(b[1]->isEnabled());
+    EXPECT_TRUE(b[0]->isEnabled());
+    EXPECT_EQ(b[0]->url()->toString(), "sms:a@b.c");
+    EXPECT_EQ(pane->page()->panels()[0]->rows()[0]->labelView()->text(), "ex-mobile");
+}
+
+TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
+{
+    QStringList namesShown;
+    QObject::connect(pane.get(), &PersonPane::pageUpdated,
+                     [&] { namesShown.append(pane->page()->nameLabel()->text()); });
+    show("Pat Park"); // its card load is now in flight
+    show("Ex Young");
+    ASSERT_TRUE(waitForCard("Ex Young"));
+    QTest::qWait(200); // let the first load and the sidecar steps end
+    EXPECT_EQ(pane->page()->nameLabel()->text(), "Ex Young");
+    EXPECT_EQ(namesShown.last(), "Ex Young");
+    // Never again once Ex Young was asked for, whenever Pat's load ended.
+    EXPECT_LT(namesShown.lastIndexOf("Pat Park"), namesShown.indexOf("Ex Young"));
+
+    // Showing another person with the same pools hides the surplus panels.
+    show("Pat Park");
+    ASSERT_TRUE(waitForCard("Pat Park"));
+    show("Ex Young");
+    ASSERT_TRUE(waitForCard("Ex Young"));
+    EXPECT_EQ(titles(), QStringList({"Phone", "Email"}));
+}
+
+TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot)
+{
+    show("Pat Park");
+    ASSERT_TRUE(waitForCard("Pat Park"));
+    QTest::qWait(200);
+    EXPECT_TRUE(pane->page()->extrasShown());
+    show("Ex Young");
+    EXPECT_FALSE(pane->page()->extrasShown());
+    QTRY_VERIFY(pane->page()->extrasShown());
+}
+
+} // namespace
+} // namespace sol::test
+
+#include "PersonPaneTest.moc"
