@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace sol {
 
@@ -301,34 +302,52 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
     if (!list.atEnd())
         return std::nullopt;
 
+    // Each worker decodes one run of records straight into its slots of the
+    // final list. A map with one item per record pays for a queued result per
+    // person (an allocation and a lock each), which costs more than the
+    // decoding itself at this size.
+    QList<Person> people(records.size());
+    Person* const into = people.data();
+    const qsizetype workers = std::max(1, parallelPool().maxThreadCount());
+    const qsizetype run = std::max<qsizetype>(64, (records.size() + 4 * workers - 1) / (4 * workers));
+    std::vector<qsizetype> runs;
+    for (qsizetype at = 0; at < records.size(); at += run)
+        runs.push_back(at);
     std::atomic<bool> failed{false};
-    const QList<Person> people = QtConcurrent::blockingMapped<QList<Person>>(
-        &parallelPool(), records, [&](const Range& r) {
+    const auto decodeOne = [&](const Range& r) -> std::optional<Person> {
+        const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);
+        if (std::optional<Person> plain = Person::fromPlainJson(record))
+            return plain;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            QByteArray::fromRawData(record.data(), record.size()), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return std::nullopt;
+        try {
+            return Person::fromJson(doc.object());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), [&](qsizetype from) {
+        const qsizetype to = std::min(from + run, records.size());
+        for (qsizetype i = from; i < to; ++i) {
             if (failed.load(std::memory_order_relaxed))
-                return Person();
-            const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);
-            if (std::optional<Person> plain = Person::fromPlainJson(record))
-                return std::move(*plain);
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(
-                QByteArray::fromRawData(record.data(), record.size()), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                return;
+            std::optional<Person> person = decodeOne(records.at(i));
+            if (!person) {
                 failed = true;
-                return Person();
+                return;
             }
-            try {
-                return Person::fromJson(doc.object());
-            } catch (const std::exception&) {
-                failed = true;
-                return Person();
-            }
-        });
+            into[i] = std::move(*person);
+        }
+    });
     if (failed)
         return std::nullopt;
     try {
         rest.insert(QStringLiteral("people"), QJsonArray());
         AddressBookSnapshot snapshot = AddressBookSnapshot::fromJson(rest);
-        snapshot.people = people;
+        snapshot.people = std::move(people);
         return snapshot;
     } catch (const std::exception&) {
         return std::nullopt;
