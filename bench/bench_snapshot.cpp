@@ -60,11 +60,12 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-template<typename F>
-std::pair<double, double> medianAndBest(int runs, F&& f)
+template<typename F, typename G>
+std::pair<double, double> medianAndBest(int runs, F&& f, G&& before)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        before();
         QElapsedTimer t;
         t.start();
         f();
@@ -100,8 +101,10 @@ void benchmark(int n)
     std::optional<AddressBookSnapshot> loaded = wait(cache.load());
     CALLGRIND_DUMP_STATS_AT("snapshot load");
     const int runs = RUNNING_ON_VALGRIND_OR_ZERO ? 1 : 7;
-    const auto save = medianAndBest(runs, [&] { waitVoid(cache.save(snapshot)); });
-    const auto load = medianAndBest(runs, [&] { loaded = wait(cache.load()); });
+    const auto save = medianAndBest(runs, [&] { waitVoid(cache.save(snapshot)); }, [] {});
+    // The previous result goes before the clock starts: freeing it is no
+    // part of a launch.
+    const auto load = medianAndBest(runs, [&] { loaded = wait(cache.load()); }, [&] { loaded.reset(); });
     std::printf("%d people, snapshot file %.1f MB\n", int(snapshot.people.size()),
                 double(QFileInfo(cache.url()).size()) / 1e6);
     std::printf("  save: median %.1f ms, best %.1f ms (of %d)\n", save.first, save.second, runs);
