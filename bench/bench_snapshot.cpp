@@ -40,7 +40,7 @@ T wait(QCoro::Task<T> task)
     [](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> { into.emplace(co_await std::move(t)); }(
         std::move(task), out);
     while (!out)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::move(*out);
 }
 
@@ -52,7 +52,7 @@ void waitVoid(QCoro::Task<void> task)
         flag = true;
     }(std::move(task), done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double ms(const QElapsedTimer& t)
