@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace sol {
 
@@ -205,8 +207,34 @@ struct Range
     qsizetype end;
 };
 
-// The members of the object that starts at the scanner, as key -> value range.
-std::optional<QList<std::pair<QString, Range>>> members(Scanner& s)
+// The records of the array that starts at the scanner, each an object, as
+// ranges; the scanner ends past the array.
+std::optional<QList<Range>> recordRanges(Scanner& s)
+{
+    QList<Range> records;
+    if (!s.take('['))
+        return std::nullopt;
+    if (s.take(']'))
+        return records;
+    for (;;) {
+        s.skipSpace();
+        const qsizetype start = s.pos();
+        if (!s.peek('{') || !s.skipValue())
+            return std::nullopt;
+        records.append(Range{start, s.pos()});
+        if (s.take(','))
+            continue;
+        if (s.take(']'))
+            return records;
+        return std::nullopt;
+    }
+}
+
+// The members of the object that starts at the scanner, as key -> value
+// range. walk takes the scanner past each value; a value it walks member by
+// member is walked once instead of once for every level it sits in.
+using Walk = std::function<bool(const QString& key, Scanner& s)>;
+std::optional<QList<std::pair<QString, Range>>> members(Scanner& s, const Walk& walk)
 {
     QList<std::pair<QString, Range>> out;
     if (!s.take('{'))
@@ -219,7 +247,7 @@ std::optional<QList<std::pair<QString, Range>>> members(Scanner& s)
             return std::nullopt;
         s.skipSpace();
         const qsizetype start = s.pos();
-        if (!s.skipValue())
+        if (!walk(*key, s))
             return std::nullopt;
         out.append({*key, Range{start, s.pos()}});
         if (s.take(','))
@@ -235,100 +263,100 @@ std::optional<QList<std::pair<QString, Range>>> members(Scanner& s)
 std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
 {
     const QByteArrayView all(bytes);
+    // One walk over the document: the snapshot's members, and in it the
+    // person records one by one. A key seen twice leaves the judgement to
+    // the whole parse.
+    std::optional<QList<std::pair<QString, Range>>> snapshotMembers;
+    std::optional<QList<Range>> records;
+    const Walk walkRecords = [&](const QString& key, Scanner& s) {
+        if (key != QLatin1String("people"))
+            return s.skipValue();
+        if (records)
+            return false;
+        records = recordRanges(s);
+        return records.has_value();
+    };
     Scanner top(all);
-    const auto topMembers = members(top);
+    const auto topMembers = members(top, [&](const QString& key, Scanner& s) {
+        if (key != QLatin1String("snapshot"))
+            return s.skipValue();
+        if (snapshotMembers)
+            return false;
+        snapshotMembers = members(s, walkRecords);
+        return snapshotMembers.has_value();
+    });
     top.skipSpace();
-    if (!topMembers || !top.atEnd())
+    if (!topMembers || !top.atEnd() || !snapshotMembers || !records)
         return std::nullopt;
-    std::optional<Range> snapshotRange;
     QJsonValue format(QJsonValue::Undefined);
     for (const auto& [key, range] : *topMembers) {
-        const QByteArrayView slice = all.sliced(range.start, range.end - range.start);
-        if (key == QLatin1String("snapshot")) {
-            snapshotRange = range;
-        } else {
-            const QJsonValue v = Scanner::parseValue(slice);
-            if (v.isUndefined())
-                return std::nullopt;
-            if (key == QLatin1String("format"))
-                format = v;
-        }
+        if (key == QLatin1String("snapshot"))
+            continue;
+        const QJsonValue v = Scanner::parseValue(all.sliced(range.start, range.end - range.start));
+        if (v.isUndefined())
+            return std::nullopt;
+        if (key == QLatin1String("format"))
+            format = v;
     }
-    if (!snapshotRange || !format.isDouble() || format.toDouble() != double(SnapshotCache::format))
+    if (!format.isDouble() || format.toDouble() != double(SnapshotCache::format))
         return std::nullopt;
 
-    const QByteArrayView snapshotBytes = all.sliced(snapshotRange->start, snapshotRange->end - snapshotRange->start);
-    Scanner inner(snapshotBytes);
-    const auto snapshotMembers = members(inner);
-    if (!snapshotMembers)
-        return std::nullopt;
     QJsonObject rest;
-    std::optional<Range> peopleRange;
     for (const auto& [key, range] : *snapshotMembers) {
-        if (key == QLatin1String("people")) {
-            peopleRange = range;
+        if (key == QLatin1String("people"))
             continue;
-        }
-        const QJsonValue v = Scanner::parseValue(snapshotBytes.sliced(range.start, range.end - range.start));
+        const QJsonValue v = Scanner::parseValue(all.sliced(range.start, range.end - range.start));
         if (v.isUndefined())
             return std::nullopt;
         rest.insert(key, v);
     }
-    if (!peopleRange)
-        return std::nullopt;
 
-    // The person records: one range each.
-    const QByteArrayView peopleBytes = snapshotBytes.sliced(peopleRange->start, peopleRange->end - peopleRange->start);
-    Scanner list(peopleBytes);
-    QList<Range> records;
-    if (!list.take('['))
-        return std::nullopt;
-    if (!list.take(']')) {
-        for (;;) {
-            list.skipSpace();
-            const qsizetype start = list.pos();
-            if (!list.peek('{') || !list.skipValue())
-                return std::nullopt;
-            records.append(Range{start, list.pos()});
-            if (list.take(','))
-                continue;
-            if (list.take(']'))
-                break;
+    // Each worker decodes one run of records straight into its slots of the
+    // final list. A map with one item per record pays for a queued result per
+    // person (an allocation and a lock each), which costs more than the
+    // decoding itself at this size.
+    QList<Person> people(records->size());
+    Person* const into = people.data();
+    const qsizetype workers = std::max(1, parallelPool().maxThreadCount());
+    const qsizetype run = std::max<qsizetype>(64, (records->size() + 4 * workers - 1) / (4 * workers));
+    std::vector<qsizetype> runs;
+    for (qsizetype at = 0; at < records->size(); at += run)
+        runs.push_back(at);
+    std::atomic<bool> failed{false};
+    const auto decodeOne = [&](const Range& r) -> std::optional<Person> {
+        const QByteArrayView record = all.sliced(r.start, r.end - r.start);
+        if (std::optional<Person> plain = Person::fromPlainJson(record))
+            return plain;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            QByteArray::fromRawData(record.data(), record.size()), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return std::nullopt;
+        try {
+            return Person::fromJson(doc.object());
+        } catch (const std::exception&) {
             return std::nullopt;
         }
-    }
-    list.skipSpace();
-    if (!list.atEnd())
-        return std::nullopt;
-
-    std::atomic<bool> failed{false};
-    const QList<Person> people = QtConcurrent::blockingMapped<QList<Person>>(
-        &parallelPool(), records, [&](const Range& r) {
+    };
+    QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), [&](qsizetype from) {
+        const qsizetype to = std::min(from + run, records->size());
+        for (qsizetype i = from; i < to; ++i) {
             if (failed.load(std::memory_order_relaxed))
-                return Person();
-            const QByteArrayView record = peopleBytes.sliced(r.start, r.end - r.start);
-            if (std::optional<Person> plain = Person::fromPlainJson(record))
-                return std::move(*plain);
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(
-                QByteArray::fromRawData(record.data(), record.size()), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                return;
+            std::optional<Person> person = decodeOne(records->at(i));
+            if (!person) {
                 failed = true;
-                return Person();
+                return;
             }
-            try {
-                return Person::fromJson(doc.object());
-            } catch (const std::exception&) {
-                failed = true;
-                return Person();
-            }
-        });
+            into[i] = std::move(*person);
+        }
+    });
     if (failed)
         return std::nullopt;
     try {
         rest.insert(QStringLiteral("people"), QJsonArray());
         AddressBookSnapshot snapshot = AddressBookSnapshot::fromJson(rest);
-        snapshot.people = people;
+        snapshot.people = std::move(people);
         return snapshot;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -507,6 +507,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json)
     QSharedDataPointer<PersonData> d(new PersonData);
     Fields& f = d->base;
     quint32 seen = 0;
+    size_t next = 0;
     const auto setText = [&](QString& field) {
         std::optional<QString> s = r.text();
         if (s)
@@ -530,7 +531,15 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json)
             const std::optional<QByteArrayView> name = r.key();
             if (!name)
                 return std::nullopt;
-            const std::optional<Key> k = keyOf(*name);
+            // Records are written with their keys in sorted order, so the key
+            // after the previous one is nearly always the one that comes.
+            std::optional<Key> k;
+            if (next < size_t(Key::count) && *name == QByteArrayView(kKeyNames[next].data(), kKeyNames[next].size()))
+                k = Key(next);
+            else
+                k = keyOf(*name);
+            if (k)
+                next = size_t(*k) + 1;
             if (!k || (seen & (1u << unsigned(*k))))
                 return std::nullopt;
             seen |= 1u << unsigned(*k);
