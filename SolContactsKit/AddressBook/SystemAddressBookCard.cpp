@@ -150,8 +150,18 @@ QCoro::Task<QList<Person>> SystemAddressBook::people(QStringList ids)
     const QString root = m_rootPath;
     auto task = tasks::run(tasks::userInitiated(), [root, ids] {
         const ContactStore store(root);
-        const QHash<QString, QStringList> members = readMembership(store, store.containers());
-        return convert(store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys()), true, members);
+        const QList<Contact> contacts = store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys());
+        // The accounts of just these contacts, looked up one by one: the
+        // whole address book's membership would be read after every write.
+        QHash<QString, QStringList> members;
+        for (const Contact& contact : contacts) {
+            QStringList accounts;
+            for (const Container& c : store.containers(ContainerPredicate::ofContactWithIdentifier(contact.identifier())))
+                if (!accounts.contains(c.identifier))
+                    accounts.append(c.identifier);
+            members.insert(contact.identifier(), accounts);
+        }
+        return convert(contacts, true, members);
     });
     co_return co_await std::move(task);
 }

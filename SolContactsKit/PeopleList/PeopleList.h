@@ -401,6 +401,9 @@ private:
     QStringList mergeCardList(const QStringList& ids, const QString& into) const;
     // The first record of raw for each id that has one, in order.
     QList<Person> rawRecords(const QStringList& ids) const;
+    // addAccount without re-reading the list afterwards: a bulk move re-reads
+    // every person it touched once at its end instead.
+    QCoro::Task<QString> addAccountCard(QString account, QString id, std::optional<ContactDraft> draft);
     // Saves through the list count per card, so that a mirror can tell that
     // a card was written again after it read its source.
     quint64 beginCardWrite(const QString& cardID);

@@ -28,6 +28,19 @@ QCoro::Task<T> step(QString name, QCoro::Task<T> task)
 
 QCoro::Task<QString> PeopleList::addAccount(QString account, QString id, std::optional<ContactDraft> draft)
 {
+    QPointer<PeopleList> self(this);
+    auto adding = addAccountCard(account, id, std::move(draft));
+    const QString newID = co_await std::move(adding);
+    if (!self)
+        co_return newID;
+    auto reread = refetch(cardIDs(id) << newID);
+    co_await std::move(reread);
+    m_log.log(QStringLiteral("addAccount: done"));
+    co_return newID;
+}
+
+QCoro::Task<QString> PeopleList::addAccountCard(QString account, QString id, std::optional<ContactDraft> draft)
+{
     const std::optional<Person> p = person(id);
     if (!p)
         throw MergeError(MergeError::Code::notFound);
@@ -94,12 +107,6 @@ QCoro::Task<QString> PeopleList::addAccount(QString account, QString id, std::op
         }
     }
     m_log.log(QStringLiteral("addAccount: image copied"));
-
-    if (!self)
-        co_return newID;
-    auto reread = refetch(cardIDs(id) << newID);
-    co_await std::move(reread);
-    m_log.log(QStringLiteral("addAccount: done"));
     co_return newID;
 }
 

@@ -77,7 +77,7 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
                 accounts.insert(c.accountID);
             if (copy) {
                 if (!accounts.contains(toAccount)) {
-                    auto adding = addAccount(toAccount, p.id(), std::nullopt);
+                    auto adding = addAccountCard(toAccount, p.id(), std::nullopt);
                     collected.append(co_await std::move(adding));
                 }
             } else if (accounts != QSet<QString>{toAccount}) {
@@ -155,7 +155,7 @@ QCoro::Task<QStringList> PeopleList::moveOne(Person person, QList<CardRef> cards
             if (c.unifiedID == unified)
                 kept.append(c);
     } else {
-        auto adding = addAccount(toAccount, person.id(), merged);
+        auto adding = addAccountCard(toAccount, person.id(), merged);
         const QString newID = co_await std::move(adding);
         result.append(newID);
         auto reading = book->cards(QStringList{newID});

@@ -242,7 +242,15 @@ QCoro::Task<std::optional<QString>> PeopleList::restore(TrashItem item)
     log.log(QStringLiteral("restore: refetched"));
     if (!self)
         co_return std::nullopt;
-    co_await loadTrash();
+    // Only this entry left the Trash: listing the whole folder again after
+    // each restore made restoring many entries quadratic.
+    if (m_trash == store) {
+        QList<TrashItem> items = m_trashItems;
+        items.removeIf([&](const TrashItem& t) { return t.id == item.id; });
+        setTrashItems(items);
+    } else {
+        co_await loadTrash();
+    }
     log.log(QStringLiteral("restore: done"));
     if (!self || restored.isEmpty())
         co_return std::nullopt;
