@@ -10,4 +10,11 @@ Error::Error(QString message)
 {
 }
 
+QString describe(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return e->message();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace sol

@@ -19,4 +19,8 @@ private:
     QByteArray m_what;
 };
 
+// The text a user reads for any exception: the message of one of ours, else
+// what the standard library says.
+QString describe(const std::exception& error);
+
 } // namespace sol

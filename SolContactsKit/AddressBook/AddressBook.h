@@ -56,6 +56,16 @@ struct CardRef
     bool operator==(const CardRef&) const = default;
 };
 
+// The card ids of the references, in order.
+inline QStringList cardIDsOf(const QList<CardRef>& refs)
+{
+    QStringList ids;
+    ids.reserve(refs.size());
+    for (const CardRef& r : refs)
+        ids.append(r.cardID);
+    return ids;
+}
+
 inline size_t qHash(const CardRef& r, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, r.cardID, r.unifiedID, r.accountID);

@@ -25,13 +25,6 @@ const SolLog& log()
     return logger;
 }
 
-QString describe(const std::exception& error)
-{
-    if (const auto* e = dynamic_cast<const Error*>(&error))
-        return e->message();
-    return QString::fromUtf8(error.what());
-}
-
 QCoro::Task<void> runScript(QString script, QString root)
 {
     if (!ContactsAppScript::isEnabled)

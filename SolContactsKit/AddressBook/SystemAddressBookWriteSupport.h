@@ -13,8 +13,7 @@
 namespace sol::writes {
 
 const SolLog& log();
-// The user-facing text of an error.
-QString describe(const std::exception& error);
+using sol::describe;
 // The scripting switch (AddressBookError hasNote when off), the peer made
 // ready, then the script on the script queue, run on the address book at `root`.
 QCoro::Task<void> runScript(QString script, QString root);

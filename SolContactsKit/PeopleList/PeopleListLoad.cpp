@@ -48,13 +48,6 @@ QString appText(const char* property)
     return value.toString();
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 QCoro::Task<void> PeopleList::start()

@@ -11,26 +11,6 @@
 
 namespace sol {
 
-namespace {
-
-QStringList idsOf(const QList<CardRef>& cards)
-{
-    QStringList ids;
-    ids.reserve(cards.size());
-    for (const CardRef& c : cards)
-        ids.append(c.cardID);
-    return ids;
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 void PeopleList::setBulkProgress(const std::optional<BulkProgress>& progress)
 {
     m_bulkProgress = progress;
@@ -138,7 +118,7 @@ QCoro::Task<QStringList> PeopleList::moveOne(Person person, QList<CardRef> cards
         throw MergeError(MergeError::Code::notFound);
     const ContactDraft merged = ContactDraft::merged(drafts);
 
-    auto readingNotes = book->notes(idsOf(ordered));
+    auto readingNotes = book->notes(cardIDsOf(ordered));
     const std::optional<QStringList> notes = co_await std::move(readingNotes);
     const std::optional<QString> mergedNote =
         notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes)) : std::nullopt;
@@ -167,12 +147,12 @@ QCoro::Task<QStringList> PeopleList::moveOne(Person person, QList<CardRef> cards
         if (c.accountID == toAccount)
             keptInTarget.append(c);
     if (mergedNote && !mergedNote->isEmpty()) {
-        auto writing = book->setNote(*mergedNote, idsOf(keptInTarget));
+        auto writing = book->setNote(*mergedNote, cardIDsOf(keptInTarget));
         co_await std::move(writing);
     }
 
     if (!toRemove.isEmpty()) {
-        auto readingVCards = book->vCards(idsOf(toRemove));
+        auto readingVCards = book->vCards(cardIDsOf(toRemove));
         const QList<QByteArray> vCards = co_await std::move(readingVCards);
         QStringList fromAccounts;
         for (const CardRef& c : std::as_const(toRemove)) {

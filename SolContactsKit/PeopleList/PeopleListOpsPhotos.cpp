@@ -8,19 +8,6 @@
 
 namespace sol {
 
-namespace {
-
-QStringList idsOf(const QList<CardRef>& cards)
-{
-    QStringList ids;
-    ids.reserve(cards.size());
-    for (const CardRef& c : cards)
-        ids.append(c.cardID);
-    return ids;
-}
-
-} // namespace
-
 QCoro::Task<QList<QByteArray>> PeopleList::cardPhotos(QString of)
 {
     const QStringList ids = cardIDs(of);
@@ -55,7 +42,7 @@ QCoro::Task<std::optional<QString>> PeopleList::note(QString id)
     std::shared_ptr<AddressBook> book = m_addressBook;
     const QList<CardRef> found = co_await book->cards(ids);
     // Read in card order, so the note of the person's first card comes first.
-    const QStringList ordered = idsOf(sortCardRefs(found, ids));
+    const QStringList ordered = cardIDsOf(sortCardRefs(found, ids));
     const std::optional<QStringList> notes = co_await book->notes(ordered);
     if (!notes)
         co_return std::nullopt;
@@ -67,7 +54,7 @@ QCoro::Task<void> PeopleList::setNote(QString text, QString id)
     std::shared_ptr<AddressBook> book = m_addressBook;
     const QStringList ids = cardIDs(id);
     const QList<CardRef> cards = co_await book->cards(ids);
-    co_await book->setNote(std::move(text), idsOf(cards));
+    co_await book->setNote(std::move(text), cardIDsOf(cards));
 }
 
 } // namespace sol

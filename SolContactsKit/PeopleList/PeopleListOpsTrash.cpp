@@ -10,26 +10,6 @@
 
 namespace sol {
 
-namespace {
-
-QStringList idsOf(const QList<CardRef>& cards)
-{
-    QStringList ids;
-    ids.reserve(cards.size());
-    for (const CardRef& c : cards)
-        ids.append(c.cardID);
-    return ids;
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 void PeopleList::setTrash(std::shared_ptr<ContactTrash> trash)
 {
     m_trash = std::move(trash);
@@ -131,7 +111,7 @@ QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
             const QList<CardRef> cards = co_await book->cards(personCards);
             if (cards.isEmpty())
                 throw AddressBookError(AddressBookError::Code::notFound);
-            const QStringList cardList = idsOf(cards);
+            const QStringList cardList = cardIDsOf(cards);
             const QList<QByteArray> vCards = co_await book->vCards(cardList);
             const std::optional<QStringList> notes = co_await book->notes(cardList);
 
