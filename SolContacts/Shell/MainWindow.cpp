@@ -91,6 +91,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     buildToolbar();
 
     connect(&people, &PeopleList::showingTrashChanged, this, &MainWindow::refreshTitle);
+    connect(&people, &PeopleList::showingTrashChanged, this, &MainWindow::refreshHeadings);
     connect(&people, &PeopleList::showingHiddenChanged, this, &MainWindow::refreshTitle);
     connect(&people, &PeopleList::circleFilterChanged, this, &MainWindow::refreshTitle);
     connect(&people, &PeopleList::accountFilterChanged, this, &MainWindow::refreshTitle);
@@ -265,7 +266,10 @@ void MainWindow::setWindowWidth(double width)
 
 bool MainWindow::showsHeadingsColumn() const
 {
-    return window::showsHeadingsColumn(m_app.showHeadings(), list().sortOrder(), m_windowWidth);
+    // The headings index the people list; over the Trash screen they would
+    // offer letters that lead nowhere.
+    return !list().showingTrash()
+        && window::showsHeadingsColumn(m_app.showHeadings(), list().sortOrder(), m_windowWidth);
 }
 
 QWidget* MainWindow::headingsColumn() const

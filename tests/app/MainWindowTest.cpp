@@ -100,6 +100,14 @@ TEST_F(MainWindowTest, HeadingsColumnNeedsRoomBesideTheThreeColumns)
         EXPECT_EQ(w->listColumn()->minimumWidth(), 300 + (c.shows ? c.columnWidth : 0));
     }
 
+    // Over the Trash screen the people's headings step aside, and come back.
+    w->resize(1600, 700);
+    QCoreApplication::processEvents();
+    list().setShowingTrash(true);
+    EXPECT_FALSE(w->headingsColumn()->isVisible());
+    list().setShowingTrash(false);
+    EXPECT_TRUE(w->headingsColumn()->isVisible());
+
     // Turned off, it never shows; the list column's minimum is back to 300.
     w->headingsAction()->trigger();
     w->resize(1600, 700);
