@@ -1,6 +1,8 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 
 #include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/SelfChecks/SelfCheckRun.h"
+#include "SolContacts/SelfChecks/StallWatch.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
@@ -21,12 +23,18 @@ namespace {
 const QString showHeadingsKey = QStringLiteral("showHeadings");
 }
 
-SolContactsApp::SolContactsApp(QObject* parent) : SolContactsApp(nullptr, parent) {}
+SolContactsApp::SolContactsApp(QObject* parent) : SolContactsApp(nullptr, parent)
+{
+    // The app on the real address book watches its GUI thread for stalls.
+    StallWatch::start();
+    m_watchesStalls = true;
+}
 
 SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject* parent)
     : QObject(parent),
       m_addressBook(std::move(addressBook)),
-      m_settingsWriter(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.settings")))
+      m_settingsWriter(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.settings"))),
+      m_selfChecks(new SelfCheckRun(checks::processArguments, this))
 {
     loadResources();
     m_showHeadings = QSettings().value(showHeadingsKey, true).toBool();
@@ -34,6 +42,8 @@ SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject
 
 SolContactsApp::~SolContactsApp()
 {
+    if (m_watchesStalls)
+        StallWatch::stop();
     for (const QPointer<MainWindow>& window : std::as_const(m_windows))
         delete window.data();
     delete m_circles.data();
@@ -156,12 +166,15 @@ void SolContactsApp::runLaunchChecks()
 {
     ++m_launchChecksRuns;
     emit launchChecksStarted();
+    m_selfChecks->runLaunchTable(list());
 }
 
 void SolContactsApp::runSidecarChecks()
 {
     ++m_sidecarChecksRuns;
     emit sidecarChecksStarted();
+    QPointer<SolContactsApp> self(this);
+    m_selfChecks->runSidecarTable(list(), [self] { return self ? self->photos() : nullptr; });
 }
 
 void SolContactsApp::installTrash()

@@ -27,6 +27,7 @@ class CirclesHelp;
 class ContactPhotos;
 class MainWindow;
 class PeopleList;
+class SelfCheckRun;
 
 class SolContactsApp : public QObject
 {
@@ -58,6 +59,8 @@ public:
     static void showAppLog();
 
     int launchChecksRuns() const { return m_launchChecksRuns; }
+    // The launch-argument checks of this app (run once, by the first window).
+    SelfCheckRun& selfChecks() { return *m_selfChecks; }
     int sidecarChecksRuns() const { return m_sidecarChecksRuns; }
 
     QCoro::Task<void> startTask();
@@ -72,9 +75,9 @@ signals:
     void sidecarChecksStarted();
 
 private slots:
-    // The launch-argument checks and benchmarks; there are none to run yet.
+    // The launch-argument checks and benchmarks (table A).
     void runLaunchChecks();
-    // The checks that need the sidecar; there are none to run yet.
+    // The checks that need the sidecar (table B).
     void runSidecarChecks();
     // Hands the Trash store on "<Documents>/Trash" to the list.
     void installTrash();
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<tasks::SerialQueue> m_settingsWriter;
     QList<QPointer<MainWindow>> m_windows;
     QPointer<CirclesHelp> m_circles;
+    SelfCheckRun* m_selfChecks = nullptr;
+    bool m_watchesStalls = false;
     bool m_launchChecksDone = false;
     bool m_sidecarChecksDone = false;
     int m_launchChecksRuns = 0;

@@ -1,0 +1,91 @@
+#include "SolContacts/SelfChecks/SelfCheckRun.h"
+
+#include "SolContacts/SelfChecks/StallWatch.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/SolLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace sol {
+namespace {
+
+QPointer<SelfCheckRun>& current()
+{
+    static QPointer<SelfCheckRun> run;
+    return run;
+}
+
+} // namespace
+
+SelfCheckRun::SelfCheckRun(checks::Arguments arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments))
+{
+    if (!current())
+        current() = this;
+}
+
+SelfCheckRun::~SelfCheckRun() = default;
+
+void SelfCheckRun::hold()
+{
+    if (SelfCheckRun* run = current())
+        ++run->m_holds;
+}
+
+void SelfCheckRun::release()
+{
+    if (SelfCheckRun* run = current(); run && run->m_holds > 0) {
+        --run->m_holds;
+        run->maybeFinish();
+    }
+}
+
+void SelfCheckRun::runLaunchTable(PeopleList& list)
+{
+    launch(list);
+}
+
+void SelfCheckRun::runSidecarTable(PeopleList& list, checks::Photos photos)
+{
+    sidecar(list, std::move(photos));
+}
+
+QCoro::Task<void> SelfCheckRun::launch(PeopleList& list)
+{
+    QPointer<SelfCheckRun> self(this);
+    auto table = checks::runLaunchTable(list, m_arguments);
+    co_await std::move(table);
+    if (!self)
+        co_return;
+    m_launchDone = true;
+    maybeFinish();
+}
+
+QCoro::Task<void> SelfCheckRun::sidecar(PeopleList& list, checks::Photos photos)
+{
+    QPointer<SelfCheckRun> self(this);
+    auto table = checks::runSidecarTable(list, std::move(photos), m_arguments);
+    co_await std::move(table);
+    if (!self)
+        co_return;
+    m_sidecarDone = true;
+    maybeFinish();
+}
+
+void SelfCheckRun::maybeFinish()
+{
+    if (!isFinished() || m_finishedSent)
+        return;
+    m_finishedSent = true;
+    emit finished();
+    if (!m_arguments().contains(quitWhenDoneArgument))
+        return;
+    StallWatch::stop();
+    AppLog::flush();
+    // After the current event: the coroutine that got here ends first.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+}
+
+} // namespace sol
