@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -57,6 +58,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_router = new PageEditRouter(list, PersonWrites(), this);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
@@ -233,10 +235,9 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
     self->applyPage();
 }
 
-void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget*)
+void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
-    // Routing of edits to the list and the quick-edit popover joins here.
-    pageLog().log(QStringLiteral("page edit on %1: %2").arg(personID, describe(edit)));
+    m_router->handleEdit(edit, personID, anchor);
 }
 
 } // namespace sol

@@ -23,6 +23,7 @@ namespace sol {
 class CheckRow;
 class CirclePicker;
 class DetailActions;
+class PageEditRouter;
 class PeopleList;
 
 class PersonPane : public QWidget
@@ -54,6 +55,9 @@ public:
 
     static const SolLog& pageLog();
 
+    // Where the page's edits go.
+    PageEditRouter* editRouter() const { return m_router; }
+
 signals:
     // After a load changed what the page shows.
     void pageUpdated();
@@ -69,6 +73,7 @@ private:
     PeopleList& m_list;
     DetailActions& m_actions;
     PhotoStore m_store;
+    PageEditRouter* m_router;
     ContactPageView* m_page;
     QWidget* m_extras;
     CirclePicker* m_picker;
