@@ -403,6 +403,14 @@ void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into,
         if (!QFile::rename(from, to))
             throw FileError::fileSystem(QStringLiteral("move"), from, QStringLiteral("it can't be moved to the kept folder."));
     };
+    const auto sameBytes = [this](const QString& a, const QString& b) {
+        const QFileInfo ia(a), ib(b);
+        if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
+            return false;
+        const auto ba = readInside(a, ia.size());
+        const auto bb = readInside(b, ib.size());
+        return ba && bb && *ba == *bb;
+    };
     for (const QString& id : ids) {
         if (id == into || !isUsableID(id))
             continue;
@@ -423,16 +431,61 @@ void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into,
                 throw FileError::fileSystem(QStringLiteral("create the folder"), toPhotos,
                                             QStringLiteral("the folder can't be made here."));
             for (const QString& entry : *photoNames) {
-                const QString target = toPhotos + QLatin1Char('/') + entry;
-                if (!present(target))
-                    move(fromPhotos + QLatin1Char('/') + entry, target);
+                const QString from = fromPhotos + QLatin1Char('/') + entry;
+                QString target = toPhotos + QLatin1Char('/') + entry;
+                if (present(target)) {
+                    // The same picture is there already; a different one
+                    // under the same name is kept under a new name.
+                    if (sameBytes(from, target))
+                        continue;
+                    const QFileInfo info(entry);
+                    for (int n = 2; present(target) && n < 1000; ++n)
+                        target = toPhotos + QLatin1Char('/') + info.completeBaseName()
+                                 + QStringLiteral(" %1.").arg(n) + info.suffix();
+                    if (present(target))
+                        throw FileError::writeUnknown();
+                }
+                move(from, target);
             }
+        }
+        // A second poster joins the photos, so no picture is lost.
+        const QString fromPoster = *absorbed + QLatin1Char('/') + posterJpg;
+        if (present(fromPoster) && present(*kept + QLatin1Char('/') + posterJpg)
+            && !sameBytes(fromPoster, *kept + QLatin1Char('/') + posterJpg)) {
+            const QString toPhotos = requireInside(*kept + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
+            if (!QDir().mkpath(toPhotos))
+                throw FileError::fileSystem(QStringLiteral("create the folder"), toPhotos,
+                                            QStringLiteral("the folder can't be made here."));
+            const QString target = newPhotoPath(toPhotos, QFileInfo(fromPoster).lastModified());
+            if (target.isEmpty())
+                throw FileError::writeUnknown();
+            move(fromPoster, target);
         }
         for (const QString& file : {posterJpg, posterJson, suggestionJson}) {
             const QString from = *absorbed + QLatin1Char('/') + file;
             const QString to = *kept + QLatin1Char('/') + file;
             if (present(from) && !present(to))
                 move(from, to);
+        }
+        // Former jobs are one list per person: the absorbed person's jobs
+        // join the kept person's, each job once.
+        const QString absorbedJobs = *absorbed + QLatin1Char('/') + jobsJson;
+        if (present(absorbedJobs)) {
+            const auto bytes = readInside(absorbedJobs, maxRecordBytes);
+            const std::optional<QList<PastJob>> theirs = bytes ? decodeJobs(*bytes) : std::nullopt;
+            if (!theirs)
+                throw FileError::fileSystem(QStringLiteral("read"), absorbedJobs,
+                                            QStringLiteral("the former jobs can't be read."));
+            QList<PastJob> jobs = pastJobsNow(into);
+            for (const PastJob& job : *theirs) {
+                const bool known = std::any_of(jobs.cbegin(), jobs.cend(), [&job](const PastJob& mine) {
+                    return mine.id == job.id
+                        || (mine.company == job.company && mine.title == job.title && mine.years == job.years);
+                });
+                if (!known)
+                    jobs.append(job);
+            }
+            setPastJobsNow(jobs, into, name);
         }
         if (!removeTree(*absorbed))
             throw FileError::fileSystem(QStringLiteral("delete"), *absorbed,

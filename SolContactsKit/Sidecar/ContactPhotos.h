@@ -110,7 +110,10 @@ public:
     // Deletes the person's folder with everything in it; no folder is no error.
     QCoro::Task<void> removeFolder(QString id);
     // Moves the photos and the poster and suggestion files of the listed
-    // people into the folder of `into` and deletes their folders.
+    // people into the folder of `into` and deletes their folders. A photo
+    // whose name is taken there keeps a new name (an identical one is
+    // dropped), a second poster joins the photos, and the former jobs join
+    // the kept person's list; a folder is deleted only once all that moved.
     QCoro::Task<void> mergeFolders(QStringList ids, QString into, QString name);
 
     QCoro::Task<std::optional<Poster>> poster(QString id);

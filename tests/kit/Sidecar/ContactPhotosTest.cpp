@@ -259,28 +259,45 @@ TEST_F(ContactPhotosTest, RemovingAFolderNeverFollowsLinks)
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"precious.txt"});
 }
 
-TEST_F(ContactPhotosTest, MergingCarriesPhotosPosterAndSuggestionButNotJobs)
+TEST_F(ContactPhotosTest, MergingFoldersLosesNoPhotoPosterOrFormerJob)
 {
     const QString keptID = "KEEP0001", goneID = "GONE0001";
-    tmp.write("Documents/People/Kim " + keptID + "/photos/same.jpg", "kept's");
-    tmp.write("Documents/People/Kim " + keptID + "/poster.jpg", "kept poster");
-    tmp.write("Documents/People/Kim G " + goneID + "/photos/same.jpg", "absorbed's");
-    tmp.write("Documents/People/Kim G " + goneID + "/photos/other.jpg", "other");
-    tmp.write("Documents/People/Kim G " + goneID + "/photos/.late.jpg.icloud", "");
-    tmp.write("Documents/People/Kim G " + goneID + "/poster.jpg", "absorbed poster");
-    tmp.write("Documents/People/Kim G " + goneID + "/poster.json", "{}");
-    tmp.write("Documents/People/Kim G " + goneID + "/suggestion.json", "{}");
-    tmp.write("Documents/People/Kim G " + goneID + "/jobs.json", "[]");
+    const QString keptDir = "Documents/People/Kim " + keptID;
+    const QString goneDir = "Documents/People/Kim G " + goneID;
+    tmp.write(keptDir + "/photos/same.jpg", "kept's");
+    tmp.write(keptDir + "/photos/twin.jpg", "twin");
+    tmp.write(keptDir + "/poster.jpg", "kept poster");
+    const PastJob mine("Tandrill", "Clerk", "2010");
+    const PastJob theirs("Orrin Mills", "Buyer", "2015");
+    await(store.setPastJobs({mine}, keptID, "Kim"));
+    tmp.write(goneDir + "/photos/same.jpg", "absorbed's");
+    tmp.write(goneDir + "/photos/twin.jpg", "twin");
+    tmp.write(goneDir + "/photos/other.jpg", "other");
+    tmp.write(goneDir + "/photos/.late.jpg.icloud", "");
+    tmp.write(goneDir + "/poster.jpg", "absorbed poster");
+    tmp.write(goneDir + "/poster.json", "{}");
+    tmp.write(goneDir + "/suggestion.json", "{}");
+    await(store.setPastJobs({theirs, mine}, goneID, "Kim G"));
 
     await(store.mergeFolders({keptID, "NONE0001", goneID}, keptID, "Kim"));
     const QString kept = root + "/Kim " + keptID;
     EXPECT_FALSE(QFileInfo::exists(root + "/Kim G " + goneID));
-    EXPECT_EQ(tmp.read("Documents/People/Kim " + keptID + "/photos/same.jpg"), "kept's");
-    EXPECT_EQ(photoFiles(kept), (QStringList{".late.jpg.icloud", "other.jpg", "same.jpg"}));
-    EXPECT_EQ(tmp.read("Documents/People/Kim " + keptID + "/poster.jpg"), "kept poster");
-    EXPECT_EQ(tmp.read("Documents/People/Kim " + keptID + "/poster.json"), "{}");
-    EXPECT_EQ(tmp.read("Documents/People/Kim " + keptID + "/suggestion.json"), "{}");
-    EXPECT_FALSE(QFileInfo::exists(kept + "/jobs.json"));
+    // A clashing name keeps both pictures; an identical twin is kept once;
+    // the second poster becomes a photo.
+    QStringList names = photoFiles(kept);
+    QSet<QByteArray> contents;
+    for (const QString& n : std::as_const(names))
+        contents.insert(tmp.read(keptDir + "/photos/" + n));
+    EXPECT_EQ(names.size(), 6) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(".late.jpg.icloud"));
+    EXPECT_TRUE(names.contains("same 2.jpg"));
+    EXPECT_EQ(contents, (QSet<QByteArray>{"", "kept's", "absorbed's", "twin", "other", "absorbed poster"}));
+    EXPECT_EQ(tmp.read(keptDir + "/poster.jpg"), "kept poster");
+    EXPECT_EQ(tmp.read(keptDir + "/suggestion.json"), "{}");
+    const QList<PastJob> jobs = await(store.pastJobs(keptID));
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(jobs[0].company, "Tandrill");
+    EXPECT_EQ(jobs[1].company, "Orrin Mills");
 
     // Into a person without a folder: made from the name as soon as an absorbed folder is found.
     QDir().mkpath(root + "/Empty EMPT0001");

@@ -1,0 +1,145 @@
+#include "SolContacts/Merge/MergeEntryRow.h"
+
+#include "SolContacts/Merge/CheckRow.h"
+#include "SolContactsKit/Model/ExLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+namespace sol {
+
+namespace {
+
+// The model's change rebuilds this row: let the click that caused it finish first.
+void later(QObject* context, std::function<void()> f)
+{
+    QTimer::singleShot(0, context, std::move(f));
+}
+
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QString text) : m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(m_full);
+        setMinimumWidth(40);
+        setText(m_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
+QString MergeEntryRow::labelTitle(const QString& label)
+{
+    return ExLabel::isFormer(label) ? label : ContactDraft::labelName(label);
+}
+
+MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
+                             const QString& id, const QString& label, const QString& value, const QStringList& labels,
+                             QWidget* parent)
+    : QWidget(parent)
+{
+    MergeModel* m = &model;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const bool kept = !model.dropped().contains(id);
+
+    m_tick = new CheckRow(kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); },
+                          nullptr);
+    m_tick->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_tick->setFixedWidth(18);
+    row->addWidget(m_tick);
+
+    m_labelButton = new QToolButton;
+    m_labelButton->setText(labelTitle(label));
+    m_labelButton->setPopupMode(QToolButton::InstantPopup);
+    m_labelButton->setAutoRaise(true);
+    m_labelButton->setFixedWidth(90);
+    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
+    m_labelMenu = new QMenu(m_labelButton);
+    const auto choose = [this, m, list, index](const QString& newLabel) {
+        later(this, [m, list, index, newLabel] { m->setLabel(list, index, newLabel); });
+    };
+    if (!labels.contains(label)) {
+        QAction* own = m_labelMenu->addAction(labelTitle(label));
+        own->setCheckable(true);
+        own->setChecked(true);
+    }
+    for (const QString& l : labels) {
+        QAction* item = m_labelMenu->addAction(ContactDraft::labelName(l), this, [choose, l] { choose(l); });
+        item->setCheckable(true);
+        item->setChecked(l == label);
+    }
+    m_labelMenu->addSeparator();
+    if (ExLabel::isFormer(label))
+        m_labelMenu->addAction(QStringLiteral("Mark as Current"), this,
+                               [choose, label] { choose(ExLabel::restored(label)); });
+    else
+        m_labelMenu->addAction(QStringLiteral("Mark as Former (%1)").arg(ExLabel::former(label)), this,
+                               [choose, label] { choose(ExLabel::former(label)); });
+    m_labelButton->setMenu(m_labelMenu);
+    row->addWidget(m_labelButton);
+
+    m_value = new ElidedLabel(value);
+    QFont f = m_value->font();
+    f.setStrikeOut(!kept);
+    m_value->setFont(f);
+    if (!kept || ExLabel::isFormer(label))
+        m_value->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(m_value, 1);
+
+    m_up = new QToolButton;
+    m_up->setArrowType(Qt::UpArrow);
+    m_up->setAutoRaise(true);
+    m_up->setToolTip(QStringLiteral("Move up"));
+    m_up->setEnabled(index > 0);
+    connect(m_up, &QToolButton::clicked, this,
+            [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index - 1); }); });
+    m_down = new QToolButton;
+    m_down->setArrowType(Qt::DownArrow);
+    m_down->setAutoRaise(true);
+    m_down->setToolTip(QStringLiteral("Move down"));
+    m_down->setEnabled(index < count - 1);
+    connect(m_down, &QToolButton::clicked, this,
+            [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index + 1); }); });
+    row->addWidget(m_up);
+    row->addWidget(m_down);
+}
+
+QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& service, const QString& handle)
+{
+    auto* label = new QWidget;
+    auto* layout = new QHBoxLayout(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* name = new QLabel(service);
+    name->setTextFormat(Qt::PlainText);
+    name->setForegroundRole(QPalette::PlaceholderText);
+    name->setFixedWidth(80);
+    layout->addWidget(name);
+    auto* value = new QLabel(handle);
+    value->setTextFormat(Qt::PlainText);
+    layout->addWidget(value, 1);
+    MergeModel* m = &model;
+    return new CheckRow(!model.dropped().contains(id), false,
+                        [m, id](bool keep) { later(m, [m, id, keep] { m->setKept(keep, id); }); }, label);
+}
+
+} // namespace sol

@@ -1,0 +1,54 @@
+#include "SolContacts/Merge/MergeForm.h"
+
+#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/Fonts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace sol::mergeform {
+
+namespace {
+
+QLabel* plain(const QString& text, double size)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(fonts::ofSize(size));
+    return label;
+}
+
+} // namespace
+
+QWidget* section(const std::optional<QString>& header, QWidget* content, const std::optional<QString>& footer)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new Panel(header, nullptr, content));
+    if (footer) {
+        QLabel* foot = caption(*footer);
+        foot->setContentsMargins(4, 0, 4, 0);
+        layout->addWidget(foot);
+    }
+    return box;
+}
+
+QLabel* caption(const QString& text)
+{
+    QLabel* label = plain(text, 11);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* callout(const QString& text, bool secondary)
+{
+    QLabel* label = plain(text, 12);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace sol::mergeform

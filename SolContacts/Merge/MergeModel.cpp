@@ -1,0 +1,466 @@
+#include "SolContacts/Merge/MergeModel.h"
+
+#include "Platform/Error.h"
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace sol {
+
+namespace {
+
+// Spaces and tabs, not line breaks.
+QString trimSpaces(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+template<typename T>
+void dropIDs(QList<T>& entries, const QSet<QString>& dropped)
+{
+    entries.removeIf([&dropped](const T& e) { return dropped.contains(e.id); });
+}
+
+template<typename T>
+void swapEntries(QList<T>& entries, qsizetype i, qsizetype j)
+{
+    if (i < 0 || i >= entries.size() || j < 0 || j >= entries.size())
+        return;
+    entries.swapItemsAt(i, j);
+}
+
+template<typename T>
+void moveOffsets(QList<T>& entries, const QList<qsizetype>& offsets, qsizetype to)
+{
+    QList<qsizetype> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<T> moving;
+    QList<T> rest;
+    qsizetype insertAt = 0;
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        if (k == to)
+            insertAt = rest.size();
+        if (std::binary_search(sorted.cbegin(), sorted.cend(), k))
+            moving.append(entries[k]);
+        else
+            rest.append(entries[k]);
+    }
+    if (to >= entries.size())
+        insertAt = rest.size();
+    for (qsizetype k = 0; k < moving.size(); ++k)
+        rest.insert(insertAt + k, moving[k]);
+    entries = rest;
+}
+
+} // namespace
+
+MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged, QObject* parent)
+    : QObject(parent), m_list(&list), m_store(std::move(store)), m_group(std::move(group)),
+      m_onMerged(std::move(onMerged))
+{
+}
+
+PeopleList& MergeModel::list() const
+{
+    return *m_list;
+}
+
+void MergeModel::choosePrimary()
+{
+    if (m_primary || m_group.people.isEmpty())
+        return;
+    const Person* best = &m_group.people.first();
+    for (const Person& p : std::as_const(m_group.people))
+        if (p.filledCount() > best->filledCount())
+            best = &p;
+    m_primary = best->id();
+    emit primaryChanged();
+    load();
+}
+
+void MergeModel::setPrimary(const QString& id)
+{
+    if (m_primary == id)
+        return;
+    m_primary = id;
+    emit primaryChanged();
+    load();
+}
+
+QStringList MergeModel::orderedIDs() const
+{
+    QStringList ids;
+    if (!m_primary)
+        return ids;
+    ids << *m_primary;
+    for (const Person& p : m_group.people)
+        if (p.id() != *m_primary)
+            ids << p.id();
+    return ids;
+}
+
+QCoro::Task<void> MergeModel::load()
+{
+    QPointer<MergeModel> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    if (!m_primary || !m_list)
+        co_return;
+    const auto current = [&] { return self && self->m_list && self->m_loadGeneration == generation; };
+    const QStringList ids = orderedIDs();
+    m_loading = true;
+
+    // Every card of every person: a person's other cards may hold entries
+    // its first card lacks, and the result is written over all of them.
+    QStringList cards;
+    for (const QString& id : ids) {
+        const QStringList members = m_list->cardIDs(id);
+        for (const QString& card : members.isEmpty() ? QStringList{id} : members)
+            if (!cards.contains(card))
+                cards << card;
+    }
+    QList<ContactDraft> drafts;
+    std::optional<QString> failure;
+    for (const QString& card : std::as_const(cards)) {
+        try {
+            auto read = self->m_list->draft(card);
+            std::optional<ContactDraft> draft = co_await std::move(read);
+            if (draft)
+                drafts.append(std::move(*draft));
+            else if (!failure)
+                failure = QStringLiteral("One of the cards no longer exists.");
+        } catch (const std::exception& e) {
+            if (!failure)
+                failure = describe(e);
+        }
+        if (!current())
+            co_return;
+    }
+    m_drafts = drafts;
+    m_result = ContactDraft::merged(drafts);
+    m_dropped.clear();
+    const std::optional<QString> loadError =
+        failure ? std::optional<QString>(QStringLiteral("Couldn't read every card: ") + *failure) : std::nullopt;
+    if (m_loadError != loadError) {
+        m_loadError = loadError;
+        emit errorChanged();
+    }
+    emit draftsChanged();
+
+    QList<QByteArray> photos;
+    for (const QString& id : ids) {
+        auto read = self->m_list->cardPhotos(id);
+        const QList<QByteArray> pictures = co_await std::move(read);
+        if (!current())
+            co_return;
+        for (const QByteArray& p : pictures)
+            if (!photos.contains(p))
+                photos << p;
+    }
+    m_photos = photos;
+    m_photoPick = 0;
+    emit photosChanged();
+
+    QStringList notes;
+    for (const QString& id : ids) {
+        try {
+            auto read = self->m_list->note(id);
+            const std::optional<QString> note = co_await std::move(read);
+            if (!current())
+                co_return;
+            if (note)
+                notes << *note;
+        } catch (const std::exception& e) {
+            if (!current())
+                co_return;
+            // A note from an earlier load would hide the failure and be
+            // written over this primary's cards: it goes, and the merge then
+            // joins the cards' own notes.
+            m_note.reset();
+            m_noteError = noteReadError(describe(e));
+            m_loading = false;
+            emit noteChanged();
+            co_return;
+        }
+    }
+    m_note = ContactsAppScript::mergedNote(notes);
+    m_noteError.reset();
+    m_loading = false;
+    emit noteChanged();
+}
+
+QList<ContactDraft::Field>& MergeModel::fields(EntryList list)
+{
+    switch (list) {
+    case EntryList::phones: return m_result.phones;
+    case EntryList::emails: return m_result.emails;
+    case EntryList::urls: return m_result.urls;
+    case EntryList::addresses: break;
+    }
+    Q_UNREACHABLE();
+}
+
+void MergeModel::setResult(const ContactDraft& result)
+{
+    m_result = result;
+    emit resultChanged();
+}
+
+void MergeModel::setField(QString ContactDraft::*field, const QString& value)
+{
+    if (m_result.*field == value)
+        return;
+    m_result.*field = value;
+    emit fieldChanged();
+}
+
+void MergeModel::setKept(bool keep, const QString& id)
+{
+    if (keep == !m_dropped.contains(id))
+        return;
+    if (keep)
+        m_dropped.remove(id);
+    else
+        m_dropped.insert(id);
+    emit droppedChanged();
+}
+
+void MergeModel::moveEntry(EntryList list, qsizetype i, qsizetype j)
+{
+    if (list == EntryList::addresses)
+        swapEntries(m_result.addresses, i, j);
+    else
+        swapEntries(fields(list), i, j);
+    emit resultChanged();
+}
+
+void MergeModel::moveEntries(EntryList list, const QList<qsizetype>& offsets, qsizetype to)
+{
+    if (list == EntryList::addresses)
+        moveOffsets(m_result.addresses, offsets, to);
+    else
+        moveOffsets(fields(list), offsets, to);
+    emit resultChanged();
+}
+
+void MergeModel::setLabel(EntryList list, qsizetype index, const QString& label)
+{
+    if (list == EntryList::addresses) {
+        if (index < 0 || index >= m_result.addresses.size())
+            return;
+        m_result.addresses[index].label = label;
+    } else {
+        QList<ContactDraft::Field>& entries = fields(list);
+        if (index < 0 || index >= entries.size())
+            return;
+        entries[index].label = label;
+    }
+    emit resultChanged();
+}
+
+void MergeModel::setNote(const QString& note)
+{
+    if (m_note == note)
+        return;
+    m_note = note;
+}
+
+void MergeModel::setPhotoPick(qint64 index)
+{
+    const qint64 bounded = std::clamp<qint64>(index, 0, std::max<qint64>(0, m_photos.size() - 1));
+    if (bounded == m_photoPick)
+        return;
+    m_photoPick = bounded;
+    emit photoPickChanged();
+}
+
+ContactDraft MergeModel::finalDraft() const
+{
+    ContactDraft draft = m_result;
+    dropIDs(draft.phones, m_dropped);
+    dropIDs(draft.emails, m_dropped);
+    dropIDs(draft.addresses, m_dropped);
+    dropIDs(draft.urls, m_dropped);
+    dropIDs(draft.links, m_dropped);
+    return draft;
+}
+
+void MergeModel::merge()
+{
+    runMerge();
+}
+
+QCoro::Task<void> MergeModel::runMerge()
+{
+    QPointer<MergeModel> self(this);
+    if (!m_primary || m_working || m_loadError || !m_list)
+        co_return;
+    m_working = true;
+    emit workingChanged();
+
+    std::optional<QByteArray> photo;
+    if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
+        photo = m_photos[m_photoPick];
+    QStringList ids;
+    for (const Person& p : std::as_const(m_group.people))
+        ids << p.id();
+    const std::optional<ContactDraft> draft = m_drafts.isEmpty() ? std::nullopt : std::optional(finalDraft());
+    const QList<QByteArray> photos = m_photos;
+    QPointer<PeopleList> list = m_list;
+
+    PeopleList::MergeResult result;
+    try {
+        auto merging = list->merge(ids, *m_primary, draft, m_note, photo);
+        result = co_await std::move(merging);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_errorMessage = describe(e);
+        m_working = false;
+        emit errorChanged();
+        emit workingChanged();
+        emit mergeEnded();
+        co_return;
+    }
+    if (!self || !list)
+        co_return;
+
+    const std::optional<Person> merged = list->person(result.id);
+    const QString name = merged ? merged->displayName() : QString();
+    const std::shared_ptr<ContactPhotos> photoStore = store();
+    // The cards are merged whatever the sidecar does; what it could not
+    // keep is told, not passed over.
+    std::optional<QString> sidecarProblem;
+    if (photoStore && !result.absorbed.isEmpty()) {
+        try {
+            auto folding = photoStore->mergeFolders(result.absorbed, result.solID, name);
+            co_await std::move(folding);
+        } catch (const std::exception& e) {
+            sidecarProblem = describe(e);
+        }
+    }
+    if (photoStore && photos.size() >= 2) {
+        for (const QByteArray& picture : photos) {
+            try {
+                auto adding = photoStore->addPhoto(picture, result.solID, name, QDateTime::currentDateTime());
+                co_await std::move(adding);
+            } catch (const std::exception& e) {
+                if (!sidecarProblem)
+                    sidecarProblem = describe(e);
+            }
+        }
+    }
+    if (!self || !list)
+        co_return;
+    if (sidecarProblem)
+        list->setActionError(QStringLiteral("The contacts were merged, but their photos and folders could not all be "
+                                            "kept in the cloud folder: ")
+                             + *sidecarProblem);
+
+    const std::optional<Person> after = list->person(result.id);
+    if (m_onMerged)
+        m_onMerged(after ? after->id() : result.id);
+    if (!self)
+        co_return;
+    emit dismissRequested();
+    m_working = false;
+    emit workingChanged();
+    emit mergeEnded();
+}
+
+void MergeModel::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    if (!m_working) {
+        deleteLater();
+        return;
+    }
+    connect(this, &MergeModel::mergeEnded, this, [this] {
+        if (!m_working)
+            deleteLater();
+    });
+}
+
+// ---- Texts ------------------------------------------------------------------
+
+QString MergeModel::title(qsizetype people)
+{
+    return people == 1 ? QStringLiteral("Merge 1 Card") : QStringLiteral("Merge %1 Cards").arg(people);
+}
+
+QString MergeModel::cardSummary(const Person& person)
+{
+    QStringList parts;
+    if (!person.organization().isEmpty())
+        parts << person.organization();
+    parts << person.phoneNumbers().mid(0, 2);
+    parts << person.emailAddresses().mid(0, 2);
+    if (!parts.isEmpty())
+        return parts.join(QStringLiteral(" \u00B7 "));
+    return person.filledCount() == 1 ? QStringLiteral("1 field")
+                                     : QStringLiteral("%1 fields").arg(person.filledCount());
+}
+
+QString MergeModel::extraCardsText(qsizetype extra)
+{
+    if (extra == 1)
+        return QStringLiteral("1 extra card is in an account that already has one. Their details are copied into the "
+                              "kept card, then they are deleted:");
+    return QStringLiteral("%1 extra cards are in an account that already has one. Their details are copied into the "
+                          "kept card, then they are deleted:")
+        .arg(extra);
+}
+
+QString MergeModel::addressSummary(const ContactDraft::Address& address)
+{
+    QStringList parts;
+    for (const QString& part : {address.street, address.city, address.state, address.postalCode})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(", "));
+}
+
+QStringList MergeModel::choices(const QList<ContactDraft>& drafts, QString ContactDraft::*field)
+{
+    QStringList out;
+    for (const ContactDraft& d : drafts) {
+        const QString value = trimSpaces(d.*field);
+        if (!value.isEmpty() && !out.contains(value))
+            out << value;
+    }
+    return out;
+}
+
+QString MergeModel::photoFooter(qsizetype photos, bool hasStore)
+{
+    if (photos == 1)
+        return QStringLiteral("The cards' photo stays their contact photo.");
+    if (!hasStore)
+        return QStringLiteral("The middle one becomes the contact photo. The others are not kept: the cloud folder "
+                              "isn't ready.");
+    return QStringLiteral("The middle one becomes the contact photo. All %1 are kept in their photos.").arg(photos);
+}
+
+std::optional<QString> MergeModel::mainEntryNote(qsizetype entries)
+{
+    if (entries >= 2)
+        return QStringLiteral("The first is the main one other apps use.");
+    return std::nullopt;
+}
+
+QString MergeModel::noteReadError(const QString& description)
+{
+    return QStringLiteral("Couldn't read the notes: ") + description;
+}
+
+} // namespace sol

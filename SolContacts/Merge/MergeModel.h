@@ -1,0 +1,145 @@
+#pragma once
+// The state of one merge sheet and its three flows: choosing the primary
+// card, loading what the result is built from, and the merge itself.
+//
+// The model belongs to whoever presents the sheet, not to the sheet: a merge
+// that goes on after Cancel writes its outcome here and never into a
+// destroyed widget. The presenter hands it to release() when the sheet
+// closes; it deletes itself once no merge runs any more.
+//
+// Every load carries a generation number: a load started for an earlier
+// primary card stops writing as soon as a newer one has begun.
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/Duplicates.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sol {
+
+class PeopleList;
+
+class MergeModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PhotoStore = std::function<std::shared_ptr<ContactPhotos>()>;
+    using OnMerged = std::function<void(const QString&)>;
+    // The four labelled lists of the result the user can reorder.
+    enum class EntryList { phones, emails, addresses, urls };
+
+    MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged,
+               QObject* parent = nullptr);
+
+    PeopleList& list() const;
+    const DuplicateGroup& group() const { return m_group; }
+    // The sidecar store as it is now (absent until the cloud folder is ready).
+    std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }
+
+    const std::optional<QString>& primary() const { return m_primary; }
+    bool working() const { return m_working; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Set when a card of the group could not be read: the result would miss
+    // its entries, so no merge is offered until a load reads every card.
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    const QList<ContactDraft>& drafts() const { return m_drafts; }
+    const ContactDraft& result() const { return m_result; }
+    const QSet<QString>& dropped() const { return m_dropped; }
+    const std::optional<QString>& note() const { return m_note; }
+    const std::optional<QString>& noteError() const { return m_noteError; }
+    const QList<QByteArray>& photos() const { return m_photos; }
+    qint64 photoPick() const { return m_photoPick; }
+    bool loading() const { return m_loading; }
+    bool canMerge() const { return m_primary && !m_working && !m_loadError; }
+
+    // Sets the primary card when none is set: the person with the most
+    // filled fields, the first among equals. Starts the load.
+    void choosePrimary();
+    // Another primary card; reloads, dropping the user's edits.
+    void setPrimary(const QString& id);
+    // Loads the drafts, the photos and the notes for the current primary.
+    QCoro::Task<void> load();
+
+    // ---- The user's edits -------------------------------------------------
+    // Replaces the whole working copy (the next load replaces it again).
+    void setResult(const ContactDraft& result);
+    void setField(QString ContactDraft::*field, const QString& value);
+    void setKept(bool keep, const QString& id);
+    // Exchanges the entries at i and j; nothing when j lies outside the list.
+    void moveEntry(EntryList list, qsizetype i, qsizetype j);
+    // Moves the entries at the offsets, in their order, before the entry at `to`.
+    void moveEntries(EntryList list, const QList<qsizetype>& offsets, qsizetype to);
+    void setLabel(EntryList list, qsizetype index, const QString& label);
+    void setNote(const QString& note);
+    void setPhotoPick(qint64 index);
+
+    // The draft the merge writes: the result without the unticked entries.
+    ContactDraft finalDraft() const;
+
+    // Starts the merge and returns at once.
+    void merge();
+    QCoro::Task<void> runMerge();
+
+    // The sheet has closed: the model goes once no merge runs.
+    void release();
+
+    // ---- Texts and values the sheet shows ----------------------------------
+    static QString title(qsizetype people);
+    static QString cardSummary(const Person& person);
+    static QString extraCardsText(qsizetype extra);
+    static QString addressSummary(const ContactDraft::Address& address);
+    // The distinct trimmed values of one name or work field over the drafts.
+    static QStringList choices(const QList<ContactDraft>& drafts, QString ContactDraft::*field);
+    static QString photoFooter(qsizetype photos, bool hasStore);
+    static std::optional<QString> mainEntryNote(qsizetype entries);
+    static QString noteReadError(const QString& description);
+
+signals:
+    void primaryChanged();
+    void draftsChanged();
+    void photosChanged();
+    void noteChanged();
+    void resultChanged();
+    void fieldChanged();
+    void droppedChanged();
+    void photoPickChanged();
+    void workingChanged();
+    void errorChanged();
+    // The sheet is to close (after a successful merge).
+    void dismissRequested();
+    // A merge has ended, successfully or not.
+    void mergeEnded();
+
+private:
+    QStringList orderedIDs() const;
+    QList<ContactDraft::Field>& fields(EntryList list);
+
+    QPointer<PeopleList> m_list;
+    PhotoStore m_store;
+    DuplicateGroup m_group;
+    OnMerged m_onMerged;
+
+    std::optional<QString> m_primary;
+    bool m_working = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_loadError;
+    QList<ContactDraft> m_drafts;
+    ContactDraft m_result{std::nullopt, std::nullopt};
+    QSet<QString> m_dropped;
+    std::optional<QString> m_note;
+    std::optional<QString> m_noteError;
+    QList<QByteArray> m_photos;
+    qint64 m_photoPick = 0;
+    bool m_loading = false;
+    quint64 m_loadGeneration = 0;
+    bool m_released = false;
+};
+
+} // namespace sol

@@ -1,0 +1,420 @@
+#include "SolContacts/Merge/MergeResultView.h"
+
+#include "SolContacts/Merge/MergeEntryRow.h"
+#include "SolContacts/Merge/MergeForm.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+// One picture of the chooser: a circle, large and ringed when chosen.
+class PhotoThumb : public QWidget
+{
+public:
+    PhotoThumb(const QByteArray& data, bool chosen, std::function<void()> onClick)
+        : m_image(QImage::fromData(data)), m_chosen(chosen), m_onClick(std::move(onClick))
+    {
+        const int side = chosen ? 120 : 76;
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(chosen ? QStringLiteral("chosen photo") : QStringLiteral("photo"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!m_chosen)
+            p.setOpacity(0.6);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        p.setClipPath(circle);
+        p.fillRect(rect(), palette().color(QPalette::Midlight));
+        if (!m_image.isNull()) {
+            // Filling the circle; the middle of the picture stays in view.
+            const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+            p.drawImage(target, m_image);
+        }
+        if (m_chosen) {
+            p.setClipping(false);
+            p.setPen(QPen(palette().color(QPalette::Highlight), 4));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    QImage m_image;
+    bool m_chosen;
+    std::function<void()> m_onClick;
+};
+
+QWidget* column(QVBoxLayout** layout, int spacing = 8)
+{
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    if (layout)
+        *layout = l;
+    return w;
+}
+
+QVBoxLayout* slot(QVBoxLayout* into)
+{
+    auto* l = new QVBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    into->addLayout(l);
+    return l;
+}
+
+void replace(QVBoxLayout* slot, QWidget*& old, QWidget* now)
+{
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    old = now;
+    if (now)
+        slot->addWidget(now);
+}
+
+} // namespace
+
+const QList<std::pair<QString, QString ContactDraft::*>>& MergeResultView::nameAndWorkRows()
+{
+    static const QList<std::pair<QString, QString ContactDraft::*>> rows{
+        {QStringLiteral("First"), &ContactDraft::givenName},
+        {QStringLiteral("Middle"), &ContactDraft::middleName},
+        {QStringLiteral("Last"), &ContactDraft::familyName},
+        {QStringLiteral("Prefix"), &ContactDraft::namePrefix},
+        {QStringLiteral("Suffix"), &ContactDraft::nameSuffix},
+        {QStringLiteral("Nickname"), &ContactDraft::nickname},
+        {QStringLiteral("Company"), &ContactDraft::organization},
+        {QStringLiteral("Job Title"), &ContactDraft::jobTitle},
+        {QStringLiteral("Department"), &ContactDraft::department},
+    };
+    return rows;
+}
+
+namespace {
+
+QString labelOf(QString ContactDraft::*field)
+{
+    for (const auto& [label, f] : MergeResultView::nameAndWorkRows())
+        if (f == field)
+            return label;
+    return {};
+}
+
+} // namespace
+
+MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    m_photosSlot = slot(layout);
+    m_fieldsSlot = slot(layout);
+    m_entriesSlot = slot(layout);
+    m_noteSlot = slot(layout);
+
+    connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(fieldsPart | entriesPart); });
+    connect(&model, &MergeModel::resultChanged, this, [this] { schedule(fieldsPart | entriesPart); });
+    connect(&model, &MergeModel::droppedChanged, this, [this] { schedule(entriesPart); });
+    connect(&model, &MergeModel::fieldChanged, this, &MergeResultView::refreshPickMenus);
+    connect(&model, &MergeModel::photosChanged, this, [this] { schedule(photosPart); });
+    connect(&model, &MergeModel::photoPickChanged, this, [this] { schedule(photosPart); });
+    connect(&model, &MergeModel::noteChanged, this, [this] { schedule(notePart); });
+    schedule(photosPart | fieldsPart | entriesPart | notePart);
+    flush();
+}
+
+QLineEdit* MergeResultView::fieldEdit(QString ContactDraft::*field) const
+{
+    return m_edits.value(labelOf(field));
+}
+
+QToolButton* MergeResultView::pickButton(QString ContactDraft::*field) const
+{
+    return m_picks.value(labelOf(field));
+}
+
+void MergeResultView::schedule(int parts)
+{
+    m_pending |= parts;
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, &MergeResultView::flush);
+}
+
+void MergeResultView::flush()
+{
+    m_scheduled = false;
+    const int parts = std::exchange(m_pending, 0);
+    if (parts & photosPart)
+        rebuildPhotos();
+    if (parts & fieldsPart)
+        rebuildFields();
+    if (parts & entriesPart)
+        rebuildEntries();
+    if (parts & notePart)
+        rebuildNote();
+}
+
+void MergeResultView::rebuildPhotos()
+{
+    const QList<QByteArray>& photos = m_model.photos();
+    const bool firstShow = m_photos == nullptr;
+    const int oldScroll = m_strip ? m_strip->horizontalScrollBar()->value() : 0;
+    m_strip = nullptr;
+    if (photos.isEmpty()) {
+        replace(m_photosSlot, m_photos, nullptr);
+        return;
+    }
+    const qint64 pick = m_model.photoPick();
+    MergeModel* model = &m_model;
+    const auto pickLater = [this, model](qint64 index) {
+        QTimer::singleShot(0, this, [model, index] { model->setPhotoPick(index); });
+    };
+
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* back = new QToolButton;
+    back->setArrowType(Qt::LeftArrow);
+    back->setAutoRaise(true);
+    back->setObjectName(QStringLiteral("photoBack"));
+    back->setEnabled(pick > 0);
+    connect(back, &QToolButton::clicked, this, [pickLater, pick] { pickLater(std::max<qint64>(pick - 1, 0)); });
+    row->addWidget(back);
+
+    m_strip = new QScrollArea;
+    m_strip->setObjectName(QStringLiteral("photoStrip"));
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setWidgetResizable(true);
+    m_strip->setFixedHeight(120 + 12);
+    m_strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* thumbs = new QWidget;
+    thumbs->setAutoFillBackground(false);
+    auto* strip = new QHBoxLayout(thumbs);
+    strip->setContentsMargins(60, 6, 60, 6);
+    strip->setSpacing(18);
+    strip->addStretch(1);
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        strip->addWidget(new PhotoThumb(photos[i], i == pick, [pickLater, i] { pickLater(i); }), 0, Qt::AlignVCenter);
+    strip->addStretch(1);
+    thumbs->setMinimumWidth(380);
+    m_strip->setWidget(thumbs);
+    row->addWidget(m_strip, 1);
+
+    auto* forward = new QToolButton;
+    forward->setArrowType(Qt::RightArrow);
+    forward->setAutoRaise(true);
+    forward->setObjectName(QStringLiteral("photoForward"));
+    forward->setEnabled(pick < photos.size() - 1);
+    const qint64 last = photos.size() - 1;
+    connect(forward, &QToolButton::clicked, this, [pickLater, pick, last] { pickLater(std::min(pick + 1, last)); });
+    row->addWidget(forward);
+
+    replace(m_photosSlot, m_photos,
+            mergeform::section(QStringLiteral("Result: Contact Photo"), content,
+                               MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
+    m_strip->horizontalScrollBar()->setValue(oldScroll);
+    QPointer<QScrollArea> stripGuard(m_strip);
+    QTimer::singleShot(0, this, [this, stripGuard, firstShow] {
+        if (stripGuard && stripGuard == m_strip)
+            centreChosenPhoto(!firstShow);
+    });
+}
+
+void MergeResultView::centreChosenPhoto(bool animated)
+{
+    if (!m_strip || !m_strip->widget())
+        return;
+    const QList<PhotoThumb*> thumbs = m_strip->widget()->findChildren<PhotoThumb*>();
+    const qint64 pick = m_model.photoPick();
+    if (pick < 0 || pick >= thumbs.size())
+        return;
+    m_strip->widget()->layout()->activate();
+    const QWidget* chosen = thumbs[pick];
+    const int centre = chosen->geometry().center().x();
+    QScrollBar* bar = m_strip->horizontalScrollBar();
+    const int target = std::clamp(centre - m_strip->viewport()->width() / 2, bar->minimum(), bar->maximum());
+    if (!animated) {
+        bar->setValue(target);
+        return;
+    }
+    auto* move = new QPropertyAnimation(bar, "value", bar);
+    move->setDuration(500);
+    move->setEasingCurve(QEasingCurve::OutCubic);
+    move->setEndValue(target);
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MergeResultView::rebuildFields()
+{
+    m_edits.clear();
+    m_picks.clear();
+    auto* content = new QWidget;
+    auto* form = new QFormLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    MergeModel* model = &m_model;
+    for (const auto& [label, field] : nameAndWorkRows()) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit(m_model.result().*field);
+        edit->setPlaceholderText(label);
+        edit->setAccessibleName(label);
+        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) { model->setField(f, text); });
+        line->addWidget(edit, 1);
+        auto* pick = new QToolButton;
+        pick->setText(QStringLiteral("\u2195"));
+        pick->setAutoRaise(true);
+        pick->setPopupMode(QToolButton::InstantPopup);
+        pick->setToolTip(QStringLiteral("Pick another card's %1").arg(label.toLower()));
+        pick->setMenu(new QMenu(pick));
+        line->addWidget(pick);
+        form->addRow(label, row);
+        m_edits.insert(label, edit);
+        m_picks.insert(label, pick);
+    }
+    replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
+    refreshPickMenus();
+}
+
+void MergeResultView::refreshPickMenus()
+{
+    MergeModel* model = &m_model;
+    for (const auto& [label, field] : nameAndWorkRows()) {
+        QToolButton* pick = m_picks.value(label);
+        QLineEdit* edit = m_edits.value(label);
+        if (!pick || !edit)
+            continue;
+        const QString current = m_model.result().*field;
+        if (edit->text() != current)
+            edit->setText(current);
+        const QStringList choices = MergeModel::choices(m_model.drafts(), field);
+        pick->setVisible(choices.size() >= 2 || (choices.size() == 1 && choices.first() != current));
+        QMenu* menu = pick->menu();
+        menu->clear();
+        // The menu is refilled by the change it makes: the change waits for the click to end.
+        const auto set = [this, model, f = field](const QString& value) {
+            QTimer::singleShot(0, this, [model, f, value] { model->setField(f, value); });
+        };
+        for (const QString& choice : choices)
+            menu->addAction(choice, this, [set, choice] { set(choice); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("None"), this, [set] { set(QString()); });
+    }
+}
+
+void MergeResultView::rebuildEntries()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* all = column(&layout, 16);
+    const ContactDraft& r = m_model.result();
+    using L = MergeModel::EntryList;
+    const auto addFields = [&](const QString& title, L which, const QList<ContactDraft::Field>& entries,
+                               const QStringList& labels) {
+        if (entries.isEmpty())
+            return;
+        QVBoxLayout* rows = nullptr;
+        QWidget* content = column(&rows);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            rows->addWidget(new MergeEntryRow(m_model, which, i, entries.size(), entries[i].id, entries[i].label,
+                                              entries[i].value, labels));
+        layout->addWidget(
+            mergeform::section(QStringLiteral("Result: ") + title, content, MergeModel::mainEntryNote(entries.size())));
+    };
+    addFields(QStringLiteral("Phones"), L::phones, r.phones, ContactDraft::phoneLabels());
+    addFields(QStringLiteral("Emails"), L::emails, r.emails, ContactDraft::emailLabels());
+    if (!r.addresses.isEmpty()) {
+        QVBoxLayout* rows = nullptr;
+        QWidget* content = column(&rows);
+        for (qsizetype i = 0; i < r.addresses.size(); ++i)
+            rows->addWidget(new MergeEntryRow(m_model, L::addresses, i, r.addresses.size(), r.addresses[i].id,
+                                              r.addresses[i].label, MergeModel::addressSummary(r.addresses[i]),
+                                              ContactDraft::addressLabels()));
+        layout->addWidget(mergeform::section(QStringLiteral("Result: Addresses"), content,
+                                             MergeModel::mainEntryNote(r.addresses.size())));
+    }
+    addFields(QStringLiteral("Web"), L::urls, r.urls, ContactDraft::urlLabels());
+    if (!r.links.isEmpty()) {
+        QVBoxLayout* rows = nullptr;
+        QWidget* content = column(&rows);
+        for (const LinkedAccount& link : r.links)
+            rows->addWidget(mergeLinkRow(m_model, link.id, displayName(link.service), link.cleanHandle()));
+        layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), content));
+    }
+    if (layout->count() == 0) {
+        delete all;
+        all = nullptr;
+    }
+    replace(m_entriesSlot, m_entries, all);
+}
+
+void MergeResultView::rebuildNote()
+{
+    m_noteEditor = nullptr;
+    QWidget* content = nullptr;
+    if (m_model.note()) {
+        m_noteEditor = new QPlainTextEdit(*m_model.note());
+        m_noteEditor->setMinimumHeight(70);
+        m_noteEditor->setMaximumHeight(140);
+        m_noteEditor->setAccessibleName(QStringLiteral("Note"));
+        MergeModel* model = &m_model;
+        QPlainTextEdit* editor = m_noteEditor;
+        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] { model->setNote(editor->toPlainText()); });
+        content = m_noteEditor;
+    } else if (m_model.noteError()) {
+        QLabel* text = mergeform::callout(*m_model.noteError(), true);
+        text->setObjectName(QStringLiteral("noteError"));
+        content = text;
+    } else {
+        auto* busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedSize(80, 8);
+        busy->setObjectName(QStringLiteral("noteProgress"));
+        content = busy;
+    }
+    replace(m_noteSlot, m_note,
+            mergeform::section(QStringLiteral("Result: Note"), content,
+                               QStringLiteral("Every card's note, together. Edit it here; every card gets this note.")));
+}
+
+} // namespace sol

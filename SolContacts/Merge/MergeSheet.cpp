@@ -1,0 +1,249 @@
+#include "SolContacts/Merge/MergeSheet.h"
+
+#include "SolContacts/Merge/MergeForm.h"
+#include "SolContacts/Merge/MergeResultView.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+QVBoxLayout* slot(QVBoxLayout* into)
+{
+    auto* l = new QVBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    into->addLayout(l);
+    return l;
+}
+
+template<typename W>
+void replace(QVBoxLayout* slot, W*& old, W* now)
+{
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    old = now;
+    if (now)
+        slot->addWidget(now);
+}
+
+QString accountLine(PeopleList& list, const Person& person)
+{
+    return person.displayName() + QStringLiteral("  \u00B7  ") + list.accountNames(person).join(QStringLiteral(", "));
+}
+
+} // namespace
+
+MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_model(model)
+{
+    setWindowTitle(MergeModel::title(model->group().people.size()));
+    setMinimumSize(560, 640);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* formWidget = new QWidget;
+    m_form = new QVBoxLayout(formWidget);
+    m_form->setContentsMargins(20, 16, 20, 16);
+    m_form->setSpacing(16);
+    m_scroll->setWidget(formWidget);
+    outer->addWidget(m_scroll, 1);
+
+    m_form->addWidget(mergeform::section(
+        std::nullopt,
+        mergeform::callout(QStringLiteral(
+                               "Choose the primary card, then check the result below: pick any card's name or company, "
+                               "or type your own. Untick anything you don't want, reorder with the arrows, and use a "
+                               "label's menu to mark an entry former (ex-). Every card gets the result. The cards stay "
+                               "in their accounts and show as one person."),
+                           true)));
+
+    auto* choices = new QWidget;
+    auto* choiceLayout = new QVBoxLayout(choices);
+    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    choiceLayout->setSpacing(8);
+    m_choices = new QButtonGroup(this);
+    m_choices->setExclusive(true);
+    PeopleList& list = model->list();
+    for (const Person& person : model->group().people) {
+        auto* choice = new QWidget;
+        auto* lines = new QVBoxLayout(choice);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto* radio = new QRadioButton(accountLine(list, person));
+        radio->setProperty("personID", person.id());
+        m_choices->addButton(radio);
+        lines->addWidget(radio);
+        QLabel* summary = mergeform::caption(MergeModel::cardSummary(person));
+        summary->setContentsMargins(radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + 8, 0, 0, 0);
+        lines->addWidget(summary);
+        choiceLayout->addWidget(choice);
+        connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
+            if (on && m_model)
+                m_model->setPrimary(radio->property("personID").toString());
+        });
+    }
+    m_form->addWidget(mergeform::section(
+        QStringLiteral("Primary Card"), choices,
+        QStringLiteral("The card whose name and photo lead when the cards disagree, and the one \"Sync from Primary\" "
+                       "copies from later. It isn't a location: every card stays in its own account.")));
+
+    m_planSlot = slot(m_form);
+    m_resultSlot = slot(m_form);
+    m_errorSlot = slot(m_form);
+    m_form->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox;
+    buttons->setContentsMargins(20, 0, 20, 0);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    m_merge = buttons->addButton(QStringLiteral("Merge"), QDialogButtonBox::AcceptRole);
+    m_merge->setDefault(true);
+    // Cancel closes at once; a running merge goes on in the model.
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_merge, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->merge();
+    });
+    outer->addWidget(buttons);
+
+    connect(model, &MergeModel::primaryChanged, this, [this] {
+        refreshPrimary();
+        refreshPlan();
+        refreshButtons();
+    });
+    connect(model, &MergeModel::draftsChanged, this, &MergeSheet::refreshResult);
+    connect(model, &MergeModel::errorChanged, this, [this] {
+        refreshError();
+        refreshButtons();
+    });
+    connect(model, &MergeModel::workingChanged, this, &MergeSheet::refreshButtons);
+    connect(model, &MergeModel::dismissRequested, this, &QDialog::accept);
+    connect(&list, &PeopleList::peopleChanged, this, &MergeSheet::refreshPlan);
+
+    refreshPrimary();
+    refreshPlan();
+    refreshResult();
+    refreshError();
+    refreshButtons();
+}
+
+MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
+{
+    auto* sheet = new MergeSheet(model, parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<MergeModel> guard(model);
+    connect(sheet, &QDialog::finished, model, [guard] {
+        if (guard)
+            guard->release();
+    });
+    sheet->open();
+    model->choosePrimary();
+    return sheet;
+}
+
+void MergeSheet::refreshPrimary()
+{
+    if (!m_model)
+        return;
+    for (QAbstractButton* button : m_choices->buttons()) {
+        const bool on = m_model->primary() == button->property("personID").toString();
+        if (button->isChecked() != on) {
+            const QSignalBlocker quiet(button);
+            button->setChecked(on);
+        }
+    }
+}
+
+void MergeSheet::refreshPlan()
+{
+    if (!m_model)
+        return;
+    QWidget* plan = nullptr;
+    if (m_model->primary()) {
+        QStringList ids;
+        for (const Person& p : m_model->group().people)
+            ids << p.id();
+        PeopleList& list = m_model->list();
+        const QList<Person> extra = list.mergePlan(ids, *m_model->primary()).second;
+        if (!extra.isEmpty()) {
+            auto* content = new QWidget;
+            auto* rows = new QVBoxLayout(content);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(6);
+            rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra.size()), true));
+            for (const Person& card : extra)
+                rows->addWidget(mergeform::callout(accountLine(list, card), false));
+            plan = mergeform::section(QStringLiteral("One Card per Account"), content);
+        }
+    }
+    replace(m_planSlot, m_plan, plan);
+}
+
+void MergeSheet::refreshResult()
+{
+    if (!m_model)
+        return;
+    if (m_model->drafts().isEmpty()) {
+        replace(m_resultSlot, m_result, static_cast<MergeResultView*>(nullptr));
+        return;
+    }
+    if (!m_result)
+        replace(m_resultSlot, m_result, new MergeResultView(*m_model));
+}
+
+void MergeSheet::refreshError()
+{
+    if (!m_model)
+        return;
+    m_errorLabel = nullptr;
+    QStringList messages;
+    if (m_model->loadError())
+        messages << *m_model->loadError();
+    if (m_model->errorMessage())
+        messages << *m_model->errorMessage();
+    QWidget* error = nullptr;
+    if (!messages.isEmpty()) {
+        m_errorLabel = mergeform::callout(messages.join(QLatin1Char('\n')), false);
+        m_errorLabel->setStyleSheet(QStringLiteral("color: #d70015;"));
+        m_errorLabel->setObjectName(QStringLiteral("mergeError"));
+        error = mergeform::section(std::nullopt, m_errorLabel);
+    }
+    replace(m_errorSlot, m_error, error);
+}
+
+void MergeSheet::refreshButtons()
+{
+    if (!m_model)
+        return;
+    m_merge->setText(m_model->working() ? QStringLiteral("Merging\u2026") : QStringLiteral("Merge"));
+    m_merge->setEnabled(m_model->canMerge());
+}
+
+QStringList MergeSheet::texts() const
+{
+    QStringList out;
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->isVisibleTo(this) && !label->text().isEmpty())
+            out << label->text();
+    for (const QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(this) && !button->text().isEmpty())
+            out << button->text();
+    return out;
+}
+
+} // namespace sol

@@ -1,0 +1,101 @@
+#pragma once
+// A merge on a real store and cloud folder: accounts Home and Work and the
+// group A = Ann (Home, 7 fields), B = Ann (Work, 9), C = Ann (Home, 9), with
+// the notes "Met at conf.\n", "  Met at conf." and "Likes tea".
+#include "SolContacts/Merge/MergeModel.h"
+#include "tests/kit/PeopleList/OpsFixture.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+namespace sol::test {
+
+class MergeFixture : public OpsFixture
+{
+protected:
+    MergeFixture() : photoStore(std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"),
+                                                               ContactPhotos::Root::documents))
+    {
+        list->setTrash(makeTrash());
+    }
+
+    void addGroup(const std::optional<SolID::Anchor>& anchorA = std::nullopt,
+                  const std::optional<SolID::Anchor>& anchorC = std::nullopt)
+    {
+        a = addCard(QStringLiteral("home"),
+                    {"N:Abbot;  ;;;", "FN:Ann Abbot", "TEL;TYPE=CELL:111", "EMAIL;TYPE=HOME:ann@a.test",
+                     "ORG:Tandrill", "TITLE:Clerk", "URL:https://a.test"},
+                    anchorA);
+        b = addCard(QStringLiteral("work"),
+                    {"N:Abbot;Ann;;;", "FN:Ann Abbot", "TEL;TYPE=WORK:222", "TEL;TYPE=CELL:111",
+                     "EMAIL;TYPE=WORK:ann@b.test", "ORG:Tandrill", "TITLE:Buyer", "NICKNAME:Annie",
+                     "ADR;TYPE=WORK:;;1 Main St;Springfield;IL;62701;USA"});
+        c = addCard(QStringLiteral("home"),
+                    {"N:Abbot;Anna;;;", "FN:Ann Abbot", "TEL;TYPE=HOME:333", "EMAIL;TYPE=HOME:ann@c.test",
+                     "EMAIL;TYPE=HOME:ann@a.test", "ORG:Orrin", "TITLE:Lead", "URL:https://c.test", "NICKNAME:Nan"},
+                    anchorC);
+        run(book->setNote(QStringLiteral("Met at conf.\n"), {a}));
+        run(book->setNote(QStringLiteral("  Met at conf."), {b}));
+        run(book->setNote(QStringLiteral("Likes tea"), {c}));
+        load();
+    }
+
+    DuplicateGroup group(const QStringList& cards) const
+    {
+        DuplicateGroup g;
+        for (const QString& card : cards)
+            g.people << personOf(card);
+        g.reasons << QStringLiteral("same name");
+        return g;
+    }
+
+    // A model over the cards, loaded for its chosen primary.
+    std::unique_ptr<MergeModel> model(const QStringList& cards, bool withStore = true)
+    {
+        auto m = std::make_unique<MergeModel>(
+            *list, [this, withStore] { return withStore ? photoStore : nullptr; }, group(cards),
+            [this](const QString& id) { merged << id; });
+        m->choosePrimary();
+        settle(*m);
+        return m;
+    }
+
+    static void settle(const MergeModel& m)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.loading() && !m.working(); }, 10000));
+    }
+
+    static void mergeNow(MergeModel& m)
+    {
+        m.merge();
+        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.working(); }, 10000));
+    }
+
+    QStringList emailsOf(const QString& cardID) const
+    {
+        QStringList out;
+        for (const auto& e : read(cardID).emailAddresses())
+            out << e.value;
+        return out;
+    }
+
+    // Every file of the address book with its bytes.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                all.insert(path, f.readAll());
+        }
+        return all;
+    }
+
+    std::shared_ptr<ContactPhotos> photoStore;
+    QString a, b, c;
+    QStringList merged;
+};
+
+} // namespace sol::test
