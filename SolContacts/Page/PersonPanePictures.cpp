@@ -198,6 +198,8 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
         co_return;
     if (!hadSolID) {
         // The anchor was only just written: show the card that carries it.
+        // The list keeps the card as read before the anchor was written.
+        self->m_list.invalidateCards({personID});
         auto load = self->m_list.card(personID);
         std::optional<ContactCard> card = co_await std::move(load);
         if (!self || self->m_generation != generation)
@@ -385,6 +387,8 @@ QCoro::Task<void> PersonPane::addPictures(QList<QByteArray> pictures)
     if (!self || self->m_generation != generation)
         co_return;
     if (!hadSolID) {
+        // The list keeps the card as read before the anchor was written.
+        self->m_list.invalidateCards({personID});
         auto load = self->m_list.card(personID);
         std::optional<ContactCard> card = co_await std::move(load);
         if (!self || self->m_generation != generation)
