@@ -4,6 +4,7 @@
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
 #include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -69,6 +70,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     extras->setSpacing(14);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
     extras->addWidget(new Panel(QStringLiteral("Circle"), nullptr, m_picker));
+    setUpPictures(extras);
     m_accountsSlot = new QVBoxLayout;
     m_accountsSlot->setContentsMargins(0, 0, 0, 0);
     extras->addLayout(m_accountsSlot);
@@ -150,6 +152,8 @@ void PersonPane::applyPage()
     m_page->configure(value);
     m_archive->setOn(current ? current->hidden() : m_person->hidden());
     m_page->setExtras(m_extras, extrasKey());
+    if (m_photos)
+        m_photos->configure(*m_person, shownCard() ? shownCard()->solID : std::nullopt, m_photosVersion);
     emit pageUpdated();
 }
 
@@ -185,6 +189,10 @@ QCoro::Task<void> PersonPane::refreshSidecar(quint64 generation)
         co_return;
     auto load = self->loadSidecar(generation);
     co_await std::move(load);
+    if (!self || self->m_generation != generation)
+        co_return;
+    auto history = self->importPhotoHistory(false);
+    co_await std::move(history);
 }
 
 QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)

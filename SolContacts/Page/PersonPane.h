@@ -6,6 +6,7 @@
 // generation number, and every load checks after each wait that the pane
 // still exists and still shows the person it loaded for.
 #include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/SolLog.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
 class QVBoxLayout;
 
 namespace sol {
@@ -24,6 +26,8 @@ class CheckRow;
 class CirclePicker;
 class DetailActions;
 class PageEditRouter;
+class DropTargets;
+class PhotosSection;
 class PeopleList;
 
 class PersonPane : public QWidget
@@ -57,10 +61,34 @@ public:
 
     // Where the page's edits go.
     PageEditRouter* editRouter() const { return m_router; }
+    // ---- Pictures (PersonPanePictures.cpp) -----------------------------------
+    // The poster and contact-photo actions, picture drops and the photo
+    // history. Each returns the task that does the work; callers that do not
+    // wait let it run on. Failures end in posterError.
+    using PosterOperation = std::function<QCoro::Task<Poster>(ContactPhotos& store, QString id)>;
+    QCoro::Task<void> removePoster();
+    QCoro::Task<void> posterFileImported(QString file);
+    QCoro::Task<void> setPosterFromPhoto(PhotoItem item);
+    QCoro::Task<void> setContactPhotoFromPhoto(PhotoItem item);
+    QCoro::Task<void> changePoster(PosterOperation operation);
+    QCoro::Task<void> setContactPhoto(QByteArray picture);
+    // Copies the card pictures into the sidecar photos. Before a replacement
+    // it gives the reason the old pictures could not be kept, if any.
+    QCoro::Task<std::optional<QString>> importPhotoHistory(bool beforeReplacing);
+    QCoro::Task<void> handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits = {});
+    QCoro::Task<void> addPictures(QList<QByteArray> pictures);
+
+    const std::optional<QString>& posterError() const { return m_posterError; }
+    void setPosterError(const std::optional<QString>& message);
+    int photosVersion() const { return m_photosVersion; }
+    DropTargets* dropTargets() const { return m_dropTargets; }
+    PhotosSection* photosSection() const { return m_photos; }
+    QMessageBox* photoAlert() const { return m_photoAlert; }
 
 signals:
     // After a load changed what the page shows.
     void pageUpdated();
+    void posterErrorChanged();
 
 private:
     QCoro::Task<void> loadCard(quint64 generation);
@@ -69,6 +97,10 @@ private:
     void applyPage();
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
+    void setUpPictures(QVBoxLayout* extras);
+    void raisePhotosVersion();
+    void choosePosterFile();
+    std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }
 
     PeopleList& m_list;
     DetailActions& m_actions;
@@ -88,6 +120,11 @@ private:
     std::optional<QString> m_posterFor;
     quint64 m_generation = 0;
     int m_cardsVersionLoaded = -1;
+    std::optional<QString> m_posterError;
+    int m_photosVersion = 0;
+    DropTargets* m_dropTargets = nullptr;
+    PhotosSection* m_photos = nullptr;
+    QMessageBox* m_photoAlert = nullptr;
 };
 
 } // namespace sol

@@ -1,0 +1,401 @@
+// The person pane's picture work: the poster actions the toolbar asks for,
+// the contact photo (cropped around the face, encoded as JPEG), the photo
+// history that keeps card pictures as sidecar photos, and picture drops.
+#include "SolContacts/Page/PersonPane.h"
+
+#include "SolContacts/Page/DropTargets.h"
+#include "SolContacts/Page/PhotosSection.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Sidecar/HeadCrop.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
+
+QString couldNotRead()
+{
+    return QStringLiteral("Couldn't read that photo.");
+}
+
+// A picture file read whole off the GUI thread, within the picture layer's cap.
+QCoro::Task<std::optional<QByteArray>> readPicture(QString path)
+{
+    auto read = tasks::run(tasks::userInitiated(),
+                           [path] { return PhotoDrop::readRegularFile(path, pictures::maxInputBytes); });
+    co_return co_await std::move(read);
+}
+
+} // namespace
+
+void PersonPane::setUpPictures(QVBoxLayout* extras)
+{
+    m_photos = new PhotosSection(m_list, [this] { return store(); });
+    m_photos->setOnSetPoster([this](const PhotoItem& item) {
+        tasks::detach(setPosterFromPhoto(item), pageLog(), QStringLiteral("set as poster"));
+    });
+    m_photos->setOnSetContactPhoto([this](const PhotoItem& item) {
+        tasks::detach(setContactPhotoFromPhoto(item), pageLog(), QStringLiteral("set as contact photo"));
+    });
+    extras->addWidget(m_photos);
+
+    m_dropTargets = new DropTargets(this, [this](QList<PhotoDrop::Item> items, bool contactPhoto) {
+        tasks::detach(handleDrop(std::move(items), contactPhoto), pageLog(), QStringLiteral("picture drop"));
+    });
+
+    connect(&m_actions, &DetailActions::removePosterRequestsChanged, this,
+            [this] { tasks::detach(removePoster(), pageLog(), QStringLiteral("remove poster")); });
+    connect(&m_actions, &DetailActions::posterPickChanged, this, [this] {
+        const QStringList pick = m_actions.posterPick();
+        if (pick.isEmpty())
+            return;
+        // Only the first item counts; the selection starts empty next time.
+        m_actions.setPosterPick({});
+        tasks::detach(posterFileImported(pick.first()), pageLog(), QStringLiteral("poster pick"));
+    });
+    connect(&m_actions, &DetailActions::choosingPosterFileChanged, this, [this] {
+        if (m_actions.choosingPosterFile())
+            choosePosterFile();
+    });
+}
+
+void PersonPane::choosePosterFile()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose a Poster Picture"),
+                                   QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+                                   PhotosSection::pictureFilter());
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+        tasks::detach(posterFileImported(file), pageLog(), QStringLiteral("poster file"));
+    });
+    connect(dialog, &QDialog::finished, this, [this] { m_actions.setChoosingPosterFile(false); });
+    dialog->open();
+}
+
+void PersonPane::setPosterError(const std::optional<QString>& message)
+{
+    m_posterError = message;
+    if (message) {
+        pageLog().error(QStringLiteral("shown to user (photo): ") + *message);
+        if (!m_photoAlert) {
+            m_photoAlert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Change the Photo"),
+                                           QString(), QMessageBox::Ok, this);
+            m_photoAlert->setWindowModality(Qt::WindowModal);
+            connect(m_photoAlert, &QDialog::finished, this, [this] {
+                m_posterError.reset();
+                emit posterErrorChanged();
+            });
+        }
+        m_photoAlert->setText(QStringLiteral("Couldn't Change the Photo"));
+        m_photoAlert->setInformativeText(*message);
+        if (!m_photoAlert->isVisible())
+            m_photoAlert->open();
+    } else if (m_photoAlert && m_photoAlert->isVisible()) {
+        m_photoAlert->close();
+    }
+    emit posterErrorChanged();
+}
+
+void PersonPane::raisePhotosVersion()
+{
+    ++m_photosVersion;
+    applyPage();
+}
+
+QCoro::Task<void> PersonPane::removePoster()
+{
+    QPointer<PersonPane> self(this);
+    const std::shared_ptr<ContactPhotos> photos = store();
+    const std::optional<ContactCard> card = shownCard();
+    if (!photos || !card || !card->solID)
+        co_return;
+    const quint64 generation = m_generation;
+    try {
+        auto remove = photos->removePoster(*card->solID);
+        co_await std::move(remove);
+    } catch (...) {
+        // The poster state is read again below either way.
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    auto reload = self->loadSidecar(generation);
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> PersonPane::posterFileImported(QString file)
+{
+    QPointer<PersonPane> self(this);
+    auto read = readPicture(file);
+    std::optional<QByteArray> data = co_await std::move(read);
+    if (!self || !data)
+        co_return;
+    const QString name = self->m_person ? self->m_person->displayName() : QString();
+    auto change = self->changePoster([data = *data, name](ContactPhotos& photos, QString id) {
+        return photos.setPoster(data, id, name, QStringLiteral("import"));
+    });
+    co_await std::move(change);
+}
+
+QCoro::Task<void> PersonPane::setPosterFromPhoto(PhotoItem item)
+{
+    const QString name = m_person ? m_person->displayName() : QString();
+    auto change = changePoster([url = item.url, name](ContactPhotos& photos, QString id) {
+        return photos.setPosterFromPhoto(url, id, name);
+    });
+    co_await std::move(change);
+}
+
+QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
+{
+    QPointer<PersonPane> self(this);
+    const std::shared_ptr<ContactPhotos> photos = store();
+    if (!photos || !m_person)
+        co_return;
+    const quint64 generation = m_generation;
+    const QString personID = m_person->id();
+    std::optional<QString> solID = shownCard() ? shownCard()->solID : std::nullopt;
+    const bool hadSolID = solID.has_value();
+    if (!solID) {
+        try {
+            auto ensure = m_list.ensureSolID(personID);
+            solID = co_await std::move(ensure);
+        } catch (...) {
+            if (self)
+                self->setPosterError(describeError(std::current_exception()));
+            co_return;
+        }
+    }
+    try {
+        auto run = operation(*photos, *solID);
+        co_await std::move(run);
+    } catch (...) {
+        if (self)
+            self->setPosterError(describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (!hadSolID) {
+        // The anchor was only just written: show the card that carries it.
+        // The list keeps the card as read before the anchor was written.
+        self->m_list.invalidateCards({personID});
+        auto load = self->m_list.card(personID);
+        std::optional<ContactCard> card = co_await std::move(load);
+        if (!self || self->m_generation != generation)
+            co_return;
+        self->m_card = std::move(card);
+        self->applyPage();
+    }
+    auto reload = self->loadSidecar(generation);
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
+{
+    QPointer<PersonPane> self(this);
+    std::optional<QByteArray> data;
+    if (item.isLocal && item.url.isLocalFile()) {
+        auto read = readPicture(item.url.toLocalFile());
+        data = co_await std::move(read);
+    }
+    if (!self)
+        co_return;
+    if (!data) {
+        self->setPosterError(couldNotRead());
+        co_return;
+    }
+    auto set = self->setContactPhoto(std::move(*data));
+    co_await std::move(set);
+}
+
+QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
+{
+    QPointer<PersonPane> self(this);
+    if (!m_person)
+        co_return;
+    const QString personID = m_person->id();
+    const quint64 generation = m_generation;
+    auto encode = tasks::run(tasks::userInitiated(), [picture = std::move(picture)]() -> std::optional<QByteArray> {
+        const std::optional<QImage> square = HeadCrop::crop(picture, 2048);
+        if (!square)
+            return std::nullopt;
+        return PhotoDrop::jpegData(*square, 1024);
+    });
+    std::optional<QByteArray> jpeg = co_await std::move(encode);
+    if (!self)
+        co_return;
+    if (!jpeg) {
+        self->setPosterError(couldNotRead());
+        co_return;
+    }
+    // The pictures on the cards go into the photo history first; when they
+    // cannot be kept, they are not replaced.
+    if (self->m_generation == generation) {
+        auto keep = self->importPhotoHistory(true);
+        if (std::optional<QString> failure = co_await std::move(keep)) {
+            if (self)
+                self->setPosterError(*failure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+    }
+    try {
+        auto write = self->m_list.setContactPhoto(*jpeg, personID);
+        co_await std::move(write);
+    } catch (...) {
+        if (self)
+            self->setPosterError(describeError(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    auto load = self->m_list.card(personID);
+    std::optional<ContactCard> card = co_await std::move(load);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_card = std::move(card);
+    self->applyPage();
+}
+
+QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeReplacing)
+{
+    QPointer<PersonPane> self(this);
+    const std::shared_ptr<ContactPhotos> photos = store();
+    if (!photos || !m_person)
+        co_return std::nullopt;
+    const QString personID = m_person->id();
+    const QString name = m_person->displayName();
+    std::optional<QString> solID = shownCard() ? shownCard()->solID : std::nullopt;
+    if (solID && !beforeReplacing) {
+        // The automatic import only serves people who already keep photos.
+        auto list = photos->photos(*solID);
+        if ((co_await std::move(list)).isEmpty())
+            co_return std::nullopt;
+    }
+    if (!solID && !beforeReplacing)
+        co_return std::nullopt;
+
+    auto read = m_list.cardPhotos(personID);
+    const QList<QByteArray> pictures = co_await std::move(read);
+    if (pictures.isEmpty())
+        co_return std::nullopt;
+    if (!solID) {
+        try {
+            auto ensure = m_list.ensureSolID(personID);
+            solID = co_await std::move(ensure);
+        } catch (...) {
+            co_return describeError(std::current_exception());
+        }
+    }
+
+    int kept = 0;
+    for (const QByteArray& picture : pictures) {
+        auto before = photos->photos(*solID);
+        const qsizetype count = (co_await std::move(before)).size();
+        try {
+            auto add = photos->addPhoto(picture, *solID, name, QDateTime::currentDateTimeUtc());
+            co_await std::move(add);
+        } catch (...) {
+            // A picture that cannot be kept must not be replaced either.
+            if (beforeReplacing)
+                co_return describeError(std::current_exception());
+            continue;
+        }
+        auto after = photos->photos(*solID);
+        if ((co_await std::move(after)).size() > count)
+            ++kept;
+    }
+    if (kept > 0) {
+        pageLog().log(QStringLiteral("photo history: kept %1 photo(s) of %2").arg(kept).arg(name));
+        if (self)
+            self->raisePhotosVersion();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits)
+{
+    QPointer<PersonPane> self(this);
+    const QString name = m_person ? m_person->displayName() : QString();
+    pageLog().log(QStringLiteral("drop on %1: %2 items, %3")
+                      .arg(name)
+                      .arg(items.size())
+                      .arg(contactPhoto ? QStringLiteral("contact photo") : QStringLiteral("add to photos")));
+    auto load = PhotoDrop::load(std::move(items), limits);
+    PhotoDrop::Result result = co_await std::move(load);
+    if (!self)
+        co_return;
+    if (result.pictures.isEmpty()) {
+        self->setPosterError(result.message.value_or(PhotoDrop::notAPicture()));
+        co_return;
+    }
+    const QByteArray first = result.pictures.first();
+    auto add = self->addPictures(std::move(result.pictures));
+    co_await std::move(add);
+    if (!self || !contactPhoto)
+        co_return;
+    auto set = self->setContactPhoto(first);
+    co_await std::move(set);
+}
+
+QCoro::Task<void> PersonPane::addPictures(QList<QByteArray> pictures)
+{
+    QPointer<PersonPane> self(this);
+    const std::shared_ptr<ContactPhotos> photos = store();
+    if (!photos || pictures.isEmpty() || !m_person)
+        co_return;
+    const QString personID = m_person->id();
+    const QString name = m_person->displayName();
+    const quint64 generation = m_generation;
+    std::optional<QString> solID = shownCard() ? shownCard()->solID : std::nullopt;
+    const bool hadSolID = solID.has_value();
+    try {
+        if (!solID) {
+            auto ensure = m_list.ensureSolID(personID);
+            solID = co_await std::move(ensure);
+        }
+        for (const QByteArray& picture : pictures) {
+            auto add = photos->addPhoto(picture, *solID, name, QDateTime::currentDateTimeUtc());
+            co_await std::move(add);
+        }
+    } catch (...) {
+        if (self)
+            self->setPosterError(describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (!hadSolID) {
+        // The list keeps the card as read before the anchor was written.
+        self->m_list.invalidateCards({personID});
+        auto load = self->m_list.card(personID);
+        std::optional<ContactCard> card = co_await std::move(load);
+        if (!self || self->m_generation != generation)
+            co_return;
+        self->m_card = std::move(card);
+    }
+    self->raisePhotosVersion();
+}
+
+} // namespace sol

@@ -1,0 +1,348 @@
+#include "SolContacts/Page/PhotoDrop.h"
+
+#include "SolContactsKit/Tasks.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sol {
+
+namespace {
+
+// Raw picture formats a drag may carry, preferred in this order.
+const QStringList& pictureFormats()
+{
+    static const QStringList formats{QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                                     QStringLiteral("image/heic"), QStringLiteral("image/heif"),
+                                     QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                     QStringLiteral("image/tiff"), QStringLiteral("image/bmp")};
+    return formats;
+}
+
+// One download: collects the body up to the cap, follows redirects only
+// within the rules, and gives up at the deadline. Emits done() once.
+class Fetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_limits(limits)
+    {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "image/*");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        request.setMaximumRedirectsAllowed(limits.maxRedirects);
+        m_reply = m_manager.get(request);
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, &Fetch::checkLength);
+        connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::take);
+        connect(m_reply, &QNetworkReply::redirected, this, &Fetch::redirect);
+        connect(m_reply, &QNetworkReply::finished, this, &Fetch::finish);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { fail(); });
+        m_deadline.start(limits.timeoutMs);
+    }
+
+    const std::optional<QByteArray>& body() const { return m_body; }
+
+signals:
+    void done();
+
+private:
+    void checkLength()
+    {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_limits.maxBytes)
+            fail();
+    }
+
+    void take()
+    {
+        if (m_ended)
+            return;
+        const qint64 room = m_limits.maxBytes - m_data.size();
+        if (m_reply->bytesAvailable() > room) {
+            fail();
+            return;
+        }
+        m_data += m_reply->readAll();
+    }
+
+    void redirect(const QUrl& to)
+    {
+        const QString from = m_reply->url().scheme().toLower();
+        const QString scheme = to.scheme().toLower();
+        const bool allowed = (scheme == QLatin1String("https")) || (scheme == QLatin1String("http") && from == QLatin1String("http"));
+        if (!allowed || ++m_redirects > m_limits.maxRedirects) {
+            fail();
+            return;
+        }
+        emit m_reply->redirectAllowed();
+    }
+
+    void finish()
+    {
+        if (m_ended)
+            return;
+        take();
+        if (m_ended)
+            return;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+            m_body = std::move(m_data);
+        end();
+    }
+
+    void fail()
+    {
+        if (m_ended)
+            return;
+        m_data.clear();
+        end();
+    }
+
+    void end()
+    {
+        m_ended = true;
+        m_deadline.stop();
+        m_reply->disconnect(this);
+        m_reply->abort();
+        // Queued: the waiting coroutine deletes this object when it resumes.
+        QMetaObject::invokeMethod(this, &Fetch::done, Qt::QueuedConnection);
+    }
+
+    PhotoDrop::Limits m_limits;
+    QNetworkAccessManager m_manager;
+    QNetworkReply* m_reply = nullptr;
+    QTimer m_deadline;
+    QByteArray m_data;
+    std::optional<QByteArray> m_body;
+    int m_redirects = 0;
+    bool m_ended = false;
+};
+
+// Whether the bytes are a picture this system reads, of a size it will decode.
+bool isPicture(const QByteArray& data)
+{
+    const QByteArray format = pictures::formatOf(data);
+    if (format.isEmpty())
+        return false;
+    if (format == "heic")
+        return true; // libheif enforces its own size limit when it decodes
+    const QSize size = pictures::sizeOf(data);
+    return size.isValid() && qint64(size.width()) * size.height() <= pictures::maxPixels;
+}
+
+} // namespace
+
+bool PhotoDrop::accepts(const QMimeData* mime)
+{
+    if (!mime)
+        return false;
+    if (mime->hasUrls() || mime->hasImage())
+        return true;
+    for (const QString& f : pictureFormats())
+        if (mime->hasFormat(f))
+            return true;
+    return false;
+}
+
+QList<PhotoDrop::Item> PhotoDrop::items(const QMimeData* mime)
+{
+    QList<Item> out;
+    if (!mime)
+        return out;
+    for (const QUrl& url : mime->urls()) {
+        Item item;
+        if (url.isLocalFile())
+            item.file = url.toLocalFile();
+        else
+            item.url = url;
+        out.append(item);
+    }
+    if (!out.isEmpty())
+        return out;
+    for (const QString& f : pictureFormats()) {
+        if (mime->hasFormat(f)) {
+            out.append(Item{std::nullopt, std::nullopt, mime->data(f), std::nullopt});
+            return out;
+        }
+    }
+    if (mime->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        if (!image.isNull())
+            out.append(Item{std::nullopt, std::nullopt, std::nullopt, image});
+    }
+    return out;
+}
+
+QString PhotoDrop::notAPicture()
+{
+    return QStringLiteral("That wasn't a picture.");
+}
+
+QString PhotoDrop::linkMessage(const QUrl& url)
+{
+    const QString host = url.host(QUrl::FullyEncoded);
+    return QStringLiteral("That came as a link (%1), and it isn't a picture. Drag the picture itself, or save it and "
+                          "drag the file.")
+        .arg(host.isEmpty() ? QStringLiteral("a web page") : host);
+}
+
+QCoro::Task<PhotoDrop::Result> PhotoDrop::load(QList<Item> items, Limits limits)
+{
+    Result result;
+    if (items.isEmpty()) {
+        result.message = notAPicture();
+        co_return result;
+    }
+    std::optional<QString> message;
+    // One after another, never in parallel: a drop of many links is not a
+    // burst of downloads.
+    for (const Item& item : items) {
+        auto read = imageData(item, limits);
+        if (std::optional<QByteArray> data = co_await std::move(read)) {
+            result.pictures.append(std::move(*data));
+            continue;
+        }
+        if (const std::optional<QUrl> url = webURL(item)) {
+            auto fetch = download(*url, limits);
+            if (std::optional<QByteArray> body = co_await std::move(fetch))
+                result.pictures.append(std::move(*body));
+            else
+                message = linkMessage(*url);
+        }
+    }
+    if (result.pictures.isEmpty())
+        result.message = message.value_or(notAPicture());
+    co_return result;
+}
+
+QCoro::Task<std::optional<QByteArray>> PhotoDrop::imageData(Item item, Limits limits)
+{
+    if (item.file) {
+        const QString path = *item.file;
+        auto work = tasks::run(tasks::userInitiated(), [path, max = limits.maxBytes]() -> std::optional<QByteArray> {
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+            if (!type.isValid() || type.isDefault())
+                return std::nullopt;
+            if (!type.name().startsWith(QLatin1String("image/")))
+                return std::nullopt;
+            return readRegularFile(path, max);
+        });
+        co_return co_await std::move(work);
+    }
+    if (item.imageBytes) {
+        if (item.imageBytes->isEmpty() || item.imageBytes->size() > limits.maxBytes)
+            co_return std::nullopt;
+        co_return item.imageBytes;
+    }
+    if (item.image) {
+        // An image handed over decoded: encode it off the GUI thread.
+        const QImage image = *item.image;
+        auto work = tasks::run(tasks::userInitiated(), [image]() -> std::optional<QByteArray> {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG"))
+                return std::nullopt;
+            return bytes;
+        });
+        co_return co_await std::move(work);
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QUrl> PhotoDrop::webURL(const Item& item)
+{
+    if (!item.url || item.file)
+        return std::nullopt;
+    const QString scheme = item.url->scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return item.url;
+}
+
+QCoro::Task<std::optional<QByteArray>> PhotoDrop::download(QUrl url, Limits limits)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        co_return std::nullopt;
+    std::optional<QByteArray> body;
+    {
+        Fetch fetch(url, limits);
+        co_await qCoro(&fetch, &Fetch::done);
+        body = fetch.body();
+    }
+    if (!body)
+        co_return std::nullopt;
+    auto check = tasks::run(tasks::userInitiated(), [data = std::move(*body)]() -> std::optional<QByteArray> {
+        if (isPicture(data))
+            return data;
+        return std::nullopt;
+    });
+    co_return co_await std::move(check);
+}
+
+std::optional<QByteArray> PhotoDrop::jpegData(const QImage& image, int maxPixel)
+{
+    if (image.isNull() || maxPixel <= 0)
+        return std::nullopt;
+    const double scale = std::min(double(maxPixel) / std::max(image.width(), image.height()), 1.0);
+    const int w = int(scale * image.width());
+    const int h = int(scale * image.height());
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    QImage canvas(w, h, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, w, h), image);
+    }
+    QByteArray out = pictures::jpegData(canvas, 88);
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> PhotoDrop::readRegularFile(const QString& path, qint64 maxBytes)
+{
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Only what the check saw: a file that changes meanwhile is refused.
+    QByteArray bytes = file.read(st.st_size);
+    if (bytes.size() != st.st_size || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace sol
+
+#include "PhotoDrop.moc"

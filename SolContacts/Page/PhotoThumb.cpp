@@ -1,0 +1,217 @@
+#include "SolContacts/Page/PhotoThumb.h"
+
+#include "SolContactsKit/Tasks.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace sol {
+
+PhotoThumb::PhotoThumb(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PhotoThumb::setItem(const PhotoItem& item)
+{
+    if (item.id() != m_item.id()) {
+        m_image = QImage();
+        m_decodedFor.clear();
+    }
+    m_item = item;
+    update();
+}
+
+void PhotoThumb::startDecode()
+{
+    const QString key = m_item.id();
+    if (key.isEmpty() || m_decodingFor == key || m_decodedFor == key)
+        return;
+    m_decodingFor = key;
+    [](QPointer<PhotoThumb> self, QUrl url, QString key) -> QCoro::Task<void> {
+        auto decode = tasks::run(tasks::utility(), [url] { return ContactPhotos::thumbnail(url, 400); });
+        std::optional<QImage> image = co_await std::move(decode);
+        if (!self || self->m_item.id() != key)
+            co_return;
+        self->m_decodingFor.clear();
+        self->m_decodedFor = key;
+        self->m_image = image.value_or(QImage());
+        self->update();
+        emit self->thumbnailShown();
+    }(this, m_item.url, key);
+}
+
+void PhotoThumb::paintEvent(QPaintEvent*)
+{
+    startDecode();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double side = std::min(width(), height());
+    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
+    QPainterPath clip;
+    clip.addRoundedRect(square, 6, 6);
+    p.setClipPath(clip);
+    QColor fill = palette().color(QPalette::PlaceholderText);
+    fill.setAlphaF(0.15);
+    p.fillRect(square, fill);
+    if (!m_image.isNull()) {
+        // Scaled to fill the square, the middle kept.
+        const QSizeF s = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(square.center().x() - s.width() / 2, square.center().y() - s.height() / 2, s.width(),
+                            s.height());
+        p.drawImage(target, m_image);
+    } else if (!m_item.isLocal) {
+        // A cloud with a downward arrow: the file is still on its way.
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = square.center();
+        const double u = std::max(6.0, side / 10);
+        QPainterPath cloud;
+        cloud.moveTo(c.x() - 1.6 * u, c.y() + 0.6 * u);
+        cloud.arcTo(QRectF(c.x() - 2.2 * u, c.y() - 0.6 * u, 1.2 * u, 1.2 * u), 270, -180);
+        cloud.arcTo(QRectF(c.x() - 1.2 * u, c.y() - 1.4 * u, 2.0 * u, 2.0 * u), 160, -160);
+        cloud.arcTo(QRectF(c.x() + 0.6 * u, c.y() - 0.6 * u, 1.2 * u, 1.2 * u), 90, -180);
+        cloud.closeSubpath();
+        p.drawPath(cloud);
+        p.drawLine(QPointF(c.x(), c.y() - 0.2 * u), QPointF(c.x(), c.y() + 1.4 * u));
+        p.drawPolyline(QPolygonF({QPointF(c.x() - 0.4 * u, c.y() + 1.0 * u), QPointF(c.x(), c.y() + 1.4 * u),
+                                  QPointF(c.x() + 0.4 * u, c.y() + 1.0 * u)}));
+    }
+}
+
+void PhotoThumb::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked(m_item);
+}
+
+void PhotoThumb::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit menuRequested(m_item, event->globalPos());
+}
+
+ThumbGrid::ThumbGrid(int columns, int minColumnWidth, int spacing, int margin, QWidget* parent)
+    : QWidget(parent), m_columns(columns), m_minColumnWidth(minColumnWidth), m_spacing(spacing), m_margin(margin)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList ThumbGrid::menuTitles()
+{
+    return {QStringLiteral("Set as Poster"), QStringLiteral("Set as Contact Photo"), QString(),
+            QStringLiteral("Delete Photo")};
+}
+
+void ThumbGrid::setActions(Action onClick, Action onSetPoster, Action onSetContactPhoto, Action onDelete)
+{
+    m_onClick = std::move(onClick);
+    m_onSetPoster = std::move(onSetPoster);
+    m_onSetContactPhoto = std::move(onSetContactPhoto);
+    m_onDelete = std::move(onDelete);
+}
+
+void ThumbGrid::setItems(const QList<PhotoItem>& items)
+{
+    m_items = items;
+    while (m_cells.size() < m_items.size()) {
+        auto* cell = new PhotoThumb(this);
+        connect(cell, &PhotoThumb::clicked, this, [this](const PhotoItem& item) {
+            if (m_onClick)
+                m_onClick(item);
+        });
+        connect(cell, &PhotoThumb::menuRequested, this, &ThumbGrid::showMenu);
+        m_cells.append(cell);
+    }
+    for (qsizetype i = 0; i < m_cells.size(); ++i) {
+        if (i < m_items.size()) {
+            m_cells[i]->setItem(m_items[i]);
+            m_cells[i]->show();
+        } else {
+            m_cells[i]->hide();
+        }
+    }
+    updateGeometry();
+    place();
+}
+
+QList<PhotoThumb*> ThumbGrid::cells() const
+{
+    return m_cells.mid(0, m_items.size());
+}
+
+int ThumbGrid::columnsFor(int width) const
+{
+    if (m_columns > 0)
+        return m_columns;
+    const int inner = width - 2 * m_margin;
+    return std::max(1, (inner + m_spacing) / (m_minColumnWidth + m_spacing));
+}
+
+int ThumbGrid::heightForWidth(int width) const
+{
+    if (m_items.isEmpty())
+        return 2 * m_margin;
+    const int columns = columnsFor(width);
+    const int side = std::max(10, (width - 2 * m_margin - (columns - 1) * m_spacing) / columns);
+    const int rows = int((m_items.size() + columns - 1) / columns);
+    return 2 * m_margin + rows * side + (rows - 1) * m_spacing;
+}
+
+QSize ThumbGrid::sizeHint() const
+{
+    const int w = m_columns > 0 ? 300 : 4 * m_minColumnWidth + 3 * m_spacing + 2 * m_margin;
+    return QSize(w, heightForWidth(w));
+}
+
+void ThumbGrid::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void ThumbGrid::place()
+{
+    const int columns = columnsFor(width());
+    const int side = std::max(10, (width() - 2 * m_margin - (columns - 1) * m_spacing) / columns);
+    // Left over pixels go to the sides, so the grid stays centred.
+    const int used = columns * side + (columns - 1) * m_spacing;
+    const int left = (width() - used) / 2;
+    for (qsizetype i = 0; i < m_items.size() && i < m_cells.size(); ++i) {
+        const int row = int(i / columns);
+        const int column = int(i % columns);
+        m_cells[i]->setGeometry(left + column * (side + m_spacing), m_margin + row * (side + m_spacing), side, side);
+    }
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void ThumbGrid::showMenu(const PhotoItem& item, const QPoint& globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QStringList titles = menuTitles();
+    menu->addAction(titles[0], this, [this, item] {
+        if (m_onSetPoster)
+            m_onSetPoster(item);
+    });
+    menu->addAction(titles[1], this, [this, item] {
+        if (m_onSetContactPhoto)
+            m_onSetContactPhoto(item);
+    });
+    menu->addSeparator();
+    menu->addAction(titles[3], this, [this, item] {
+        if (m_onDelete)
+            m_onDelete(item);
+    });
+    menu->popup(globalPos);
+}
+
+} // namespace sol

@@ -1,0 +1,291 @@
+#include "SolContacts/Page/PhotoViewer.h"
+
+#include "SolContactsKit/Tasks.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sol {
+
+PhotoGrid::PhotoGrid(const QString& title, PhotoAction onView, PhotoAction onDelete, PhotoAction onSetPoster,
+                     PhotoAction onSetContactPhoto, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    setWindowFlag(Qt::Window);
+    resize(560, 520);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_thumbs = new ThumbGrid(0, 110, 4, 4);
+    m_thumbs->setActions(std::move(onView), std::move(onSetPoster), std::move(onSetContactPhoto), std::move(onDelete));
+    auto* holder = new QWidget;
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(m_thumbs);
+    inner->addStretch(1);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll);
+}
+
+void PhotoGrid::setItems(const QList<PhotoItem>& items)
+{
+    m_thumbs->setItems(items);
+}
+
+FullPhoto::FullPhoto(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(200, 200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(120);
+    m_notice = new QLabel(QStringLiteral("This photo can't be shown."));
+    m_notice->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_progress, 0, Qt::AlignCenter);
+    layout->addWidget(m_notice, 0, Qt::AlignCenter);
+    refreshState();
+}
+
+bool FullPhoto::busy() const
+{
+    return m_progress->isVisibleTo(this);
+}
+
+void FullPhoto::setItem(const std::optional<PhotoItem>& item, const Cache& cached)
+{
+    const QString key = item ? item->id() : QString();
+    if (item && m_item && m_item->id() == key && m_shownFor == key)
+        return;
+    m_item = item;
+    if (!item) {
+        refreshState();
+        update();
+        return;
+    }
+    if (std::optional<QImage> ready = cached ? cached(key) : std::nullopt) {
+        m_image = *ready;
+        m_shownFor = key;
+        m_failed = false;
+        refreshState();
+        update();
+        return;
+    }
+    m_failed = false;
+    // The previous picture stays until this one is decoded.
+    refreshState();
+    if (m_decodingFor == key)
+        return;
+    m_decodingFor = key;
+    [](QPointer<FullPhoto> self, QUrl url, QString key) -> QCoro::Task<void> {
+        auto decode = tasks::run(tasks::userInitiated(),
+                                 [url] { return ContactPhotos::thumbnail(url, PhotoViewer::maxPixel); });
+        std::optional<QImage> image = co_await std::move(decode);
+        if (!self)
+            co_return;
+        if (self->m_decodingFor == key)
+            self->m_decodingFor.clear();
+        if (!self->m_item || self->m_item->id() != key)
+            co_return;
+        if (image) {
+            self->m_image = *image;
+            self->m_shownFor = key;
+            self->m_failed = false;
+            emit self->decoded(key, *image);
+        } else {
+            // Never leave another picture under this one's title.
+            self->m_image = QImage();
+            self->m_shownFor.clear();
+            self->m_failed = true;
+        }
+        self->refreshState();
+        self->update();
+    }(this, item->url, key);
+}
+
+void FullPhoto::refreshState()
+{
+    const bool hasItem = m_item.has_value();
+    m_notice->setVisible(hasItem && m_failed);
+    m_progress->setVisible(hasItem && !m_failed && m_image.isNull());
+}
+
+void FullPhoto::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (m_image.isNull() || !m_item)
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF s = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    p.drawImage(QRectF((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height()), m_image);
+}
+
+PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, PhotoAction onDelete,
+                         PhotoAction onSetPoster, PhotoAction onSetContactPhoto, QWidget* parent)
+    : QDialog(parent), m_items(items), m_onDelete(std::move(onDelete)), m_onSetPoster(std::move(onSetPoster)),
+      m_onSetContactPhoto(std::move(onSetContactPhoto))
+{
+    setMinimumSize(700, 560);
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [&](const QString& text, const QIcon& icon, auto slot) {
+        auto* action = bar->addAction(icon, text);
+        connect(action, &QAction::triggered, this, slot);
+        auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        m_buttons.append(b);
+        return b;
+    };
+    add(QStringLiteral("Done"), QIcon(), [this] { reject(); });
+    bar->addSeparator();
+    m_previous = add(QString(), style()->standardIcon(QStyle::SP_ArrowLeft), [this] { previous(); });
+    m_previous->setToolTip(QStringLiteral("Previous Photo"));
+    m_previous->defaultAction()->setShortcut(QKeySequence(Qt::Key_Left));
+    m_next = add(QString(), style()->standardIcon(QStyle::SP_ArrowRight), [this] { next(); });
+    m_next->setToolTip(QStringLiteral("Next Photo"));
+    m_next->defaultAction()->setShortcut(QKeySequence(Qt::Key_Right));
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    add(QStringLiteral("Set as Poster"), QIcon::fromTheme(QStringLiteral("insert-image")),
+        [this] { act(m_onSetPoster); });
+    add(QStringLiteral("Set as Contact Photo"), QIcon::fromTheme(QStringLiteral("avatar-default")),
+        [this] { act(m_onSetContactPhoto); });
+    QToolButton* trash = add(QString(), style()->standardIcon(QStyle::SP_TrashIcon), [this] { act(m_onDelete); });
+    trash->setToolTip(QStringLiteral("Delete Photo"));
+    layout->addWidget(bar);
+    m_photo = new FullPhoto;
+    connect(m_photo, &FullPhoto::decoded, this, [this](const QString& key, const QImage& image) {
+        m_ready.insert(key, image);
+        prefetch();
+    });
+    layout->addWidget(m_photo, 1);
+
+    int at = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id() == start.id()) {
+            at = int(i);
+            break;
+        }
+    }
+    show(at);
+}
+
+QToolButton* PhotoViewer::button(const QString& text) const
+{
+    for (QToolButton* b : m_buttons)
+        if (b->text() == text || b->toolTip() == text)
+            return b;
+    return nullptr;
+}
+
+std::optional<PhotoItem> PhotoViewer::current() const
+{
+    if (m_index >= 0 && m_index < m_items.size())
+        return m_items[m_index];
+    return std::nullopt;
+}
+
+void PhotoViewer::setItems(const QList<PhotoItem>& items)
+{
+    const std::optional<PhotoItem> was = current();
+    m_items = items;
+    int at = 0;
+    for (qsizetype i = 0; was && i < m_items.size(); ++i)
+        if (m_items[i].id() == was->id())
+            at = int(i);
+    show(at);
+}
+
+void PhotoViewer::previous()
+{
+    show(std::max(0, m_index - 1));
+}
+
+void PhotoViewer::next()
+{
+    show(std::min(m_index + 1, int(m_items.size()) - 1));
+}
+
+void PhotoViewer::show(int index)
+{
+    m_index = std::max(0, index);
+    setWindowTitle(m_items.isEmpty() ? QString() : QStringLiteral("%1 of %2").arg(m_index + 1).arg(m_items.size()));
+    m_previous->setEnabled(m_index > 0);
+    m_next->setEnabled(m_index < m_items.size() - 1);
+    m_photo->setItem(current(), [this](const QString& key) -> std::optional<QImage> {
+        if (auto it = m_ready.constFind(key); it != m_ready.constEnd())
+            return *it;
+        return std::nullopt;
+    });
+    prefetch();
+}
+
+void PhotoViewer::prefetch()
+{
+    // Keep only the pictures around the current one; decode the neighbours.
+    QSet<QString> wanted;
+    for (int i = m_index - 1; i <= m_index + 1; ++i)
+        if (i >= 0 && i < m_items.size())
+            wanted.insert(m_items[i].id());
+    for (auto it = m_ready.begin(); it != m_ready.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : m_ready.erase(it);
+    for (int i : {m_index + 1, m_index - 1}) {
+        if (i < 0 || i >= m_items.size())
+            continue;
+        const PhotoItem item = m_items[i];
+        if (m_ready.contains(item.id()) || m_fetching.contains(item.id()) || !item.isLocal)
+            continue;
+        m_fetching.insert(item.id());
+        [](QPointer<PhotoViewer> self, PhotoItem item) -> QCoro::Task<void> {
+            const QUrl url = item.url;
+            auto decode = tasks::run(tasks::userInitiated(), [url] { return ContactPhotos::thumbnail(url, maxPixel); });
+            std::optional<QImage> image = co_await std::move(decode);
+            if (!self)
+                co_return;
+            self->m_fetching.remove(item.id());
+            const std::optional<PhotoItem> now = self->current();
+            if (!image || !now)
+                co_return;
+            const int at = self->m_index;
+            for (int i = at - 1; i <= at + 1; ++i) {
+                if (i >= 0 && i < self->m_items.size() && self->m_items[i].id() == item.id()) {
+                    self->m_ready.insert(item.id(), *image);
+                    if (i == at)
+                        self->show(at);
+                }
+            }
+        }(this, item);
+    }
+}
+
+void PhotoViewer::act(const PhotoAction& action)
+{
+    const std::optional<PhotoItem> item = current();
+    if (!item)
+        return;
+    if (action)
+        action(*item);
+    accept();
+}
+
+} // namespace sol

@@ -1,0 +1,264 @@
+// The person pane's pictures on a real address book and cloud folder:
+// drops on the two targets, the contact photo with its photo history, the
+// poster from a file, and the alert that reports what went wrong.
+#include "SolContacts/Page/DropTargets.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "tests/app/AppFixture.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+
+namespace sol::test {
+namespace {
+
+QByteArray encoded(int w, int h, QColor color, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The log lines of the test, as Qt hands them out.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (s_lines)
+                s_lines->append(text);
+        });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    bool contains(const QString& text) const
+    {
+        for (const QString& line : m_lines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
+
+class PanePicturesTest : public AppFixture
+{
+protected:
+    PanePicturesTest()
+    {
+        photosRoot = dir.filePath(QStringLiteral("cloud/People"));
+        store = std::make_shared<ContactPhotos>(photosRoot);
+        pane = std::make_unique<PersonPane>(list(), actions);
+        pane->setPhotoStore([this] { return store; });
+        pane->resize(640, 900);
+        ann = idOf(QStringLiteral("Ann Abbot"));
+    }
+
+    void showAnn()
+    {
+        pane->showPerson(*list().person(ann));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && !pane->shownCard())
+            QTest::qWait(5);
+        ASSERT_TRUE(pane->shownCard());
+    }
+
+    QString pngFile(const QString& name, QColor color, int w = 1600, int h = 1200)
+    {
+        return dir.write(QStringLiteral("drops/") + name, encoded(w, h, color, "PNG"));
+    }
+
+    static PhotoDrop::Item file(const QString& path) { return {path, std::nullopt, std::nullopt, std::nullopt}; }
+
+    QList<QByteArray> cardPhotos() { return tasks::waitFor(list().cardPhotos(ann)); }
+    QString solID() { return tasks::waitFor(list().card(ann))->solID.value_or(QString()); }
+    QList<PhotoItem> sidecarPhotos() { return tasks::waitFor(store->photos(solID())); }
+
+    DetailActions actions;
+    QString photosRoot;
+    std::shared_ptr<ContactPhotos> store;
+    std::unique_ptr<PersonPane> pane;
+    QString ann;
+};
+
+TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesTheSquarePhoto)
+{
+    LogLines log;
+    showAnn();
+    const QList<PhotoDrop::Item> items{file(pngFile("1.png", Qt::red)), file(pngFile("2.png", Qt::green)),
+                                       file(pngFile("3.png", Qt::blue))};
+    tasks::waitFor(pane->handleDrop(items, true));
+
+    EXPECT_FALSE(pane->posterError());
+    EXPECT_TRUE(log.contains(QStringLiteral("drop on Ann Abbot: 3 items, contact photo")));
+    // The anchor was written for the sidecar, and the pane shows the card that carries it.
+    ASSERT_FALSE(solID().isEmpty());
+    EXPECT_EQ(pane->shownCard()->solID.value_or(QString()), solID());
+    const QList<PhotoItem> kept = sidecarPhotos();
+    ASSERT_EQ(kept.size(), 3);
+    for (const PhotoItem& item : kept)
+        EXPECT_TRUE(item.id().endsWith(QStringLiteral(".jpg")));
+    EXPECT_GE(pane->photosVersion(), 1);
+
+    const QList<QByteArray> photos = cardPhotos();
+    ASSERT_EQ(photos.size(), 1);
+    const QImage photo = QImage::fromData(photos.first());
+    EXPECT_EQ(photo.size(), QSize(1024, 1024)); // the centred square, scaled to the limit
+    EXPECT_GT(qRed(photo.pixel(512, 512)), 200); // the first picture dropped
+    EXPECT_LT(qGreen(photo.pixel(512, 512)), 60);
+}
+
+TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
+{
+    tasks::waitFor(list().setContactPhoto(encoded(300, 300, Qt::yellow, "JPEG"), ann));
+    showAnn();
+    LogLines log;
+    tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
+
+    EXPECT_FALSE(pane->posterError());
+    EXPECT_EQ(sidecarPhotos().size(), 2); // the dropped one and the card's old one
+    EXPECT_TRUE(log.contains(QStringLiteral("photo history: kept 1 photo(s) of Ann Abbot")));
+    const QImage photo = QImage::fromData(cardPhotos().value(0));
+    EXPECT_EQ(photo.size(), QSize(500, 500));
+    EXPECT_GT(qBlue(photo.pixel(250, 250)), 200);
+}
+
+TEST_F(PanePicturesTest, TheOldContactPhotoStaysWhenItCannotBeKept)
+{
+    const QByteArray old = encoded(300, 300, Qt::yellow, "JPEG");
+    tasks::waitFor(list().setContactPhoto(old, ann));
+    const QByteArray stored = cardPhotos().value(0);
+    // The photos folder cannot be made: a file stands where it should be.
+    dir.write(QStringLiteral("cloud/People"), "not a folder");
+    showAnn();
+    LogLines log;
+    tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
+
+    ASSERT_TRUE(pane->posterError());
+    EXPECT_TRUE(log.contains(QStringLiteral("shown to user (photo): ")));
+    EXPECT_EQ(cardPhotos(), QList<QByteArray>({stored}));
+    ASSERT_TRUE(pane->photoAlert());
+    EXPECT_EQ(pane->photoAlert()->text(), "Couldn't Change the Photo");
+    // OK clears the message.
+    pane->photoAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(pane->posterError());
+}
+
+TEST_F(PanePicturesTest, WithoutACloudFolderADropStillSetsTheContactPhoto)
+{
+    pane->setPhotoStore([] { return std::shared_ptr<ContactPhotos>(); });
+    showAnn();
+    tasks::waitFor(pane->handleDrop({file(pngFile("a.png", Qt::red, 300, 200))}, true));
+    EXPECT_FALSE(pane->posterError());
+    EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(200, 200));
+    EXPECT_FALSE(QFileInfo::exists(photosRoot));
+    EXPECT_EQ(pane->photosVersion(), 0);
+}
+
+TEST_F(PanePicturesTest, WhatIsNoPictureIsToldAndAddsNothing)
+{
+    showAnn();
+    LogLines log;
+    const QString pdf = dir.write(QStringLiteral("drops/doc.pdf"), "%PDF-1.4\n%...\n");
+    tasks::waitFor(pane->handleDrop({file(pdf)}, false));
+    EXPECT_EQ(pane->posterError().value_or(QString()), "That wasn't a picture.");
+    EXPECT_TRUE(log.contains(QStringLiteral("shown to user (photo): That wasn't a picture.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("drop on Ann Abbot: 1 items, add to photos")));
+    EXPECT_FALSE(QFileInfo::exists(photosRoot));
+    EXPECT_TRUE(cardPhotos().isEmpty());
+
+    // A sidecar photo that is only a placeholder cannot become the contact photo.
+    PhotoItem placeholder{QUrl::fromLocalFile(photosRoot + QStringLiteral("/x/photos/a.jpg")), false};
+    tasks::waitFor(pane->setContactPhotoFromPhoto(placeholder));
+    EXPECT_EQ(pane->posterError().value_or(QString()), "Couldn't read that photo.");
+    EXPECT_TRUE(cardPhotos().isEmpty());
+}
+
+TEST_F(PanePicturesTest, APosterFromAFileWritesTheAnchorAndCanBeRemoved)
+{
+    showAnn();
+    ASSERT_FALSE(pane->shownCard()->solID);
+    tasks::waitFor(pane->posterFileImported(pngFile("poster.png", Qt::darkGreen, 800, 600)));
+    EXPECT_FALSE(pane->posterError());
+    const QString id = solID();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(pane->shownCard()->solID.value_or(QString()), id);
+    EXPECT_TRUE(tasks::waitFor(store->poster(id)));
+    EXPECT_TRUE(actions.hasPoster());
+    ASSERT_TRUE(pane->posterImage());
+
+    actions.requestRemovePoster();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && actions.hasPoster())
+        QTest::qWait(5);
+    EXPECT_FALSE(tasks::waitFor(store->poster(id)));
+    EXPECT_FALSE(pane->posterImage());
+}
+
+TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPhoto)
+{
+    showAnn();
+    pane->show();
+    DropTargets* targets = pane->dropTargets();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pngFile("d.png", Qt::red, 400, 400))});
+    QMimeData words;
+    words.setText(QStringLiteral("words"));
+
+    QDragEnterEvent wordsEnter(QPoint(10, 10), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane.get(), &wordsEnter);
+    EXPECT_FALSE(targets->targetsShown()); // nothing the pane takes
+
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane.get(), &enter);
+    EXPECT_TRUE(targets->targetsShown());
+    QDragLeaveEvent leavePane;
+    QCoreApplication::sendEvent(pane.get(), &leavePane);
+    const QPoint circle = targets->circleRect().center().toPoint();
+    QDragEnterEvent overlayEnter(circle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(targets, &overlayEnter);
+    EXPECT_TRUE(targets->overCircle());
+    QTest::qWait(300);
+    EXPECT_TRUE(targets->targetsShown()); // still over a target when the pause ended
+
+    LogLines log;
+    QDropEvent drop(QPointF(circle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(targets, &drop);
+    EXPECT_FALSE(targets->targetsShown());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && cardPhotos().isEmpty())
+        QTest::qWait(20);
+    EXPECT_TRUE(log.contains(QStringLiteral("contact photo")));
+    EXPECT_EQ(cardPhotos().size(), 1);
+
+    // A drag that leaves the pane hides the targets after the pause.
+    QCoreApplication::sendEvent(pane.get(), &enter);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(pane.get(), &leave);
+    EXPECT_TRUE(targets->targetsShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!targets->targetsShown(), 2000);
+}
+
+} // namespace
+} // namespace sol::test
