@@ -61,18 +61,23 @@ DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& act
     connect(&nav, &Navigation::selectionChanged, this, &DetailColumn::refresh);
     connect(&nav, &Navigation::pickedChanged, this, &DetailColumn::refresh);
     connect(&list, &PeopleList::peopleChanged, this, &DetailColumn::refresh);
+    // The look-up by id follows the people a moment later.
+    connect(&list, &PeopleList::byIDChanged, this, &DetailColumn::refresh);
     refresh();
 }
 
 void DetailColumn::refresh()
 {
-    if (m_nav.picked().size() >= 2) {
-        m_shows = Shows::picked;
-        m_personID.clear();
-        QStringList names;
+    // Picked people the list no longer holds (moved to the Trash, say) do
+    // not count; fewer than two left is no pick.
+    QStringList names;
+    if (m_nav.picked().size() >= 2)
         for (const QString& id : m_nav.picked())
             if (const std::optional<Person> person = m_list.person(id))
                 names.append(person->displayName());
+    if (names.size() >= 2) {
+        m_shows = Shows::picked;
+        m_personID.clear();
         m_pickedTitle->setText(QStringLiteral("%1 Contacts Selected").arg(names.size()));
         m_pickedNames->setText(names.join(QLatin1Char('\n')));
         setCurrentWidget(m_picked);

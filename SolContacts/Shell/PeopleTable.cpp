@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 
 namespace sol {
 
@@ -73,7 +74,51 @@ void PeopleTable::rowsRebuilt(bool reset)
     if (reset)
         applyRowHeights();
     m_updating = false;
+    followPicked();
     syncSelection(false);
+}
+
+void PeopleTable::followPicked()
+{
+    // New rows leave the selection on row numbers that may now be other
+    // people (or on nothing after a reset). The picked people who still have
+    // rows stay picked, on their rows; the others drop out, and with fewer
+    // than two left the pick ends, the one remaining becoming the selection.
+    const QStringList picked = m_nav.picked();
+    if (picked.size() < 2)
+        return;
+    // One walk over the rows: a pick may hold the whole list.
+    const QSet<QString> wanted(picked.begin(), picked.end());
+    QSet<QString> found;
+    QItemSelection rows;
+    const auto& all = m_model->rows();
+    int runStart = -1;
+    for (int row = 0; row <= all.size(); ++row) {
+        const bool take = row < all.size() && !all[row].isHeader() && wanted.contains(all[row].person->id());
+        if (take) {
+            found.insert(all[row].person->id());
+            if (runStart < 0)
+                runStart = row;
+        } else if (runStart >= 0) {
+            rows.append(QItemSelectionRange(m_model->index(runStart, 0), m_model->index(row - 1, 0)));
+            runStart = -1;
+        }
+    }
+    QStringList kept;
+    for (const QString& id : picked)
+        if (found.contains(id))
+            kept.append(id);
+    m_updating = true;
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_updating = false;
+    if (kept.size() >= 2) {
+        if (kept != picked)
+            m_nav.setPicked(kept);
+        return;
+    }
+    m_nav.setPicked({});
+    if (kept.size() == 1)
+        m_nav.setSelection(kept.first());
 }
 
 QStringList PeopleTable::rowIDs() const
@@ -121,7 +166,8 @@ void PeopleTable::syncSelection(bool scroll)
 
 void PeopleTable::selectionMoved()
 {
-    if (m_updating)
+    // Selections the model's own row changes make are settled once the rows are in.
+    if (m_updating || m_model->rebuilding())
         return;
     const QStringList ids = selectedIDs();
     if (ids.size() >= 2) {

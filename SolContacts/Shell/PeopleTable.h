@@ -52,6 +52,7 @@ private:
     void rowsRebuilt(bool reset);
     void applyRowHeights();
     void syncSelection(bool scroll);
+    void followPicked();
     void selectionMoved();
     void trash(const QStringList& ids);
 

@@ -48,6 +48,7 @@ void PeopleTableModel::rebuild(bool showHeaders)
     ++m_rowOfGeneration;
     m_rowOfReady = false;
     const bool inPlace = !showHeaders && !m_hadHeaders;
+    m_rebuilding = true;
     if (inPlace) {
         const int before = int(m_rows.size());
         const int after = int(rows.size());
@@ -74,6 +75,7 @@ void PeopleTableModel::rebuild(bool showHeaders)
     // walks the rows.
     indexRows(m_rows);
     m_hadHeaders = showHeaders;
+    m_rebuilding = false;
     emit rowsRebuilt(!inPlace);
 }
 

@@ -41,6 +41,9 @@ public:
     // The row of a person, or -1.
     int rowOf(const QString& id) const;
     bool hasHeaders() const { return m_hadHeaders; }
+    // True while new rows are being put in: row numbers then still mean the
+    // old rows to the views, so a selection read now would name wrong people.
+    bool rebuilding() const { return m_rebuilding; }
     // Brings the rows in line with the list now, instead of on the next turn.
     void sync();
     // Ids of the person rows among the given ones, ascending, headings and
@@ -72,6 +75,7 @@ private:
     int m_listID = -1;
     bool m_hadHeaders = true;
     bool m_rowOfReady = false;
+    bool m_rebuilding = false;
     quint64 m_rowOfGeneration = 0;
     QTimer m_coalesce;
 };

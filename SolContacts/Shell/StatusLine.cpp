@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/StatusLine.h"
 
+#include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -10,7 +11,7 @@ namespace sol {
 QString StatusLine::text(const PeopleList& list)
 {
     QStringList parts;
-    parts.append(QStringLiteral("%1 contacts").arg(list.matchCount()));
+    parts.append(counted(list.matchCount(), QStringLiteral("contact"), QStringLiteral("contacts")));
     const PeopleList::Timings& timings = list.timings();
     if (const auto& trash = list.trashProgress()) {
         parts.append(QStringLiteral("\u00B7 moving %1 of %2 to Trash\u2026").arg(trash->done + 1).arg(trash->total));

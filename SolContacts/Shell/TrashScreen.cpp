@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/TrashScreen.h"
 
+#include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -53,8 +54,9 @@ QString TrashScreen::relative(const QDateTime& when, const QDateTime& now)
         if (minutes < 1)
             return tr("now");
         if (minutes < 60)
-            return tr("%1 minutes ago").arg(locale.toString(minutes));
-        return tr("%1 hours ago").arg(locale.toString(minutes / 60));
+            return minutes == 1 ? tr("1 minute ago") : tr("%1 minutes ago").arg(locale.toString(minutes));
+        const qint64 hours = minutes / 60;
+        return hours == 1 ? tr("1 hour ago") : tr("%1 hours ago").arg(locale.toString(hours));
     }
     if (days == 1)
         return tr("yesterday");
@@ -242,7 +244,8 @@ void TrashScreen::askToEmpty()
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty the Trash?"),
                                 QStringLiteral("Empty the Trash?"), QMessageBox::NoButton, this);
     box->setInformativeText(
-        QStringLiteral("%1 contacts will be gone for good.").arg(m_list.trashItems().size()));
+        counted(m_list.trashItems().size(), QStringLiteral("contact"), QStringLiteral("contacts")) +
+        QStringLiteral(" will be gone for good."));
     QPushButton* empty = box->addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);

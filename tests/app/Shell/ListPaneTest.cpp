@@ -27,6 +27,10 @@ TEST_F(ListPaneTest, StatusLineShowsCountAndTimingsAfterARead)
         << text.toStdString();
     list().setSearchText("Brook");
     EXPECT_TRUE(StatusLine::text(list()).startsWith("2 contacts")) << StatusLine::text(list()).toStdString();
+    list().setSearchText("Cole");
+    EXPECT_TRUE(StatusLine::text(list()).startsWith("1 contact ")) << StatusLine::text(list()).toStdString();
+    list().setSearchText("nobody here");
+    EXPECT_TRUE(StatusLine::text(list()).startsWith("0 contacts")) << StatusLine::text(list()).toStdString();
 }
 
 TEST_F(ListPaneTest, StatusLineFollowsAMoveToTheTrash)

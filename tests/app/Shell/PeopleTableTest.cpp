@@ -140,6 +140,45 @@ TEST_F(PeopleTableTest, DeleteMovesTheChosenPeopleToTheTrashWithoutAsking)
     EXPECT_EQ(list().trashItems().size(), 3);
 }
 
+TEST_F(PeopleTableTest, PickedPeopleGoneFromTheListLeaveThePick)
+{
+    useTrash();
+    // With headings the rows are rebuilt; under a search they change in place,
+    // so the old row numbers would name other people.
+    for (const QString& search : {QString(), QStringLiteral("o")}) {
+        SCOPED_TRACE(search.toStdString());
+        list().setSearchText(search);
+        QCoreApplication::processEvents();
+        const QStringList three = {"Ann Abbot", "Bea Brook", "Bob Brook"};
+        QStringList ids;
+        for (const QString& name : three)
+            ids.append(idOf(name));
+        select(three);
+        ASSERT_EQ(nav.picked().size(), 3);
+        tasks::waitFor(list().moveToTrash(ids));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(nav.picked().isEmpty());
+        EXPECT_TRUE(table.selectedIDs().isEmpty()) << table.selectedIDs().join(',').toStdString();
+        while (!list().trashItems().isEmpty())
+            tasks::waitFor(list().restore(list().trashItems().first()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list().people().size(), 6);
+    }
+
+    // One of the pick left: it becomes the selection; two left stay picked.
+    select({"Ann Abbot", "Cy Cole"});
+    tasks::waitFor(list().moveToTrash({idOf("Ann Abbot")}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(nav.picked().isEmpty());
+    EXPECT_EQ(nav.selection(), idOf("Cy Cole"));
+    EXPECT_EQ(table.selectedIDs(), QStringList{idOf("Cy Cole")});
+    select({"Bea Brook", "Bob Brook", "Cy Cole"});
+    tasks::waitFor(list().moveToTrash({idOf("Bob Brook")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.picked(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
+    EXPECT_EQ(table.selectedIDs(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
+}
+
 TEST_F(PeopleTableTest, MenuTrashesTheClickedRowOrTheWholeSelection)
 {
     useTrash();

@@ -76,7 +76,7 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
     // Cancel changes nothing.
     screen.askToEmpty();
     ASSERT_NE(screen.emptyQuestion(), nullptr);
-    EXPECT_EQ(screen.emptyQuestion()->informativeText(), "1 contacts will be gone for good.");
+    EXPECT_EQ(screen.emptyQuestion()->informativeText(), "1 contact will be gone for good.");
     screen.emptyQuestion()->button(QMessageBox::Cancel)->click();
     QTest::qWait(50);
     EXPECT_EQ(list().trashItems().size(), 1);
@@ -104,6 +104,13 @@ TEST_F(TrashScreenTest, SecondLineAndRelativeDates)
     };
     for (const auto& [when, text] : cases)
         EXPECT_EQ(TrashScreen::relative(when, now), text);
+
+    // One of a unit reads in the singular; noon keeps the day from turning.
+    const QDateTime noon(QDate(2026, 5, 5), QTime(12, 0));
+    const std::vector<std::pair<int, QString>> earlier = {
+        {60, "1 minute ago"}, {150, "2 minutes ago"}, {3600, "1 hour ago"}, {3 * 3600, "3 hours ago"}};
+    for (const auto& [seconds, text] : earlier)
+        EXPECT_EQ(TrashScreen::relative(noon.addSecs(-seconds), noon), text);
 }
 
 } // namespace
