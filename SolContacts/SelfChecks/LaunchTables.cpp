@@ -36,7 +36,7 @@ QCoro::Task<void> withPhotos(const CheckContext& context)
 // (withList<runEditTest>, alone<runAddressTest>, withPhotos<runPhotoTest>).
 const CheckEntry launchEntries[] = {
     // 1: the list bench
-    {"-SolBench", "", nullptr},
+    {"-SolBench", "", withList<runBench>},
     // 2: the edit check
     {"-SolEditTest", "edit test: done", withList<runEditTest>},
     // 3: the merge check
@@ -44,7 +44,7 @@ const CheckEntry launchEntries[] = {
     // 4: the link check
     {"-SolLinkTest", "link test: done", nullptr},
     // 5: the search bench
-    {"-SolSearchBench", "search bench: done, ", nullptr},
+    {"-SolSearchBench", "search bench: done, ", withList<runSearchBench>},
     // 6: the merge pick check
     {"-SolMergePickTest", "merge pick test: done", nullptr},
     // 7: the former check
@@ -64,7 +64,7 @@ const CheckEntry launchEntries[] = {
     // 14: the address check (given nothing)
     {"-SolAddressTest", "address test: done", nullptr},
     // 15: the keyboard check
-    {"-SolKeyNavTest", "keynav test: done", nullptr},
+    {"-SolKeyNavTest", "keynav test: done", withList<runKeyNavTest>},
     // 16: the note merge check
     {"-SolNoteMergeTest", "note merge test: done", nullptr},
     // 17: the note check

@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/RowThumbnails.h"
 #include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/SelfChecks/ScrollBench.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
@@ -76,6 +77,11 @@ void PeopleTable::rowsRebuilt(bool reset)
     m_updating = false;
     followPicked();
     syncSelection(false);
+    if (!m_benchStarted && m_model->rowCount() > 0 &&
+        QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench"))) {
+        m_benchStarted = true;
+        runScrollBench(this, QStringLiteral("scrollbench"), 120);
+    }
 }
 
 void PeopleTable::followPicked()

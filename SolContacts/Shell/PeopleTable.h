@@ -63,6 +63,8 @@ private:
     int m_topToken;
     bool m_updating = false;
     bool m_paintedPeople = false;
+    // The scroll bench runs at most once per table.
+    bool m_benchStarted = false;
 };
 
 } // namespace sol
