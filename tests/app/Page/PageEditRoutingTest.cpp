@@ -223,5 +223,30 @@ TEST_F(PageEditRoutingTest, OneEditorAtATimeAndAnAddressPastedIntoIt)
     EXPECT_EQ(after.addresses[1].label, labels::home);
 }
 
+TEST_F(PageEditRoutingTest, AFailedSaveKeepsThePopoverAndWhatWasTyped)
+{
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::email}}}});
+    QPointer<QuickEditView> view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    QTest::keyClicks(view->valueField(), "qi@work.example");
+    // The card goes away in another program before Save.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/qi.vcf")));
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || view->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->errorMessage()->isEmpty());
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_EQ(view->saveButton()->text(), "Save");
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->valueField()->text(), "qi@work.example");
+
+    // A popover opened on the card that is gone says why and cannot save.
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}});
+    view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->errorMessage().has_value(); }, 5000));
+    EXPECT_FALSE(view->loaded());
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+}
+
 } // namespace
 } // namespace sol::test
