@@ -203,8 +203,12 @@ void FieldRow::layoutChildren()
         m_value->setGeometry(0, 16, w - 130, 20);
         for (int i = 0; i < 3; ++i)
             m_buttons[i]->setGeometry(w - 34 - 40 * (2 - i), 1, 34, 34);
-        if (m_editor)
-            m_editor->setGeometry(m_value->geometry().adjusted(-4, -3, 4, 3));
+        if (m_editor) {
+            // A little larger than the value, yet inside the row.
+            QRect r = m_value->geometry().adjusted(-4, -3, 4, 3);
+            r.setLeft(std::max(0, r.left()));
+            m_editor->setGeometry(r);
+        }
         return;
     }
     m_label->setFont(fonts::ofSize(13));

@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Shell/DetailActions.h"
@@ -68,6 +69,8 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     auto* extras = new QVBoxLayout(m_extras);
     extras->setContentsMargins(0, 0, 0, 0);
     extras->setSpacing(14);
+    m_notes = new NotePanel(list, m_router->writes());
+    extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
     extras->addWidget(new Panel(QStringLiteral("Circle"), nullptr, m_picker));
     setUpPictures(extras);
@@ -150,6 +153,7 @@ void PersonPane::applyPage()
                       m_posterImage,
                       m_poster ? m_poster->focus : Poster::defaultFocus()};
     m_page->configure(value);
+    m_notes->setPerson(m_person->id(), m_list.cardsVersion());
     m_archive->setOn(current ? current->hidden() : m_person->hidden());
     m_page->setExtras(m_extras, extrasKey());
     if (m_photos)

@@ -25,6 +25,7 @@ namespace sol {
 class CheckRow;
 class CirclePicker;
 class DetailActions;
+class NotePanel;
 class PageEditRouter;
 class DropTargets;
 class PhotosSection;
@@ -51,6 +52,7 @@ public:
 
     ContactPageView* page() const { return m_page; }
     CirclePicker* circlePicker() const { return m_picker; }
+    NotePanel* notePanel() const { return m_notes; }
     // Where the accounts section goes.
     QVBoxLayout* accountsSlot() const { return m_accountsSlot; }
     CheckRow* archiveSwitch() const { return m_archive; }
@@ -108,6 +110,7 @@ private:
     PageEditRouter* m_router;
     ContactPageView* m_page;
     QWidget* m_extras;
+    NotePanel* m_notes;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
     CheckRow* m_archive;

@@ -158,7 +158,12 @@ QuickEditView* QuickEditView::present(const QuickEditMode& mode, const QString& 
     view->adjustSize();
     QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() / 2 - view->width() / 2, anchor->height() + 4))
                        : QPoint(100, 100);
-    // Kept on the anchor's screen.
+    // Kept inside the anchor's window when it fits, and on its screen.
+    if (anchor && anchor->window()->width() >= view->width()) {
+        const QWidget* window = anchor->window();
+        const int left = window->mapToGlobal(QPoint()).x();
+        at.setX(std::clamp(at.x(), left, left + window->width() - view->width()));
+    }
     if (QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - view->width())));

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,6 +166,16 @@ TEST_F(PageEditRoutingTest, AddPhoneDefaultsToMobileAndBlanksWriteNothing)
     ASSERT_TRUE(settle());
     EXPECT_EQ(draft(), before);
 
+    // Escape closes it like Cancel, writing nothing.
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
+    view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    QTest::keyClicks(view->valueField(), "555 0123");
+    QTest::keyClick(view->valueField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(draft(), before);
+
     // A number is appended, exactly as typed, with the chosen label.
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
     view = QuickEditView::current();
@@ -221,6 +232,62 @@ TEST_F(PageEditRoutingTest, OneEditorAtATimeAndAnAddressPastedIntoIt)
     EXPECT_EQ(after.addresses[1].street, "418 Larkspur Avenue South\nApt 6K");
     EXPECT_EQ(after.addresses[1].postalCode, "12404");
     EXPECT_EQ(after.addresses[1].label, labels::home);
+}
+
+TEST_F(PageEditRoutingTest, TheBirthdayPopoverRemovesAndSetsTheBirthday)
+{
+    auto open = [&] {
+        send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}});
+        QPointer<QuickEditView> view = QuickEditView::current();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+        return view;
+    };
+    QPointer<QuickEditView> view = open();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->birthdayToggle()->isChecked());
+    EXPECT_EQ(view->dateField()->date(), QDate(1980, 5, 4));
+    view->birthdayToggle()->setChecked(false);
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(draft().birthday.has_value());
+
+    // Turned on again it starts at 1 January 1980; the picked date is stored.
+    view = open();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->birthdayToggle()->isChecked());
+    view->birthdayToggle()->setChecked(true);
+    EXPECT_EQ(view->dateField()->date(), QDate(1980, 1, 1));
+    view->dateField()->setDate(QDate(2001, 2, 3));
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(draft().birthday, (DateComponents{2001, 2, 3}));
+}
+
+TEST_F(PageEditRoutingTest, AFailedSaveKeepsThePopoverAndWhatWasTyped)
+{
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::email}}}});
+    QPointer<QuickEditView> view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    QTest::keyClicks(view->valueField(), "qi@work.example");
+    // The card goes away in another program before Save.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/qi.vcf")));
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || view->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->errorMessage()->isEmpty());
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_EQ(view->saveButton()->text(), "Save");
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->valueField()->text(), "qi@work.example");
+
+    // A popover opened on the card that is gone says why and cannot save.
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}});
+    view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->errorMessage().has_value(); }, 5000));
+    EXPECT_FALSE(view->loaded());
+    EXPECT_FALSE(view->saveButton()->isEnabled());
 }
 
 } // namespace
