@@ -8,7 +8,8 @@
 // Figures depend on the machine's load: decoding threads compete with the
 // GUI thread for the cores.
 // With --grab FOLDER it instead saves pictures of the photos strip, the
-// grid, the viewer and the drop targets for scripts/screenshots.
+// grid, the viewer, the drop targets and the page scrolled to the photos
+// for scripts/screenshots.
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotosSection.h"
@@ -25,6 +26,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -174,6 +177,14 @@ int main(int argc, char** argv)
         pumpUntil([&] { return allThumbsShown(section, PhotosSection::preview); }, 10000);
         pump(300);
         section->grab().save(grabDir + QStringLiteral("/photos-strip.png"));
+        // The panel in its place on the page, scrolled to the end.
+        pane.resize(720, 900);
+        pump(200);
+        QScrollBar* bar = pane.page()->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        pump(300);
+        pane.grab().save(grabDir + QStringLiteral("/page-photos.png"));
+        pane.resize(720, 1500);
         section->openGrid();
         section->grid()->resize(600, 480);
         pump(200);
