@@ -93,8 +93,7 @@ void FullPhoto::setItem(const std::optional<PhotoItem>& item, const Cache& cache
         return;
     m_decodingFor = key;
     [](QPointer<FullPhoto> self, QUrl url, QString key) -> QCoro::Task<void> {
-        auto decode = tasks::run(tasks::userInitiated(),
-                                 [url] { return ContactPhotos::thumbnail(url, PhotoViewer::maxPixel); });
+        auto decode = tasks::run(tasks::userInitiated(), [url] { return PhotoViewer::decode(url); });
         std::optional<QImage> image = co_await std::move(decode);
         if (!self)
             co_return;
@@ -190,6 +189,15 @@ PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, 
     show(at);
 }
 
+std::optional<QImage> PhotoViewer::decode(const QUrl& url)
+{
+    std::optional<QImage> image = ContactPhotos::thumbnail(url, maxPixel);
+    // In the format painting uses, so that no paint converts it.
+    if (image)
+        image->convertTo(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return image;
+}
+
 QToolButton* PhotoViewer::button(const QString& text) const
 {
     for (QToolButton* b : m_buttons)
@@ -258,7 +266,7 @@ void PhotoViewer::prefetch()
         m_fetching.insert(item.id());
         [](QPointer<PhotoViewer> self, PhotoItem item) -> QCoro::Task<void> {
             const QUrl url = item.url;
-            auto decode = tasks::run(tasks::userInitiated(), [url] { return ContactPhotos::thumbnail(url, maxPixel); });
+            auto decode = tasks::run(tasks::userInitiated(), [url] { return PhotoViewer::decode(url); });
             std::optional<QImage> image = co_await std::move(decode);
             if (!self)
                 co_return;

@@ -81,6 +81,8 @@ public:
                 PhotoAction onSetContactPhoto, QWidget* parent = nullptr);
 
     static constexpr int maxPixel = 2400;
+    // A picture at up to maxPixel, ready to paint; blocks.
+    static std::optional<QImage> decode(const QUrl& url);
 
     int index() const { return m_index; }
     std::optional<PhotoItem> current() const;

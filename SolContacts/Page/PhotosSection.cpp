@@ -157,6 +157,7 @@ QCoro::Task<void> PhotosSection::load(quint64 generation)
     if (!self || self->m_loadGeneration != generation)
         co_return;
     self->m_loadedFor = self->m_person->id();
+    emit self->loaded();
 }
 
 QCoro::Task<void> PhotosSection::reload()

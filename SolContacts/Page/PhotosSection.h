@@ -69,6 +69,8 @@ public:
 
 signals:
     void itemsChanged();
+    // A load that ran to its end.
+    void loaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
