@@ -22,6 +22,7 @@ namespace sol {
 
 class CheckRow;
 class CirclePicker;
+class InlineContactEditor;
 class DetailActions;
 class PeopleList;
 
@@ -54,6 +55,9 @@ public:
 
     static const SolLog& pageLog();
 
+    // The inline contact editor while the person's card is being edited.
+    InlineContactEditor* inlineEditor() const { return m_inlineEditor; }
+
 signals:
     // After a load changed what the page shows.
     void pageUpdated();
@@ -65,6 +69,11 @@ private:
     void applyPage();
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
+    // The toolbar's Edit: reads the card's draft and opens the inline
+    // editor, or closes an open one without saving.
+    QCoro::Task<void> toggleEditing();
+    void openEditor(const ContactDraft& draft);
+    void closeEditor();
 
     PeopleList& m_list;
     DetailActions& m_actions;
@@ -83,6 +92,7 @@ private:
     std::optional<QString> m_posterFor;
     quint64 m_generation = 0;
     int m_cardsVersionLoaded = -1;
+    InlineContactEditor* m_inlineEditor = nullptr;
 };
 
 } // namespace sol
