@@ -207,6 +207,7 @@ void ContactEditorForm::refreshNote()
     if (m_editor->loadedNote()) {
         m_noteEditor = new QPlainTextEdit(m_editor->note());
         m_noteEditor->setMinimumHeight(80);
+        m_noteEditor->setFixedHeight(std::max(80, m_noteEditor->fontMetrics().lineSpacing() * 6 + 12));
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
         m_noteEditor->setTabChangesFocus(true);
         connect(m_noteEditor, &QPlainTextEdit::textChanged, this,

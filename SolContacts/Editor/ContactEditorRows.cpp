@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,12 +126,19 @@ void FieldSection::rebuild()
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(editorLabelMenu(entry.label, m_labels, [this, id](const QString& label) {
+        // The menus stand in a column of one width, so the values line up.
+        auto* menuColumn = new QWidget;
+        auto* menuLayout = new QHBoxLayout(menuColumn);
+        menuLayout->setContentsMargins(0, 0, 0, 0);
+        menuLayout->addWidget(editorLabelMenu(entry.label, m_labels, [this, id](const QString& label) {
             for (ContactDraft::Field& f : entries())
                 if (f.id == id)
                     f.label = label;
             m_editor->draftEdited();
         }));
+        menuLayout->addStretch(1);
+        menuColumn->setFixedWidth(labelColumnWidth());
+        h->addWidget(menuColumn);
         h->addWidget(lineEdit(m_rowTitle, entry.value, [this, id](const QString& text) {
             for (ContactDraft::Field& f : entries())
                 if (f.id == id)
@@ -146,6 +154,18 @@ void FieldSection::rebuild()
         row->setProperty("entryID", id);
         m_rows->addWidget(row);
     }
+}
+
+int FieldSection::labelColumnWidth() const
+{
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& label : m_labels)
+        widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
+    for (const ContactDraft::Field& f : std::as_const(entries()))
+        widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(f.label)));
+    // Room for the menu's own arrow and margins.
+    return std::min(widest + 32, 200);
 }
 
 QList<QLineEdit*> FieldSection::valueFields() const

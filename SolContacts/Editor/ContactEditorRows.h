@@ -58,6 +58,7 @@ public:
 
 private:
     QList<ContactDraft::Field>& entries() const;
+    int labelColumnWidth() const;
 
     std::shared_ptr<ContactEditor> m_editor;
     Member m_list;

@@ -5,6 +5,7 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/ServiceLogo.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,16 @@ void clearLayout(QLayout* layout)
         delete item->widget();
         delete item;
     }
+}
+
+// The widest service name and the menu's arrow.
+int serviceColumnWidth(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const LinkService service : allLinkServices())
+        widest = std::max(widest, metrics.horizontalAdvance(displayName(service)));
+    return widest + 28;
 }
 
 QIcon phoneIcon()
@@ -113,6 +124,7 @@ void LinksEditorSection::rebuild()
         r.service->setPopupMode(QToolButton::InstantPopup);
         r.service->setAutoRaise(true);
         r.service->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
         auto* services = new QMenu(r.service);
         for (const LinkService service : allLinkServices())
             connect(services->addAction(displayName(service)), &QAction::triggered, this, [this, id, service] {
@@ -124,7 +136,14 @@ void LinksEditorSection::rebuild()
                 QMetaObject::invokeMethod(this, &LinksEditorSection::rebuild, Qt::QueuedConnection);
             });
         r.service->setMenu(services);
-        h->addWidget(r.service);
+        // The service names stand in a column of one width, so the handles line up.
+        auto* serviceColumn = new QWidget;
+        auto* serviceLayout = new QHBoxLayout(serviceColumn);
+        serviceLayout->setContentsMargins(0, 0, 0, 0);
+        serviceLayout->addWidget(r.service);
+        serviceLayout->addStretch(1);
+        serviceColumn->setFixedWidth(serviceColumnWidth(r.service->font()));
+        h->addWidget(serviceColumn);
 
         r.handle = new QLineEdit(account.handle);
         r.handle->setPlaceholderText(placeholder(account.service));
