@@ -1,7 +1,8 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 
 #include "SolContacts/Editor/ContactEditor.h"
-#include "SolContacts/Editor/EditorBindings.h"
+#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Page/AddressPaste.h"
 #include "SolContactsKit/Model/PastJob.h"
 
 #include <QCheckBox>
@@ -45,6 +46,15 @@ void clearLayout(QLayout* layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+// The label pop-up of one entry; `changed` gets the label the user chose.
+LabelMenu* labelMenu(const QString& label, const QStringList& choices, std::function<void(QString)> changed)
+{
+    auto* menu = new LabelMenu(choices);
+    menu->setLabel(label);
+    QObject::connect(menu, &LabelMenu::labelChanged, menu, std::move(changed));
+    return menu;
 }
 
 QLineEdit* lineEdit(const QString& title, const QString& text, std::function<void(const QString&)> edited)
@@ -130,7 +140,7 @@ void FieldSection::rebuild()
         auto* menuColumn = new QWidget;
         auto* menuLayout = new QHBoxLayout(menuColumn);
         menuLayout->setContentsMargins(0, 0, 0, 0);
-        menuLayout->addWidget(editorLabelMenu(entry.label, m_labels, [this, id](const QString& label) {
+        menuLayout->addWidget(labelMenu(entry.label, m_labels, [this, id](const QString& label) {
             for (ContactDraft::Field& f : entries())
                 if (f.id == id)
                     f.label = label;
@@ -236,7 +246,7 @@ void AddressSection::rebuild()
         v->setContentsMargins(0, 0, 0, 0);
 
         auto* top = new QHBoxLayout;
-        top->addWidget(editorLabelMenu(address.label, ContactDraft::addressLabels(), [this, id](const QString& label) {
+        top->addWidget(labelMenu(address.label, ContactDraft::addressLabels(), [this, id](const QString& label) {
             if (ContactDraft::Address* a = addressOf(*m_editor, id))
                 a->label = label;
             m_editor->draftEdited();
@@ -297,23 +307,24 @@ void AddressSection::streetEdited(const QString& id, const QString& text)
     // and in nothing when the address or the editor is gone.
     std::weak_ptr<ContactEditor> weak = m_editor;
     QPointer<AddressSection> self(this);
-    pasteIntoStreet(
-        text,
-        [weak, id]() -> std::optional<ContactDraft::Address> {
-            const std::shared_ptr<ContactEditor> editor = weak.lock();
-            ContactDraft::Address* found = editor ? addressOf(*editor, id) : nullptr;
-            return found ? std::optional<ContactDraft::Address>(*found) : std::nullopt;
-        },
-        [weak, id, self](const ContactDraft::Address& changed) {
-            const std::shared_ptr<ContactEditor> editor = weak.lock();
-            ContactDraft::Address* found = editor ? addressOf(*editor, id) : nullptr;
-            if (!found)
-                return;
-            *found = changed;
-            editor->draftEdited();
-            if (self)
-                self->refreshBlock(id);
-        });
+    AddressBinding binding;
+    binding.owner = m_editor.get();
+    binding.read = [weak, id]() -> std::optional<ContactDraft::Address> {
+        const std::shared_ptr<ContactEditor> editor = weak.lock();
+        ContactDraft::Address* found = editor ? addressOf(*editor, id) : nullptr;
+        return found ? std::optional<ContactDraft::Address>(*found) : std::nullopt;
+    };
+    binding.write = [weak, id, self](const ContactDraft::Address& changed) {
+        const std::shared_ptr<ContactEditor> editor = weak.lock();
+        ContactDraft::Address* found = editor ? addressOf(*editor, id) : nullptr;
+        if (!found)
+            return;
+        *found = changed;
+        editor->draftEdited();
+        if (self)
+            self->refreshBlock(id);
+    };
+    AddressPaste::streetChanged(text, binding);
 }
 
 void AddressSection::refreshBlock(const QString& id)

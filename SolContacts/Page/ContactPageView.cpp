@@ -239,9 +239,14 @@ void ContactPageView::setExtras(QWidget* extras, const QString& key)
     if (m_extras != extras) {
         if (m_extras)
             m_extras->hide();
+        if (m_extras)
+            m_extras->removeEventFilter(this);
         m_extras = extras;
-        if (extras)
+        if (extras) {
             extras->setParent(m_doc);
+            // The extras grow with what they hold (a longer note).
+            extras->installEventFilter(this);
+        }
     }
     if (!extras)
         return;
@@ -291,6 +296,10 @@ void ContactPageView::showAddMenu()
 
 bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_extras && event->type() == QEvent::LayoutRequest) {
+        relayout();
+        return false;
+    }
     auto* label = qobject_cast<QLabel*>(watched);
     if (!label)
         return QWidget::eventFilter(watched, event);

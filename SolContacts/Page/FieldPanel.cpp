@@ -6,11 +6,24 @@
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
 
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContactsKit/Model/ExLabel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace sol {
@@ -29,6 +42,32 @@ QColor secondary(const QWidget* w, bool onPoster)
     return onPoster ? QColor(255, 255, 255, 191) : w->palette().color(QPalette::PlaceholderText);
 }
 
+// Fainter than the label: an entry that no longer reaches the person.
+QColor tertiary(const QWidget* w, bool onPoster)
+{
+    QColor c = secondary(w, onPoster);
+    c.setAlphaF(c.alphaF() * 0.6f);
+    return c;
+}
+
+// The labels a kind's entries may take; none for the birthday.
+QStringList labelsOf(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::phone: return ContactDraft::phoneLabels();
+    case FieldKind::email: return ContactDraft::emailLabels();
+    case FieldKind::url: return ContactDraft::urlLabels();
+    case FieldKind::address: return ContactDraft::addressLabels();
+    case FieldKind::birthday: return {};
+    }
+    return {};
+}
+
+bool inlineKind(std::optional<FieldKind> kind)
+{
+    return kind == FieldKind::phone || kind == FieldKind::email || kind == FieldKind::url;
+}
+
 } // namespace
 
 // -------------------------------------------------------------------- FieldRow
@@ -38,6 +77,7 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(fonts::ofSize(13));
+    m_label->installEventFilter(this);
     m_value = new QLabel(this);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setFont(fonts::ofSize(13));
@@ -57,10 +97,18 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
                  {RoundButton::Glyph::video, "FaceTime"}};
     for (const auto& s : specs)
         m_buttons.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), 13, this));
+    m_singleClick = new QTimer(this);
+    m_singleClick->setSingleShot(true);
+    m_singleClick->setInterval(QApplication::doubleClickInterval());
+    connect(m_singleClick, &QTimer::timeout, this, &FieldRow::openValue);
 }
 
 void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
 {
+    // An open editor survives a reload that shows the same entry, with what
+    // the user typed; any other entry drops it without sending anything.
+    if (m_editingID && !(row.type != PanelRow::Type::link && row.item.id == *m_editingID))
+        dropEditor();
     m_kind = kind;
     m_row = row;
     m_url.reset();
@@ -104,10 +152,31 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         }
         break;
     }
-    // A former entry reads faint, like the label.
-    if (row.type != PanelRow::Type::link && row.item.isFormer())
-        setTextColor(m_value, secondary(this, m_onPoster));
+    applyFormerLook();
+    if (m_editor)
+        m_value->hide();
     layoutChildren();
+}
+
+void FieldRow::applyFormerLook()
+{
+    if (!m_row || m_row->type == PanelRow::Type::link)
+        return;
+    const bool former = m_row->item.isFormer();
+    if (former) {
+        setTextColor(m_value, tertiary(this, m_onPoster));
+        setTextColor(m_label, tertiary(this, m_onPoster));
+    }
+    // Dimmed, yet they still work: a former number may still be called.
+    for (RoundButton* b : m_buttons) {
+        if (former) {
+            auto* effect = new QGraphicsOpacityEffect(b);
+            effect->setOpacity(0.35);
+            b->setGraphicsEffect(effect);
+        } else if (b->graphicsEffect()) {
+            b->setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 void FieldRow::setOnPoster(bool onPoster) { m_onPoster = onPoster; }
@@ -134,6 +203,8 @@ void FieldRow::layoutChildren()
         m_value->setGeometry(0, 16, w - 130, 20);
         for (int i = 0; i < 3; ++i)
             m_buttons[i]->setGeometry(w - 34 - 40 * (2 - i), 1, 34, 34);
+        if (m_editor)
+            m_editor->setGeometry(m_value->geometry().adjusted(-4, -3, 4, 3));
         return;
     }
     m_label->setFont(fonts::ofSize(13));
@@ -145,17 +216,226 @@ void FieldRow::layoutChildren()
     m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : 70), height());
     if (!m_open->isHidden())
         m_open->setGeometry(w - 64, -2, 64, 22);
+    if (m_editor)
+        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(20, m_value->fontMetrics().height() + 2))
+                                  .adjusted(-4, -3, 4, 3));
 }
 
 bool FieldRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_value && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_editor && m_editor) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                finishEditing(false);
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                finishEditing(true);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // A click elsewhere or Tab ends the edit as Return does; a
+            // context menu of the editor itself does not.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                QTimer::singleShot(0, this, [this, editor = QPointer<QLineEdit>(m_editor)] {
+                    if (editor && editor == m_editor && !editor->hasFocus())
+                        finishEditing(true);
+                });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_value) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_singleClick->stop();
+            beginEditing();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A drag that selected text is a selection, not a click.
+            if (mouse->button() == Qt::LeftButton && !m_value->hasSelectedText() && m_url)
+                m_singleClick->start();
+        }
+    } else if (watched == m_label && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        // A drag that selected text is a selection, not a click.
-        if (mouse->button() == Qt::LeftButton && !m_value->hasSelectedText())
-            openValue();
+        // A click on the label of an editable row opens its menu under it.
+        if (mouse->button() == Qt::LeftButton && m_kind && m_row && m_row->type != PanelRow::Type::link) {
+            QMenu* menu = makeMenu(this);
+            if (menu) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + 2)));
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FieldRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeMenu(this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void FieldRow::send(const FieldEdit& edit)
+{
+    if (m_onEdit)
+        m_onEdit(edit, this);
+}
+
+void FieldRow::beginEditing()
+{
+    if (!m_kind || !m_row || m_row->type == PanelRow::Type::link)
+        return;
+    if (inlineKind(m_kind))
+        beginInlineEdit(m_row->item.value, m_row->item.id);
+    else if (m_kind == FieldKind::address)
+        send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Address{m_row->item.id}}}});
+    else if (m_kind == FieldKind::birthday)
+        send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}});
+}
+
+void FieldRow::beginInlineEdit(const QString& value, const QString& id)
+{
+    if (id.isEmpty() || m_editor)
+        return;
+    m_editor = new QLineEdit(value, this);
+    m_editor->setFont(m_value->font());
+    m_editor->installEventFilter(this);
+    m_editingID = id;
+    m_value->hide();
+    layoutChildren();
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+    m_editor->selectAll();
+}
+
+void FieldRow::dropEditor()
+{
+    if (!m_editor)
+        return;
+    QLineEdit* editor = m_editor;
+    m_editor = nullptr;
+    m_editingID.reset();
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    m_value->show();
+}
+
+void FieldRow::finishEditing(bool commit)
+{
+    if (!m_editor || !m_editingID)
+        return;
+    const QString id = *m_editingID;
+    const QString text = m_editor->text().trimmed();
+    const bool hadFocus = m_editor->hasFocus();
+    dropEditor();
+    // The page takes the keys back, so its keyboard cursor goes on working.
+    if (hadFocus)
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* page = qobject_cast<ContactPageView*>(w)) {
+                page->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
+        return;
+    if (text == m_row->item.value)
+        return;
+    if (text.isEmpty()) {
+        send(FieldEdit{FieldEdit::Delete{*m_kind, id}});
+        return;
+    }
+    // Shown at once; the reload after the write confirms it.
+    m_value->setText(text);
+    m_row->item.value = text;
+    send(FieldEdit{FieldEdit::Value{*m_kind, id, text}});
+}
+
+QMenu* FieldRow::makeMenu(QWidget* parent)
+{
+    if (!m_row)
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    if (m_row->type == PanelRow::Type::link)
+        linkMenu(menu);
+    else
+        fieldMenu(menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void FieldRow::fieldMenu(QMenu* menu)
+{
+    const ContactCard::Item& item = m_row->item;
+    const bool hasID = !item.id.isEmpty();
+    const std::optional<FieldKind> kind = m_kind;
+    QPointer<FieldRow> self(this);
+    const QString id = item.id;
+    if (kind == FieldKind::birthday || (kind && hasID)) {
+        menu->addAction(QStringLiteral("Edit"), this, [self] {
+            if (self)
+                self->beginEditing();
+        });
+        const QStringList labels = labelsOf(*kind);
+        if (!labels.isEmpty()) {
+            QMenu* sub = menu->addMenu(QStringLiteral("Label"));
+            for (const QString& label : labels) {
+                QAction* a = sub->addAction(ContactDraft::labelName(label), this, [self, kind, id, label] {
+                    if (self)
+                        self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
+                });
+                a->setCheckable(true);
+                a->setChecked(ContactDraft::labelName(label) == item.label);
+            }
+        }
+    }
+    // Former marks are kept in the labels of phones, e-mail, web and postal
+    // addresses only; the list cannot mark any other entry.
+    if (hasID && kind && *kind != FieldKind::birthday) {
+        if (item.isFormer())
+            menu->addAction(QStringLiteral("Mark as Current"), this, [self, id] {
+                if (self)
+                    self->send(FieldEdit{FieldEdit::Former{false, id}});
+            });
+        else
+            menu->addAction(QStringLiteral("Mark as Former (ex-%1)")
+                                .arg(item.label.isEmpty() ? ExLabel::fallback : item.label),
+                            this, [self, id] {
+                                if (self)
+                                    self->send(FieldEdit{FieldEdit::Former{true, id}});
+                            });
+    }
+    const QString value = item.value;
+    menu->addAction(QStringLiteral("Copy"), this, [value] { QApplication::clipboard()->setText(value); });
+    if (kind && (hasID || *kind == FieldKind::birthday)) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Delete ") + sol::title(*kind), this, [self, kind, id] {
+            if (self)
+                self->send(FieldEdit{FieldEdit::Delete{*kind, id}});
+        });
+    }
+}
+
+void FieldRow::linkMenu(QMenu* menu)
+{
+    const LinkedAccount link = m_row->link;
+    if (const std::optional<QUrl> web = link.webURL()) {
+        const QUrl url = *web;
+        menu->addAction(QStringLiteral("Open in Browser"), this, [url] { page::openAddress(url); });
+        menu->addAction(QStringLiteral("Copy Link"), this,
+                        [url] { QApplication::clipboard()->setText(url.toString(QUrl::FullyEncoded)); });
+    }
+    const QString handle = link.cleanHandle();
+    menu->addAction(usesPhoneNumber(link.service) ? QStringLiteral("Copy Number") : QStringLiteral("Copy Username"),
+                    this, [handle] { QApplication::clipboard()->setText(handle); });
 }
 
 void FieldRow::openValue()

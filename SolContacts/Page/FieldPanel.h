@@ -9,7 +9,10 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace sol {
@@ -42,13 +45,36 @@ public:
     // A click on the value: opens the row's link when it has one.
     void openValue();
 
+    // Editing. A double click, "Edit" and Return on the page's cursor begin
+    // it: phones, e-mail and web addresses open the inline editor; an
+    // address or the birthday asks for the quick-edit popover.
+    void beginEditing();
+    // Opens the inline editor on the text; only for an entry with an
+    // identifier, and only when no editor is open.
+    void beginInlineEdit(const QString& value, const QString& id);
+    // Closes the inline editor; with commit, a changed text is sent as a
+    // value edit and an emptied one as a delete.
+    void finishEditing(bool commit);
+    QLineEdit* editor() const { return m_editor; }
+    const std::optional<QString>& editingID() const { return m_editingID; }
+
+    // The row's context menu as it would open now (owned by `parent`);
+    // nullptr for a row without one.
+    QMenu* makeMenu(QWidget* parent);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void layoutChildren();
     void openLink();
+    void send(const FieldEdit& edit);
+    void applyFormerLook();
+    void dropEditor();
+    void fieldMenu(QMenu* menu);
+    void linkMenu(QMenu* menu);
 
     QLabel* m_label;
     QLabel* m_value;
@@ -60,6 +86,10 @@ private:
     std::optional<FieldKind> m_kind;
     bool m_onPoster = false;
     EditSink m_onEdit;
+    QLineEdit* m_editor = nullptr;
+    std::optional<QString> m_editingID;
+    // A single click on the value waits until a double click is ruled out.
+    QTimer* m_singleClick;
 };
 
 class PanelBox : public QWidget

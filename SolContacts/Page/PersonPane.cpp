@@ -5,6 +5,8 @@
 #include "SolContacts/Editor/ContactEditorFrames.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Page/NotePanel.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -59,6 +61,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_router = new PageEditRouter(list, PersonWrites(), this);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
@@ -67,6 +70,8 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     auto* extras = new QVBoxLayout(m_extras);
     extras->setContentsMargins(0, 0, 0, 0);
     extras->setSpacing(14);
+    m_notes = new NotePanel(list, m_router->writes());
+    extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
     extras->addWidget(new Panel(QStringLiteral("Circle"), nullptr, m_picker));
     m_accountsSlot = new QVBoxLayout;
@@ -152,6 +157,7 @@ void PersonPane::applyPage()
                       m_posterImage,
                       m_poster ? m_poster->focus : Poster::defaultFocus()};
     m_page->configure(value);
+    m_notes->setPerson(m_person->id(), m_list.cardsVersion());
     m_archive->setOn(current ? current->hidden() : m_person->hidden());
     m_page->setExtras(m_extras, extrasKey());
     emit pageUpdated();
@@ -239,10 +245,9 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
     self->applyPage();
 }
 
-void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget*)
+void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
-    // Routing of edits to the list and the quick-edit popover joins here.
-    pageLog().log(QStringLiteral("page edit on %1: %2").arg(personID, describe(edit)));
+    m_router->handleEdit(edit, personID, anchor);
 }
 
 QCoro::Task<void> PersonPane::toggleEditing()

@@ -24,6 +24,8 @@ class CheckRow;
 class CirclePicker;
 class InlineContactEditor;
 class DetailActions;
+class NotePanel;
+class PageEditRouter;
 class PeopleList;
 
 class PersonPane : public QWidget
@@ -47,6 +49,7 @@ public:
 
     ContactPageView* page() const { return m_page; }
     CirclePicker* circlePicker() const { return m_picker; }
+    NotePanel* notePanel() const { return m_notes; }
     // Where the accounts section goes.
     QVBoxLayout* accountsSlot() const { return m_accountsSlot; }
     CheckRow* archiveSwitch() const { return m_archive; }
@@ -57,6 +60,8 @@ public:
 
     // The inline contact editor while the person's card is being edited.
     InlineContactEditor* inlineEditor() const { return m_inlineEditor; }
+    // Where the page's edits go.
+    PageEditRouter* editRouter() const { return m_router; }
 
 signals:
     // After a load changed what the page shows.
@@ -78,8 +83,10 @@ private:
     PeopleList& m_list;
     DetailActions& m_actions;
     PhotoStore m_store;
+    PageEditRouter* m_router;
     ContactPageView* m_page;
     QWidget* m_extras;
+    NotePanel* m_notes;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
     CheckRow* m_archive;

@@ -1,0 +1,247 @@
+#include "SolContacts/Page/NotePanel.h"
+
+#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/ListAction.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+// White space and line breaks at both ends.
+QString trimmedNote(const QString& text) { return text.trimmed(); }
+
+} // namespace
+
+NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
+    : QWidget(parent), m_list(list), m_writes(std::move(writes))
+{
+    m_content = new QWidget;
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(4);
+    m_loading = new QLabel(QStringLiteral("Loading\u2026"));
+    m_loading->setForegroundRole(QPalette::PlaceholderText);
+    content->addWidget(m_loading);
+    m_editor = new QPlainTextEdit;
+    m_editor->setPlaceholderText(QStringLiteral("Add a note"));
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->viewport()->setAutoFillBackground(false);
+    m_editor->setBackgroundVisible(false);
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_editor->installEventFilter(this);
+    content->addWidget(m_editor);
+    m_failedLabel = new QLabel;
+    m_failedLabel->setWordWrap(true);
+    QFont caption = m_failedLabel->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_failedLabel->setFont(caption);
+    QPalette red = m_failedLabel->palette();
+    red.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
+    m_failedLabel->setPalette(red);
+    content->addWidget(m_failedLabel);
+
+    m_accessory = new QWidget;
+    auto* accessory = new QHBoxLayout(m_accessory);
+    accessory->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(40, 8);
+    m_revert = new QPushButton(QStringLiteral("Revert"));
+    m_save = new QPushButton(QStringLiteral("Save"));
+    for (QPushButton* b : {m_revert, m_save})
+        b->setFlat(true);
+    accessory->addWidget(m_progress);
+    accessory->addWidget(m_revert);
+    accessory->addWidget(m_save);
+    connect(m_revert, &QPushButton::clicked, this, &NotePanel::revert);
+    connect(m_save, &QPushButton::clicked, this, &NotePanel::save);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new Panel(QStringLiteral("Note"), m_accessory, m_content));
+
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        fitEditor();
+        refresh();
+    });
+    refresh();
+}
+
+NotePanel::~NotePanel()
+{
+    // Going away with unsaved text saves it; the write does not need the panel.
+    if (isDirty()) {
+        PeopleList* list = &m_list;
+        const QString text = trimmedNote(m_editor->toPlainText());
+        const QString id = m_personID;
+        startListAction(m_list, [writes = m_writes, list, text, id] {
+            return writes.run(id, [list, text, id] { return list->setNote(text, id); });
+        });
+    }
+}
+
+QString NotePanel::text() const { return m_editor->toPlainText(); }
+
+bool NotePanel::isDirty() const { return m_saved && m_editor->toPlainText() != *m_saved; }
+
+void NotePanel::setPerson(const QString& personID, int version)
+{
+    if (personID == m_personID && version == m_version)
+        return;
+    if (personID != m_personID) {
+        // The unsaved text belongs to the person it was typed for.
+        if (isDirty())
+            save();
+        ++m_personGeneration;
+        m_saving = 0;
+        m_saved.reset();
+        m_failed.reset();
+        const QSignalBlocker quiet(m_editor);
+        m_editor->clear();
+    }
+    m_personID = personID;
+    m_version = version;
+    refresh();
+    load(++m_loadGeneration);
+}
+
+QCoro::Task<void> NotePanel::load(quint64 generation)
+{
+    QPointer<NotePanel> self(this);
+    std::optional<QString> note;
+    std::optional<QString> error;
+    try {
+        auto read = m_list.note(m_personID);
+        note = co_await std::move(read);
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+    if (!self || self->m_loadGeneration != generation)
+        co_return;
+    if (error) {
+        m_failed = QStringLiteral("Couldn't read the note: ") + *error;
+    } else {
+        const QString read = note.value_or(QString());
+        // Typing made during the read stays; Revert and Save then compare
+        // it with the note just read.
+        if (!isDirty()) {
+            const QSignalBlocker quiet(m_editor);
+            m_editor->setPlainText(read);
+        }
+        m_saved = read;
+        m_failed.reset();
+    }
+    fitEditor();
+    refresh();
+}
+
+void NotePanel::save()
+{
+    if (!m_saved)
+        return;
+    const QString text = trimmedNote(m_editor->toPlainText());
+    ++m_saving;
+    refresh();
+    write(text, m_personID, m_personGeneration);
+}
+
+QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration)
+{
+    QPointer<NotePanel> self(this);
+    PeopleList* list = &m_list;
+    std::optional<QString> error;
+    try {
+        // After the person's earlier writes, notes and field edits alike.
+        auto run = m_writes.run(personID, [list, text, personID] { return list->setNote(text, personID); });
+        co_await std::move(run);
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+    // Another person is shown now: this write is no business of the panel's.
+    if (!self || self->m_personGeneration != personGeneration)
+        co_return;
+    m_saving = std::max(0, m_saving - 1);
+    if (error) {
+        m_failed = QStringLiteral("Couldn't save the note: ") + *error;
+    } else {
+        m_saved = text;
+        if (trimmedNote(m_editor->toPlainText()) == text && m_editor->toPlainText() != text) {
+            const QSignalBlocker quiet(m_editor);
+            m_editor->setPlainText(text);
+            fitEditor();
+        }
+        m_failed.reset();
+    }
+    refresh();
+}
+
+void NotePanel::revert()
+{
+    {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setPlainText(m_saved.value_or(QString()));
+    }
+    m_editor->clearFocus();
+    fitEditor();
+    refresh();
+}
+
+void NotePanel::refresh()
+{
+    m_loading->setVisible(!m_saved && !m_failed);
+    m_editor->setVisible(m_saved.has_value());
+    m_failedLabel->setVisible(m_failed.has_value());
+    m_failedLabel->setText(m_failed.value_or(QString()));
+    m_progress->setVisible(saving());
+    const bool buttons = !saving() && isDirty();
+    m_revert->setVisible(buttons);
+    m_save->setVisible(buttons);
+    updateGeometry();
+}
+
+void NotePanel::fitEditor()
+{
+    // The editor grows with its text instead of scrolling.
+    const int width = std::max(50, m_editor->viewport()->width());
+    QTextDocument* doc = m_editor->document();
+    doc->setTextWidth(width);
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    const int h = std::max(40, lines * m_editor->fontMetrics().lineSpacing() + 12);
+    if (m_editor->height() != h) {
+        m_editor->setFixedHeight(h);
+        updateGeometry();
+    }
+}
+
+bool NotePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut && isDirty())
+        save();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotePanel::hideEvent(QHideEvent* event)
+{
+    if (isDirty())
+        save();
+    QWidget::hideEvent(event);
+}
+
+} // namespace sol

@@ -1,0 +1,86 @@
+#pragma once
+// The "Note" panel of the person page: the merged note of the person's
+// cards, edited in place. It loads the note for each person and cards
+// version, keeps what the user typed through a reload of the same person,
+// and saves on Save, when the editor loses focus, when another person is
+// shown and when it goes away. A person's note is only ever written to that
+// person, and one person's note writes run in order, after the person's
+// other page writes.
+#include "SolContacts/Page/PersonWrites.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace sol {
+
+class PeopleList;
+
+class NotePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent = nullptr);
+    ~NotePanel() override;
+
+    // Shows the person's note for this cards version. Another person first
+    // saves the unsaved text of the one shown so far, to that person.
+    void setPerson(const QString& personID, int version);
+
+    const QString& personID() const { return m_personID; }
+    // The note as last read or written; absent until the first read.
+    const std::optional<QString>& saved() const { return m_saved; }
+    QString text() const;
+    const std::optional<QString>& failed() const { return m_failed; }
+    bool saving() const { return m_saving > 0; }
+    bool isDirty() const;
+
+    void save();
+    void revert();
+
+    QPlainTextEdit* editor() const { return m_editor; }
+    QLabel* loadingLabel() const { return m_loading; }
+    QLabel* failedLabel() const { return m_failedLabel; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* revertButton() const { return m_revert; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QCoro::Task<void> load(quint64 generation);
+    QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration);
+    void refresh();
+    void fitEditor();
+
+    PeopleList& m_list;
+    PersonWrites m_writes;
+    QString m_personID;
+    int m_version = -1;
+    // Raised by every load; a read that comes back under an older one is
+    // dropped.
+    quint64 m_loadGeneration = 0;
+    // Raised at every change of person; a write that ends under an older
+    // one leaves the panel alone.
+    quint64 m_personGeneration = 0;
+    std::optional<QString> m_saved;
+    std::optional<QString> m_failed;
+    int m_saving = 0;
+
+    QWidget* m_content;
+    QLabel* m_loading;
+    QPlainTextEdit* m_editor;
+    QLabel* m_failedLabel;
+    QWidget* m_accessory;
+    QProgressBar* m_progress;
+    QPushButton* m_revert;
+    QPushButton* m_save;
+};
+
+} // namespace sol

@@ -1,0 +1,70 @@
+#include "SolContacts/Page/PageEditRouter.h"
+
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/ListAction.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace sol {
+
+PageEditRouter::PageEditRouter(PeopleList& list, PersonWrites writes, QWidget* window)
+    : QObject(window), m_list(list), m_writes(std::move(writes)), m_window(window)
+{
+}
+
+QMessageBox* PageEditRouter::pendingQuestion() const { return m_question; }
+
+QString PageEditRouter::deleteQuestion(FieldKind kind)
+{
+    if (kind == FieldKind::birthday)
+        return QStringLiteral("Delete the birthday?");
+    return QStringLiteral("Delete this %1?").arg(title(kind).toLower());
+}
+
+void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
+{
+    PersonPane::pageLog().log(QStringLiteral("page edit on %1: %2").arg(personID, describe(edit)));
+    if (const auto* del = std::get_if<FieldEdit::Delete>(&edit.edit)) {
+        if (m_question)
+            m_question->close();
+        auto* box = new QMessageBox(QMessageBox::Warning, QString(), deleteQuestion(del->kind), QMessageBox::NoButton,
+                                    m_window ? m_window->window() : nullptr);
+        box->setInformativeText(QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
+        QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        m_question = box;
+        connect(box, &QMessageBox::finished, this, [this, box, remove, edit, personID] {
+            if (box->clickedButton() == remove)
+                write(edit, personID);
+        });
+        box->open();
+        return;
+    }
+    if (const auto* popover = std::get_if<FieldEdit::Popover>(&edit.edit)) {
+        QuickEditView::present(popover->mode, personID, m_list, m_writes, anchor);
+        return;
+    }
+    write(edit, personID);
+}
+
+void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
+{
+    PeopleList* list = &m_list;
+    PersonWrites writes = m_writes;
+    // Runs to its end, and reports a failure, even when another person is
+    // shown meanwhile or the page is gone.
+    startListAction(m_list, [list, writes, edit, personID] {
+        return writes.run(personID, [list, edit, personID]() -> QCoro::Task<void> {
+            if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit))
+                return list->setFormer(former->on, former->id, personID);
+            return list->update(personID, [edit](ContactDraft& draft) { apply(draft, edit); });
+        });
+    });
+}
+
+} // namespace sol

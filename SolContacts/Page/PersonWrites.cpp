@@ -1,0 +1,68 @@
+#include "SolContacts/Page/PersonWrites.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <exception>
+
+namespace sol {
+
+struct PersonWrites::State
+{
+    struct Tail
+    {
+        quint64 ticket = 0;
+        QFuture<void> done;
+    };
+    // The last write queued for each person.
+    QHash<QString, Tail> tails;
+    quint64 next = 0;
+};
+
+namespace {
+
+QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString personID, PersonWrites::Work work);
+
+} // namespace
+
+PersonWrites::PersonWrites() : m_state(std::make_shared<State>()) {}
+
+bool PersonWrites::busy(const QString& personID) const { return m_state->tails.contains(personID); }
+
+QCoro::Task<void> PersonWrites::run(QString personID, Work work) const
+{
+    return runAfter(m_state, std::move(personID), std::move(work));
+}
+
+namespace {
+
+QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString personID, PersonWrites::Work work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    std::optional<QFuture<void>> previous;
+    if (auto it = state->tails.constFind(personID); it != state->tails.constEnd())
+        previous = it->done;
+    const quint64 ticket = ++state->next;
+    state->tails.insert(personID, {ticket, promise->future()});
+
+    if (previous && !previous->isFinished())
+        co_await *previous;
+    std::exception_ptr error;
+    try {
+        auto task = work();
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    promise->finish();
+    if (auto it = state->tails.find(personID); it != state->tails.end() && it->ticket == ticket)
+        state->tails.erase(it);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
+} // namespace sol

@@ -1,0 +1,114 @@
+#pragma once
+// The quick-edit popover of the person page: adds a phone, e-mail, web or
+// postal address, edits an address, the name and work texts, or the
+// birthday. It reads the card's draft when it opens and lets the user change
+// a copy; Save writes the user's change onto the card as it is then, after
+// the person's earlier writes, and closes. At most one is open at a time.
+#include "SolContacts/Page/FieldEdit.h"
+#include "SolContacts/Page/PersonWrites.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace sol {
+
+class LabelMenu;
+class PeopleList;
+
+class QuickEditView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuickEditView(QuickEditMode mode, QString personID, PeopleList& list, PersonWrites writes,
+                  QWidget* parent = nullptr);
+
+    // Closes the popover shown before, then shows a new one under the anchor.
+    static QuickEditView* present(const QuickEditMode& mode, const QString& personID, PeopleList& list,
+                                  const PersonWrites& writes, QWidget* anchor);
+    // The popover shown last while it is open.
+    static QuickEditView* current();
+
+    static QString title(const QuickEditMode& mode);
+
+    const QuickEditMode& mode() const { return m_mode; }
+    const QString& personID() const { return m_personID; }
+    const std::optional<ContactDraft>& draft() const { return m_draft; }
+    bool saving() const { return m_saving; }
+    const std::optional<QString>& errorMessage() const { return m_error; }
+    bool loaded() const { return m_draft.has_value(); }
+
+    // What the user edits; the widgets of each form.
+    const ContactDraft::Field& newField() const { return m_newField; }
+    const ContactDraft::Address& newAddress() const { return m_newAddress; }
+    LabelMenu* labelMenu() const { return m_labelMenu; }
+    QLineEdit* valueField() const { return m_value; }
+    QPlainTextEdit* streetField() const { return m_street; }
+    QLineEdit* field(const QString& placeholder) const;
+    QCheckBox* birthdayToggle() const { return m_hasBirthday; }
+    QDateEdit* dateField() const { return m_date; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+    QLabel* goneLabel() const { return m_gone; }
+
+    void save();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCoro::Task<void> load();
+    QCoro::Task<void> write();
+    void buildForm();
+    void buildFieldForm(FieldKind kind);
+    void buildAddressForm(const ContactDraft::Address& address);
+    void buildNamesForm();
+    void buildBirthdayForm();
+    void showAddress(const ContactDraft::Address& address);
+    std::optional<ContactDraft::Address> editedAddress() const;
+    void setEditedAddress(const ContactDraft::Address& address);
+    void refresh();
+    // The change Save makes to the card as it is when the write runs.
+    std::function<void(ContactDraft&)> change() const;
+
+    QuickEditMode m_mode;
+    QString m_personID;
+    PeopleList& m_list;
+    PersonWrites m_writes;
+    std::optional<ContactDraft> m_draft;
+    ContactDraft::Field m_newField;
+    ContactDraft::Address m_newAddress;
+    bool m_saving = false;
+    std::optional<QString> m_error;
+
+    QVBoxLayout* m_layout;
+    QProgressBar* m_busy;
+    QWidget* m_form = nullptr;
+    QLabel* m_errorLabel;
+    QLabel* m_gone = nullptr;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
+    LabelMenu* m_labelMenu = nullptr;
+    QLineEdit* m_value = nullptr;
+    QPlainTextEdit* m_street = nullptr;
+    QLineEdit* m_city = nullptr;
+    QLineEdit* m_state = nullptr;
+    QLineEdit* m_zip = nullptr;
+    QLineEdit* m_country = nullptr;
+    QList<QLineEdit*> m_fields;
+    QCheckBox* m_hasBirthday = nullptr;
+    QDateEdit* m_date = nullptr;
+};
+
+} // namespace sol

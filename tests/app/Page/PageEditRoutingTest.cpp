@@ -1,0 +1,227 @@
+// Edits made on the person page, through the pane to the card on disk: the
+// deletion question, the order of one person's writes, former marks and the
+// quick-edit popover.
+#include "Platform/ContactStore/Labels.h"
+#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "tests/app/AppFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace sol::test {
+namespace {
+
+class PageEditRoutingTest : public AppFixture
+{
+protected:
+    PageEditRoutingTest()
+    {
+        writeFile("home/qi.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
+                                 "TEL;TYPE=CELL:555 0101\r\nTEL;TYPE=WORK:555 0102\r\n"
+                                 "EMAIL;TYPE=HOME:qi@example.org\r\n"
+                                 "ADR;TYPE=HOME:;;1 Elm St;Accord;NY;12404;USA\r\n"
+                                 "BDAY:1980-05-04\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        id = idOf("Qi Quill");
+        pane = std::make_unique<PersonPane>(list(), actions);
+        pane->resize(520, 900);
+        pane->showPerson(*list().person(id));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, 5000));
+    }
+
+    ~PageEditRoutingTest() override
+    {
+        if (QuickEditView* v = QuickEditView::current())
+            v->close();
+        QTest::qWait(1);
+    }
+
+    ContactDraft draft() { return *tasks::waitFor(list().draft(id)); }
+
+    // Waits until the person's writes have ended and the pane has reloaded.
+    bool settle()
+    {
+        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        QTest::qWait(20);
+        return done;
+    }
+
+    void send(const FieldEdit& edit) { pane->editRouter()->handleEdit(edit, id, pane.get()); }
+
+    FieldPanel* panel(const QString& title)
+    {
+        for (FieldPanel* p : pane->page()->panels())
+            if (p->title() == title)
+                return p;
+        return nullptr;
+    }
+
+    DetailActions actions;
+    std::unique_ptr<PersonPane> pane;
+    QString id;
+};
+
+TEST_F(PageEditRoutingTest, AnInlineChangeKeepsTheEntryAndTwoInARowBothReachTheCard)
+{
+    const ContactDraft before = draft();
+    const QList<FieldRow*> rows = panel("Phone")->rows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const auto& [row, text] : {std::pair{rows[0], "555 0111"}, std::pair{rows[1], "555 0122"}}) {
+        row->beginEditing();
+        row->editor()->setText(QString::fromLatin1(text));
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(settle());
+    const ContactDraft after = draft();
+    ASSERT_EQ(after.phones.size(), 2);
+    EXPECT_EQ(after.phones[0].value, "555 0111");
+    EXPECT_EQ(after.phones[1].value, "555 0122");
+    // Changed in place: same entries, same labels.
+    EXPECT_EQ(after.phones[0].id, before.phones[0].id);
+    EXPECT_EQ(after.phones[1].id, before.phones[1].id);
+    EXPECT_EQ(after.phones[1].label, labels::work);
+    EXPECT_EQ(panel("Phone")->rows()[1]->valueView()->text(), "555 0122");
+}
+
+TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
+{
+    const ContactDraft before = draft();
+    FieldRow* email = panel("Email")->rows()[0];
+    email->beginEditing();
+    email->editor()->clear();
+    QTest::keyClick(email->editor(), Qt::Key_Return);
+    QMessageBox* box = pane->editRouter()->pendingQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Delete this email?");
+    EXPECT_EQ(box->informativeText(), "To keep it but stop using it, choose Mark as Former instead.");
+    QStringList buttons;
+    for (QAbstractButton* b : box->buttons())
+        buttons.append(b->text());
+    EXPECT_TRUE(buttons.contains("Delete") && buttons.contains("Cancel")) << buttons.join(',').toStdString();
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Cancel") {
+            b->click();
+            break;
+        }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(draft(), before);
+
+    // The birthday: its own question, and Delete removes it.
+    send(FieldEdit{FieldEdit::Delete{FieldKind::birthday, QString()}});
+    box = pane->editRouter()->pendingQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Delete the birthday?");
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Delete") {
+            b->click();
+            break;
+        }
+    QTest::qWait(1);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(draft().birthday.has_value());
+}
+
+TEST_F(PageEditRoutingTest, MarkAsFormerRelabelsTheOneEntry)
+{
+    const ContactDraft before = draft();
+    send(FieldEdit{FieldEdit::Former{true, before.phones[1].id}});
+    ASSERT_TRUE(settle());
+    const ContactDraft after = draft();
+    EXPECT_EQ(after.phones[1].label, "ex-work");
+    EXPECT_EQ(after.phones[0].label, before.phones[0].label);
+    EXPECT_FALSE(list().actionError().has_value());
+
+    // An entry the card does not have fails openly, it is not a success.
+    send(FieldEdit{FieldEdit::Former{true, QStringLiteral("no-such-entry")}});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(list().actionError().has_value());
+}
+
+TEST_F(PageEditRoutingTest, AddPhoneDefaultsToMobileAndBlanksWriteNothing)
+{
+    const ContactDraft before = draft();
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
+    QPointer<QuickEditView> view = QuickEditView::current();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(QuickEditView::title(view->mode()), "Add Phone");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    EXPECT_EQ(view->labelMenu()->label(), labels::phoneMobile);
+    EXPECT_EQ(view->labelMenu()->text(), "mobile");
+    QTest::keyClicks(view->valueField(), "   ");
+    view->save();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(draft(), before);
+
+    // A number is appended, exactly as typed, with the chosen label.
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
+    view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    QTest::keyClicks(view->valueField(), " 555 0199");
+    ASSERT_TRUE(view->labelMenu()->choose("work"));
+    QTest::keyClick(view->valueField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(settle());
+    const ContactDraft after = draft();
+    ASSERT_EQ(after.phones.size(), 3);
+    EXPECT_EQ(after.phones[2].value, "555 0199");
+    EXPECT_EQ(after.phones[2].label, labels::work);
+}
+
+TEST_F(PageEditRoutingTest, APopoverSaveKeepsAnInlineEditMadeWhileItWasOpen)
+{
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}});
+    QPointer<QuickEditView> view = QuickEditView::current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    QLineEdit* company = view->field("Company");
+    ASSERT_NE(company, nullptr);
+    QTest::keyClicks(company, "Quill & Daughters");
+
+    // An inline edit goes out while the popover still holds the older draft.
+    const QString phoneID = draft().phones[0].id;
+    send(FieldEdit{FieldEdit::Value{FieldKind::phone, phoneID, "555 0177"}});
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(settle());
+    const ContactDraft after = draft();
+    EXPECT_EQ(after.organization, "Quill & Daughters");
+    EXPECT_EQ(after.phones[0].value, "555 0177");
+}
+
+TEST_F(PageEditRoutingTest, OneEditorAtATimeAndAnAddressPastedIntoIt)
+{
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}});
+    QPointer<QuickEditView> first = QuickEditView::current();
+    send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::address}}}});
+    QPointer<QuickEditView> view = QuickEditView::current();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    view->streetField()->setPlainText(QStringLiteral("418 larkspur avenue south Apt 6K , accord, NY"));
+    EXPECT_EQ(view->newAddress().street, "418 Larkspur Avenue South\nApt 6K");
+    EXPECT_EQ(view->field("City")->text(), "Accord");
+    EXPECT_EQ(view->field("State")->text(), "NY");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->field("Zip")->text() == "12404"; }, 5000));
+    view->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(settle());
+    const ContactDraft after = draft();
+    ASSERT_EQ(after.addresses.size(), 2);
+    EXPECT_EQ(after.addresses[1].street, "418 Larkspur Avenue South\nApt 6K");
+    EXPECT_EQ(after.addresses[1].postalCode, "12404");
+    EXPECT_EQ(after.addresses[1].label, labels::home);
+}
+
+} // namespace
+} // namespace sol::test
