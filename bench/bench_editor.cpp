@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -215,6 +216,7 @@ int grab(const QString& folder, int count)
     SolContactsApp app(std::make_shared<SystemAddressBook>(root));
     PeopleList& list = app.list();
     tasks::waitFor(list.load());
+    tasks::waitFor(app.sidecarTask());
 
     MainWindow window(app);
     window.resize(1400, 900);
@@ -256,8 +258,14 @@ int grab(const QString& folder, int count)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     save(window, folder + QStringLiteral("/editor-inline.png"));
     if (InlineContactEditor* editor = pane->inlineEditor()) {
-        editor->resize(editor->width(), 2600);
         save(*editor->form(), folder + QStringLiteral("/editor-inline-form.png"));
+        // The question a changed company asks (the cloud folder is ready by now).
+        QLineEdit* company = editor->form()->textField(QStringLiteral("Company"));
+        company->setText(QStringLiteral("Globex"));
+        emit company->textEdited(company->text());
+        editor->saveButton()->click();
+        if (QMessageBox* question = editor->prompts()->jobQuestion())
+            save(*question, folder + QStringLiteral("/editor-job-question.png"));
     }
     return 0;
 }

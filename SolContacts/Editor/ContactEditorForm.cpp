@@ -37,6 +37,20 @@ const TextField workFields[] = {
     {"Department", &ContactDraft::department},
 };
 
+// The title of a text field, in a column as wide as the widest title of
+// the form, so the fields of Name and Work line up.
+QLabel* formLabel(const QString& title)
+{
+    auto* label = new QLabel(title);
+    int widest = label->fontMetrics().horizontalAdvance(QStringLiteral("Account"));
+    for (const TextField& f : nameFields)
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString::fromLatin1(f.title)));
+    for (const TextField& f : workFields)
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString::fromLatin1(f.title)));
+    label->setMinimumWidth(widest + 4);
+    return label;
+}
+
 const SolLog& formLog()
 {
     static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("editor"));
@@ -107,7 +121,7 @@ void ContactEditorForm::rebuild()
         auto* form = new QFormLayout(m_accountSection);
         form->setContentsMargins(0, 0, 0, 0);
         m_account = new QComboBox;
-        form->addRow(QStringLiteral("Account"), m_account);
+        form->addRow(formLabel(QStringLiteral("Account")), m_account);
         connect(m_account, &QComboBox::activated, this, [this](int index) {
             const QVariant id = m_account->itemData(index);
             m_editor->draft().accountID = id.isNull() ? std::nullopt : std::optional<QString>(id.toString());
@@ -131,7 +145,7 @@ void ContactEditorForm::rebuild()
                 m_editor->draft().*member = text;
                 m_editor->draftEdited();
             });
-            form->addRow(title, edit);
+            form->addRow(formLabel(title), edit);
             m_textFields << edit;
         }
         addSection(header, box);
