@@ -1,6 +1,8 @@
 #include "SolContacts/Page/PersonPane.h"
 
 #include "SolContacts/Editor/CirclePicker.h"
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorFrames.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
 #include "SolContacts/Page/NotePanel.h"
@@ -92,6 +94,9 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     extras->addWidget(new Panel(std::nullopt, nullptr, m_archive));
     m_extras->hide();
 
+    connect(&actions, &DetailActions::editRequestsChanged, this, [this] {
+        tasks::detach(toggleEditing(), pageLog(), QStringLiteral("edit"));
+    });
     connect(&list, &PeopleList::cardsVersionChanged, this, [this] {
         if (m_person)
             loadCard(m_generation);
@@ -114,6 +119,7 @@ void PersonPane::showPerson(const Person& person)
     const bool other = !m_person || m_person->id() != person.id();
     m_person = person;
     if (other) {
+        closeEditor();
         ++m_generation;
         std::optional<CircleSuggestion> none;
         m_picker->setPerson(person.id(), none);
@@ -250,6 +256,61 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
 void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
     m_router->handleEdit(edit, personID, anchor);
+}
+
+QCoro::Task<void> PersonPane::toggleEditing()
+{
+    if (m_inlineEditor) {
+        closeEditor();
+        co_return;
+    }
+    if (!m_person)
+        co_return;
+    QPointer<PersonPane> self(this);
+    const quint64 generation = m_generation;
+    std::optional<ContactDraft> draft;
+    try {
+        auto read = m_list.draft(m_person->id());
+        draft = co_await std::move(read);
+    } catch (...) {
+        co_return; // no editor, no message
+    }
+    // A draft that comes after the selection moved on belongs to nobody shown.
+    if (!self || self->m_generation != generation || !draft || self->m_inlineEditor)
+        co_return;
+    self->openEditor(*draft);
+}
+
+void PersonPane::openEditor(const ContactDraft& draft)
+{
+    auto editor = ContactEditor::make(m_list, draft, true, m_store ? m_store() : nullptr);
+    QPointer<PersonPane> self(this);
+    const quint64 generation = m_generation;
+    // The former jobs may have changed.
+    editor->onSaved = [self, generation](const QString&) {
+        if (self && self->m_generation == generation && self->m_person)
+            self->loadSidecar(generation);
+    };
+    editor->onClose = [self] {
+        if (self)
+            self->closeEditor();
+    };
+    m_inlineEditor = new InlineContactEditor(editor);
+    layout()->addWidget(m_inlineEditor);
+    m_page->hide();
+    m_inlineEditor->setFocus();
+}
+
+void PersonPane::closeEditor()
+{
+    if (!m_inlineEditor)
+        return;
+    InlineContactEditor* editor = m_inlineEditor;
+    m_inlineEditor = nullptr;
+    editor->hide();
+    // Closing may be asked from inside the editor's own button.
+    editor->deleteLater();
+    m_page->show();
 }
 
 } // namespace sol

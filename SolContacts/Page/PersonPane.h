@@ -24,6 +24,7 @@ namespace sol {
 
 class CheckRow;
 class CirclePicker;
+class InlineContactEditor;
 class DetailActions;
 class NotePanel;
 class PageEditRouter;
@@ -61,6 +62,8 @@ public:
 
     static const SolLog& pageLog();
 
+    // The inline contact editor while the person's card is being edited.
+    InlineContactEditor* inlineEditor() const { return m_inlineEditor; }
     // Where the page's edits go.
     PageEditRouter* editRouter() const { return m_router; }
     // ---- Pictures (PersonPanePictures.cpp) -----------------------------------
@@ -103,6 +106,11 @@ private:
     void raisePhotosVersion();
     void choosePosterFile();
     std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }
+    // The toolbar's Edit: reads the card's draft and opens the inline
+    // editor, or closes an open one without saving.
+    QCoro::Task<void> toggleEditing();
+    void openEditor(const ContactDraft& draft);
+    void closeEditor();
 
     PeopleList& m_list;
     DetailActions& m_actions;
@@ -128,6 +136,7 @@ private:
     DropTargets* m_dropTargets = nullptr;
     PhotosSection* m_photos = nullptr;
     QMessageBox* m_photoAlert = nullptr;
+    InlineContactEditor* m_inlineEditor = nullptr;
 };
 
 } // namespace sol

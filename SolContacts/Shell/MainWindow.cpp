@@ -7,6 +7,8 @@
 #include "SolContacts/Shell/Icons.h"
 #include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorFrames.h"
 #include "SolContacts/Shell/HeadingsColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/PeopleListPane.h"
@@ -336,7 +338,26 @@ void MainWindow::newContact()
     presentAddSheet();
 }
 
-void MainWindow::presentAddSheet() {}
+void MainWindow::presentAddSheet()
+{
+    if (!m_adding || m_addSheet)
+        return;
+    auto editor = ContactEditor::make(list(), *m_adding, false, m_app.photos());
+    QPointer<MainWindow> self(this);
+    editor->onSaved = [self](const QString& id) {
+        if (self)
+            self->m_nav->setSelection(id);
+    };
+    m_addSheet = new ContactEditorSheet(editor, this);
+    m_addSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_addSheet, &QDialog::finished, this, [this] { m_adding.reset(); });
+    m_addSheet->open();
+}
+
+ContactEditorSheet* MainWindow::addSheet() const
+{
+    return m_addSheet;
+}
 
 void MainWindow::setMergingPicked(const std::optional<DuplicateGroup>& group)
 {

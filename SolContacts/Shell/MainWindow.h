@@ -9,6 +9,7 @@
 #include "SolContactsKit/Model/Duplicates.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <optional>
 
 class QAction;
@@ -31,6 +32,7 @@ class PeopleListPane;
 class PeopleTable;
 class Sidebar;
 class SolContactsApp;
+class ContactEditorSheet;
 
 class MainWindow : public QMainWindow
 {
@@ -71,6 +73,8 @@ public:
     QMessageBox* actionErrorAlert() const { return m_errorBox; }
 
     const std::optional<ContactDraft>& adding() const { return m_adding; }
+    // The new-contact sheet while it is open.
+    ContactEditorSheet* addSheet() const;
     const std::optional<DuplicateGroup>& mergingPicked() const { return m_mergingPicked; }
     void setMergingPicked(const std::optional<DuplicateGroup>& group);
 
@@ -85,7 +89,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    // The contact editor sheet for m_adding; the editor is not built yet.
+    // The contact editor sheet for m_adding; its save selects the new person.
     void presentAddSheet();
     // The merge sheet over m_mergingPicked; the sheet is not built yet.
     void presentMergeSheet();
@@ -108,6 +112,7 @@ private:
     DetailActions* m_actions;
     LaunchHooks* m_hooks = nullptr;
     std::optional<ContactDraft> m_adding;
+    QPointer<ContactEditorSheet> m_addSheet;
     std::optional<DuplicateGroup> m_mergingPicked;
     double m_windowWidth = 10000;
 

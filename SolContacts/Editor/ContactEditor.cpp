@@ -1,0 +1,365 @@
+#include "SolContacts/Editor/ContactEditor.h"
+
+#include "Platform/ContactStore/Labels.h"
+#include "Platform/Error.h"
+#include "SolContactsKit/Model/ExLabel.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QUuid>
+
+namespace sol {
+
+namespace {
+
+const SolLog& editorLog()
+{
+    static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("editor"));
+    return log;
+}
+
+// Spaces and tabs at both ends; a line break is content.
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ContactEditor> ContactEditor::make(PeopleList& list, ContactDraft draft, bool inlineEditor,
+                                                   std::shared_ptr<ContactPhotos> store)
+{
+    return std::shared_ptr<ContactEditor>(new ContactEditor(list, std::move(draft), inlineEditor, std::move(store)));
+}
+
+ContactEditor::ContactEditor(PeopleList& list, ContactDraft draft, bool inlineEditor,
+                             std::shared_ptr<ContactPhotos> store)
+    : m_list(list), m_draft(std::move(draft)), m_inline(inlineEditor), m_store(std::move(store))
+{
+}
+
+ContactEditor::~ContactEditor() = default;
+
+void ContactEditor::draftEdited()
+{
+    emit draftChanged();
+}
+
+void ContactEditor::setDraft(const ContactDraft& draft)
+{
+    m_draft = draft;
+    emit draftChanged();
+    emit draftReplaced();
+}
+
+void ContactEditor::setErrorMessage(const std::optional<QString>& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void ContactEditor::setConfirmDelete(bool on)
+{
+    if (m_confirmDelete == on)
+        return;
+    m_confirmDelete = on;
+    emit confirmDeleteChanged();
+}
+
+void ContactEditor::setAskAboutJob(bool on)
+{
+    if (m_askAboutJob == on)
+        return;
+    m_askAboutJob = on;
+    emit askAboutJobChanged();
+}
+
+void ContactEditor::setSaving(bool on)
+{
+    if (m_saving == on)
+        return;
+    m_saving = on;
+    emit savingChanged();
+}
+
+void ContactEditor::jobsEdited()
+{
+    emit jobsChanged();
+}
+
+void ContactEditor::setNote(const QString& note)
+{
+    m_note = note;
+}
+
+QString ContactEditor::name() const
+{
+    QStringList parts;
+    if (!m_draft.givenName.isEmpty())
+        parts << m_draft.givenName;
+    if (!m_draft.familyName.isEmpty())
+        parts << m_draft.familyName;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ContactEditor::title() const
+{
+    return m_draft.id ? QStringLiteral("Edit Contact") : QStringLiteral("New Contact");
+}
+
+bool ContactEditor::canSave() const
+{
+    return !m_saving && !m_draft.isEmpty();
+}
+
+QList<ContactDraft::Field> ContactEditor::workEntries() const
+{
+    QList<ContactDraft::Field> out;
+    for (const QList<ContactDraft::Field>* list : {&m_draft.phones, &m_draft.emails})
+        for (const ContactDraft::Field& f : *list)
+            if (!f.isNew && f.label == labels::work)
+                out << f;
+    return out;
+}
+
+QString ContactEditor::jobQuestion() const
+{
+    return QStringLiteral("Keep %1 as a previous job?").arg(m_original ? m_original->organization : QString());
+}
+
+void ContactEditor::askOrSave()
+{
+    if (m_saving)
+        return;
+    const QString old = m_original ? trimBlanks(m_original->organization) : QString();
+    const QString now = trimBlanks(m_draft.organization);
+    if (old.isEmpty() || old == now || !m_store) {
+        startSave();
+        return;
+    }
+    for (const PastJob& job : std::as_const(m_jobs)) {
+        if (job.company == old) {
+            startSave();
+            return;
+        }
+    }
+    setAskAboutJob(true);
+}
+
+void ContactEditor::keepPreviousJob(bool markEx)
+{
+    setAskAboutJob(false);
+    if (m_original) {
+        PastJob job(m_original->organization, m_original->jobTitle, QString());
+        m_jobs.prepend(job);
+        emit jobsChanged();
+    }
+    if (markEx) {
+        for (QList<ContactDraft::Field>* list : {&m_draft.phones, &m_draft.emails})
+            for (ContactDraft::Field& f : *list)
+                if (!f.isNew && f.label == labels::work)
+                    f.label = ExLabel::former(labels::work);
+        emit draftChanged();
+        emit draftReplaced();
+    }
+    startSave();
+}
+
+void ContactEditor::dontKeep()
+{
+    setAskAboutJob(false);
+    startSave();
+}
+
+void ContactEditor::startSave()
+{
+    tasks::detach(save(), editorLog(), QStringLiteral("editor save"));
+}
+
+QCoro::Task<void> ContactEditor::save()
+{
+    // The save is not tied to the frame that started it: the editor lives
+    // until the sequence ends.
+    const std::shared_ptr<ContactEditor> self = shared_from_this();
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    try {
+        ContactDraft toSave = m_draft;
+        if (!toSave.id && m_savedID)
+            toSave.id = m_savedID;
+        auto write = m_list.save(toSave);
+        const QString id = co_await std::move(write);
+        if (!m_draft.id)
+            m_savedID = id;
+
+        if (m_loadedNote && m_note != *m_loadedNote) {
+            auto writeNote = m_list.setNote(m_note.trimmed(), id);
+            co_await std::move(writeNote);
+        }
+
+        if (m_store) {
+            QList<PastJob> kept;
+            for (const PastJob& job : std::as_const(m_jobs))
+                if (!job.isEmpty())
+                    kept << job;
+            if (kept != m_loadedJobs) {
+                QString anchor;
+                const std::optional<Person> person = m_list.person(id);
+                if (person && person->solID()) {
+                    anchor = *person->solID();
+                } else {
+                    auto ensure = m_list.ensureSolID(id);
+                    anchor = co_await std::move(ensure);
+                    // The list learns the new anchor only from a re-read; the
+                    // former jobs' search text is keyed by it.
+                    auto reread = m_list.refetch({id});
+                    co_await std::move(reread);
+                }
+                auto writeJobs = m_store->setPastJobs(m_jobs, anchor, name());
+                co_await std::move(writeJobs);
+                m_list.setPastJobs(kept, anchor);
+            }
+        }
+
+        if (onSaved)
+            onSaved(id);
+        close();
+    } catch (...) {
+        setErrorMessage(messageOf(std::current_exception()));
+    }
+    setSaving(false);
+}
+
+QCoro::Task<void> ContactEditor::moveToTrash()
+{
+    const std::shared_ptr<ContactEditor> self = shared_from_this();
+    setConfirmDelete(false);
+    if (!m_draft.id)
+        co_return;
+    try {
+        auto move = m_list.moveToTrash({*m_draft.id});
+        co_await std::move(move);
+        close();
+    } catch (...) {
+        setErrorMessage(messageOf(std::current_exception()));
+    }
+}
+
+void ContactEditor::cancel()
+{
+    close();
+}
+
+void ContactEditor::close()
+{
+    if (m_inline) {
+        if (onClose)
+            onClose();
+    } else if (dismiss) {
+        dismiss();
+    }
+    emit closed();
+}
+
+QCoro::Task<void> ContactEditor::loadOriginal()
+{
+    const std::weak_ptr<ContactEditor> weak = weak_from_this();
+    if (m_original)
+        co_return;
+    m_original = m_draft;
+    if (!m_store || !m_draft.id)
+        co_return;
+    const std::optional<Person> person = m_list.person(*m_draft.id);
+    if (!person || !person->solID())
+        co_return;
+    const std::shared_ptr<ContactPhotos> store = m_store;
+    auto read = store->pastJobs(*person->solID());
+    QList<PastJob> jobs = co_await std::move(read);
+    const std::shared_ptr<ContactEditor> self = weak.lock();
+    if (!self)
+        co_return;
+    m_jobs = jobs;
+    m_loadedJobs = jobs;
+    emit jobsChanged();
+}
+
+QCoro::Task<void> ContactEditor::loadNote()
+{
+    const std::weak_ptr<ContactEditor> weak = weak_from_this();
+    if (m_loadedNote || m_noteError || m_noteLoading)
+        co_return;
+    if (!m_draft.id) {
+        m_loadedNote = QString();
+        emit noteStateChanged();
+        co_return;
+    }
+    m_noteLoading = true;
+    PeopleList* list = &m_list;
+    std::optional<QString> text;
+    std::optional<QString> failure;
+    try {
+        auto read = list->note(*m_draft.id);
+        text = co_await std::move(read);
+    } catch (...) {
+        failure = messageOf(std::current_exception());
+    }
+    const std::shared_ptr<ContactEditor> self = weak.lock();
+    if (!self)
+        co_return;
+    m_noteLoading = false;
+    if (failure) {
+        m_noteError = QStringLiteral("Couldn't read the note: ") + *failure;
+    } else {
+        m_note = text.value_or(QString());
+        m_loadedNote = m_note;
+    }
+    emit noteStateChanged();
+}
+
+QString ContactEditor::newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void ContactEditor::addField(QList<ContactDraft::Field>& list, const QStringList& labels)
+{
+    list.append(ContactDraft::Field{newID(), labels.value(0), QString(), true});
+}
+
+void ContactEditor::removeField(QList<ContactDraft::Field>& list, const QString& id)
+{
+    list.removeIf([&](const ContactDraft::Field& f) { return f.id == id; });
+}
+
+ContactDraft::Address ContactEditor::newAddress()
+{
+    ContactDraft::Address a;
+    a.id = newID();
+    a.label = ContactDraft::addressLabels().value(0);
+    a.isNew = true;
+    return a;
+}
+
+} // namespace sol

@@ -1,0 +1,305 @@
+// The contact editor offscreen at 10,000 people (or the counts given): from
+// the Edit request to the inline editor painted, on the person with the most
+// filled fields and on others; from Save to the editor closed, with a changed
+// nickname; and the longest time the GUI thread stayed busy meanwhile (a 5 ms
+// probe timer that fires late). Goals: open and save each under 100 ms, no
+// stall over 50 ms.
+//   bench_editor [N ...]
+//   bench_editor --grab FOLDER [N]   pictures of the new-contact sheet and of
+//                                    the inline editor, for scripts/screenshots
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/LinksEditorSection.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/Resources.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+
+using namespace sol;
+
+namespace {
+
+bool generate(const QString& root, int n)
+{
+    // SOL_SHARED_DIR in the environment names another shared folder.
+    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
+    QProcess p;
+    p.start(QStringLiteral("python3"), {shared + QStringLiteral("/tools/gen_vdir.py"), root,
+                                        QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
+    return p.waitForFinished(600000) && p.exitCode() == 0;
+}
+
+// A person with every section filled and long values.
+void writeManyFields(const QString& root)
+{
+    const QString account = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    QFile f(root + QLatin1Char('/') + account + QStringLiteral("/zz-many.vcf"));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quenby-Marchetti;Aurelia;Fenwick;Dr.;PhD\r\n"
+            "FN:Aurelia Fenwick Quenby-Marchetti\r\nNICKNAME:Rel\r\n"
+            "TITLE:Principal Investigator of Coastal Sediment Dynamics\r\n"
+            "ORG:Northshore Institute for Marine and Estuarine Studies;Field Station\r\n"
+            "TEL;TYPE=CELL:+1 (555) 010-1234\r\nTEL;TYPE=WORK:+1 (555) 010-9876 ext. 4412\r\n"
+            "item1.TEL:+44 20 7946 0958\r\nitem1.X-ABLabel:ex-mobile\r\n"
+            "EMAIL;TYPE=HOME:aurelia.quenby-marchetti@example.org\r\n"
+            "EMAIL;TYPE=WORK:a.fenwick.quenby-marchetti@northshore-institute.example.edu\r\n"
+            "ADR;TYPE=HOME:;;1234 Harbour View Boulevard, Apartment 56B;Port Wellington;ME;04101;United States\r\n"
+            "ADR;TYPE=WORK:;;7 Quay Road;Bar Harbor;ME;04609;United States\r\n"
+            "URL:https://northshore-institute.example.edu/people/aqm\r\nURL:https://example.org/rel\r\n"
+            "BDAY:--03-14\r\n"
+            "X-SOCIALPROFILE;TYPE=instagram:https://instagram.com/aurelia.sea\r\n"
+            "X-SOCIALPROFILE;TYPE=github:https://github.com/aqm\r\n"
+            "IMPP;X-SERVICE-TYPE=Signal:signal:+15550101234\r\n"
+            "NOTE:Met at the estuary conference. Prefers e-mail before noon.\r\nEND:VCARD\r\n");
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+double worst(const QList<double>& v)
+{
+    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+int bench(int n)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    if (!generate(root, n)) {
+        std::fprintf(stderr, "bench_editor: could not generate %d people\n", n);
+        return 1;
+    }
+    writeManyFields(root);
+    PeopleList list(std::make_shared<SystemAddressBook>(root));
+    tasks::waitFor(list.load());
+    QList<Person> people = list.people();
+    std::sort(people.begin(), people.end(),
+              [](const Person& a, const Person& b) { return a.filledCount() > b.filledCount(); });
+    const auto photos = std::make_shared<ContactPhotos>(dir.filePath(QStringLiteral("cloud/Documents/People")));
+
+    DetailActions actions;
+    PersonPane pane(list, actions);
+    pane.setPhotoStore([photos] { return photos; });
+    pane.resize(700, 1000);
+    pane.show();
+
+    qint64 worstStall = 0;
+    QElapsedTimer probeClock;
+    probeClock.start();
+    qint64 lastTick = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = probeClock.elapsed();
+        worstStall = std::max(worstStall, now - lastTick - 5);
+        lastTick = now;
+    });
+    // The list's own work after its load (sort index, first paint) is not the editor's.
+    pump(1500);
+    lastTick = probeClock.elapsed();
+    probe.start(5);
+
+    QList<double> opens;
+    QList<double> saves;
+    qint64 editorStall = 0;
+    for (int i = 0; i < 20; ++i) {
+        // Every other round the fullest person, the others spread over the book.
+        const Person& p = i % 2 == 0 ? people.first() : people[(i * 397) % people.size()];
+        pane.showPerson(p);
+        pump(200);
+
+        // Only the stalls while the editor opens and saves count: showing
+        // the person's page before is the page's own work.
+        worstStall = 0;
+        QElapsedTimer t;
+        t.start();
+        actions.requestEdit();
+        while (!pane.inlineEditor() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!pane.inlineEditor())
+            continue;
+        pane.repaint();
+        opens.append(double(t.nsecsElapsed()) / 1e6);
+        pump(100);
+
+        InlineContactEditor* editor = pane.inlineEditor();
+        QLineEdit* nickname = editor->form()->textField(QStringLiteral("Nickname"));
+        nickname->setText(QStringLiteral("Bench %1").arg(i));
+        emit nickname->textEdited(nickname->text());
+        t.restart();
+        editor->saveButton()->click();
+        while (pane.inlineEditor() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        pane.repaint();
+        saves.append(double(t.nsecsElapsed()) / 1e6);
+        pump(20); // a stall that ends after the close is still noticed
+        editorStall = std::max(editorStall, worstStall);
+        if (qEnvironmentVariableIsSet("BENCH_EDITOR_VERBOSE"))
+            std::printf("  round %d: open %.1f ms, save %.1f ms, longest stall so far %lld ms\n", i, opens.last(),
+                        saves.last(), static_cast<long long>(editorStall));
+        pump(100);
+    }
+    probe.stop();
+
+    std::printf("contact editor at %d people (fullest person: %lld filled fields)\n", int(list.people().size()),
+                static_cast<long long>(people.first().filledCount()));
+    std::printf("  Edit to inline editor painted: median %.1f ms, worst %.1f ms (goal < 100)\n", median(opens),
+                worst(opens));
+    std::printf("  Save to editor closed:         median %.1f ms, worst %.1f ms (goal < 100)\n", median(saves),
+                worst(saves));
+    std::printf("  longest GUI stall while opening and saving %lld ms (goal < 50)\n",
+                static_cast<long long>(editorStall));
+    return 0;
+}
+
+void save(QWidget& widget, const QString& file)
+{
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    if (!widget.grab().save(file))
+        std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+    else
+        std::printf("saved %s\n", qPrintable(file));
+}
+
+int grab(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    if (!generate(root, count)) {
+        std::fprintf(stderr, "bench_editor: the generator failed\n");
+        return 1;
+    }
+    writeManyFields(root);
+    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
+    PeopleList& list = app.list();
+    tasks::waitFor(list.load());
+    tasks::waitFor(app.sidecarTask());
+
+    MainWindow window(app);
+    window.resize(1400, 900);
+    window.show();
+
+    // The new-contact sheet, partly filled in.
+    window.newContactAction()->trigger();
+    if (ContactEditorSheet* sheet = window.addSheet()) {
+        sheet->resize(520, 900);
+        ContactEditorForm* form = sheet->form();
+        const auto type = [](QLineEdit* edit, const QString& text) {
+            edit->setText(text);
+            emit edit->textEdited(text);
+        };
+        type(form->textField(QStringLiteral("First")), QStringLiteral("Nora"));
+        type(form->textField(QStringLiteral("Last")), QStringLiteral("Newman"));
+        type(form->textField(QStringLiteral("Company")), QStringLiteral("Globex"));
+        form->phones()->addButton()->click();
+        type(form->phones()->valueFields().value(0), QStringLiteral("+1 555 0123"));
+        form->emails()->addButton()->click();
+        form->addresses()->addButton()->click();
+        save(*sheet, folder + QStringLiteral("/editor-sheet.png"));
+        sheet->cancelButton()->click();
+    }
+
+    // The inline editor on the person with every section filled.
+    for (const Person& p : list.people()) {
+        if (p.displayName().startsWith(QStringLiteral("Aurelia"))) {
+            window.navigation().setSelection(p.id());
+            break;
+        }
+    }
+    pump(500);
+    window.detailActions().requestEdit();
+    PersonPane* pane = window.detailColumn()->personPane();
+    QElapsedTimer t;
+    t.start();
+    while (!pane->inlineEditor() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    save(window, folder + QStringLiteral("/editor-inline.png"));
+    if (InlineContactEditor* editor = pane->inlineEditor()) {
+        save(*editor->form(), folder + QStringLiteral("/editor-inline-form.png"));
+        // The question a changed company asks (the cloud folder is ready by now).
+        QLineEdit* company = editor->form()->textField(QStringLiteral("Company"));
+        company->setText(QStringLiteral("Globex"));
+        emit company->textEdited(company->text());
+        editor->saveButton()->click();
+        if (QMessageBox* question = editor->prompts()->jobQuestion())
+            save(*question, folder + QStringLiteral("/editor-job-question.png"));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir home;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
+    qputenv("QT_LOGGING_RULES", "com.tirnakel.*=false");
+    const QStringList raw = [&] {
+        QStringList out;
+        for (int i = 1; i < argc; ++i)
+            out << QString::fromLocal8Bit(argv[i]);
+        return out;
+    }();
+    if (raw.value(0) != QStringLiteral("--grab"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    loadResources();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == QStringLiteral("--grab"))
+        return grab(args.value(1, QStringLiteral("shots")), args.size() > 2 ? args[2].toInt() : 500);
+    QList<int> counts;
+    for (const QString& arg : args)
+        counts.append(arg.toInt());
+    if (counts.isEmpty())
+        counts = {10000};
+    for (const int count : counts)
+        if (const int failed = bench(count))
+            return failed;
+    return 0;
+}
