@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace sol {
 
+class AccountsSection;
 class CheckRow;
 class CirclePicker;
 class DetailActions;
@@ -48,6 +49,7 @@ public:
     CirclePicker* circlePicker() const { return m_picker; }
     // Where the accounts section goes.
     QVBoxLayout* accountsSlot() const { return m_accountsSlot; }
+    AccountsSection* accountsSection() const { return m_accounts; }
     CheckRow* archiveSwitch() const { return m_archive; }
     const std::optional<QImage>& posterImage() const { return m_posterImage; }
     const QList<PastJob>& pastJobs() const { return m_pastJobs; }
@@ -73,6 +75,7 @@ private:
     QWidget* m_extras;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
+    AccountsSection* m_accounts;
     CheckRow* m_archive;
     std::optional<Person> m_person;
     std::optional<ContactCard> m_card;
