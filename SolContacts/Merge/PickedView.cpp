@@ -2,13 +2,12 @@
 
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Shell/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -22,8 +21,7 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     layout->addStretch(1);
 
     auto* symbol = new QLabel;
-    symbol->setPixmap(QIcon::fromTheme(QStringLiteral("system-users"), style()->standardIcon(QStyle::SP_FileDialogListView))
-                          .pixmap(48, 48));
+    symbol->setPixmap(icons::icon(icons::Glyph::person).pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
