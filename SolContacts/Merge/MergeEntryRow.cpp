@@ -72,7 +72,8 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_labelButton->setAutoRaise(true);
     m_labelButton->setFixedWidth(90);
     m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
+    m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 2px; }"
+                                                "QToolButton::menu-indicator { subcontrol-position: right center; }"));
     m_labelMenu = new QMenu(m_labelButton);
     const auto choose = [this, m, list, index](const QString& newLabel) {
         later(this, [m, list, index, newLabel] { m->setLabel(list, index, newLabel); });

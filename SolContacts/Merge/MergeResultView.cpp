@@ -223,18 +223,17 @@ void MergeResultView::rebuildPhotos()
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setWidgetResizable(true);
+    m_strip->setWidgetResizable(false);
     m_strip->setFixedHeight(120 + 12);
-    m_strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_strip->setMinimumWidth(200);
+    m_strip->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* thumbs = new QWidget;
     thumbs->setAutoFillBackground(false);
     auto* strip = new QHBoxLayout(thumbs);
     strip->setContentsMargins(60, 6, 60, 6);
     strip->setSpacing(18);
-    strip->addStretch(1);
     for (qsizetype i = 0; i < photos.size(); ++i)
         strip->addWidget(new PhotoThumb(photos[i], i == pick, [pickLater, i] { pickLater(i); }), 0, Qt::AlignVCenter);
-    strip->addStretch(1);
     thumbs->setMinimumWidth(380);
     m_strip->setWidget(thumbs);
     row->addWidget(m_strip, 1);
@@ -259,6 +258,12 @@ void MergeResultView::rebuildPhotos()
     });
 }
 
+void MergeResultView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    centreChosenPhoto(false);
+}
+
 void MergeResultView::centreChosenPhoto(bool animated)
 {
     if (!m_strip || !m_strip->widget())
@@ -267,6 +272,10 @@ void MergeResultView::centreChosenPhoto(bool animated)
     const qint64 pick = m_model.photoPick();
     if (pick < 0 || pick >= thumbs.size())
         return;
+    // Room on both sides, so that the first and the last photo can come to the middle too.
+    const int side = std::max(60, m_strip->viewport()->width() / 2 - 60);
+    m_strip->widget()->layout()->setContentsMargins(side, 6, side, 6);
+    m_strip->widget()->adjustSize();
     m_strip->widget()->layout()->activate();
     const QWidget* chosen = thumbs[pick];
     const int centre = chosen->geometry().center().x();

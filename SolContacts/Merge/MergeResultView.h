@@ -36,6 +36,9 @@ public:
     // Redraws what is pending now rather than on the next turn of the loop.
     void flush();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     enum Part { photosPart = 1, fieldsPart = 2, entriesPart = 4, notePart = 8 };
     void schedule(int parts);

@@ -152,6 +152,8 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
             guard->release();
     });
     sheet->open();
+    // Focus in the form would scroll it away from its top.
+    sheet->m_merge->setFocus();
     model->choosePrimary();
     return sheet;
 }

@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Merge/AccountsSection.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
 #include "SolContacts/Page/NotePanel.h"
@@ -79,6 +80,8 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     m_accountsSlot = new QVBoxLayout;
     m_accountsSlot->setContentsMargins(0, 0, 0, 0);
     extras->addLayout(m_accountsSlot);
+    m_accounts = new AccountsSection(list);
+    m_accountsSlot->addWidget(m_accounts);
     m_archive = new CheckRow(false, false, [this](bool on) {
         if (!m_person)
             return;
@@ -123,6 +126,7 @@ void PersonPane::showPerson(const Person& person)
         ++m_generation;
         std::optional<CircleSuggestion> none;
         m_picker->setPerson(person.id(), none);
+        m_accounts->setPersonID(person.id());
         // Nothing of the previous person may show over this one.
         if (m_posterFor != person.id())
             m_pastJobs.clear();

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace sol {
 
+class AccountsSection;
 class CheckRow;
 class CirclePicker;
 class InlineContactEditor;
@@ -56,6 +57,7 @@ public:
     NotePanel* notePanel() const { return m_notes; }
     // Where the accounts section goes.
     QVBoxLayout* accountsSlot() const { return m_accountsSlot; }
+    AccountsSection* accountsSection() const { return m_accounts; }
     CheckRow* archiveSwitch() const { return m_archive; }
     const std::optional<QImage>& posterImage() const { return m_posterImage; }
     const QList<PastJob>& pastJobs() const { return m_pastJobs; }
@@ -121,6 +123,7 @@ private:
     NotePanel* m_notes;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
+    AccountsSection* m_accounts;
     CheckRow* m_archive;
     std::optional<Person> m_person;
     std::optional<ContactCard> m_card;

@@ -1,6 +1,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/Fonts.h"
@@ -12,19 +13,6 @@
 #include <QVBoxLayout>
 
 namespace sol {
-
-namespace {
-
-QLabel* plain(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-} // namespace
 
 DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& actions, QWidget* parent)
     : QStackedWidget(parent), m_list(list), m_nav(nav), m_actions(actions)
@@ -47,15 +35,10 @@ DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& act
     m_pane = new PersonPane(list, actions);
     addWidget(m_pane);
 
-    m_picked = new QWidget;
-    auto* pickedLayout = new QVBoxLayout(m_picked);
-    pickedLayout->setContentsMargins(24, 24, 24, 24);
-    m_pickedTitle = new QLabel;
-    m_pickedTitle->setFont(fonts::ofSize(20, QFont::Bold));
-    m_pickedNames = plain(QString());
-    pickedLayout->addWidget(m_pickedTitle);
-    pickedLayout->addWidget(m_pickedNames);
-    pickedLayout->addStretch(1);
+    m_picked = new PickedView(list, {}, [this](const QString& id) {
+        m_nav.setPicked({});
+        m_nav.setSelection(id);
+    });
     addWidget(m_picked);
 
     connect(&nav, &Navigation::selectionChanged, this, &DetailColumn::refresh);
@@ -70,16 +53,15 @@ void DetailColumn::refresh()
 {
     // Picked people the list no longer holds (moved to the Trash, say) do
     // not count; fewer than two left is no pick.
-    QStringList names;
+    QStringList present;
     if (m_nav.picked().size() >= 2)
         for (const QString& id : m_nav.picked())
-            if (const std::optional<Person> person = m_list.person(id))
-                names.append(person->displayName());
-    if (names.size() >= 2) {
+            if (m_list.person(id))
+                present.append(id);
+    if (present.size() >= 2) {
         m_shows = Shows::picked;
         m_personID.clear();
-        m_pickedTitle->setText(QStringLiteral("%1 Contacts Selected").arg(names.size()));
-        m_pickedNames->setText(names.join(QLatin1Char('\n')));
+        m_picked->setIDs(present);
         setCurrentWidget(m_picked);
         m_actions.setEnabled(false);
         return;
@@ -96,6 +78,12 @@ void DetailColumn::refresh()
     showPerson(person->id());
     setCurrentWidget(m_pane);
     m_actions.setEnabled(true);
+}
+
+void DetailColumn::setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()> store)
+{
+    m_pane->setPhotoStore(store);
+    m_picked->setPhotoStore(store);
 }
 
 void DetailColumn::showPerson(const QString& id)

@@ -2,18 +2,20 @@
 // What the detail column shows: the picked people when two or more are
 // picked, else the selected person, else "No Contact Selected". A selection
 // naming a person the list no longer holds shows the notice and stays as it
-// is. The picked view here is a stand-in for the full panel.
+// is. After a merge of the picked people, the picking ends and the merged
+// person is selected.
 #include <QStackedWidget>
-
-class QLabel;
-class QVBoxLayout;
+#include <functional>
+#include <memory>
 
 namespace sol {
 
+class ContactPhotos;
 class DetailActions;
 class Navigation;
 class PeopleList;
 class PersonPane;
+class PickedView;
 
 class DetailColumn : public QStackedWidget
 {
@@ -28,6 +30,9 @@ public:
     // The id of the person on show, empty when none.
     QString shownPersonID() const { return m_personID; }
     PersonPane* personPane() const { return m_pane; }
+    PickedView* pickedView() const { return m_picked; }
+    // The window's sidecar store, for the person pane and the merge sheet.
+    void setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()> store);
 
 private:
     void refresh();
@@ -40,9 +45,7 @@ private:
     QString m_personID;
     QWidget* m_notice;
     PersonPane* m_pane;
-    QWidget* m_picked;
-    QLabel* m_pickedTitle;
-    QLabel* m_pickedNames;
+    PickedView* m_picked;
 };
 
 } // namespace sol

@@ -92,6 +92,31 @@ QCoro::Task<void> LaunchHooks::run()
             m_window->setMergingPicked(DuplicateGroup{same, {QStringLiteral("picked")}});
     }
 
+    if (const std::optional<QString> prefix = value(args, QStringLiteral("-SolPick"))) {
+        co_await waitForPeople();
+        if (gone())
+            co_return;
+        co_await m_pause(1000ms);
+        if (gone())
+            co_return;
+        QStringList ids;
+        for (const Person& person : m_window->list().people())
+            if (person.displayName().startsWith(*prefix, Qt::CaseSensitive))
+                ids.append(person.id());
+        if (ids.size() >= 2)
+            m_window->navigation().setPicked(ids);
+    }
+
+    if (args.contains(QStringLiteral("-SolFindDuplicates"))) {
+        co_await waitForPeople();
+        if (gone())
+            co_return;
+        co_await m_pause(1000ms);
+        if (gone())
+            co_return;
+        m_window->findDuplicates();
+    }
+
     if (const std::optional<QString> prefix = value(args, QStringLiteral("-SolSelect"))) {
         co_await waitForPeople();
         if (gone())

@@ -4,6 +4,8 @@
 //   -SolDark                 the dark appearance, for the whole app
 //   -SolWindowWidth <n>      after 1 s the window is n wide
 //   -SolMergeOpen <name>     the merge sheet over everybody of that name (two or more)
+//   -SolPick <prefix>        everybody whose name begins so is picked (two or more)
+//   -SolFindDuplicates       the duplicates finder opens
 //   -SolSelect <prefix>      the first person whose name begins so is selected
 //   -SolEditOpen             with -SolSelect: 1 s later the editor is asked for
 // The steps run in this order, each awaited. A window that closes ends its

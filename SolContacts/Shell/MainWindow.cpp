@@ -1,5 +1,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 
+#include "SolContacts/Merge/DuplicatesView.h"
+#include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
@@ -81,7 +83,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(buildListColumn());
     m_detail = new DetailColumn(people, *m_nav, *m_actions);
-    m_detail->personPane()->setPhotoStore([&app = m_app] { return app.photos(); });
+    m_detail->setPhotoStore([&app = m_app] { return app.photos(); });
     m_detail->setMinimumWidth(window::detailMinimum);
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 0);
@@ -108,6 +110,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
+    connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     KeyNav::shared().install();
     KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, m_detail, m_search,
                                            [this] { return m_nav->selection().has_value(); }});
@@ -366,7 +369,36 @@ void MainWindow::setMergingPicked(const std::optional<DuplicateGroup>& group)
         presentMergeSheet();
 }
 
-void MainWindow::presentMergeSheet() {}
+void MainWindow::presentMergeSheet()
+{
+    if (!m_mergingPicked)
+        return;
+    // The window owns the merge: it goes on if the sheet is cancelled.
+    auto* model = new MergeModel(list(), [&app = m_app] { return app.photos(); }, *m_mergingPicked,
+                                 [this](const QString& id) {
+                                     m_nav->setPicked({});
+                                     m_nav->setSelection(id);
+                                 },
+                                 this);
+    MergeSheet* sheet = MergeSheet::present(model, this);
+    connect(sheet, &QDialog::finished, this, [this] { m_mergingPicked.reset(); });
+}
+
+DuplicatesView* MainWindow::duplicatesView() const
+{
+    return m_duplicates;
+}
+
+DuplicatesView* MainWindow::findDuplicates()
+{
+    if (m_duplicates)
+        return m_duplicates;
+    m_duplicates = new DuplicatesView(list(), [&app = m_app] { return app.photos(); }, this);
+    m_duplicates->setAttribute(Qt::WA_DeleteOnClose);
+    m_duplicates->setWindowModality(Qt::WindowModal);
+    m_duplicates->open();
+    return m_duplicates;
+}
 
 void MainWindow::refreshDetailToolbar()
 {

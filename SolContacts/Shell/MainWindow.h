@@ -24,6 +24,7 @@ namespace sol {
 
 class DetailActions;
 class DetailColumn;
+class DuplicatesView;
 class LaunchHooks;
 class Navigation;
 class PeopleList;
@@ -78,6 +79,10 @@ public:
     const std::optional<DuplicateGroup>& mergingPicked() const { return m_mergingPicked; }
     void setMergingPicked(const std::optional<DuplicateGroup>& group);
 
+    // Opens the duplicates finder (or gives the one already open).
+    DuplicatesView* findDuplicates();
+    DuplicatesView* duplicatesView() const;
+
     // Starts the presentation hooks named by launch arguments.
     void startLaunchHooks();
     LaunchHooks* launchHooks() const { return m_hooks; }
@@ -91,7 +96,7 @@ protected:
 private slots:
     // The contact editor sheet for m_adding; its save selects the new person.
     void presentAddSheet();
-    // The merge sheet over m_mergingPicked; the sheet is not built yet.
+    // The merge sheet over m_mergingPicked.
     void presentMergeSheet();
 
 private:
@@ -134,6 +139,7 @@ private:
     QMenu* m_posterMenu = nullptr;
     QAction* m_edit = nullptr;
     QMessageBox* m_errorBox = nullptr;
+    QPointer<DuplicatesView> m_duplicates;
 };
 
 } // namespace sol

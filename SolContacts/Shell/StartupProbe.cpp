@@ -6,6 +6,7 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -33,7 +34,8 @@ void StartupProbe::install(SolContactsApp& app, MainWindow* window)
 {
     const QStringList args = QCoreApplication::arguments();
     const bool report = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT") == QStringLiteral("1");
-    const bool grabbing = args.contains(QStringLiteral("-SolGrab")) || args.contains(QStringLiteral("-SolGrabCircles"));
+    const bool grabbing = args.contains(QStringLiteral("-SolGrab")) || args.contains(QStringLiteral("-SolGrabCircles"))
+                          || args.contains(QStringLiteral("-SolGrabSheet"));
     if (!report && !grabbing)
         return;
     auto* probe = new StartupProbe(app, window);
@@ -74,16 +76,26 @@ void StartupProbe::grab()
     const QStringList args = QCoreApplication::arguments();
     const std::optional<QString> mainFile = LaunchHooks::value(args, QStringLiteral("-SolGrab"));
     const std::optional<QString> circlesFile = LaunchHooks::value(args, QStringLiteral("-SolGrabCircles"));
+    const std::optional<QString> sheetFile = LaunchHooks::value(args, QStringLiteral("-SolGrabSheet"));
     if (circlesFile)
         m_app.showCirclesHelp();
     // Long enough for the width hook (1 s) and the selection hook (1 s after the load).
-    QTimer::singleShot(2600, this, [this, mainFile, circlesFile] {
+    QTimer::singleShot(2600, this, [this, mainFile, circlesFile, sheetFile] {
         if (mainFile && !m_window->grab().save(*mainFile))
             std::fprintf(stderr, "could not save %s\n", qPrintable(*mainFile));
         if (circlesFile) {
             CirclesHelp* help = m_app.showCirclesHelp();
             if (!help->grab().save(*circlesFile))
                 std::fprintf(stderr, "could not save %s\n", qPrintable(*circlesFile));
+        }
+        if (sheetFile) {
+            // The sheet opened last (a merge sheet over the finder, say).
+            QDialog* sheet = nullptr;
+            for (QDialog* dialog : m_window->findChildren<QDialog*>())
+                if (dialog->isVisible())
+                    sheet = dialog;
+            if (!sheet || !sheet->grab().save(*sheetFile))
+                std::fprintf(stderr, "could not save %s\n", qPrintable(*sheetFile));
         }
         QCoreApplication::quit();
     });

@@ -6,7 +6,8 @@
 //    (the start-up benchmark reads these lines);
 //  - "-SolGrab <file.png>" saves a picture of the first window once the
 //    people are loaded and the launch hooks have settled, and
-//    "-SolGrabCircles <file.png>" one of the Circles window; the app quits
+//    "-SolGrabCircles <file.png>" one of the Circles window, and
+//    "-SolGrabSheet <file.png>" one of the sheet open last; the app quits
 //    after the last picture.
 #include <QObject>
 #include <QElapsedTimer>

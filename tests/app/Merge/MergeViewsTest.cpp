@@ -1,0 +1,297 @@
+// The merge sheet, the duplicates finder, the picked-people panel and the
+// accounts section, offscreen through their widgets on a real store.
+#include "tests/app/Merge/MergeFixture.h"
+
+#include "SolContacts/Merge/AccountsSection.h"
+#include "SolContacts/Merge/CheckRow.h"
+#include "SolContacts/Merge/DuplicatesView.h"
+#include "SolContacts/Merge/MergeEntryRow.h"
+#include "SolContacts/Merge/MergeResultView.h"
+#include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Merge/PickedView.h"
+#include "SolContactsKit/Model/ExLabel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class MergeViewsTest : public MergeFixture
+{
+protected:
+    // A sheet over a model the test owns through its parent.
+    MergeSheet* sheetOver(const QStringList& cards, bool withStore = true)
+    {
+        auto* m = new MergeModel(
+            *list, [this, withStore] { return withStore ? photoStore : nullptr; }, group(cards),
+            [this](const QString& id) { merged << id; }, &owner);
+        MergeSheet* sheet = MergeSheet::present(m, nullptr);
+        settle(*m);
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
+    static QStringList entryValues(const MergeSheet* sheet)
+    {
+        QStringList out;
+        for (const MergeEntryRow* row : sheet->findChildren<MergeEntryRow*>())
+            if (row->isVisibleTo(sheet))
+                out << row->valueLabel()->toolTip();
+        return out;
+    }
+
+    static void click(QWidget* w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QObject owner;
+};
+
+TEST_F(MergeViewsTest, TheSheetShowsThePlanTheResultAndTheTicks)
+{
+    addGroup();
+    MergeSheet* sheet = sheetOver({a, b, c});
+    EXPECT_EQ(sheet->windowTitle(), "Merge 3 Cards");
+    const QStringList texts = sheet->texts();
+    EXPECT_TRUE(texts.contains(MergeModel::extraCardsText(1)));
+    EXPECT_TRUE(texts.contains("Anna Abbot  \u00B7  Home")) << texts.join(" | ").toStdString();
+    ASSERT_TRUE(sheet->resultView());
+    sheet->resultView()->flush();
+    EXPECT_EQ(sheet->resultView()->fieldEdit(&ContactDraft::givenName)->text(), "Ann");
+    EXPECT_FALSE(sheet->resultView()->pickButton(&ContactDraft::givenName)->isHidden());
+    EXPECT_TRUE(sheet->mergeButton()->isEnabled());
+    EXPECT_EQ(sheet->resultView()->noteEditor()->toPlainText(), "Met at conf.\n\nLikes tea");
+
+    // Unticking through the row's box strikes the value through and keeps it in place.
+    const auto firstRow = [sheet]() -> MergeEntryRow* {
+        sheet->resultView()->flush();
+        QCoreApplication::processEvents();
+        for (MergeEntryRow* row : sheet->findChildren<MergeEntryRow*>())
+            if (row->isVisibleTo(sheet))
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(firstRow());
+    const QStringList before = entryValues(sheet);
+    click(firstRow()->tick());
+    EXPECT_EQ(sheet->model()->dropped().size(), 1);
+    MergeEntryRow* first = firstRow();
+    EXPECT_EQ(entryValues(sheet), before);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->valueLabel()->font().strikeOut());
+    EXPECT_FALSE(first->upButton()->isEnabled());
+
+    // "Mark as Former" from the label menu keeps the value.
+    QAction* former = nullptr;
+    for (QAction* act : first->labelMenu()->actions())
+        if (act->text().startsWith("Mark as Former ("))
+            former = act;
+    ASSERT_TRUE(former);
+    former->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ExLabel::isFormer(sheet->model()->result().phones.first().label));
+    EXPECT_EQ(sheet->model()->result().phones.first().value, "222");
+
+    // Choosing another primary card marks it, drops the plan section's card and reloads.
+    for (QAbstractButton* choice : sheet->primaryChoices()->buttons())
+        if (choice->property("personID").toString() == c)
+            choice->click();
+    settle(*sheet->model());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->model()->drafts().first().id, c);
+    EXPECT_TRUE(sheet->model()->dropped().isEmpty());
+    sheet->close();
+}
+
+TEST_F(MergeViewsTest, CancelDuringTheMergeClosesAndTheMergeStillEnds)
+{
+    addGroup();
+    MergeSheet* sheet = sheetOver({a, b, c});
+    QPointer<MergeModel> model = sheet->model();
+    QPointer<MergeSheet> guard(sheet);
+    sheet->mergeButton()->click();
+    EXPECT_EQ(sheet->mergeButton()->text(), "Merging\u2026");
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    sheet->cancelButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return merged.size() == 1; }, 10000));
+    // The model goes once its merge has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model; }, 5000));
+    EXPECT_FALSE(exists(c));
+}
+
+TEST_F(MergeViewsTest, AFailedMergeShowsItsMessageAndStaysOpen)
+{
+    addGroup();
+    MergeSheet* sheet = sheetOver({a, b, c});
+    book->failAt(1);
+    sheet->mergeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->model()->working(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet->errorLabel());
+    EXPECT_EQ(sheet->errorLabel()->text(), "The disk is full.");
+    EXPECT_TRUE(sheet->mergeButton()->isEnabled());
+    EXPECT_EQ(sheet->mergeButton()->text(), "Merge");
+    EXPECT_TRUE(merged.isEmpty());
+    sheet->close();
+}
+
+TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
+{
+    a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});
+    b = addPerson("work", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64()});
+    c = addPerson("local", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::green).toBase64()});
+    load();
+    for (const bool withStore : {true, false}) {
+        MergeSheet* sheet = sheetOver({a, b, c}, withStore);
+        sheet->resultView()->flush();
+        auto* back = sheet->findChild<QToolButton*>("photoBack");
+        auto* forward = sheet->findChild<QToolButton*>("photoForward");
+        ASSERT_TRUE(back && forward);
+        EXPECT_FALSE(back->isEnabled());
+        EXPECT_TRUE(forward->isEnabled());
+        sheet->model()->setPhotoPick(5);
+        EXPECT_EQ(sheet->model()->photoPick(), 2);
+        const QString footer = MergeModel::photoFooter(3, withStore);
+        EXPECT_TRUE(sheet->texts().contains(footer)) << withStore;
+        EXPECT_EQ(footer.contains("All 3 are kept in their photos."), withStore);
+        sheet->close();
+    }
+}
+
+TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
+{
+    addPerson("home", "Bo", "Brook", std::nullopt, {"TEL:5550100"});
+    addPerson("work", "Bea", "Brook", std::nullopt, {"TEL:5550100"});
+    addPerson("home", "Cy", "Cole");
+    addPerson("work", "Cy", "Cole");
+    addPerson("work", "Dee", "Dunn", anchor(SolID::generate(), false, std::nullopt, true));
+    addPerson("home", "Dee", "Dunn");
+    load();
+    DuplicatesView view(*list, {});
+    EXPECT_EQ(view.title(), "Duplicates (0)");
+    EXPECT_EQ(view.currentPage(), view.loadingPage());
+    run(view.search());
+    EXPECT_EQ(view.title(), "Duplicates (2)");
+    ASSERT_EQ(view.rows()->count(), 2);
+    const QString members = DuplicatesView::membersLine(*list, view.groups().first());
+    EXPECT_TRUE(members.contains("Bo Brook (Home)") && members.contains("Bea Brook (Work)")
+                && members.contains(" \u00B7 ")) << members.toStdString();
+    view.strongToggle()->click();
+    EXPECT_EQ(view.title(), "Duplicates (1)");
+    EXPECT_EQ(view.rows()->count(), 1);
+    view.strongToggle()->click();
+    EXPECT_EQ(view.title(), "Duplicates (2)");
+
+    // A merged group leaves the list; the others stay.
+    MergeSheet* sheet = view.openGroup(1);
+    ASSERT_TRUE(sheet);
+    settle(*sheet->model());
+    sheet->mergeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.groups().size() == 1; }, 10000));
+    EXPECT_EQ(view.title(), "Duplicates (1)");
+}
+
+TEST_F(MergeViewsTest, ThePickedPanelCountsOnlyPeopleStillThere)
+{
+    addGroup();
+    QStringList mergedInto;
+    PickedView view(*list, {}, [&mergedInto](const QString& id) { mergedInto << id; });
+    view.setIDs({b, "gone"});
+    EXPECT_EQ(view.titleLabel()->text(), "1 Contacts Selected");
+    EXPECT_FALSE(view.mergeButton()->isEnabled());
+    EXPECT_EQ(view.lines(), QStringList{"Ann Abbot  \u00B7  Work"});
+    view.setIDs({a, b});
+    EXPECT_EQ(view.mergeButton()->text(), "Merge 2 Contacts\u2026");
+    ASSERT_TRUE(view.mergeButton()->isEnabled());
+    MergeSheet* sheet = view.merge();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->model()->group().reasons, QStringList{"picked"});
+    settle(*sheet->model());
+    sheet->mergeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mergedInto.size() == 1; }, 10000));
+}
+
+TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
+{
+    const QString ann = addPerson("home", "Ann", "Abbot");
+    load();
+    AccountsSection section(*list);
+    section.setPersonID(ann);
+    const auto rowFor = [&section](const QString& account) -> CheckRow* {
+        for (CheckRow* row : section.rows())
+            if (row->property("accountID").toString() == account)
+                return row;
+        return nullptr;
+    };
+    ASSERT_EQ(section.rows().size(), list->accounts().size());
+    CheckRow* home = rowFor("home");
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->isOn());
+    EXPECT_TRUE(home->isDisabled());
+    EXPECT_EQ(home->toolTip(), AccountsSection::lastAccountHelp());
+    EXPECT_FALSE(rowFor("work")->isDisabled());
+    EXPECT_FALSE(section.primaryPicker());
+
+    // The list itself refuses to take the last account away too.
+    section.run([this, ann] { return list->removeAccount("home", ann); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(section.errorLabel());
+    EXPECT_TRUE(section.errorLabel()->text().startsWith("A contact has to stay in at least one account."));
+
+    // Ticking adds at once; the new row shows once the list has re-read the person.
+    click(rowFor("work"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); }, 10000));
+    EXPECT_FALSE(section.errorLabel());
+    EXPECT_FALSE(rowFor("home")->isDisabled());
+    ASSERT_TRUE(section.primaryPicker());
+    EXPECT_EQ(section.primaryPicker()->count(), 2);
+
+    // Unticking asks first; dismissing changes nothing.
+    click(rowFor("home"));
+    ASSERT_TRUE(section.confirmation());
+    EXPECT_EQ(section.confirmation()->text(), "Remove from Home?");
+    section.confirmation()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(section.confirmRemove());
+    EXPECT_EQ(idsIn("home").size(), 1);
+
+    click(rowFor("home"));
+    ASSERT_TRUE(section.confirmation());
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : section.confirmation()->buttons())
+        if (button->text() == "Remove")
+            remove = button;
+    ASSERT_TRUE(remove);
+    remove->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, 10000));
+    EXPECT_FALSE(section.errorMessage());
+    EXPECT_TRUE(idsIn("home").isEmpty());
+    section.setPersonID(*idsIn("work").cbegin());
+    ASSERT_TRUE(rowFor("work"));
+    EXPECT_TRUE(rowFor("work")->isDisabled());
+    EXPECT_FALSE(rowFor("home")->isOn());
+
+    // A person the list does not know leaves the panel empty.
+    section.setPersonID("nobody");
+    EXPECT_TRUE(section.rows().isEmpty());
+}
+
+} // namespace
