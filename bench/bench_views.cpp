@@ -11,6 +11,7 @@
 //                                           people (default 500)
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/PeopleListPane.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/PersonDrag.h"
@@ -18,6 +19,7 @@
 #include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SidebarModel.h"
 #include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
@@ -32,6 +34,7 @@
 #include <QThread>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
@@ -269,10 +272,25 @@ int grab(const QString& folder, int count)
     tasks::waitFor(list.moveToTrash(ids));
     window.sidebar()->choose(sidebar::trashKey);
     save(window, folder + QStringLiteral("/trash.png"));
+    if (TrashScreen* trash = window.listPane()->trashScreen()) {
+        const QList<TrashRow*> rows = trash->rows()->findChildren<TrashRow*>();
+        if (!rows.isEmpty()) {
+            rows.first()->swipeBy(-150);
+            rows.first()->settle();
+        }
+        save(window, folder + QStringLiteral("/trash-swipe.png"));
+        if (!rows.isEmpty())
+            rows.first()->cover();
+    }
 
     list.setShowingTrash(false);
     window.sidebar()->choose(sidebar::circleKey(ContactCircle::friends));
     save(window, folder + QStringLiteral("/circle.png"));
+
+    // No cloud folder: the notice over the list column.
+    window.sidebar()->choose(sidebar::allKey);
+    app.setSidecar(Sidecar::Status::noICloud());
+    save(window, folder + QStringLiteral("/cloud-banner.png"));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/CloudBanner.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
@@ -103,6 +104,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(&people, &PeopleList::actionErrorChanged, this, &MainWindow::refreshActionError);
     connect(&app, &SolContactsApp::showHeadingsChanged, this, &MainWindow::refreshHeadings);
     connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshCloudBanner);
     connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
@@ -114,6 +116,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     refreshSort();
     refreshHeadings();
     refreshDetailToolbar();
+    refreshCloudBanner();
     const int headings = showsHeadingsColumn() ? window::headingsWidth(people.sortOrder()) : 0;
     m_splitter->setSizes({window::sidebarIdeal, window::listIdeal + headings, window::detailIdeal});
     resize(window::sidebarIdeal + window::listIdeal + headings + window::detailIdeal + 12, 820);
@@ -121,6 +124,13 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::refreshCloudBanner()
+{
+    // Nothing while the folder has not been looked for yet.
+    const std::optional<Sidecar::Status>& sidecar = m_app.sidecar();
+    m_cloudBanner->setVisible(sidecar && !sidecar->isReady());
+}
 
 PeopleList& MainWindow::list() const
 {
@@ -130,7 +140,14 @@ PeopleList& MainWindow::list() const
 QWidget* MainWindow::buildListColumn()
 {
     m_listColumn = new QWidget;
-    auto* row = new QHBoxLayout(m_listColumn);
+    auto* column = new QVBoxLayout(m_listColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Over the whole column while there is no cloud folder.
+    m_cloudBanner = new CloudBanner;
+    column->addWidget(m_cloudBanner);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row, 1);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_headings = new HeadingsColumn(list());
