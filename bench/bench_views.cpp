@@ -9,6 +9,10 @@
 //        bench_views --grab FOLDER [N]      pictures of the list, the sidebar,
 //                                           the Trash screen and a drag, on N
 //                                           people (default 500)
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleListPane.h"
@@ -206,6 +210,8 @@ void save(QWidget& widget, const QString& file)
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+    if (file.isEmpty())
+        return;
     if (!widget.grab().save(file))
         std::fprintf(stderr, "could not save %s\n", qPrintable(file));
     else
@@ -286,6 +292,22 @@ int grab(const QString& folder, int count)
     list.setShowingTrash(false);
     window.sidebar()->choose(sidebar::circleKey(ContactCircle::friends));
     save(window, folder + QStringLiteral("/circle.png"));
+
+    // The page's keyboard cursor on the second row of a person with a few.
+    list.setShowingTrash(false);
+    window.sidebar()->choose(sidebar::allKey);
+    for (const Person& person : list.people())
+        if (person.phoneNumbers().size() + person.emailAddresses().size() >= 3) {
+            window.navigation().setSelection(person.id());
+            break;
+        }
+    save(window, QString()); // lets the card load
+    // Without a window manager the window may not be active, so the keys go
+    // straight to the page rather than through the focus.
+    KeyNav::shared().focus(KeyNav::Area::page, &window);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.detailColumn()->personPane()->page(), &down);
+    save(window, folder + QStringLiteral("/page-cursor.png"));
 
     // No cloud folder: the notice over the list column.
     window.sidebar()->choose(sidebar::allKey);

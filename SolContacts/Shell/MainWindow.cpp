@@ -109,8 +109,11 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     KeyNav::shared().install();
-    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, m_detail, m_search,
-                                           [this] { return m_nav->selection().has_value(); }});
+    ContactPageView* page = m_detail->personPane()->page();
+    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
+                                               return m_detail->shows() == DetailColumn::Shows::person &&
+                                                      page->personID() && !page->visibleRows().isEmpty();
+                                           }});
 
     refreshTitle();
     refreshSort();
