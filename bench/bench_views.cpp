@@ -9,8 +9,13 @@
 //        bench_views --grab FOLDER [N]      pictures of the list, the sidebar,
 //                                           the Trash screen and a drag, on N
 //                                           people (default 500)
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/PeopleListPane.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/PersonDrag.h"
@@ -18,6 +23,7 @@
 #include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SidebarModel.h"
 #include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
@@ -32,6 +38,7 @@
 #include <QThread>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
@@ -203,6 +210,8 @@ void save(QWidget& widget, const QString& file)
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+    if (file.isEmpty())
+        return;
     if (!widget.grab().save(file))
         std::fprintf(stderr, "could not save %s\n", qPrintable(file));
     else
@@ -269,10 +278,41 @@ int grab(const QString& folder, int count)
     tasks::waitFor(list.moveToTrash(ids));
     window.sidebar()->choose(sidebar::trashKey);
     save(window, folder + QStringLiteral("/trash.png"));
+    if (TrashScreen* trash = window.listPane()->trashScreen()) {
+        const QList<TrashRow*> rows = trash->rows()->findChildren<TrashRow*>();
+        if (!rows.isEmpty()) {
+            rows.first()->swipeBy(-150);
+            rows.first()->settle();
+        }
+        save(window, folder + QStringLiteral("/trash-swipe.png"));
+        if (!rows.isEmpty())
+            rows.first()->cover();
+    }
 
     list.setShowingTrash(false);
     window.sidebar()->choose(sidebar::circleKey(ContactCircle::friends));
     save(window, folder + QStringLiteral("/circle.png"));
+
+    // The page's keyboard cursor on the second row of a person with a few.
+    list.setShowingTrash(false);
+    window.sidebar()->choose(sidebar::allKey);
+    for (const Person& person : list.people())
+        if (person.phoneNumbers().size() + person.emailAddresses().size() >= 3) {
+            window.navigation().setSelection(person.id());
+            break;
+        }
+    save(window, QString()); // lets the card load
+    // Without a window manager the window may not be active, so the keys go
+    // straight to the page rather than through the focus.
+    KeyNav::shared().focus(KeyNav::Area::page, &window);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.detailColumn()->personPane()->page(), &down);
+    save(window, folder + QStringLiteral("/page-cursor.png"));
+
+    // No cloud folder: the notice over the list column.
+    window.sidebar()->choose(sidebar::allKey);
+    app.setSidecar(Sidecar::Status::noICloud());
+    save(window, folder + QStringLiteral("/cloud-banner.png"));
     return 0;
 }
 

@@ -11,6 +11,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -58,6 +64,43 @@ void setColor(QLabel* label, const QColor& color)
 
 QString personPart(const QString& key) { return key.section(QLatin1Char('|'), 0, 0, QString::SectionSkipEmpty); }
 
+// The keyboard cursor's tint: the accent colour, faint, with round corners,
+// placed under the marked row so the row's text stays as it is.
+class CursorMark : public QWidget
+{
+public:
+    explicit CursorMark(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+// A little wider and taller than the row, inside the row's box.
+QRect markRect(const QWidget* row)
+{
+    const QRect around = row->geometry().adjusted(-6, -3, 6, 3);
+    return row->parentWidget() ? around.intersected(row->parentWidget()->rect()) : around;
+}
+
+bool editsText(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
 } // namespace
 
 ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
@@ -71,6 +114,11 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     m_scroll->setWidget(m_doc);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_doc->setAutoFillBackground(false);
+    // The page itself takes focus for its row cursor; the scroll area gets
+    // the keys the cursor does not use.
+    setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_mark = new CursorMark(m_doc);
 
     m_photo = new HeadPhotoView(m_doc);
     m_name = headerLabel(m_doc, 30, QFont::Bold);
@@ -201,9 +249,101 @@ void ContactPageView::configure(const ContactPage& page)
     }
 
     buildPanels(page);
-    if (!same)
+    if (!same) {
         m_scroll->verticalScrollBar()->setValue(0);
+        if (m_cursor)
+            m_cursor = 0;
+    }
     relayout();
+    // After the new rows are placed.
+    if (m_cursor)
+        QTimer::singleShot(0, this, [self = QPointer<ContactPageView>(this)] {
+            if (self)
+                self->showCursor();
+        });
+}
+
+QList<FieldRow*> ContactPageView::visibleRows() const
+{
+    QList<FieldRow*> rows;
+    for (FieldPanel* panel : panels())
+        if (!panel->isHidden())
+            rows.append(panel->rows());
+    return rows;
+}
+
+FieldRow* ContactPageView::markedRow() const
+{
+    return m_mark->isHidden() ? nullptr : m_marked.data();
+}
+
+void ContactPageView::showCursor()
+{
+    const QList<FieldRow*> rows = visibleRows();
+    FieldRow* row = m_cursor && *m_cursor >= 0 && *m_cursor < rows.size() ? rows[*m_cursor] : nullptr;
+    m_marked = row;
+    if (!row) {
+        m_mark->hide();
+        return;
+    }
+    m_mark->setParent(row->parentWidget());
+    m_mark->setGeometry(markRect(row));
+    m_mark->stackUnder(row);
+    m_mark->show();
+    m_scroll->ensureWidgetVisible(row, 0, 24);
+}
+
+void ContactPageView::keyPressEvent(QKeyEvent* event)
+{
+    const QList<FieldRow*> rows = visibleRows();
+    if (rows.isEmpty()) {
+        QCoreApplication::sendEvent(m_scroll, event);
+        return;
+    }
+    const int last = int(rows.size()) - 1;
+    const int at = std::min(last, m_cursor.value_or(0));
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_cursor = at;
+        emit rowEditRequested(rows[at]);
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        m_cursor = std::min(last, at + 1);
+        showCursor();
+        event->accept();
+        return;
+    case Qt::Key_Up:
+        m_cursor = std::max(0, at - 1);
+        showCursor();
+        event->accept();
+        return;
+    default:
+        // Page keys and the like still scroll the page.
+        QCoreApplication::sendEvent(m_scroll, event);
+        return;
+    }
+}
+
+void ContactPageView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_cursor && m_personID && !visibleRows().isEmpty())
+        m_cursor = 0;
+    showCursor();
+}
+
+void ContactPageView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // Editing a row in a field, a menu or another window coming forward
+    // leaves the mark where it is.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        editsText(QApplication::focusWidget()))
+        return;
+    m_cursor.reset();
+    showCursor();
 }
 
 void ContactPageView::buildPanels(const ContactPage& page)
@@ -411,6 +551,13 @@ void ContactPageView::relayout()
     const int D = std::max(y, m_scroll->viewport()->height());
     if (m_doc->width() != W || m_doc->height() != D)
         m_doc->resize(W, D);
+    // The marked row may have moved or gone.
+    if (!m_mark->isHidden()) {
+        if (m_marked && !m_marked->isHidden())
+            m_mark->setGeometry(markRect(m_marked));
+        else
+            m_mark->hide();
+    }
 }
 
 } // namespace sol

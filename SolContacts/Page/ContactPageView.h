@@ -27,6 +27,7 @@ namespace sol {
 
 class CircleBadge;
 class FieldPanel;
+class FieldRow;
 class HeadPhotoView;
 class LinkCapsule;
 class PosterView;
@@ -79,8 +80,28 @@ public:
     // The titles of the Add Field menu as it would open now.
     QStringList addMenuTitles() const;
 
+    // The keyboard cursor: one marked row among the visible ones, moved by
+    // the up and down arrows while the page has focus; Return asks for that
+    // row to be edited. Taking focus marks the first row when none is;
+    // losing it to anything but a text field clears the mark.
+    QList<FieldRow*> visibleRows() const;
+    const std::optional<int>& rowCursor() const { return m_cursor; }
+    void setRowCursor(std::optional<int> cursor) { m_cursor = cursor; }
+    // Marks the row at the cursor and scrolls it into view with some room
+    // above and below; with no cursor, or one past the rows, marks nothing.
+    void showCursor();
+    // The row marked now, if any.
+    FieldRow* markedRow() const;
+
+signals:
+    // Return or Enter on the marked row.
+    void rowEditRequested(FieldRow* row);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -113,6 +134,10 @@ private:
     std::optional<QString> m_personID;
     bool m_hasBirthday = false;
     OnEdit m_onEdit;
+    std::optional<int> m_cursor;
+    // The tint under the marked row; it moves to the row's box.
+    QWidget* m_mark;
+    QPointer<FieldRow> m_marked;
 };
 
 } // namespace sol

@@ -20,6 +20,7 @@ const char* themeName(Glyph glyph)
     case Glyph::picture: return "image-x-generic";
     case Glyph::folder: return "folder";
     case Glyph::person: return "avatar-default";
+    case Glyph::cloudSlash: return ""; // no theme has this meaning; always our own
     }
     return "";
 }
@@ -72,6 +73,17 @@ QPixmap drawn(Glyph glyph, int side)
         p.drawEllipse(QPointF(8, 6.5), 2.5, 2.5);
         p.drawArc(QRectF(3.5, 10, 9, 6), 20 * 16, 140 * 16);
         break;
+    case Glyph::cloudSlash: {
+        QPainterPath cloud;
+        cloud.moveTo(4.5, 12.5);
+        cloud.arcTo(QRectF(1.5, 7, 6, 5.5), 270, -180);
+        cloud.arcTo(QRectF(4, 3.5, 7.5, 7), 160, -150);
+        cloud.arcTo(QRectF(9.5, 6.5, 5, 6), 90, -180);
+        cloud.closeSubpath();
+        p.drawPath(cloud);
+        p.drawLine(QPointF(2.5, 2.5), QPointF(13.5, 14));
+        break;
+    }
     }
     return pixmap;
 }

@@ -5,7 +5,7 @@
 
 namespace sol::icons {
 
-enum class Glyph { plus, arrowUp, arrowDown, checkmark, headings, poster, picture, folder, person };
+enum class Glyph { plus, arrowUp, arrowDown, checkmark, headings, poster, picture, folder, person, cloudSlash };
 
 QIcon icon(Glyph glyph);
 

@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/KeyboardNavigation.h"
 
+#include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContactsKit/SolLog.h"
 
@@ -126,9 +127,15 @@ void KeyNav::focus(Area area, QWidget* window)
         return;
     if (area == Area::page && !(registered->pageReady && registered->pageReady()))
         return;
+    // The page's cursor starts on its first row whenever the keys bring focus there.
+    auto* page = area == Area::page ? qobject_cast<ContactPageView*>(widget) : nullptr;
+    if (page)
+        page->setRowCursor(0);
     widget->setFocus(Qt::OtherFocusReason);
     if (area == Area::list)
         registered->table->selectFirstIfNone();
+    if (page)
+        page->showCursor();
 }
 
 bool KeyNav::handle(QKeyEvent* event, QWidget* window)

@@ -28,9 +28,11 @@ std::optional<QString> LaunchHooks::value(const QStringList& arguments, const QS
     return arguments.at(at + 1);
 }
 
-std::optional<double> LaunchHooks::width(const QStringList& arguments)
+namespace {
+
+std::optional<double> size(const QStringList& arguments, const QString& flag)
 {
-    const std::optional<QString> text = value(arguments, QStringLiteral("-SolWindowWidth"));
+    const std::optional<QString> text = LaunchHooks::value(arguments, flag);
     if (!text || *text != text->trimmed())
         return std::nullopt;
     bool ok = false;
@@ -38,6 +40,18 @@ std::optional<double> LaunchHooks::width(const QStringList& arguments)
     if (!ok || !std::isfinite(width) || width <= 0)
         return std::nullopt;
     return width;
+}
+
+} // namespace
+
+std::optional<double> LaunchHooks::width(const QStringList& arguments)
+{
+    return size(arguments, QStringLiteral("-SolWindowWidth"));
+}
+
+std::optional<double> LaunchHooks::height(const QStringList& arguments)
+{
+    return size(arguments, QStringLiteral("-SolWindowHeight"));
 }
 
 void LaunchHooks::start()
@@ -69,12 +83,14 @@ QCoro::Task<void> LaunchHooks::run()
             appearance::applyDark(*app);
     }
 
-    if (const std::optional<double> w = width(args)) {
+    const std::optional<double> w = width(args);
+    const std::optional<double> h = height(args);
+    if (w || h) {
         co_await m_pause(1000ms);
         if (gone())
             co_return;
         if (m_window->isVisible())
-            m_window->resize(qRound(*w), m_window->height());
+            m_window->resize(w ? qRound(*w) : m_window->width(), h ? qRound(*h) : m_window->height());
     }
 
     if (const std::optional<QString> name = value(args, QStringLiteral("-SolMergeOpen"))) {

@@ -3,6 +3,8 @@
 // anyone at the keyboard, for demonstrations and screenshots:
 //   -SolDark                 the dark appearance, for the whole app
 //   -SolWindowWidth <n>      after 1 s the window is n wide
+//   -SolWindowHeight <n>     after 1 s the window is n tall (with the width, in
+//                            the same step), so a picture can hold a whole page
 //   -SolMergeOpen <name>     the merge sheet over everybody of that name (two or more)
 //   -SolPick <prefix>        everybody whose name begins so is picked (two or more)
 //   -SolFindDuplicates       the duplicates finder opens
@@ -44,6 +46,7 @@ public:
     static std::optional<QString> value(const QStringList& arguments, const QString& flag);
     // A width given as a whole, finite, positive number; nothing else.
     static std::optional<double> width(const QStringList& arguments);
+    static std::optional<double> height(const QStringList& arguments);
 
     bool isFinished() const { return m_finished; }
 

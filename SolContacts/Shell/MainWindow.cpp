@@ -4,6 +4,7 @@
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/CloudBanner.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
@@ -107,18 +108,23 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(&people, &PeopleList::actionErrorChanged, this, &MainWindow::refreshActionError);
     connect(&app, &SolContactsApp::showHeadingsChanged, this, &MainWindow::refreshHeadings);
     connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshCloudBanner);
     connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     KeyNav::shared().install();
-    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, m_detail, m_search,
-                                           [this] { return m_nav->selection().has_value(); }});
+    ContactPageView* page = m_detail->personPane()->page();
+    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
+                                               return m_detail->shows() == DetailColumn::Shows::person &&
+                                                      page->personID() && !page->visibleRows().isEmpty();
+                                           }});
 
     refreshTitle();
     refreshSort();
     refreshHeadings();
     refreshDetailToolbar();
+    refreshCloudBanner();
     const int headings = showsHeadingsColumn() ? window::headingsWidth(people.sortOrder()) : 0;
     m_splitter->setSizes({window::sidebarIdeal, window::listIdeal + headings, window::detailIdeal});
     resize(window::sidebarIdeal + window::listIdeal + headings + window::detailIdeal + 12, 820);
@@ -126,6 +132,13 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::refreshCloudBanner()
+{
+    // Nothing while the folder has not been looked for yet.
+    const std::optional<Sidecar::Status>& sidecar = m_app.sidecar();
+    m_cloudBanner->setVisible(sidecar && !sidecar->isReady());
+}
 
 PeopleList& MainWindow::list() const
 {
@@ -135,7 +148,14 @@ PeopleList& MainWindow::list() const
 QWidget* MainWindow::buildListColumn()
 {
     m_listColumn = new QWidget;
-    auto* row = new QHBoxLayout(m_listColumn);
+    auto* column = new QVBoxLayout(m_listColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Over the whole column while there is no cloud folder.
+    m_cloudBanner = new CloudBanner;
+    column->addWidget(m_cloudBanner);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row, 1);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_headings = new HeadingsColumn(list());

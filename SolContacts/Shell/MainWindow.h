@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace sol {
 
+class CloudBanner;
 class DetailActions;
 class DetailColumn;
 class DuplicatesView;
@@ -63,6 +64,7 @@ public:
     PeopleListPane* listPane() const { return m_pane; }
     Sidebar* sidebar() const { return m_sidebar; }
     DetailColumn* detailColumn() const { return m_detail; }
+    CloudBanner* cloudBanner() const { return m_cloudBanner; }
 
     QAction* newContactAction() const { return m_newContact; }
     QAction* headingsAction() const { return m_headingsToggle; }
@@ -107,6 +109,7 @@ private:
     void refreshHeadings();
     void refreshSort();
     void refreshDetailToolbar();
+    void refreshCloudBanner();
     void refreshActionError();
     void flipDirection();
     void newContact();
@@ -130,6 +133,7 @@ private:
     PeopleListPane* m_pane = nullptr;
     PeopleTable* m_people = nullptr;
     DetailColumn* m_detail = nullptr;
+    CloudBanner* m_cloudBanner = nullptr;
     QAction* m_newContact = nullptr;
     QAction* m_headingsToggle = nullptr;
     QToolButton* m_sortButton = nullptr;

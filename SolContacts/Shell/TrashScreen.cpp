@@ -6,7 +6,10 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -158,6 +161,167 @@ void TrashScreen::refresh()
     setWorking(m_working);
 }
 
+// ------------------------------------------------------------------ TrashRow
+
+TrashRow::TrashRow(QWidget* content, std::function<void()> restore, std::function<void()> deleteForever,
+                   QWidget* parent)
+    : QWidget(parent), m_content(content), m_actions(new QWidget(this)), m_idle(new QTimer(this)),
+      m_onRestore(std::move(restore)), m_onDelete(std::move(deleteForever))
+{
+    // The actions lie under the content, which slides off them to the left.
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    auto action = [this](const QString& text, const QColor& fill, const char* name) {
+        auto* button = new QPushButton(text, m_actions);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFlat(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 12px; }")
+                                  .arg(fill.name()));
+        return button;
+    };
+    // Trailing edge, outermost first: Delete Forever at the far end, Restore beside it.
+    m_restore = action(QStringLiteral("Restore"), QColor(0, 122, 255), "swipeRestore");
+    m_delete = action(QStringLiteral("Delete Forever"), QColor(255, 59, 48), "swipeDelete");
+    actions->addWidget(m_restore);
+    actions->addWidget(m_delete);
+    connect(m_restore, &QPushButton::clicked, this, [this] {
+        cover();
+        m_onRestore();
+    });
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        cover();
+        m_onDelete();
+    });
+    m_content->setParent(this);
+    m_content->setAutoFillBackground(true);
+    m_content->installEventFilter(this);
+    for (QWidget* child : m_content->findChildren<QWidget*>())
+        if (!qobject_cast<QPushButton*>(child))
+            child->installEventFilter(this);
+    m_content->raise();
+    // Touchpads send a swipe as a burst of scroll events; a pause ends it.
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(200);
+    connect(m_idle, &QTimer::timeout, this, &TrashRow::settle);
+    place();
+}
+
+int TrashRow::revealWidth() const
+{
+    return m_restore->sizeHint().width() + m_delete->sizeHint().width();
+}
+
+void TrashRow::place()
+{
+    m_content->setGeometry(-m_offset, 0, width(), height());
+    const int shown = std::min(m_offset, width());
+    m_actions->setGeometry(width() - shown, 0, shown, height());
+    m_actions->setVisible(shown > 0);
+    // Past the reveal, Delete Forever takes the growing room: the full swipe.
+    m_restore->setVisible(shown <= revealWidth() * 3 / 2);
+}
+
+void TrashRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void TrashRow::swipeBy(int dx)
+{
+    m_offset = std::clamp(m_offset - dx, 0, std::max(width(), revealWidth()));
+    place();
+}
+
+void TrashRow::settle()
+{
+    m_idle->stop();
+    const int full = std::max(revealWidth() * 2, width() * 3 / 5);
+    if (m_offset >= full) {
+        cover();
+        m_onDelete();
+        return;
+    }
+    m_offset = m_offset >= revealWidth() / 2 ? revealWidth() : 0;
+    place();
+}
+
+void TrashRow::cover()
+{
+    m_idle->stop();
+    m_offset = 0;
+    place();
+}
+
+void TrashRow::wheelEvent(QWheelEvent* event)
+{
+    QPoint delta = event->pixelDelta();
+    if (delta.isNull())
+        delta = event->angleDelta() / 4;
+    if (event->phase() == Qt::ScrollEnd && m_idle->isActive()) {
+        event->accept();
+        settle();
+        return;
+    }
+    // Up and down scroll the list as usual.
+    if (std::abs(delta.x()) <= std::abs(delta.y())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    swipeBy(delta.x());
+    if (event->phase() == Qt::ScrollEnd)
+        settle();
+    else
+        m_idle->start();
+}
+
+bool TrashRow::eventFilter(QObject* watched, QEvent* event)
+{
+    Q_UNUSED(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_pressAt = mapFromGlobal(mouse->globalPosition().toPoint());
+        m_dragging = false;
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_pressAt || !(mouse->buttons() & Qt::LeftButton))
+            break;
+        const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+        const int dx = at.x() - m_pressAt->x();
+        if (!m_dragging && std::abs(dx) < QApplication::startDragDistance())
+            break;
+        m_dragging = true;
+        swipeBy(dx);
+        m_pressAt = at;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_pressAt.reset();
+        if (m_dragging) {
+            m_dragging = false;
+            settle();
+            return true;
+        }
+        // A click on the row covers uncovered actions again.
+        if (m_offset > 0) {
+            cover();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return false;
+}
+
+// --------------------------------------------------------------- TrashScreen
+
 QWidget* TrashScreen::rowWidget(const TrashItem& item)
 {
     auto* widget = new QWidget;
@@ -179,7 +343,17 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item)
     restore->setEnabled(!m_working);
     connect(restore, &QPushButton::clicked, this, [this, item] { this->restore(item); });
     row->addWidget(restore);
-    return widget;
+    QPointer<TrashScreen> self(this);
+    return new TrashRow(
+        widget,
+        [self, item] {
+            if (self)
+                self->restore(item);
+        },
+        [self, item] {
+            if (self)
+                self->deleteForever(item);
+        });
 }
 
 void TrashScreen::rowMenu(const QPoint& at)

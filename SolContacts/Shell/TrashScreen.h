@@ -6,6 +6,8 @@
 // the list; while one runs, the Restore and Empty buttons are disabled.
 #include <QDateTime>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -18,6 +20,52 @@ namespace sol {
 
 class PeopleList;
 struct TrashItem;
+
+// One row of the Trash screen. A sideways swipe to the left (a touchpad's
+// horizontal scroll, or a drag with the mouse) slides the row aside and
+// uncovers "Restore" and "Delete Forever" at its trailing edge; a swipe
+// most of the way across deletes at once. A swipe back, or a short one,
+// covers them again. These buttons, like the row's menu, stay usable while
+// another operation of the screen runs.
+class TrashRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TrashRow(QWidget* content, std::function<void()> restore, std::function<void()> deleteForever,
+             QWidget* parent = nullptr);
+
+    // How far the row is slid aside, in pixels; 0 when covered.
+    int offset() const { return m_offset; }
+    bool revealed() const { return m_offset >= revealWidth(); }
+    QPushButton* restoreAction() const { return m_restore; }
+    QPushButton* deleteAction() const { return m_delete; }
+    // Slides the row by dx (negative: to the left) as a swipe in progress,
+    // then settles: covered, uncovered, or deleted when past most of the row.
+    void swipeBy(int dx);
+    void settle();
+    void cover();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int revealWidth() const;
+    void place();
+
+    QWidget* m_content;
+    QWidget* m_actions;
+    QPushButton* m_restore;
+    QPushButton* m_delete;
+    QTimer* m_idle;
+    std::function<void()> m_onRestore;
+    std::function<void()> m_onDelete;
+    int m_offset = 0;
+    std::optional<QPoint> m_pressAt;
+    bool m_dragging = false;
+};
 
 class TrashScreen : public QWidget
 {

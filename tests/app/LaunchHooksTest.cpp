@@ -73,6 +73,21 @@ TEST_F(LaunchHooksTest, WidthAfterOneSecondKeepsTheHeight)
     EXPECT_TRUE(w->showsHeadingsColumn());
 }
 
+TEST_F(LaunchHooksTest, HeightAloneOrWithTheWidthInOneStep)
+{
+    auto w = window();
+    w->resize(1100, 700);
+    w->show();
+    run(hooksOf(w.get(), {"-SolWindowHeight", "1600"}));
+    EXPECT_EQ(waits, QList<int>{1000});
+    EXPECT_EQ(w->size(), QSize(1100, 1600));
+    waits.clear();
+    run(hooksOf(w.get(), {"-SolWindowHeight", "900", "-SolWindowWidth", "1300"}));
+    EXPECT_EQ(waits, QList<int>{1000});
+    EXPECT_EQ(w->size(), QSize(1300, 900));
+    EXPECT_EQ(LaunchHooks::height({"solcontacts", "-SolWindowHeight", "tall"}), std::nullopt);
+}
+
 TEST_F(LaunchHooksTest, AWidthThatIsNoNumberWaitsForNothing)
 {
     auto w = window();

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWheelEvent>
 
 using namespace sol;
 using namespace sol::test;
@@ -88,6 +89,82 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
     ASSERT_TRUE(waitFor([&] { return list().trashItems().isEmpty() && !screen.working(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(screen.shows(), TrashScreen::Shows::empty);
+}
+
+TEST_F(TrashScreenTest, SwipeUncoversRowActionsThatStayUsableWhileWorking)
+{
+    trashTwo();
+    TrashScreen screen(list());
+    screen.resize(500, 400);
+    screen.show();
+    QCoreApplication::processEvents();
+    QList<TrashRow*> rows = screen.rows()->findChildren<TrashRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    TrashRow* first = rows[0];
+    ASSERT_GT(first->width(), 300);
+
+    auto wheel = [](QWidget* to, QPoint pixels, Qt::ScrollPhase phase) {
+        QWheelEvent e(QPointF(20, 20), QPointF(to->mapToGlobal(QPoint(20, 20))), pixels, pixels * 4, Qt::NoButton,
+                      Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(to, &e);
+        return e.isAccepted();
+    };
+    // Up and down belong to the list.
+    EXPECT_FALSE(wheel(first, QPoint(0, -40), Qt::ScrollUpdate));
+    EXPECT_EQ(first->offset(), 0);
+    // A short swipe springs back; a longer one uncovers both actions.
+    wheel(first, QPoint(-20, 0), Qt::ScrollUpdate);
+    wheel(first, QPoint(0, 0), Qt::ScrollEnd);
+    EXPECT_EQ(first->offset(), 0);
+    wheel(first, QPoint(-140, 2), Qt::ScrollUpdate);
+    wheel(first, QPoint(0, 0), Qt::ScrollEnd);
+    EXPECT_TRUE(first->revealed());
+    EXPECT_TRUE(first->restoreAction()->isVisible());
+    EXPECT_TRUE(first->deleteAction()->isVisible());
+    // Back to the right covers them.
+    wheel(first, QPoint(300, 0), Qt::ScrollUpdate);
+    wheel(first, QPoint(0, 0), Qt::ScrollEnd);
+    EXPECT_EQ(first->offset(), 0);
+
+    // While a restore runs the row's own Restore button is off, the swiped ones are not.
+    const QString firstName = list().trashItems().first().name;
+    screen.restore(list().trashItems().last());
+    ASSERT_TRUE(screen.working());
+    first->swipeBy(-150);
+    first->settle();
+    ASSERT_TRUE(first->revealed());
+    EXPECT_TRUE(first->deleteAction()->isEnabled());
+    first->deleteAction()->click();
+    ASSERT_TRUE(waitFor([&] { return list().trashItems().isEmpty() && !screen.working(); }));
+    EXPECT_TRUE(idOf(firstName).isEmpty()) << "deleted for good, not restored";
+    EXPECT_EQ(list().people().size(), 5);
+}
+
+TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
+{
+    trashTwo();
+    TrashScreen screen(list());
+    screen.resize(500, 400);
+    screen.show();
+    QCoreApplication::processEvents();
+    const QString deleted = list().trashItems().first().name;
+    const QString restored = list().trashItems().last().name;
+    TrashRow* first = screen.rows()->findChildren<TrashRow*>().first();
+    first->swipeBy(-first->width());
+    EXPECT_FALSE(first->restoreAction()->isVisible()) << "the delete action takes the whole swipe";
+    first->settle();
+    ASSERT_TRUE(waitFor([&] { return list().trashItems().size() == 1 && !screen.working(); }));
+    EXPECT_EQ(list().trashItems().first().name, restored);
+    // The old rows go on the next turns.
+    ASSERT_TRUE(waitFor([&] { return screen.rows()->findChildren<TrashRow*>().size() == 1; }));
+
+    TrashRow* last = screen.rows()->findChildren<TrashRow*>().first();
+    last->swipeBy(-150);
+    last->settle();
+    last->restoreAction()->click();
+    ASSERT_TRUE(waitFor([&] { return list().trashItems().isEmpty() && !screen.working(); }));
+    EXPECT_FALSE(idOf(restored).isEmpty());
+    EXPECT_TRUE(idOf(deleted).isEmpty());
 }
 
 TEST_F(TrashScreenTest, SecondLineAndRelativeDates)
