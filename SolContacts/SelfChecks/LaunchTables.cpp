@@ -41,7 +41,7 @@ const CheckEntry launchEntries[] = {
     // 3: the merge check
     {"-SolMergeTest", "merge test: done", withList<runMergeTest>},
     // 4: the link check
-    {"-SolLinkTest", "link test: done", nullptr},
+    {"-SolLinkTest", "link test: done", withList<runLinkTest>},
     // 5: the search bench
     {"-SolSearchBench", "search bench: done, ", nullptr},
     // 6: the merge pick check
@@ -55,7 +55,7 @@ const CheckEntry launchEntries[] = {
     // 10: the batch merge check
     {"-SolBatchTest", "batch test: done", withList<runBatchTest>},
     // 11: the quick edit check
-    {"-SolQuickEditTest", "quick edit test: done", nullptr},
+    {"-SolQuickEditTest", "quick edit test: done", withList<runQuickEditTest>},
     // 12: the note account check
     {"-SolNoteAccountTest", "note account test: done", nullptr},
     // 13: the move account check
