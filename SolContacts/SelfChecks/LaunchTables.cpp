@@ -40,27 +40,27 @@ const CheckEntry launchEntries[] = {
     // 2: the edit check
     {"-SolEditTest", "edit test: done", withList<runEditTest>},
     // 3: the merge check
-    {"-SolMergeTest", "merge test: done", nullptr},
+    {"-SolMergeTest", "merge test: done", withList<runMergeTest>},
     // 4: the link check
-    {"-SolLinkTest", "link test: done", nullptr},
+    {"-SolLinkTest", "link test: done", withList<runLinkTest>},
     // 5: the search bench
     {"-SolSearchBench", "search bench: done, ", withList<runSearchBench>},
     // 6: the merge pick check
-    {"-SolMergePickTest", "merge pick test: done", nullptr},
+    {"-SolMergePickTest", "merge pick test: done", withList<runMergePickTest>},
     // 7: the former check
-    {"-SolFormerTest", "former test: done", nullptr},
+    {"-SolFormerTest", "former test: done", withList<runFormerTest>},
     // 8: the add account check
-    {"-SolAddAccountTest", "add test: done", nullptr},
+    {"-SolAddAccountTest", "add test: done", withList<runAddAccountTest>},
     // 9: the add steps check
-    {"-SolAddStepsTest", "add steps: done", nullptr},
+    {"-SolAddStepsTest", "add steps: done", withList<runAddStepsTest>},
     // 10: the batch merge check
-    {"-SolBatchTest", "batch test: done", nullptr},
+    {"-SolBatchTest", "batch test: done", withList<runBatchTest>},
     // 11: the quick edit check
-    {"-SolQuickEditTest", "quick edit test: done", nullptr},
+    {"-SolQuickEditTest", "quick edit test: done", withList<runQuickEditTest>},
     // 12: the note account check
     {"-SolNoteAccountTest", "note account test: done", nullptr},
     // 13: the move account check
-    {"-SolMoveAccountTest", "move account test: done", nullptr},
+    {"-SolMoveAccountTest", "move account test: done", withList<runMoveAccountTest>},
     // 14: the address check (given nothing)
     {"-SolAddressTest", "address test: done", nullptr},
     // 15: the keyboard check
@@ -68,9 +68,9 @@ const CheckEntry launchEntries[] = {
     // 16: the note merge check
     {"-SolNoteMergeTest", "note merge test: done", nullptr},
     // 17: the note check
-    {"-SolNoteTest", "note test: done", nullptr},
+    {"-SolNoteTest", "note test: done", withList<runNoteTest>},
     // 18: the Trash check
-    {"-SolTrashTest", "trash test: done", nullptr},
+    {"-SolTrashTest", "trash test: done", withList<runTrashTest>},
     // (19, "-SolInspect <query>", runs after these: runLaunchTable)
 };
 
@@ -87,7 +87,7 @@ const CheckEntry sidecarEntries[] = {
     // 3: the photo drop check
     {"-SolPhotoDropTest", "photo drop test: done", nullptr},
     // 4: the jobs check
-    {"-SolJobsTest", "jobs test: done", nullptr},
+    {"-SolJobsTest", "jobs test: done", withPhotos<runJobsTest>},
     // 5: the clean-up alone
     {"-SolCleanupTests", "cleanup: done", cleanUpAlone},
 };

@@ -1,0 +1,66 @@
+#pragma once
+// What the checks of fields and accounts share beyond the check log and the
+// fixtures: the test cards they build, the error texts of their error and
+// step lines, and the waits they make.
+//
+// A check's steps that stop at the first thrown error live in one inner
+// coroutine; the check awaits it inside try, so that the error becomes one
+// counted "FAIL error: <description>" line and the check's end (its
+// clean-up and report) still runs.
+#include "SolContacts/SelfChecks/CheckReport.h"
+#include "SolContacts/SelfChecks/Fixtures.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <QCoroTask>
+#include <chrono>
+#include <exception>
+#include <functional>
+
+namespace sol {
+
+class PeopleList;
+
+namespace checks {
+
+// The prelude with the readiness of most checks: people, and when asked
+// the list's Trash store.
+QCoro::Task<void> waitForPeople(PeopleList& list, bool needsTrash,
+                                std::chrono::milliseconds settle = std::chrono::seconds(2));
+
+// A new entry of a test card: a fresh identifier, marked new.
+ContactDraft::Field newField(const QString& label, const QString& value);
+// A new test card in the account: given name "ZZ SolContacts" and the family name.
+ContactDraft testCard(const std::optional<QString>& accountID, const QString& familyName);
+// The people whose given name is exactly "ZZ SolContacts".
+qsizetype testPeopleCount(const PeopleList& list);
+
+// Deletes, in the order of the Trash list as it is now, every entry whose
+// name `named` accepts; a failed delete is passed over.
+QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const QString&)> named);
+
+// True for the error of a read of a card that does not exist (any more).
+bool isMissingCard(const std::exception& error);
+
+// The counted "FAIL error: <description>" line of a thrown error.
+void reportError(CheckReport& report, const std::exception_ptr& error);
+// The text a user reads for the error.
+QString errorDescription(const std::exception_ptr& error);
+
+// The error as a domain, an integer code and user information: the store's
+// own for its errors; for the kit's, the error type, the position of its
+// case and the message.
+struct ErrorParts
+{
+    QString domain;
+    int code = 0;
+    QVariantMap userInfo;
+    QString description;
+};
+ErrorParts errorParts(const std::exception_ptr& error);
+// ["key": "value", ...] in key order; "[:]" when empty.
+QString userInfoText(const QVariantMap& info);
+
+} // namespace checks
+} // namespace sol
