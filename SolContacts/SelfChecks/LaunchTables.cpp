@@ -32,7 +32,8 @@ QCoro::Task<void> withPhotos(const CheckContext& context)
 }
 
 // One row per line, a comment line between rows: a check is added by
-// naming its routine in its own row.
+// naming its routine in its own row, through the adapter for its signature
+// (withList<runEditTest>, alone<runAddressTest>, withPhotos<runPhotoTest>).
 const CheckEntry launchEntries[] = {
     // 1: the list bench
     {"-SolBench", "", withList<runBench>},

@@ -22,8 +22,6 @@ QPointer<SelfCheckRun>& current()
 SelfCheckRun::SelfCheckRun(checks::Arguments arguments, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments))
 {
-    if (!current())
-        current() = this;
 }
 
 SelfCheckRun::~SelfCheckRun() = default;
@@ -44,6 +42,8 @@ void SelfCheckRun::release()
 
 void SelfCheckRun::runLaunchTable(PeopleList& list)
 {
+    if (!current())
+        current() = this;
     launch(list);
 }
 

@@ -32,7 +32,7 @@ public:
 
     // Work the tables started but do not await (a bench of the people table)
     // holds the end back while it runs: hold() on start, release() at its end.
-    // Both act on the run of the first app that runs checks.
+    // Both act on the first run whose launch table started.
     static void hold();
     static void release();
 
