@@ -55,6 +55,8 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
     });
     applyRowHeights();
     syncSelection(false);
+    // A list read from the snapshot has its rows before the table exists.
+    startScrollBench();
 }
 
 void PeopleTable::applyRowHeights()
@@ -75,11 +77,16 @@ void PeopleTable::rowsRebuilt(bool reset)
         applyRowHeights();
     m_updating = false;
     syncSelection(false);
-    if (!m_benchStarted && m_model->rowCount() > 0 &&
-        QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench"))) {
-        m_benchStarted = true;
-        runScrollBench(this, QStringLiteral("scrollbench"), 120);
-    }
+    startScrollBench();
+}
+
+void PeopleTable::startScrollBench()
+{
+    if (m_benchStarted || m_model->rowCount() == 0 ||
+        !QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench")))
+        return;
+    m_benchStarted = true;
+    runScrollBench(this, QStringLiteral("scrollbench"), 120);
 }
 
 QStringList PeopleTable::rowIDs() const
