@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace sol {
 namespace {
@@ -15,6 +16,15 @@ QPointer<SelfCheckRun>& current()
 {
     static QPointer<SelfCheckRun> run;
     return run;
+}
+
+// Holds taken before any app ran its checks: the scroll bench starts as soon
+// as the people table has rows, which a list read from the snapshot has
+// before its start-up ends. The first run to start takes them over.
+int& earlyHolds()
+{
+    static int holds = 0;
+    return holds;
 }
 
 } // namespace
@@ -30,6 +40,8 @@ void SelfCheckRun::hold()
 {
     if (SelfCheckRun* run = current())
         ++run->m_holds;
+    else
+        ++earlyHolds();
 }
 
 void SelfCheckRun::release()
@@ -37,13 +49,17 @@ void SelfCheckRun::release()
     if (SelfCheckRun* run = current(); run && run->m_holds > 0) {
         --run->m_holds;
         run->maybeFinish();
+    } else if (!run && earlyHolds() > 0) {
+        --earlyHolds();
     }
 }
 
 void SelfCheckRun::runLaunchTable(PeopleList& list)
 {
-    if (!current())
+    if (!current()) {
         current() = this;
+        m_holds += std::exchange(earlyHolds(), 0);
+    }
     launch(list);
 }
 

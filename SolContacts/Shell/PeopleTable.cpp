@@ -56,6 +56,8 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
     });
     applyRowHeights();
     syncSelection(false);
+    // A list read from the snapshot has its rows before the table exists.
+    startScrollBench();
 }
 
 void PeopleTable::applyRowHeights()
@@ -77,11 +79,16 @@ void PeopleTable::rowsRebuilt(bool reset)
     m_updating = false;
     followPicked();
     syncSelection(false);
-    if (!m_benchStarted && m_model->rowCount() > 0 &&
-        QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench"))) {
-        m_benchStarted = true;
-        runScrollBench(this, QStringLiteral("scrollbench"), 120);
-    }
+    startScrollBench();
+}
+
+void PeopleTable::startScrollBench()
+{
+    if (m_benchStarted || m_model->rowCount() == 0 ||
+        !QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench")))
+        return;
+    m_benchStarted = true;
+    runScrollBench(this, QStringLiteral("scrollbench"), 120);
 }
 
 void PeopleTable::followPicked()

@@ -50,6 +50,8 @@ protected:
 
 private:
     void rowsRebuilt(bool reset);
+    // With "-SolScrollBench": the first time the table has rows, the scroll bench.
+    void startScrollBench();
     void applyRowHeights();
     void syncSelection(bool scroll);
     void followPicked();

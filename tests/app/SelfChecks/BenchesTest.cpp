@@ -7,6 +7,7 @@
 #include "SolContacts/SelfChecks/KeyNavCheck.h"
 #include "SolContacts/SelfChecks/ListBench.h"
 #include "SolContacts/SelfChecks/ScrollBench.h"
+#include "SolContacts/SelfChecks/SelfCheckRun.h"
 #include "SolContacts/SelfChecks/SearchBench.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -143,6 +144,22 @@ TEST_F(BenchWindowTest, TheSearchFieldIsFoundInTheToolbar)
     EXPECT_NE(findSearchField(w.get()), plain);
     EXPECT_EQ(findSearchField(w->centralWidget()), nullptr);
     EXPECT_EQ(findSearchField(nullptr), nullptr);
+}
+
+TEST_F(BenchWindowTest, TheScrollBenchStartedBeforeTheChecksHoldsTheRunOpen)
+{
+    // A list read from the snapshot gives the table its rows, and starts the
+    // scroll bench, before the start-up task runs the checks.
+    SelfCheckRun::hold();
+    SelfCheckRun run([] { return QStringList{"app", "-SolScrollBench"}; });
+    int finished = 0;
+    QObject::connect(&run, &SelfCheckRun::finished, [&] { ++finished; });
+    run.runLaunchTable(list());
+    run.runSidecarTable(list(), nullptr);
+    ASSERT_TRUE(run.launchTableDone() && run.sidecarTableDone());
+    EXPECT_EQ(finished, 0) << "the bench still runs";
+    SelfCheckRun::release();
+    EXPECT_EQ(finished, 1);
 }
 
 } // namespace
