@@ -130,6 +130,12 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     refresh();
 }
 
+PhotosSection::~PhotosSection()
+{
+    delete m_viewer.data();
+    delete m_grid.data();
+}
+
 void PhotosSection::configure(const Person& person, const std::optional<QString>& solID, int reloadToken)
 {
     m_person = person;

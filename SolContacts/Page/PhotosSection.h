@@ -35,6 +35,9 @@ public:
     using Store = std::function<std::shared_ptr<ContactPhotos>()>;
 
     PhotosSection(PeopleList& list, Store store, QWidget* parent = nullptr);
+    // The grid and the viewer live in windows of their own but call back
+    // here: they go with the section.
+    ~PhotosSection() override;
 
     static constexpr int preview = 6;
     // The file dialogs' filter of picture files.

@@ -17,6 +17,17 @@
 namespace sol::test {
 namespace {
 
+// Lets the event loop run until the condition holds; false when it never does.
+template<typename F>
+bool eventually(F condition, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms)
+        QTest::qWait(5);
+    return condition();
+}
+
 QByteArray encoded(int w, int h, QColor color, const char* format)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -135,7 +146,14 @@ TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
     tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
 
     EXPECT_FALSE(pane->posterError());
-    EXPECT_EQ(sidecarPhotos().size(), 2); // the dropped one and the card's old one
+    // The dropped one and the card's old one. (The sidecar refresh that the
+    // new anchor starts may also keep the new card picture, depending on
+    // when it runs.)
+    QList<QSize> sizes;
+    for (const PhotoItem& item : sidecarPhotos())
+        sizes.append(QImage(item.url.toLocalFile()).size());
+    EXPECT_TRUE(sizes.contains(QSize(300, 300)));
+    EXPECT_TRUE(sizes.contains(QSize(500, 500)));
     EXPECT_TRUE(log.contains(QStringLiteral("photo history: kept 1 photo(s) of Ann Abbot")));
     const QImage photo = QImage::fromData(cardPhotos().value(0));
     EXPECT_EQ(photo.size(), QSize(500, 500));
@@ -257,7 +275,7 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(pane.get(), &leave);
     EXPECT_TRUE(targets->targetsShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!targets->targetsShown(), 2000);
+    EXPECT_TRUE(eventually([&] { return !targets->targetsShown(); }, 2000));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +18,17 @@
 
 namespace sol::test {
 namespace {
+
+// Lets the event loop run until the condition holds; false when it never does.
+template<typename F>
+bool eventually(F condition, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms)
+        QTest::qWait(5);
+    return condition();
+}
 
 QByteArray jpeg(QColor color, int side = 64)
 {
@@ -160,7 +174,7 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->index(), 2);
     EXPECT_EQ(viewer->windowTitle(), "3 of 4");
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->photo()->shownFor(), items[2].id(), 3000);
+    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[2].id(); }, 3000));
 
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
@@ -176,12 +190,12 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
         viewer->next();
     EXPECT_EQ(viewer->index(), 3);
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->photo()->shownFor(), items[3].id(), 3000);
+    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[3].id(); }, 3000));
 
     // "Set as Poster" takes the picture shown, not the one that opened the viewer.
     viewer->button(QStringLiteral("Set as Poster"))->click();
     EXPECT_EQ(posterSet, QStringList({items[3].id()}));
-    QTRY_VERIFY(!section->viewer());
+    EXPECT_TRUE(eventually([&] { return !section->viewer(); }));
     EXPECT_FALSE(section->viewing());
 }
 
@@ -195,10 +209,10 @@ TEST_F(PhotosSectionTest, APictureThatCannotBeShownEndsTheProgressIndicator)
     f.close();
     section->setViewing(items[1]);
     PhotoViewer* viewer = section->viewer();
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->photo()->shownFor(), items[1].id(), 3000);
+    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[1].id(); }, 3000));
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
     viewer->previous();
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->photo()->failed(), 3000);
+    EXPECT_TRUE(eventually([&] { return viewer->photo()->failed(); }, 3000));
     EXPECT_FALSE(viewer->photo()->busy());
     // The previous picture does not stay under this one's title.
     EXPECT_TRUE(viewer->photo()->image().isNull());
@@ -220,8 +234,38 @@ TEST_F(PhotosSectionTest, TheGridShowsEveryPictureAndOpensTheViewerOnTheOneClick
     EXPECT_EQ(section->viewer()->index(), 4);
     EXPECT_EQ(ThumbGrid::menuTitles(),
               QStringList({"Set as Poster", "Set as Contact Photo", "", "Delete Photo"}));
-    section->viewer()->close();
-    grid->close();
+    // Both windows call back into the section: they go with it.
+    QPointer<PhotoViewer> viewer = section->viewer();
+    QPointer<PhotoGrid> gridLeft = grid;
+    section.reset();
+    EXPECT_FALSE(viewer);
+    EXPECT_FALSE(gridLeft);
+}
+
+TEST_F(PhotosSectionTest, ADropOnTheAddRowAddsWhatIsAPictureAndSaysNothingElse)
+{
+    showAnn(annSolID());
+    const QString picture = dir.write(QStringLiteral("in/a.jpg"), jpeg(Qt::red));
+    const QString text = dir.write(QStringLiteral("in/notes.txt"), "words");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(text)});
+    // A drop goes where the drag entered.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(section->addRow(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent nothing(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(section->addRow(), &nothing);
+    EXPECT_TRUE(nothing.isAccepted());
+    QTest::qWait(200);
+    EXPECT_TRUE(section->items().isEmpty());
+    EXPECT_FALSE(section->errorMessage());
+
+    mime.setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(picture)});
+    QCoreApplication::sendEvent(section->addRow(), &enter);
+    QDropEvent one(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(section->addRow(), &one);
+    EXPECT_TRUE(eventually([&] { return section->items().size() == 1; }, 3000));
+    EXPECT_FALSE(section->errorMessage());
 }
 
 } // namespace
