@@ -70,6 +70,12 @@ LinksEditorSection::LinksEditorSection(std::shared_ptr<ContactEditor> editor, QW
         });
     m_add->setMenu(menu);
     layout->addWidget(m_add, 0, Qt::AlignLeft);
+    // The number menus come and go with the contact's numbers: redraw when
+    // the first number is typed or the last one goes, not on every keystroke.
+    connect(m_editor.get(), &ContactEditor::draftChanged, this, [this] {
+        if (phoneNumbers(m_editor->draft()).isEmpty() == m_hadNumbers)
+            QMetaObject::invokeMethod(this, &LinksEditorSection::rebuild, Qt::QueuedConnection);
+    });
     rebuild();
 }
 
@@ -109,6 +115,7 @@ void LinksEditorSection::rebuild()
 {
     clearLayout(m_rows);
     m_rowWidgets.clear();
+    m_hadNumbers = !phoneNumbers(m_editor->draft()).isEmpty();
     for (const LinkedAccount& account : std::as_const(m_editor->draft().links)) {
         const QString id = account.id;
         Row r;

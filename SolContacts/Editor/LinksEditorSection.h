@@ -53,6 +53,7 @@ private:
     QVBoxLayout* m_rows;
     QToolButton* m_add;
     QList<Row> m_rowWidgets;
+    bool m_hadNumbers = false;
 };
 
 } // namespace sol

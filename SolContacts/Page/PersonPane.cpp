@@ -311,8 +311,10 @@ void PersonPane::closeEditor()
         return;
     InlineContactEditor* editor = m_inlineEditor;
     m_inlineEditor = nullptr;
+    // Out of the pane at once (its keys with it); deleted later, since
+    // closing may be asked from inside the editor's own button.
     editor->hide();
-    // Closing may be asked from inside the editor's own button.
+    editor->setParent(nullptr);
     editor->deleteLater();
     m_page->show();
 }

@@ -13,6 +13,7 @@
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -366,7 +367,12 @@ TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnother
     EXPECT_TRUE(editor->form()->trashButton());
     EXPECT_EQ(editor->form()->sectionHeaders().value(0), QStringLiteral("Name")); // no account picker
 
-    editor->cancelButton()->click();
+    // Escape cancels, from anywhere in the editor.
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    QLineEdit* first = editor->form()->textField(QStringLiteral("First"));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_FALSE(pane.inlineEditor());
     EXPECT_TRUE(pane.page()->isVisible());
 
@@ -376,7 +382,9 @@ TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnother
     QLineEdit* nickname = editor->form()->textField(QStringLiteral("Nickname"));
     nickname->setText(QStringLiteral("Addy"));
     emit nickname->textEdited(nickname->text());
-    editor->saveButton()->click();
+    nickname->setFocus();
+    QTest::keySequence(pane.windowHandle(), QKeySequence::Save);
+    EXPECT_FALSE(editor->saveButton()->isEnabled()); // while the save runs
     ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() == nullptr; }));
     EXPECT_EQ(tasks::waitFor(list().draft(idOf(QStringLiteral("Ada Ames"))))->nickname, QStringLiteral("Addy"));
 

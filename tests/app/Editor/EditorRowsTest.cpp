@@ -83,12 +83,17 @@ TEST_F(EditorRowsTest, LinksOfPhoneServicesTakeTheContactsMobileNumbersFirst)
     EXPECT_EQ(section.rows()[0].handle->placeholderText(), QStringLiteral("Username"));
     EXPECT_FALSE(section.rows()[0].numbers);
 
-    // WhatsApp without any number: empty, with its hint, no menu.
+    // WhatsApp without any number: empty, with its hint, no menu; the menu
+    // comes once the contact has a number.
     editor->draft().phones.clear();
     add(LinkService::whatsapp);
     EXPECT_EQ(editor->draft().links.last().handle, QString());
     EXPECT_EQ(section.rows().last().handle->placeholderText(), QStringLiteral("Phone number"));
     EXPECT_FALSE(section.rows().last().numbers);
+    editor->draft().phones = {phone(labels::home, "555 0505")};
+    editor->draftEdited();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(section.rows().last().numbers);
 }
 
 TEST_F(EditorRowsTest, EntriesAreAddedLastAndRemovedByID)
