@@ -9,7 +9,10 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -20,65 +23,131 @@
 
 namespace sol {
 
-namespace {
-
-// One reason as a capsule: gray for a shared name, green for anything stronger.
-class ReasonCapsule : public QLabel
+// The rows of the visible groups. A long list is painted row by row as it
+// scrolls, so showing thousands of groups costs the GUI thread nothing up front.
+class DuplicateRowsModel : public QAbstractListModel
 {
 public:
-    explicit ReasonCapsule(const QString& reason) : QLabel(reason), m_weak(reason == Duplicates::sameName)
+    struct Row
     {
-        setTextFormat(Qt::PlainText);
-        setFont(fonts::ofSize(11));
-        setContentsMargins(6, 2, 6, 2);
-    }
+        QString name;
+        qsizetype count = 0;
+        QStringList reasons;
+        QString members;
+    };
 
-protected:
-    void paintEvent(QPaintEvent* event) override
+    void setRows(QList<Row> rows)
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_weak ? QColor(Qt::gray) : QColor(40, 167, 69);
-        fill.setAlphaF(0.2f);
-        QPainterPath shape;
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(shape, fill);
-        p.end();
-        QLabel::paintEvent(event);
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    const Row& row(int at) const { return m_rows[at]; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_rows[index.row()].name;
+        return {};
     }
 
 private:
-    bool m_weak;
+    QList<Row> m_rows;
 };
 
-QWidget* groupRow(PeopleList& list, const DuplicateGroup& group)
+namespace {
+
+// A row: the first person's name and the group's size, the reasons as
+// capsules (gray for a shared name, green for anything stronger), and the
+// members with their accounts on at most two lines.
+class GroupDelegate : public QStyledItemDelegate
 {
-    auto* row = new QWidget;
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(4);
-    auto* heading = new QHBoxLayout;
-    auto* name = new QLabel(group.people.isEmpty() ? QString() : group.people.first().displayName());
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(fonts::ofSize(13, QFont::DemiBold));
-    heading->addWidget(name);
-    auto* count = new QLabel(QStringLiteral("\u00D7 %1").arg(group.people.size()));
-    count->setForegroundRole(QPalette::PlaceholderText);
-    heading->addWidget(count);
-    heading->addStretch(1);
-    for (const QString& reason : group.reasons)
-        heading->addWidget(new ReasonCapsule(reason));
-    layout->addLayout(heading);
-    auto* members = new QLabel(DuplicatesView::membersLine(list, group));
-    members->setTextFormat(Qt::PlainText);
-    members->setWordWrap(true);
-    members->setFont(fonts::ofSize(11));
-    members->setForegroundRole(QPalette::PlaceholderText);
-    members->setMaximumHeight(members->fontMetrics().lineSpacing() * 2 + 2);
-    layout->addWidget(members);
-    return row;
-}
+public:
+    GroupDelegate(const DuplicateRowsModel* model, QListView* view)
+        : QStyledItemDelegate(view), m_model(model), m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const QFontMetrics heading(fonts::ofSize(13, QFont::DemiBold));
+        const QFontMetrics small(fonts::ofSize(11));
+        Q_UNUSED(option);
+        return {0, 6 + heading.height() + 4 + 2 * small.lineSpacing() + 12};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const DuplicateRowsModel::Row& row = m_model->row(index.row());
+        // Every row is as wide as the list.
+        const QRect full(option.rect.left(), option.rect.top(), m_view->viewport()->width(), option.rect.height());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            p->fillRect(full, option.palette.color(QPalette::AlternateBase));
+        const QRect r = full.adjusted(10, 6, -10, -6);
+        const QFont headingFont = fonts::ofSize(13, QFont::DemiBold);
+        const QFont smallFont = fonts::ofSize(11);
+        const QFontMetrics heading(headingFont);
+        const QFontMetrics small(smallFont);
+        const QColor secondary = option.palette.color(QPalette::PlaceholderText);
+
+        // The capsules first, from the right, so the name knows its room.
+        int right = r.right();
+        p->setFont(smallFont);
+        const int capsuleHeight = small.height() + 4;
+        const int capsuleTop = r.top() + (heading.height() - capsuleHeight) / 2;
+        for (qsizetype i = row.reasons.size() - 1; i >= 0; --i) {
+            const QString& reason = row.reasons[i];
+            const int width = small.horizontalAdvance(reason) + 12;
+            const QRectF capsule(right - width, capsuleTop, width, capsuleHeight);
+            QColor fill = reason == Duplicates::sameName ? QColor(Qt::gray) : QColor(40, 167, 69);
+            fill.setAlphaF(0.2f);
+            QPainterPath shape;
+            shape.addRoundedRect(capsule, capsuleHeight / 2.0, capsuleHeight / 2.0);
+            p->fillPath(shape, fill);
+            p->setPen(option.palette.color(QPalette::Text));
+            p->drawText(capsule, Qt::AlignCenter, reason);
+            right -= width + 6;
+        }
+
+        const QString count = QStringLiteral("\u00D7 %1").arg(row.count);
+        const int countWidth = heading.horizontalAdvance(count);
+        p->setFont(headingFont);
+        p->setPen(option.palette.color(QPalette::Text));
+        const int nameRoom = std::max(0, right - r.left() - countWidth - 12);
+        const QString name = heading.elidedText(row.name, Qt::ElideRight, nameRoom);
+        p->drawText(QRect(r.left(), r.top(), nameRoom, heading.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+        p->setPen(secondary);
+        p->drawText(QRect(r.left() + heading.horizontalAdvance(name) + 6, r.top(), countWidth + 4, heading.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, count);
+
+        p->setFont(smallFont);
+        const QRect members(r.left(), r.top() + heading.height() + 4, r.width(), 2 * small.lineSpacing());
+        QString text = row.members;
+        // Two lines at most: what does not fit ends with an ellipsis.
+        QTextLayout layout(text, smallFont);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(members.width());
+        QTextLine second = layout.createLine();
+        if (second.isValid()) {
+            second.setLineWidth(members.width());
+            const QString rest = text.mid(second.textStart());
+            text = text.left(second.textStart()) + QLatin1Char('\n')
+                   + small.elidedText(rest.trimmed(), Qt::ElideRight, members.width());
+        }
+        layout.endLayout();
+        p->drawText(members, Qt::AlignLeft | Qt::AlignTop, text);
+        p->setPen(option.palette.color(QPalette::Midlight));
+        p->drawLine(full.bottomLeft() + QPoint(10, 0), full.bottomRight() - QPoint(10, 0));
+        p->restore();
+    }
+
+private:
+    const DuplicateRowsModel* m_model;
+    QListView* m_view;
+};
 
 } // namespace
 
@@ -129,10 +198,18 @@ DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, Q
         l->addWidget(text);
         l->addStretch(1);
     }
-    m_rows = new QListWidget;
+    m_model = new DuplicateRowsModel;
+    m_model->setParent(this);
+    m_rows = new QListView;
+    m_rows->setModel(m_model);
+    m_rows->setItemDelegate(new GroupDelegate(m_model, m_rows));
+    m_rows->setUniformItemSizes(true);
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(m_rows, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openGroup(m_rows->row(item)); });
+    m_rows->setMouseTracking(true);
+    m_rows->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_rows, &QListView::clicked, this, [this](const QModelIndex& index) { openGroup(index.row()); });
     m_pages->addWidget(m_loadingPage);
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_rows);
@@ -159,6 +236,11 @@ QList<DuplicateGroup> DuplicatesView::visibleGroups() const
 QString DuplicatesView::title() const
 {
     return QStringLiteral("Duplicates (%1)").arg(m_loading ? 0 : visibleGroups().size());
+}
+
+int DuplicatesView::rowCount() const
+{
+    return m_model->rowCount();
 }
 
 QWidget* DuplicatesView::currentPage() const
@@ -218,15 +300,12 @@ void DuplicatesView::refresh()
         return;
     }
     const QList<DuplicateGroup> visible = visibleGroups();
-    m_rows->clear();
-    for (const DuplicateGroup& g : visible) {
-        auto* item = new QListWidgetItem(m_rows);
-        item->setData(Qt::UserRole, g.id());
-        QWidget* row = groupRow(m_list, g);
-        row->setCursor(Qt::PointingHandCursor);
-        item->setSizeHint(row->sizeHint());
-        m_rows->setItemWidget(item, row);
-    }
+    QList<DuplicateRowsModel::Row> rows;
+    rows.reserve(visible.size());
+    for (const DuplicateGroup& g : visible)
+        rows.append({g.people.isEmpty() ? QString() : g.people.first().displayName(), g.people.size(), g.reasons,
+                     membersLine(m_list, g)});
+    m_model->setRows(std::move(rows));
     m_pages->setCurrentWidget(visible.isEmpty() ? m_emptyPage : m_rows);
 }
 

@@ -11,8 +11,12 @@
 #include <QDialog>
 
 class QCheckBox;
-class QListWidget;
+class QListView;
 class QStackedWidget;
+
+namespace sol {
+class DuplicateRowsModel;
+}
 
 namespace sol {
 
@@ -34,7 +38,9 @@ public:
     QString title() const;
 
     QCheckBox* strongToggle() const { return m_toggle; }
-    QListWidget* rows() const { return m_rows; }
+    QListView* rows() const { return m_rows; }
+    // The rows on show.
+    int rowCount() const;
     // Which of loading, empty and list is on show.
     QWidget* currentPage() const;
     QWidget* loadingPage() const { return m_loadingPage; }
@@ -63,7 +69,8 @@ private:
     QStackedWidget* m_pages;
     QWidget* m_loadingPage;
     QWidget* m_emptyPage;
-    QListWidget* m_rows;
+    QListView* m_rows;
+    DuplicateRowsModel* m_model;
     QCheckBox* m_toggle;
     QPointer<MergeSheet> m_sheet;
 };

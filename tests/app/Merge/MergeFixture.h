@@ -17,6 +17,10 @@ protected:
                                                                ContactPhotos::Root::documents))
     {
         list->setTrash(makeTrash());
+        // Setting the Trash lists it in the background; the Trash's queue runs
+        // one call at a time, so this waits for that listing too, and no test
+        // ends while it still runs.
+        run(list->loadTrash());
     }
 
     void addGroup(const std::optional<SolID::Anchor>& anchorA = std::nullopt,

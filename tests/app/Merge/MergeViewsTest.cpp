@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -189,13 +188,13 @@ TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
     EXPECT_EQ(view.currentPage(), view.loadingPage());
     run(view.search());
     EXPECT_EQ(view.title(), "Duplicates (2)");
-    ASSERT_EQ(view.rows()->count(), 2);
+    ASSERT_EQ(view.rowCount(), 2);
     const QString members = DuplicatesView::membersLine(*list, view.groups().first());
     EXPECT_TRUE(members.contains("Bo Brook (Home)") && members.contains("Bea Brook (Work)")
                 && members.contains(" \u00B7 ")) << members.toStdString();
     view.strongToggle()->click();
     EXPECT_EQ(view.title(), "Duplicates (1)");
-    EXPECT_EQ(view.rows()->count(), 1);
+    EXPECT_EQ(view.rowCount(), 1);
     view.strongToggle()->click();
     EXPECT_EQ(view.title(), "Duplicates (2)");
 

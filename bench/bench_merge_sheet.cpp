@@ -1,0 +1,272 @@
+// The merge screens as a person feels them, offscreen through the app's own
+// widgets:
+//   - grouping duplicates off the GUI thread, as the finder does, for
+//     synthetic lists of 10,000 and 100,000 people (goals < 0.5 s and < 5 s);
+//   - the finder over a generated store of 10,000 people, from its search to
+//     its rows;
+//   - the merge sheet loading a group of three (drafts, photos, notes) and
+//     the merge of those three cards with their sidecar folders
+//     (goal < 200 ms each).
+// For each it prints the time and the longest stretch the GUI thread stayed
+// busy, measured by a probe timer on the GUI thread (goal < 50 ms).
+//
+// Usage: bench_merge_sheet [people]   (default: 10000)
+#include "SolContacts/Merge/DuplicatesView.h"
+#include "SolContacts/Merge/MergeModel.h"
+#include "SolContacts/Merge/MergeSheet.h"
+
+#include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/Model/SolID.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+using namespace sol;
+
+namespace {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+class BusyProbe
+{
+public:
+    BusyProbe()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const double now = ms(m_clock);
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+QList<Person> syntheticPeople(int count)
+{
+    static const QStringList given{"Anna", "Bo", "Cleo", "David", "Eva", "Filip", "Greta", "Hugo", "Ida", "Jonas"};
+    QRandomGenerator random(7);
+    QList<Person> people;
+    people.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int phone = random.bounded(50) == 0 ? random.bounded(i + 1) : i;
+        const int mail = random.bounded(50) == 0 ? random.bounded(i + 1) : i;
+        people << Person({.id = QStringLiteral("card-%1").arg(i),
+                          .givenName = given[random.bounded(given.size())],
+                          .familyName = QStringLiteral("Family%1").arg(random.bounded(count / 4 + 1)),
+                          .phoneNumbers = {QStringLiteral("+46 70 %1").arg(1000000 + phone)},
+                          .emailAddresses = {QStringLiteral("person%1@example.org").arg(mail)},
+                          .detailed = true});
+    }
+    return people;
+}
+
+QString generator()
+{
+    for (const char* relative : {"/tools/gen_vdir.py", "/../../shared/tools/gen_vdir.py"}) {
+        const QString path = QDir::cleanPath(QStringLiteral(SOL_SHARED_DIR) + QLatin1String(relative));
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QByteArray picture(QColor colour)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+void writeCard(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+    for (const QString& l : lines)
+        f.write(l.toUtf8() + "\r\n");
+    f.write("END:VCARD\r\n");
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void line(const char* what, double time, double busy, double goal)
+{
+    std::printf("  %-52s %8.1f ms (goal < %.0f)   GUI busy at most %6.1f ms (goal < 50)\n", what, time, goal, busy);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir work;
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, work.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    const QString root = work.filePath(QStringLiteral("contacts"));
+    const QString cloud = work.filePath(QStringLiteral("cloud"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "com.tirnakel.solcontacts.*=false");
+    QApplication app(argc, argv);
+    const int people = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    BusyProbe probe;
+
+    std::printf("grouping duplicates off the GUI thread, as the finder does\n");
+    for (const int n : {10000, 100000}) {
+        const QList<Person> list = syntheticPeople(n);
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        const QList<DuplicateGroup> groups =
+            tasks::waitFor(tasks::run(tasks::userInitiated(), [list] { return Duplicates::groups(list); }));
+        const double time = ms(t);
+        const double busy = probe.stop();
+        char what[96];
+        std::snprintf(what, sizeof what, "%d people, %lld groups", n, qlonglong(groups.size()));
+        line(what, time, busy, n > 10000 ? 5000 : 500);
+    }
+
+    const QString tool = generator();
+    QProcess gen;
+    gen.start(QStringLiteral("python3"), {tool, root, QString::number(people), QStringLiteral("--accounts"), QStringLiteral("2")});
+    if (tool.isEmpty() || !gen.waitForFinished(600000) || gen.exitCode() != 0) {
+        std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
+        return 1;
+    }
+    const QStringList accounts = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // The group of three: two cards in one account, one in the other, each
+    // with its own picture; two of them with sidecar folders of their own.
+    const QString solA = SolID::generate();
+    const QString solC = SolID::generate();
+    auto photoStore = std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"), ContactPhotos::Root::documents);
+    const auto anchorLine = [](const QString& id) {
+        return QStringLiteral("item90.URL:") + SolID::Anchor(id, false, std::nullopt).urlString();
+    };
+    writeCard(root + "/" + accounts[0] + "/zz-a.vcf",
+              {"N:Quenby;Ann;;;", "FN:Ann Quenby", "TEL:+1 555 010 1111", "NOTE:Met at conf.", anchorLine(solA),
+               "PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});
+    writeCard(root + "/" + accounts[1] + "/zz-b.vcf",
+              {"N:Quenby;Ann;;;", "FN:Ann Quenby", "TEL:+1 555 010 2222", "EMAIL:ann@work.example", "ORG:Tandrill",
+               "NOTE:Likes tea", "PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64()});
+    writeCard(root + "/" + accounts[0] + "/zz-c.vcf",
+              {"N:Quenby;Anna;;;", "FN:Anna Quenby", "TEL:+1 555 010 3333", anchorLine(solC),
+               "PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::green).toBase64()});
+    tasks::waitFor(photoStore->setPastJobs({PastJob("Tandrill", "Clerk", "2010")}, solA, "Ann Quenby"));
+    tasks::waitFor(photoStore->setPastJobs({PastJob("Orrin", "Lead", "2020")}, solC, "Anna Quenby"));
+    for (int i = 0; i < 5; ++i)
+        tasks::waitFor(photoStore->addPhoto(picture(QColor(i * 40, 90, 200)), solC, "Anna Quenby",
+                                            QDateTime::currentDateTime().addSecs(-i)));
+    ContactsApp::setRootPath(root);
+
+    auto book = std::make_shared<SystemAddressBook>(root);
+    PeopleList list(book);
+    list.setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
+    tasks::waitFor(list.load());
+    if (list.errorMessage()) {
+        std::printf("  load failed: %s\n", qPrintable(*list.errorMessage()));
+        return 1;
+    }
+    std::printf("on a generated store of %lld people\n", qlonglong(list.people().size()));
+
+    {
+        DuplicatesView finder(list, [photoStore] { return photoStore; });
+        finder.resize(700, 700);
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        finder.show();
+        waitUntil([&finder] { return !finder.loading(); }, 60000);
+        QCoreApplication::processEvents();
+        const double time = ms(t);
+        const double busy = probe.stop();
+        char what[96];
+        std::snprintf(what, sizeof what, "finder: search to %d rows", finder.rowCount());
+        line(what, time, busy, 500);
+    }
+
+    DuplicateGroup group;
+    for (const Person& p : list.people())
+        if (p.familyName() == QStringLiteral("Quenby"))
+            group.people << p;
+    group.reasons << Duplicates::sameName;
+    if (group.people.size() != 3) {
+        std::printf("  the group of three was not found\n");
+        return 1;
+    }
+    QObject owner;
+    auto* model = new MergeModel(list, [photoStore] { return photoStore; }, group, {}, &owner);
+    probe.start();
+    QElapsedTimer t;
+    t.start();
+    MergeSheet::present(model, nullptr);
+    waitUntil([model] { return !model->loading() && model->note(); }, 60000);
+    QCoreApplication::processEvents();
+    line("merge sheet: shown and loaded, group of three", ms(t), probe.stop(), 200);
+
+    probe.start();
+    t.restart();
+    model->merge();
+    waitUntil([model] { return !model->working(); }, 60000);
+    const double time = ms(t);
+    const double busy = probe.stop();
+    line("merge of three cards with their sidecar folders", time, busy, 200);
+    if (model->errorMessage())
+        std::printf("  the merge failed: %s\n", qPrintable(*model->errorMessage()));
+    std::printf("  photos in the merged folder: %lld\n",
+                qlonglong(tasks::waitFor(photoStore->photos(solA)).size()));
+    return 0;
+}
