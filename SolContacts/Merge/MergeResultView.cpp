@@ -136,7 +136,7 @@ QString labelOf(QString ContactDraft::*field)
 
 } // namespace
 
-MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_alive(&model)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -180,6 +180,8 @@ void MergeResultView::flush()
 {
     m_scheduled = false;
     const int parts = std::exchange(m_pending, 0);
+    if (!m_alive)
+        return;
     if (parts & photosPart)
         rebuildPhotos();
     if (parts & fieldsPart)
@@ -201,9 +203,9 @@ void MergeResultView::rebuildPhotos()
         return;
     }
     const qint64 pick = m_model.photoPick();
-    MergeModel* model = &m_model;
+    QPointer<MergeModel> model = &m_model;
     const auto pickLater = [this, model](qint64 index) {
-        QTimer::singleShot(0, this, [model, index] { model->setPhotoPick(index); });
+        QTimer::singleShot(0, this, [model, index] { if (model) model->setPhotoPick(index); });
     };
 
     auto* content = new QWidget;
@@ -300,7 +302,7 @@ void MergeResultView::rebuildFields()
     auto* form = new QFormLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MergeModel* model = &m_model;
+    QPointer<MergeModel> model = &m_model;
     for (const auto& [label, field] : nameAndWorkRows()) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
@@ -308,7 +310,7 @@ void MergeResultView::rebuildFields()
         auto* edit = new QLineEdit(m_model.result().*field);
         edit->setPlaceholderText(label);
         edit->setAccessibleName(label);
-        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) { model->setField(f, text); });
+        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) { if (model) model->setField(f, text); });
         line->addWidget(edit, 1);
         auto* pick = new QToolButton;
         pick->setText(QStringLiteral("\u2195"));
@@ -327,7 +329,7 @@ void MergeResultView::rebuildFields()
 
 void MergeResultView::refreshPickMenus()
 {
-    MergeModel* model = &m_model;
+    QPointer<MergeModel> model = &m_model;
     for (const auto& [label, field] : nameAndWorkRows()) {
         QToolButton* pick = m_picks.value(label);
         QLineEdit* edit = m_edits.value(label);
@@ -342,7 +344,7 @@ void MergeResultView::refreshPickMenus()
         menu->clear();
         // The menu is refilled by the change it makes: the change waits for the click to end.
         const auto set = [this, model, f = field](const QString& value) {
-            QTimer::singleShot(0, this, [model, f, value] { model->setField(f, value); });
+            QTimer::singleShot(0, this, [model, f, value] { if (model) model->setField(f, value); });
         };
         for (const QString& choice : choices)
             menu->addAction(choice, this, [set, choice] { set(choice); });
@@ -405,9 +407,9 @@ void MergeResultView::rebuildNote()
         m_noteEditor->setMinimumHeight(70);
         m_noteEditor->setMaximumHeight(140);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
-        MergeModel* model = &m_model;
+        QPointer<MergeModel> model = &m_model;
         QPlainTextEdit* editor = m_noteEditor;
-        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] { model->setNote(editor->toPlainText()); });
+        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] { if (model) model->setNote(editor->toPlainText()); });
         content = m_noteEditor;
     } else if (m_model.noteError()) {
         QLabel* text = mergeform::callout(*m_model.noteError(), true);

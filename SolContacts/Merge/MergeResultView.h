@@ -7,6 +7,7 @@
 // burst, never while one of their own controls is still handling a click.
 #include "SolContacts/Merge/MergeModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -50,6 +51,9 @@ private:
     void centreChosenPhoto(bool animated);
 
     MergeModel& m_model;
+    // The model is its presenter's and can go first: a rebuild posted
+    // before then must not touch it.
+    QPointer<MergeModel> m_alive;
     int m_pending = 0;
     bool m_scheduled = false;
     QVBoxLayout* m_photosSlot;

@@ -163,8 +163,10 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
         auto* back = sheet->findChild<QToolButton*>("photoBack");
         auto* forward = sheet->findChild<QToolButton*>("photoForward");
         ASSERT_TRUE(back && forward);
+        // The pictures are decoded off the GUI thread; the chooser can step
+        // on once they are in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return forward->isEnabled(); }, 5000));
         EXPECT_FALSE(back->isEnabled());
-        EXPECT_TRUE(forward->isEnabled());
         sheet->model()->setPhotoPick(5);
         EXPECT_EQ(sheet->model()->photoPick(), 2);
         const QString footer = MergeModel::photoFooter(3, withStore);
