@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,10 +80,15 @@ bool generate(const QString& root, int count)
 struct PaintWatch : QObject
 {
     int paints = 0;
+    // Called as a paint begins, before it is counted.
+    std::function<void()> beforePaint;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
+            if (beforePaint)
+                beforePaint();
             ++paints;
+        }
         return false;
     }
 };
@@ -95,6 +101,16 @@ double untilRepainted(PaintWatch& watch, const std::function<bool()>& changed, Q
 {
     bool seen = false;
     int paintsAtChange = 0;
+    // The change and the paint after it may come within one turn of the
+    // loop; a paint that starts with the change made counts.
+    watch.beforePaint = [&] {
+        if (!seen && changed()) {
+            seen = true;
+            paintsAtChange = watch.paints;
+            listReadyMs = clock.nsecsElapsed() / 1e6;
+        }
+    };
+    auto disarm = qScopeGuard([&] { watch.beforePaint = nullptr; });
     while (clock.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (!seen && changed()) {

@@ -55,7 +55,7 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, palette.color(QPalette::Base));
         painter->setFont(fonts::ofSize(11, QFont::DemiBold));
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, row.header);
+        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, *row.header);
         painter->restore();
         return;
     }

@@ -6,6 +6,7 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QPointer>
 #include <algorithm>
 
@@ -32,17 +33,34 @@ void PeopleTableModel::sync()
 
 void PeopleTableModel::rebuild(bool showHeaders)
 {
-    QList<Row> rows;
+    // A shared copy: the list's later changes detach from it and leave it,
+    // and the rows' pointers into it, as they are.
+    QList<PeopleList::Section> sections = m_list.sections();
+    // Built in the buffer of the rows before last: a fresh block of this size
+    // costs more in page faults than filling it.
+    QList<Row> rows = std::exchange(m_spare, {});
+    rows.clear();
     qsizetype total = 0;
-    for (const PeopleList::Section& section : m_list.sections())
+    for (const PeopleList::Section& section : std::as_const(sections))
         total += section.people.size() + 1;
     rows.reserve(total);
-    for (const PeopleList::Section& section : m_list.sections()) {
+    for (const PeopleList::Section& section : std::as_const(sections)) {
         if (showHeaders)
-            rows.append(Row{section.letter, std::nullopt});
+            rows.append(Row{&section.letter, nullptr});
         for (const Person& person : section.people)
-            rows.append(Row{QString(), person});
+            rows.append(Row{nullptr, &person});
     }
+    // The rows and people shown until now go once the views have let go of
+    // them, and are freed on another thread: on a large list that takes long.
+    struct Earlier
+    {
+        QList<PeopleList::Section> sections;
+        QHash<QString, int> rowOf;
+    };
+    auto earlier = std::make_shared<Earlier>();
+    auto release = qScopeGuard([&earlier] {
+        tasks::utility().start([last = std::move(earlier)]() mutable { last.reset(); });
+    });
 
     // Look-ups made while the views take the new rows walk them.
     ++m_rowOfGeneration;
@@ -52,53 +70,75 @@ void PeopleTableModel::rebuild(bool showHeaders)
     if (inPlace) {
         const int before = int(m_rows.size());
         const int after = int(rows.size());
+        // The old rows stay readable until the views have been told.
+        auto swap = [&] {
+            m_spare = std::exchange(m_rows, std::move(rows));
+            earlier->sections = std::exchange(m_sections, std::move(sections));
+        };
         if (after > before) {
             beginInsertRows({}, before, after - 1);
-            m_rows = std::move(rows);
+            swap();
             endInsertRows();
         } else if (after < before) {
             beginRemoveRows({}, after, before - 1);
-            m_rows = std::move(rows);
+            swap();
             endRemoveRows();
         } else {
-            m_rows = std::move(rows);
+            swap();
         }
         if (!m_rows.isEmpty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     } else {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_spare = std::exchange(m_rows, std::move(rows));
+        earlier->sections = std::exchange(m_sections, std::move(sections));
         endResetModel();
     }
     // The index of rows by person is built off the GUI thread: on a large
     // list it costs more than the rows themselves. Until it comes, a look-up
     // walks the rows.
-    indexRows(m_rows);
+    earlier->rowOf = std::exchange(m_rowOf, {});
+    indexRows(showHeaders);
     m_hadHeaders = showHeaders;
     m_rebuilding = false;
+    // It points into the sections let go above; only its room is kept.
+    m_spare.clear();
     emit rowsRebuilt(!inPlace);
 }
 
-void PeopleTableModel::indexRows(QList<Row> rows)
+void PeopleTableModel::indexRows(bool showHeaders)
 {
     ++m_rowOfGeneration;
     m_rowOf.clear();
     m_rowOfReady = false;
-    [](QPointer<PeopleTableModel> self, QList<Row> rows, quint64 generation) -> QCoro::Task<void> {
-        auto work = tasks::run(tasks::utility(), [rows = std::move(rows)] {
+    // The work numbers the rows from the sections as the rows were built,
+    // holding its own share of them, so the rows' buffer stays the model's
+    // alone and can be filled again next time.
+    [](QPointer<PeopleTableModel> self, QList<PeopleList::Section> sections, bool showHeaders,
+       quint64 generation) -> QCoro::Task<void> {
+        auto work = tasks::run(tasks::utility(), [sections = std::move(sections), showHeaders] {
             QHash<QString, int> rowOf;
-            rowOf.reserve(rows.size());
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                if (rows[i].person)
-                    rowOf.insert(rows[i].person->id(), int(i)); // a repeated id keeps its last row
+            qsizetype total = 0;
+            for (const PeopleList::Section& section : sections)
+                total += section.people.size();
+            rowOf.reserve(total);
+            int row = 0;
+            for (const PeopleList::Section& section : sections) {
+                row += showHeaders ? 1 : 0;
+                for (const Person& person : section.people)
+                    rowOf.insert(person.id(), row++); // a repeated id keeps its last row
+            }
             return rowOf;
         });
         QHash<QString, int> rowOf = co_await std::move(work);
-        if (!self || self->m_rowOfGeneration != generation)
+        if (!self || self->m_rowOfGeneration != generation) {
+            // Not wanted any more: freed where it was made.
+            tasks::utility().start([rowOf = std::move(rowOf)]() mutable { rowOf = {}; });
             co_return;
+        }
         self->m_rowOf = std::move(rowOf);
         self->m_rowOfReady = true;
-    }(this, std::move(rows), m_rowOfGeneration);
+    }(this, m_sections, showHeaders, m_rowOfGeneration);
 }
 
 int PeopleTableModel::rowOf(const QString& id) const
@@ -115,7 +155,7 @@ const Person* PeopleTableModel::personAt(int row) const
 {
     if (row < 0 || row >= m_rows.size() || m_rows[row].isHeader())
         return nullptr;
-    return &*m_rows[row].person;
+    return m_rows[row].person;
 }
 
 QStringList PeopleTableModel::idsOfRows(QList<int> rows) const
@@ -140,7 +180,7 @@ QVariant PeopleTableModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return row.isHeader() ? row.header : row.person->displayName();
+    case Qt::DisplayRole: return row.isHeader() ? *row.header : row.person->displayName();
     case idRole: return row.isHeader() ? QVariant() : QVariant(row.person->id());
     case headerRole: return row.isHeader();
     case Qt::AccessibleDescriptionRole:

@@ -7,6 +7,7 @@
 // inserted, removed and refreshed in place, so the view keeps its scroll
 // position; otherwise the model resets.
 #include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace sol {
-
-class PeopleList;
 
 class PeopleTableModel : public QAbstractListModel
 {
@@ -26,10 +25,13 @@ public:
     static constexpr int idRole = Qt::UserRole;
     static constexpr int headerRole = Qt::UserRole + 1;
 
+    // A row points into the sections the model holds (a shared copy of the
+    // list's, never changed), so a hundred thousand rows are built and
+    // dropped without copying a single person.
     struct Row
     {
-        QString header;               // the heading text of a heading row
-        std::optional<Person> person; // absent on a heading row
+        const QString* header = nullptr; // the heading text of a heading row
+        const Person* person = nullptr;  // null on a heading row
         bool isHeader() const { return !person; }
     };
 
@@ -67,10 +69,12 @@ signals:
 
 private:
     void rebuild(bool showHeaders);
-    void indexRows(QList<Row> rows);
+    void indexRows(bool showHeaders);
 
     PeopleList& m_list;
+    QList<PeopleList::Section> m_sections; // what the rows point into
     QList<Row> m_rows;
+    QList<Row> m_spare;
     QHash<QString, int> m_rowOf;
     int m_listID = -1;
     bool m_hadHeaders = true;
