@@ -57,7 +57,9 @@ QList<Shape> shapeTable(const QString& account)
         {QStringLiteral("email"),
          card([](ContactDraft& d) { d.emails = {newField(labels::work, testEmail(QStringLiteral("zz-add")))}; })},
         {QStringLiteral("ex- label"),
-         card([](ContactDraft& d) { d.emails = {newField(QStringLiteral("ex-work"), testEmail(QStringLiteral("zz-ex")))}; })},
+         card([](ContactDraft& d) {
+             d.emails = {newField(QStringLiteral("ex-work"), testEmail(QStringLiteral("zz-ex")))};
+         })},
         {QStringLiteral("address"), card([](ContactDraft& d) {
              ContactDraft::Address a;
              a.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -135,9 +137,7 @@ QCoro::Task<void> runAddAccountTest(PeopleList& list)
             }
             if (addError) {
                 ++failures;
-                const ErrorParts parts = errorParts(addError);
-                logLine(prefix + QStringLiteral("FAILED %1 %2 %3").arg(parts.domain).arg(parts.code).arg(userInfoText(parts.userInfo)),
-                        TestLog::Level::error);
+                logLine(prefix + failedText(addError), TestLog::Level::error);
             } else {
                 logLine(prefix + QStringLiteral("OK"));
             }

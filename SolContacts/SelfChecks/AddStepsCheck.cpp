@@ -43,10 +43,8 @@ public:
             return true;
         }
         ++m_failures;
-        const ErrorParts parts = errorParts(error);
-        TestLog::log(m_name + QStringLiteral(": ") + step
-                         + QStringLiteral(" FAILED %1 %2 %3").arg(parts.domain).arg(parts.code).arg(userInfoText(parts.userInfo)),
-                     category, TestLog::Level::error);
+        TestLog::log(m_name + QStringLiteral(": ") + step + QLatin1Char(' ') + failedText(error), category,
+                     TestLog::Level::error);
         return false;
     }
     // A step that cannot run because an earlier one gave it nothing to work on.

@@ -70,7 +70,8 @@ QCoro::Task<void> batchSteps(PeopleList& list, const Account& iCloud, CheckRepor
     if (merged)
         for (const ContactDraft::Field& e : merged->emails)
             emails << e.value;
-    run.verdict(merged && emails == QStringList{keep}, QStringLiteral("unticked email left out (%1)").arg(printedList(emails)));
+    run.verdict(merged && emails == QStringList{keep},
+                QStringLiteral("unticked email left out (%1)").arg(printedList(emails)));
     run.verdict(testPeopleCount(list) == 1, QStringLiteral("one person after merge"));
 }
 

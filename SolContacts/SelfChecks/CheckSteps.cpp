@@ -149,4 +149,10 @@ QString userInfoText(const QVariantMap& info)
     return QLatin1Char('[') + pairs.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+QString failedText(const std::exception_ptr& error)
+{
+    const ErrorParts parts = errorParts(error);
+    return QStringLiteral("FAILED %1 %2 %3").arg(parts.domain).arg(parts.code).arg(userInfoText(parts.userInfo));
+}
+
 } // namespace sol::checks

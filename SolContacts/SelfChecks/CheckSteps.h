@@ -61,6 +61,8 @@ struct ErrorParts
 ErrorParts errorParts(const std::exception_ptr& error);
 // ["key": "value", ...] in key order; "[:]" when empty.
 QString userInfoText(const QVariantMap& info);
+// "FAILED <domain> <code> <user information>" of a step line.
+QString failedText(const std::exception_ptr& error);
 
 } // namespace checks
 } // namespace sol

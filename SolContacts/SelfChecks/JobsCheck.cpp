@@ -26,7 +26,8 @@ QCoro::Task<void> jobsSteps(PeopleList& list, ContactPhotos& photos, CheckReport
     const QStringList refetched{cardID};
     co_await list.refetch(refetched);
 
-    const QList<PastJob> jobs{PastJob(QStringLiteral("Qwzrt Former"), QStringLiteral("Engineer"), QStringLiteral("1999-2004"))};
+    const QList<PastJob> jobs{
+        PastJob(QStringLiteral("Qwzrt Former"), QStringLiteral("Engineer"), QStringLiteral("1999-2004"))};
     co_await photos.setPastJobs(jobs, solID, name);
 
     const QList<PastJob> back = co_await photos.pastJobs(solID);

@@ -89,7 +89,8 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
         run.fail(prefix + QStringLiteral("read back"));
         co_return;
     }
-    run.verdict(servicesOf(created->links) == QList<LinkService>{LinkService::signal, LinkService::instagram, LinkService::x},
+    const QList<LinkService> given{LinkService::signal, LinkService::instagram, LinkService::x};
+    run.verdict(servicesOf(created->links) == given,
                 prefix + QStringLiteral("services kept (%1)").arg(namesOf(created->links)));
     const QStringList handles = cleanHandles(created->links);
     run.verdict(handles == QStringList{QStringLiteral("+13105550100"), QStringLiteral("zz_solcontacts"),

@@ -116,7 +116,8 @@ QCoro::Task<void> runMergePickTest(PeopleList& list)
 
     co_await cleanUpTests(list, nullptr);
     // The merge kept the removed card in the Trash; that entry goes too.
-    auto deleting = deleteTrashEntries(list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts Test")); });
+    auto deleting = deleteTrashEntries(
+        list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts Test")); });
     co_await std::move(deleting);
     run.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
     run.done(QStringLiteral("merge pick"));

@@ -23,8 +23,8 @@ void stepLine(const QString& step, const std::exception_ptr& error, int& failure
     }
     ++failures;
     const ErrorParts parts = errorParts(error);
-    TestLog::log(QStringLiteral("note test: %1: FAILED %2 %3 %4").arg(step, parts.domain).arg(parts.code).arg(parts.description),
-                 category, TestLog::Level::error);
+    const QString line = QStringLiteral("note test: %1: FAILED %2 %3 %4").arg(step, parts.domain).arg(parts.code);
+    TestLog::log(line.arg(parts.description), category, TestLog::Level::error);
 }
 
 } // namespace

@@ -78,9 +78,8 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
     auto editing1 = edit(list, cardID, change1);
     co_await std::move(editing1);
     phones = co_await phonesOf(list, cardID);
-    run.verdict(std::any_of(phones.cbegin(), phones.cend(),
-                            [&](const ContactDraft::Field& f) { return f.id == mobile && f.value == QLatin1String("555-0111"); }),
-                QStringLiteral("number changed, same entry"));
+    const ContactDraft::Field* changed = entry(phones, mobile);
+    run.verdict(changed && changed->value == QLatin1String("555-0111"), QStringLiteral("number changed, same entry"));
 
     const FieldEdit change2{FieldEdit::Label{FieldKind::phone, mobile, labels::phoneIPhone}};
     auto editing2 = edit(list, cardID, change2);

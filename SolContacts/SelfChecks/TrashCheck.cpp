@@ -125,7 +125,8 @@ QCoro::Task<void> runTrashTest(PeopleList& list)
     // Every way out of the steps ends here, so no test card or test entry
     // outlives the run to spoil the one-person counts of later checks.
     co_await cleanUpTests(list, nullptr);
-    auto deleting = deleteTrashEntries(list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts")); });
+    auto deleting = deleteTrashEntries(
+        list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts")); });
     co_await std::move(deleting);
     run.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
     run.done(QStringLiteral("trash"));
