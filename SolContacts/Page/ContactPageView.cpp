@@ -147,6 +147,12 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     m_addField->setFont(fonts::ofSize(12));
     connect(m_addField, &QPushButton::clicked, this, &ContactPageView::showAddMenu);
 
+    // Return on the marked row edits it as a double click would.
+    connect(this, &ContactPageView::rowEditRequested, this, [](FieldRow* row) {
+        if (row)
+            row->beginEditing();
+    });
+
     m_extrasTimer = new QTimer(this);
     m_extrasTimer->setSingleShot(true);
     m_extrasTimer->setInterval(150);

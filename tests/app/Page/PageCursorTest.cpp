@@ -1,7 +1,7 @@
 // The page's keyboard cursor in a real main window: the arrows bring focus
 // to the page and mark its first row, up and down move the mark and stop at
-// the ends, Return asks for the marked row to be edited, and the mark goes
-// when focus leaves for anything but a text field.
+// the ends, Return edits the marked row, and the mark goes when focus leaves
+// for anything but a text field.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
@@ -37,7 +37,12 @@ protected:
     void choose(const QString& name, int rows)
     {
         w->navigation().setSelection(idOf(name));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->visibleRows().size() == rows; }, 5000)) << name.toStdString();
+        // Entries are editable once the card is read.
+        PersonPane* pane = w->detailColumn()->personPane();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return page->visibleRows().size() == rows && pane->shownCard() && page->personID() == idOf(name); },
+            5000))
+            << name.toStdString();
     }
 
     void press(Qt::Key key)
@@ -50,6 +55,21 @@ protected:
     {
         FieldRow* row = page->markedRow();
         return row ? row->valueView()->text() : QString();
+    }
+
+    QByteArray cardBytes() const
+    {
+        QFile f(root + QStringLiteral("/home/pat.vcf"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            tasks::userInitiated().waitForDone();
+            tasks::utility().waitForDone();
+            QCoreApplication::processEvents();
+        }
     }
 
     std::unique_ptr<MainWindow> w;
@@ -79,10 +99,26 @@ TEST_F(PageCursorTest, ArrowsMarkAndMoveAlongTheRows)
     }
     EXPECT_EQ(w->navigation().selection(), idOf("Pat Park")) << "up and down stay on the page";
 
+    // Return opens the marked row's editor; Escape drops the typing, writes
+    // nothing and gives the keys back to the page with the mark in place.
+    const QByteArray onDisk = cardBytes();
+    FieldRow* second = page->visibleRows().value(1);
     QList<FieldRow*> edits;
     QObject::connect(page, &ContactPageView::rowEditRequested, page, [&](FieldRow* row) { edits.append(row); });
     press(Qt::Key_Return);
-    EXPECT_EQ(edits, QList<FieldRow*>{page->visibleRows().value(1)});
+    EXPECT_EQ(edits, QList<FieldRow*>{second});
+    ASSERT_NE(second->editor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), second->editor());
+    EXPECT_EQ(second->editor()->text(), "+1 (555) 010-9999");
+    EXPECT_EQ(page->rowCursor(), 1) << "the editor keeps the mark";
+    second->editor()->setText(QStringLiteral("+1 (555) 010-0000"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(second->editor(), nullptr);
+    EXPECT_EQ(second->valueView()->text(), "+1 (555) 010-9999");
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    EXPECT_EQ(page->markedRow(), second);
+    settle();
+    EXPECT_EQ(cardBytes(), onDisk);
 
     // Back to the list: the mark goes.
     press(Qt::Key_Left);
