@@ -1,5 +1,6 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 
+#include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
@@ -44,10 +45,7 @@ private:
 
 } // namespace
 
-QString MergeEntryRow::labelTitle(const QString& label)
-{
-    return ExLabel::isFormer(label) ? label : ContactDraft::labelName(label);
-}
+QMenu* MergeEntryRow::labelMenu() const { return m_labelButton->labelMenu(); }
 
 MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
                              const QString& id, const QString& label, const QString& value, const QStringList& labels,
@@ -66,36 +64,17 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_tick->setFixedWidth(18);
     row->addWidget(m_tick);
 
-    m_labelButton = new QToolButton;
-    m_labelButton->setText(labelTitle(label));
-    m_labelButton->setPopupMode(QToolButton::InstantPopup);
-    m_labelButton->setAutoRaise(true);
+    // The shared label pop-up: the list's labels, the entry's own one and
+    // the former or current form of it.
+    m_labelButton = new LabelMenu(labels);
+    m_labelButton->setLabel(label);
+    // One width for every row, so the values line up.
     m_labelButton->setFixedWidth(90);
-    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 2px; }"
                                                 "QToolButton::menu-indicator { subcontrol-position: right center; }"));
-    m_labelMenu = new QMenu(m_labelButton);
-    const auto choose = [this, m, list, index](const QString& newLabel) {
+    connect(m_labelButton, &LabelMenu::labelChanged, this, [this, m, list, index](const QString& newLabel) {
         later(this, [m, list, index, newLabel] { m->setLabel(list, index, newLabel); });
-    };
-    if (!labels.contains(label)) {
-        QAction* own = m_labelMenu->addAction(labelTitle(label));
-        own->setCheckable(true);
-        own->setChecked(true);
-    }
-    for (const QString& l : labels) {
-        QAction* item = m_labelMenu->addAction(ContactDraft::labelName(l), this, [choose, l] { choose(l); });
-        item->setCheckable(true);
-        item->setChecked(l == label);
-    }
-    m_labelMenu->addSeparator();
-    if (ExLabel::isFormer(label))
-        m_labelMenu->addAction(QStringLiteral("Mark as Current"), this,
-                               [choose, label] { choose(ExLabel::restored(label)); });
-    else
-        m_labelMenu->addAction(QStringLiteral("Mark as Former (%1)").arg(ExLabel::former(label)), this,
-                               [choose, label] { choose(ExLabel::former(label)); });
-    m_labelButton->setMenu(m_labelMenu);
+    });
     row->addWidget(m_labelButton);
 
     m_value = new ElidedLabel(value);

@@ -15,6 +15,7 @@ class QToolButton;
 namespace sol {
 
 class CheckRow;
+class LabelMenu;
 
 class MergeEntryRow : public QWidget
 {
@@ -25,19 +26,15 @@ public:
                   const QString& label, const QString& value, const QStringList& labels, QWidget* parent = nullptr);
 
     CheckRow* tick() const { return m_tick; }
-    QToolButton* labelButton() const { return m_labelButton; }
-    QMenu* labelMenu() const { return m_labelMenu; }
+    LabelMenu* labelButton() const { return m_labelButton; }
+    QMenu* labelMenu() const;
     QLabel* valueLabel() const { return m_value; }
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
 
-    // The text the label menu's button shows for a label.
-    static QString labelTitle(const QString& label);
-
 private:
     CheckRow* m_tick;
-    QToolButton* m_labelButton;
-    QMenu* m_labelMenu;
+    LabelMenu* m_labelButton;
     QLabel* m_value;
     QToolButton* m_up;
     QToolButton* m_down;
