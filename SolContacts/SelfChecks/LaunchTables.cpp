@@ -62,7 +62,7 @@ const CheckEntry launchEntries[] = {
     // 13: the move account check
     {"-SolMoveAccountTest", "move account test: done", withList<runMoveAccountTest>},
     // 14: the address check (given nothing)
-    {"-SolAddressTest", "address test: done", nullptr},
+    {"-SolAddressTest", "address test: done", alone<runAddressTest>},
     // 15: the keyboard check
     {"-SolKeyNavTest", "keynav test: done", withList<runKeyNavTest>},
     // 16: the note merge check
