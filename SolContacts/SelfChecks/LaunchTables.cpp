@@ -81,7 +81,7 @@ QCoro::Task<void> cleanUpAlone(const CheckContext& context)
 
 const CheckEntry sidecarEntries[] = {
     // 1: the photo check
-    {"-SolPhotoTest", "photo test: done", nullptr},
+    {"-SolPhotoTest", "photo test: done", withPhotos<runPhotoTest>},
     // 2: the merge photo check
     {"-SolMergePhotoTest", "merge photo test: done", nullptr},
     // 3: the photo drop check
