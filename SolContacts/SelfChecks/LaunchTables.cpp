@@ -83,7 +83,7 @@ const CheckEntry sidecarEntries[] = {
     // 1: the photo check
     {"-SolPhotoTest", "photo test: done", withPhotos<runPhotoTest>},
     // 2: the merge photo check
-    {"-SolMergePhotoTest", "merge photo test: done", nullptr},
+    {"-SolMergePhotoTest", "merge photo test: done", withPhotos<runMergePhotoTest>},
     // 3: the photo drop check
     {"-SolPhotoDropTest", "photo drop test: done", nullptr},
     // 4: the jobs check
