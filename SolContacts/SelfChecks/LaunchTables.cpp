@@ -58,7 +58,7 @@ const CheckEntry launchEntries[] = {
     // 11: the quick edit check
     {"-SolQuickEditTest", "quick edit test: done", withList<runQuickEditTest>},
     // 12: the note account check
-    {"-SolNoteAccountTest", "note account test: done", nullptr},
+    {"-SolNoteAccountTest", "note account test: done", withList<runNoteAccountTest>},
     // 13: the move account check
     {"-SolMoveAccountTest", "move account test: done", withList<runMoveAccountTest>},
     // 14: the address check (given nothing)
