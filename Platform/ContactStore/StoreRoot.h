@@ -112,7 +112,10 @@ public:
     void notifyChanged();
 
     // Switches and test hooks.
-    std::atomic<bool> refusesNotedChanges{false};
+    // On from the start with $SOLCONTACTS_REFUSE_NOTED_CHANGES=1, so that a
+    // whole launch (the self-checks in CI) meets the refusal that some
+    // systems make of changes to cards with a note.
+    std::atomic<bool> refusesNotedChanges{qEnvironmentVariableIntValue("SOLCONTACTS_REFUSE_NOTED_CHANGES") == 1};
     std::atomic<int> passingErrors{0};
 
     // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root

@@ -9,6 +9,8 @@
 
 #include <libheif/heif.h>
 
+#include <cstring>
+
 #include <memory>
 
 namespace sol::pictures {
@@ -216,6 +218,46 @@ QByteArray jpegData(const QImage& image, int quality)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(opaque))
+        return {};
+    return out;
+}
+
+QByteArray heicData(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    heif_image* raw = nullptr;
+    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code
+        != heif_error_Ok)
+        return {};
+    HeifPtr<heif_image> img(raw);
+    if (heif_image_add_plane(img.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
+        return {};
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img.get(), heif_channel_interleaved, &stride);
+    if (!plane)
+        return {};
+    const qsizetype rowBytes = qsizetype(rgb.width()) * 3;
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rowBytes));
+
+    HeifPtr<heif_context> ctx(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+    if (heif_context_encode_image(ctx.get(), img.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+        return {};
+
+    QByteArray out;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    if (heif_context_write(ctx.get(), &writer, &out).code != heif_error_Ok)
         return {};
     return out;
 }

@@ -39,4 +39,9 @@ std::optional<QImage> readFile(const QString& path, int maxPixel = 0);
 // parts are laid on white, as JPEG has no alpha. Empty bytes when encoding fails.
 QByteArray jpegData(const QImage& image, int quality);
 
+// The picture encoded as HEIC (HEVC in a HEIF file) with the encoder's
+// defaults; alpha is dropped. Empty bytes when no encoder is available or
+// encoding fails.
+QByteArray heicData(const QImage& image);
+
 } // namespace sol::pictures

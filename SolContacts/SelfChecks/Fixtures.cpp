@@ -2,6 +2,7 @@
 
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContacts/SelfChecks/TestLog.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "SolContactsKit/Sidecar/Sidecar.h"
@@ -188,12 +189,30 @@ QCoro::Task<void> cleanUpTests(PeopleList& list, std::shared_ptr<ContactPhotos> 
             request.deleteContact(card);
             ContactStore(root).execute(request);
         });
+        std::optional<QString> failure;
+        bool refused = false;
         try {
             co_await std::move(removal);
-            logCleanup(QStringLiteral("cleanup: deleted a test card"));
         } catch (const std::exception& error) {
-            logCleanup(QStringLiteral("cleanup: delete failed: ") + describe(error), TestLog::Level::error);
+            failure = describe(error);
+            refused = SystemAddressBook::isNoteRefusal(error);
         }
+        // A store that refuses to change cards with a note leaves them to
+        // the scripting peer, as the app's own deletions do; without that
+        // every noted test card would stay behind.
+        if (refused) {
+            try {
+                auto peer = SystemAddressBook(root).deleteCard(card.identifier());
+                co_await std::move(peer);
+                failure.reset();
+            } catch (const std::exception& error) {
+                failure = describe(error);
+            }
+        }
+        if (failure)
+            logCleanup(QStringLiteral("cleanup: delete failed: ") + *failure, TestLog::Level::error);
+        else
+            logCleanup(QStringLiteral("cleanup: deleted a test card"));
     }
 
     if (alive) {

@@ -58,7 +58,7 @@ const CheckEntry launchEntries[] = {
     // 11: the quick edit check
     {"-SolQuickEditTest", "quick edit test: done", withList<runQuickEditTest>},
     // 12: the note account check
-    {"-SolNoteAccountTest", "note account test: done", nullptr},
+    {"-SolNoteAccountTest", "note account test: done", withList<runNoteAccountTest>},
     // 13: the move account check
     {"-SolMoveAccountTest", "move account test: done", withList<runMoveAccountTest>},
     // 14: the address check (given nothing)
@@ -81,9 +81,9 @@ QCoro::Task<void> cleanUpAlone(const CheckContext& context)
 
 const CheckEntry sidecarEntries[] = {
     // 1: the photo check
-    {"-SolPhotoTest", "photo test: done", nullptr},
+    {"-SolPhotoTest", "photo test: done", withPhotos<runPhotoTest>},
     // 2: the merge photo check
-    {"-SolMergePhotoTest", "merge photo test: done", nullptr},
+    {"-SolMergePhotoTest", "merge photo test: done", withPhotos<runMergePhotoTest>},
     // 3: the photo drop check
     {"-SolPhotoDropTest", "photo drop test: done", nullptr},
     // 4: the jobs check

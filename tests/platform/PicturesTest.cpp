@@ -180,3 +180,18 @@ TEST(Pictures, JpegWritingLaysTransparencyOnWhite)
     EXPECT_TRUE(near(back->pixelColor(5, 5), Qt::white, 8));
     EXPECT_TRUE(pictures::jpegData(QImage(), 90).isEmpty());
 }
+
+TEST(Pictures, HeicWritingRoundTripsThroughTheReader)
+{
+    // Odd sizes catch a wrong row stride in the plane copy.
+    const QImage img = halves(66, 34);
+    const QByteArray heic = pictures::heicData(img);
+    ASSERT_FALSE(heic.isEmpty());
+    EXPECT_EQ(pictures::formatOf(heic), "heic");
+    const auto back = pictures::read(heic);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), QSize(66, 34));
+    EXPECT_TRUE(near(back->pixelColor(4, 17), Qt::red, 24));
+    EXPECT_TRUE(near(back->pixelColor(61, 17), Qt::blue, 24));
+    EXPECT_TRUE(pictures::heicData(QImage()).isEmpty());
+}

@@ -1,0 +1,73 @@
+// The note account check on a real address book that refuses to change
+// cards with a note, so that the notes go through the scripting peer.
+#include "Platform/ContactStore/ContactStore.h"
+#include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContacts/SelfChecks/Checks.h"
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "tests/app/SelfChecks/SelfCheckFixture.h"
+
+namespace sol::test {
+namespace {
+
+class NoteAccountCheckTest : public SelfCheckFixture
+{
+protected:
+    NoteAccountCheckTest() : saved(qgetenv("SOLCONTACTS_SECOND_TEST_ACCOUNT"))
+    {
+        qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", "Work");
+        writeFile("home/displayname", "iCloud");
+        writeFile(".solcontacts/store.json",
+                  R"({"defaultContainer": "home", "containers": {"home": {"type": 3}, "work": {"type": 3}}})");
+        ContactsApp::setRootPath(root);
+        ContactsApp::setRunningForTesting(true);
+        ContactsApp::setAutomationPermissionForTesting(0);
+        ContactsAppScript::isEnabled = true;
+        QFile::remove(NoteGuard::filePath());
+        ContactStore(root).setRefusesNotedCardChanges(true);
+        book = std::make_unique<PeopleList>(std::make_shared<SystemAddressBook>(root));
+        tasks::waitFor(book->load());
+        book->setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    }
+    ~NoteAccountCheckTest() override
+    {
+        book.reset();
+        ContactStore(root).setRefusesNotedCardChanges(false);
+        ContactsApp::setRootPath(QString());
+        QFile::remove(NoteGuard::filePath());
+        if (saved.isNull())
+            qunsetenv("SOLCONTACTS_SECOND_TEST_ACCOUNT");
+        else
+            qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", saved);
+    }
+
+    QByteArray saved;
+    std::unique_ptr<PeopleList> book;
+};
+
+TEST_F(NoteAccountCheckTest, TheNoteSurvivesEveryAccountOperationAndNothingIsLeft)
+{
+    tasks::waitFor(runNoteAccountTest(*book));
+
+    const QStringList lines = messages();
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PASS "))).size(), 8) << all.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("note account test: done, 0 failures")) << all.toStdString();
+    // The noted card is gone too, though the store refuses to delete it itself.
+    EXPECT_FALSE(lines.filter(QStringLiteral("delete failed")).size()) << all.toStdString();
+    EXPECT_TRUE(checks::testCards(root).isEmpty());
+    for (const TrashItem& item : book->trashItems())
+        EXPECT_FALSE(item.name.contains(QStringLiteral("ZZ SolContacts"))) << item.name.toStdString();
+}
+
+TEST_F(NoteAccountCheckTest, WithoutTheTestAccountsNothingIsMade)
+{
+    qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", "Nowhere");
+    tasks::waitFor(runNoteAccountTest(*book));
+    EXPECT_EQ(messages(), (QStringList{"note account test: start", "FAIL accounts", "note account test: done, 1 failures"}));
+    EXPECT_TRUE(checks::testCards(root).isEmpty());
+}
+
+} // namespace
+} // namespace sol::test
