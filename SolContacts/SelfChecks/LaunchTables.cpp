@@ -66,7 +66,7 @@ const CheckEntry launchEntries[] = {
     // 15: the keyboard check
     {"-SolKeyNavTest", "keynav test: done", withList<runKeyNavTest>},
     // 16: the note merge check
-    {"-SolNoteMergeTest", "note merge test: done", nullptr},
+    {"-SolNoteMergeTest", "note merge test: done", withList<runNoteMergeTest>},
     // 17: the note check
     {"-SolNoteTest", "note test: done", withList<runNoteTest>},
     // 18: the Trash check

@@ -1,4 +1,4 @@
-// The note account check on a real address book that refuses to change
+// The note account and note merge checks on a real address book that refuses to change
 // cards with a note, so that the notes go through the scripting peer.
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactsApp/ContactsApp.h"
@@ -11,10 +11,10 @@
 namespace sol::test {
 namespace {
 
-class NoteAccountCheckTest : public SelfCheckFixture
+class NoteChecksTest : public SelfCheckFixture
 {
 protected:
-    NoteAccountCheckTest() : saved(qgetenv("SOLCONTACTS_SECOND_TEST_ACCOUNT"))
+    NoteChecksTest() : saved(qgetenv("SOLCONTACTS_SECOND_TEST_ACCOUNT"))
     {
         qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", "Work");
         writeFile("home/displayname", "iCloud");
@@ -30,7 +30,7 @@ protected:
         tasks::waitFor(book->load());
         book->setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
     }
-    ~NoteAccountCheckTest() override
+    ~NoteChecksTest() override
     {
         book.reset();
         ContactStore(root).setRefusesNotedCardChanges(false);
@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<PeopleList> book;
 };
 
-TEST_F(NoteAccountCheckTest, TheNoteSurvivesEveryAccountOperationAndNothingIsLeft)
+TEST_F(NoteChecksTest, TheNoteSurvivesEveryAccountOperationAndNothingIsLeft)
 {
     tasks::waitFor(runNoteAccountTest(*book));
 
@@ -61,12 +61,36 @@ TEST_F(NoteAccountCheckTest, TheNoteSurvivesEveryAccountOperationAndNothingIsLef
         EXPECT_FALSE(item.name.contains(QStringLiteral("ZZ SolContacts"))) << item.name.toStdString();
 }
 
-TEST_F(NoteAccountCheckTest, WithoutTheTestAccountsNothingIsMade)
+TEST_F(NoteChecksTest, WithoutTheTestAccountsNothingIsMade)
 {
     qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", "Nowhere");
     tasks::waitFor(runNoteAccountTest(*book));
     EXPECT_EQ(messages(), (QStringList{"note account test: start", "FAIL accounts", "note account test: done, 1 failures"}));
     EXPECT_TRUE(checks::testCards(root).isEmpty());
+}
+
+TEST_F(NoteChecksTest, TwoNotedCardsMergeWithBothNotesAndTheAddressesInOrder)
+{
+    tasks::waitFor(runNoteMergeTest(*book));
+
+    const QStringList lines = messages();
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(lines.last(), QStringLiteral("note merge test: done, 0 failures")) << all.toStdString();
+    // The joined note spans lines of the log: its first line carries the verdict.
+    EXPECT_TRUE(lines.contains(QStringLiteral("PASS kept card has both notes (Coach's mom"))) << all.toStdString();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral(R"(PASS email order kept (["zz-new@example.com", "zz-old@example.com", "zz-home@example.com"]))")))
+        << all.toStdString();
+    EXPECT_TRUE(checks::testCards(root).isEmpty());
+}
+
+TEST_F(NoteChecksTest, WithoutAnICloudAccountTheNoteMergeCheckMakesNothing)
+{
+    writeFile("home/displayname", "Home");
+    PeopleList plain(std::make_shared<SystemAddressBook>(root));
+    tasks::waitFor(plain.load());
+    tasks::waitFor(runNoteMergeTest(plain));
+    EXPECT_EQ(messages(), (QStringList{"note merge test: start", "FAIL iCloud", "note merge test: done, 1 failures"}));
 }
 
 } // namespace
