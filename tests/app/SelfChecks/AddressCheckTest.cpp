@@ -15,12 +15,13 @@ using namespace std::chrono_literals;
 class AddressCheckTest : public SelfCheckFixture
 {
 protected:
-    // Pauses that let the lookup's answer in, far shorter than asked.
+    // Pauses that let the lookup's answer in, shorter than asked but long
+    // enough for the first read of the ZIP table on a busy machine.
     void realPauses()
     {
         checks::setPauseForTesting([this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
             pauses.append(duration);
-            co_await QCoro::sleepFor(5ms);
+            co_await QCoro::sleepFor(50ms);
         });
     }
 };
