@@ -15,13 +15,15 @@ using namespace std::chrono_literals;
 class AddressCheckTest : public SelfCheckFixture
 {
 protected:
-    // Pauses that let the lookup's answer in, shorter than asked but long
-    // enough for the first read of the ZIP table on a busy machine.
+    // Pauses that let the lookup's answer in: each waits for the worker
+    // reading the ZIP table (its first read can be slow on a busy machine),
+    // then lets the answer through the event loop.
     void realPauses()
     {
         checks::setPauseForTesting([this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
             pauses.append(duration);
-            co_await QCoro::sleepFor(50ms);
+            tasks::userInitiated().waitForDone(10000);
+            co_await QCoro::sleepFor(5ms);
         });
     }
 };
