@@ -170,8 +170,12 @@ int FieldSection::labelColumnWidth() const
 {
     const QFontMetrics metrics(font());
     int widest = 0;
-    for (const QString& label : m_labels)
-        widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
+    // Every kind's labels, not only this section's: the Phone, Email and URL
+    // sections then share one column and their values line up down the form.
+    for (const QStringList* labels : {&ContactDraft::phoneLabels(), &ContactDraft::emailLabels(),
+                                      &ContactDraft::urlLabels(), &m_labels})
+        for (const QString& label : *labels)
+            widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
     for (const ContactDraft::Field& f : std::as_const(entries()))
         widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(f.label)));
     // Room for the menu's own arrow and margins.
