@@ -90,21 +90,12 @@ QCoro::Task<void> runBatchTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await batchSteps(list, *iCloud, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
-
-    co_await cleanUpTests(list, nullptr);
+    auto steps = batchSteps(list, *iCloud, run);
     // The merge kept the card it removed in the Trash; that entry goes too.
-    auto deleting = deleteTrashEntries(
-        list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts Test")); });
-    co_await std::move(deleting);
-    run.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
+    auto ending = runThenCleanUp(list, run, std::move(steps), [](const QString& name) {
+        return name.startsWith(QLatin1String("ZZ SolContacts Test"));
+    });
+    co_await std::move(ending);
     run.done(QStringLiteral("batch"));
 }
 

@@ -54,6 +54,24 @@ QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const 
     }
 }
 
+QCoro::Task<void> runThenCleanUp(PeopleList& list, CheckReport& report, QCoro::Task<void> steps,
+                                 std::function<bool(const QString&)> trashNamed)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(steps);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        reportError(report, error);
+
+    co_await cleanUpTests(list, nullptr);
+    auto deleting = deleteTrashEntries(list, std::move(trashNamed));
+    co_await std::move(deleting);
+    report.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
+}
+
 bool isMissingCard(const std::exception& error)
 {
     if (const auto* store = dynamic_cast<const ContactStoreError*>(&error))

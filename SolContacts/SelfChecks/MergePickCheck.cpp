@@ -105,21 +105,12 @@ QCoro::Task<void> runMergePickTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await mergePickSteps(list, *iCloud, *second, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
-
-    co_await cleanUpTests(list, nullptr);
+    auto steps = mergePickSteps(list, *iCloud, *second, run);
     // The merge kept the removed card in the Trash; that entry goes too.
-    auto deleting = deleteTrashEntries(
-        list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts Test")); });
-    co_await std::move(deleting);
-    run.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
+    auto ending = runThenCleanUp(list, run, std::move(steps), [](const QString& name) {
+        return name.startsWith(QLatin1String("ZZ SolContacts Test"));
+    });
+    co_await std::move(ending);
     run.done(QStringLiteral("merge pick"));
 }
 

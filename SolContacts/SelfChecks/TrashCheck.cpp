@@ -113,22 +113,12 @@ QCoro::Task<void> runTrashTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await trashSteps(list, *iCloud, *second, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
-
-    // Every way out of the steps ends here, so no test card or test entry
-    // outlives the run to spoil the one-person counts of later checks.
-    co_await cleanUpTests(list, nullptr);
-    auto deleting = deleteTrashEntries(
-        list, [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts")); });
-    co_await std::move(deleting);
-    run.verdict(testPeopleCount(list) == 0, QStringLiteral("cleaned up"));
+    auto steps = trashSteps(list, *iCloud, *second, run);
+    // The test person's Trash entries go with its cards.
+    auto ending = runThenCleanUp(list, run, std::move(steps), [](const QString& name) {
+        return name.startsWith(QLatin1String("ZZ SolContacts"));
+    });
+    co_await std::move(ending);
     run.done(QStringLiteral("trash"));
 }
 
