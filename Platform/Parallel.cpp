@@ -22,7 +22,10 @@ QThreadPool& parallelPool()
         p->setObjectName(QStringLiteral("parallel"));
         // The pool itself is never destroyed, so that nothing at exit can
         // reach a deleted pool; its work ends with the application object.
-        qAddPostRoutine([] { drainPools({&parallelPool()}); });
+        qAddPostRoutine([] {
+            QThreadPool* const pools[] = {&parallelPool()};
+            drainPools(pools);
+        });
         return p;
     }();
     return *pool;
@@ -33,7 +36,7 @@ bool stopRequested() noexcept
     return stopping.load(std::memory_order_relaxed);
 }
 
-void drainPools(std::initializer_list<QThreadPool*> pools)
+void drainPools(std::span<QThreadPool* const> pools)
 {
     stopping.store(true, std::memory_order_relaxed);
     for (;;) {

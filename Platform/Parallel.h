@@ -11,7 +11,7 @@
 // idle. The flag stays up for the rest of the process.
 #include <QThreadPool>
 
-#include <initializer_list>
+#include <span>
 
 namespace sol {
 
@@ -22,6 +22,6 @@ bool stopRequested() noexcept;
 
 // Raises the stop flag and waits until none of the pools runs or holds work,
 // also work that one pool queued on another while the others were waited for.
-void drainPools(std::initializer_list<QThreadPool*> pools);
+void drainPools(std::span<QThreadPool* const> pools);
 
 } // namespace sol

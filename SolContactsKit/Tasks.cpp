@@ -6,15 +6,45 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace sol::tasks {
 
 namespace {
 
-// Work on one pool may wait for the parallel pool or queue work on the
-// other, so all three are drained together, until none has anything left.
+// The serial queues alive now. An object that owns a queue can outlive the
+// application object (a listing still awaited holds its store), and work on
+// its queue would then run on into the exit.
+struct QueueRegistry
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<QThreadPool>> pools;
+};
+
+QueueRegistry& queues()
+{
+    static auto* registry = new QueueRegistry; // never destroyed: queues may go after static destructors
+    return *registry;
+}
+
+// Work on one pool may wait for the parallel pool or queue work on another,
+// so all are drained together, until none has anything left.
 void drainAll()
 {
-    drainPools({&userInitiated(), &utility(), &parallelPool()});
+    std::vector<std::shared_ptr<QThreadPool>> serial;
+    {
+        QueueRegistry& r = queues();
+        const std::scoped_lock lock(r.mutex);
+        for (const std::weak_ptr<QThreadPool>& weak : r.pools)
+            if (std::shared_ptr<QThreadPool> pool = weak.lock())
+                serial.push_back(std::move(pool));
+    }
+    std::vector<QThreadPool*> pools{&userInitiated(), &utility(), &parallelPool()};
+    for (const auto& pool : serial)
+        pools.push_back(pool.get());
+    drainPools(pools);
 }
 
 void drainAtExit()
@@ -79,15 +109,20 @@ void logDetachedFailure(const SolLog& log, const QString& what, std::exception_p
 
 } // namespace detail
 
-SerialQueue::SerialQueue(const QString& name)
+SerialQueue::SerialQueue(const QString& name) : m_pool(std::make_shared<QThreadPool>())
 {
-    m_pool.setObjectName(name);
-    m_pool.setMaxThreadCount(1);
+    m_pool->setObjectName(name);
+    m_pool->setMaxThreadCount(1);
+    drainAtExit();
+    QueueRegistry& r = queues();
+    const std::scoped_lock lock(r.mutex);
+    std::erase_if(r.pools, [](const std::weak_ptr<QThreadPool>& p) { return p.expired(); });
+    r.pools.push_back(m_pool);
 }
 
 SerialQueue::~SerialQueue()
 {
-    m_pool.waitForDone();
+    m_pool->waitForDone();
 }
 
 } // namespace sol::tasks

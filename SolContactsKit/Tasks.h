@@ -5,7 +5,8 @@
 // thread priority), and the caller co_awaits its result. Exceptions thrown by
 // the work come out of the co_await unchanged. A caller that stops waiting
 // does not stop work that has already started. When the application object
-// goes away both pools are drained (see drainPools in Platform/Parallel.h).
+// goes away both pools are drained, and with them the serial queues still
+// alive (see drainPools in Platform/Parallel.h).
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +18,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -36,7 +38,7 @@ class SerialQueue
 public:
     explicit SerialQueue(const QString& name);
     ~SerialQueue(); // waits for the work already queued
-    QThreadPool& pool() { return m_pool; }
+    QThreadPool& pool() { return *m_pool; }
 
     // Runs the member on this queue and returns the task that awaits it: an
     // actor's asynchronous call in one line. The arguments are copied into
@@ -45,13 +47,15 @@ public:
     template<typename Object, typename Member, typename... Args>
     auto call(Object* object, Member member, Args... args)
     {
-        return run(m_pool, [object, member, ... args = std::move(args)]() mutable {
+        return run(*m_pool, [object, member, ... args = std::move(args)]() mutable {
             return std::invoke(member, object, std::as_const(args)...);
         });
     }
 
 private:
-    QThreadPool m_pool;
+    // Shared with the exit's drain, which may still wait on it while the
+    // queue's owner goes away.
+    std::shared_ptr<QThreadPool> m_pool;
 };
 
 namespace detail {
