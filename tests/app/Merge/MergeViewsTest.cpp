@@ -160,17 +160,17 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
     for (const bool withStore : {true, false}) {
         MergeSheet* sheet = sheetOver({a, b, c}, withStore);
         sheet->resultView()->flush();
-        auto* back = sheet->findChild<QToolButton*>("photoBack");
-        auto* forward = sheet->findChild<QToolButton*>("photoForward");
-        ASSERT_TRUE(back && forward);
-        // The pictures are decoded off the GUI thread; the chooser can step
-        // on once they are in.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return forward->isEnabled(); }, 5000));
-        EXPECT_FALSE(back->isEnabled());
+        // The chooser is rebuilt as the pictures come in, decoded off the GUI
+        // thread, so its buttons are looked up afresh on every look.
+        const auto button = [&](const char* name) { return sheet->findChild<QToolButton*>(name); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button("photoForward") && button("photoForward")->isEnabled(); }, 5000));
+        ASSERT_TRUE(button("photoBack"));
+        EXPECT_FALSE(button("photoBack")->isEnabled());
         sheet->model()->setPhotoPick(5);
         EXPECT_EQ(sheet->model()->photoPick(), 2);
+        // A rebuilt section is shown once the event loop has run.
         const QString footer = MergeModel::photoFooter(3, withStore);
-        EXPECT_TRUE(sheet->texts().contains(footer)) << withStore;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->texts().contains(footer); }, 5000)) << withStore;
         EXPECT_EQ(footer.contains("All 3 are kept in their photos."), withStore);
         sheet->close();
     }
