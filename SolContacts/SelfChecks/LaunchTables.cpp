@@ -85,7 +85,7 @@ const CheckEntry sidecarEntries[] = {
     // 2: the merge photo check
     {"-SolMergePhotoTest", "merge photo test: done", withPhotos<runMergePhotoTest>},
     // 3: the photo drop check
-    {"-SolPhotoDropTest", "photo drop test: done", nullptr},
+    {"-SolPhotoDropTest", "photo drop test: done", withPhotos<runPhotoDropTest>},
     // 4: the jobs check
     {"-SolJobsTest", "jobs test: done", withPhotos<runJobsTest>},
     // 5: the clean-up alone
