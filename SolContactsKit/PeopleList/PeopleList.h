@@ -401,6 +401,11 @@ private:
     QStringList mergeCardList(const QStringList& ids, const QString& into) const;
     // The first record of raw for each id that has one, in order.
     QList<Person> rawRecords(const QStringList& ids) const;
+    // After a write deleted some of a person's cards (an account removed, a
+    // move): each of those ids that no longer names a card is looked up as
+    // the person of `to` from now on, so that a selection or an open page
+    // holding the person's old id (its leading card) finds it again.
+    void aliasGoneCards(const QStringList& cards, const QString& to);
     // addAccount without re-reading the list afterwards: a bulk move re-reads
     // every person it touched once at its end instead.
     QCoro::Task<QString> addAccountCard(QString account, QString id, std::optional<ContactDraft> draft);

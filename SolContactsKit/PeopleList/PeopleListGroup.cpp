@@ -315,12 +315,37 @@ void PeopleList::applyRaw(const QSet<QString>& changedCards)
 
 std::optional<Person> PeopleList::person(const QString& id) const
 {
-    QString key = m_aliases.value(id, id);
+    // An alias stands only for an id no card of the list goes by: a card
+    // that comes back under an old id is itself again.
+    QString key = id;
+    if (!m_groupOf.contains(id) && !m_byID.contains(id))
+        key = m_aliases.value(id, id);
     key = m_groupOf.value(key, key);
     const auto it = m_byID.constFind(key);
     if (it == m_byID.cend())
         return std::nullopt;
     return *it;
+}
+
+void PeopleList::aliasGoneCards(const QStringList& cards, const QString& to)
+{
+    const std::optional<Person> target = person(to);
+    if (!target)
+        return;
+    QSet<QString> gone;
+    for (const QString& card : cards) {
+        if (!m_groupOf.contains(card) && !m_byID.contains(card))
+            gone.insert(card);
+    }
+    if (gone.isEmpty())
+        return;
+    // Ids that stood for one of these cards follow them to the person.
+    for (auto it = m_aliases.begin(); it != m_aliases.end(); ++it) {
+        if (gone.contains(it.value()))
+            it.value() = target->id();
+    }
+    for (const QString& card : std::as_const(gone))
+        m_aliases.insert(card, target->id());
 }
 
 QStringList PeopleList::cardIDs(const QString& of) const

@@ -126,11 +126,13 @@ QCoro::Task<void> PeopleList::removeAccount(QString account, QString id)
     if (accounts.size() < 2)
         throw MergeError(MergeError::Code::lastAccount);
 
+    QStringList deleted;
     for (const CardRef& r : refs) {
         if (r.accountID != account)
             continue;
         auto removal = book->deleteCard(r.cardID);
         co_await std::move(removal);
+        deleted.append(r.cardID);
     }
     if (!self)
         co_return;
@@ -145,7 +147,12 @@ QCoro::Task<void> PeopleList::removeAccount(QString account, QString id)
             break;
     if (!p)
         p = person(id);
-    if (!p || p->memberIDs().size() < 2)
+    if (!p)
+        co_return;
+    // The person's id was the card of the removed account when that card
+    // led: it now goes by a remaining card.
+    aliasGoneCards(deleted << id, p->id());
+    if (p->memberIDs().size() < 2)
         co_return;
     const QString first = p->memberIDs().first();
     const QList<Person> records = rawRecords({first});

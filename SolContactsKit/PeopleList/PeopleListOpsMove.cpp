@@ -46,10 +46,15 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
                                  0, int(people.size())});
 
     QStringList collected;
+    // Each moved person's cards before the move and the ids it may go by
+    // after it (the cards kept in the target first).
+    QList<std::pair<QStringList, QStringList>> moved;
     std::exception_ptr firstFailure;
     for (const Person& p : std::as_const(people)) {
         const QStringList personCards = cardIDs(p.id());
         collected.append(personCards);
+        if (!copy)
+            moved.append({personCards, personCards});
         try {
             const QList<CardRef> cards = co_await book->cards(personCards);
             QSet<QString> accounts;
@@ -62,7 +67,9 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
                 }
             } else if (accounts != QSet<QString>{toAccount}) {
                 auto moving = moveOne(p, cards, toAccount, names);
-                collected.append(co_await std::move(moving));
+                const QStringList kept = co_await std::move(moving);
+                collected.append(kept);
+                moved.last().second = kept + personCards;
             }
         } catch (const std::exception& e) {
             log.error(QStringLiteral("move to account failed for one person: ") + describe(e));
@@ -80,6 +87,14 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
     co_await refetch(collected);
     if (!self)
         co_return;
+    // A person moved out of the account of its leading card goes by a kept
+    // card now; its old ids lead there.
+    for (const auto& [before, after] : std::as_const(moved)) {
+        const auto survivor =
+            std::find_if(after.cbegin(), after.cend(), [this](const QString& id) { return person(id).has_value(); });
+        if (survivor != after.cend())
+            aliasGoneCards(before, *survivor);
+    }
     co_await loadTrash();
     if (!self)
         co_return;

@@ -15,6 +15,15 @@ protected:
         const QSet<QString> added = idsIn(account) - before;
         return added.size() == 1 ? *added.cbegin() : QString();
     }
+    // Takes every card out of the store, for the next row of a table.
+    void clearStore() const
+    {
+        for (const char* account : {"local", "work", "home"}) {
+            QDir folder(root + "/" + QString::fromLatin1(account));
+            for (const QString& file : folder.entryList({"*.vcf"}))
+                ASSERT_TRUE(folder.remove(file));
+        }
+    }
 };
 
 TEST_F(AccountsTest, ACopyInAnotherAccountCarriesAnchorPhotoAndNote)
@@ -129,6 +138,118 @@ TEST_F(AccountsTest, RemovingAnAccountDeletesItsCardsButNeverTheLastAccount)
     EXPECT_TRUE(anchorOf(first)->primary);
     EXPECT_EQ(personOf(a).memberIDs().size(), 2);
     EXPECT_TRUE(exists(c));
+}
+
+// The person's leading card (the one the list knows it by) is the one whose
+// account goes: the person stays, now under a remaining card, with every
+// lookup and count following.
+TEST_F(AccountsTest, RemovingTheAccountOfTheLeadingCardKeepsThePersonUnderARemainingCard)
+{
+    struct Row { const char* name; QStringList others; };
+    const Row rows[] = {{"one other card", {"work"}}, {"two other cards", {"work", "home"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearStore();
+        list = std::make_unique<PeopleList>(book);
+        const QString id = SolID::generate();
+        const QString lead = addPerson("local", "Ann", "Brevell", anchor(id, true, ContactCircle::friends));
+        QStringList rest;
+        for (const QString& account : row.others)
+            rest << addPerson(account, "Ann", "Brevell", anchor(id, false, ContactCircle::friends));
+        const QString bob = addPerson("work", "Bob", "Vemi");
+        load();
+        ASSERT_EQ(personOf(rest.first()).id(), lead);
+        ASSERT_EQ(list->people().size(), 2);
+
+        run(list->removeAccount("local", lead));
+        EXPECT_FALSE(exists(lead));
+        EXPECT_EQ(list->people().size(), 2);
+        EXPECT_EQ(list->byID().size(), 2);
+        const Person ann = personOf(rest.first());
+        EXPECT_EQ(ann.displayName(), "Ann Brevell");
+        QStringList members = ann.memberIDs().isEmpty() ? QStringList{ann.id()} : ann.memberIDs();
+        members.sort();
+        QStringList expected = rest;
+        expected.sort();
+        EXPECT_EQ(members, expected);
+        EXPECT_TRUE(rest.contains(ann.id()));
+        for (const QString& card : rest)
+            EXPECT_EQ(personOf(card).id(), ann.id()) << card.toStdString();
+        EXPECT_TRUE(std::any_of(list->people().cbegin(), list->people().cend(),
+                                [&](const Person& p) { return p.id() == ann.id(); }));
+        EXPECT_FALSE(ann.accountIDs().contains("local"));
+        EXPECT_EQ(list->count("local"), 0);
+        EXPECT_EQ(list->circleCounts().value(ContactCircle::friends), 1);
+        EXPECT_EQ(personOf(bob).id(), bob);
+        // Whoever still holds the old id (the selection, the open page)
+        // finds the person under its remaining cards.
+        EXPECT_EQ(personOf(lead).id(), ann.id());
+        EXPECT_EQ(list->cardIDs(lead), list->cardIDs(ann.id()));
+        // One of several remaining cards leads by its primary mark.
+        if (rest.size() > 1) {
+            EXPECT_TRUE(anchorOf(ann.id())->primary);
+        }
+    }
+}
+
+// The old id of a removed card stands for the person only while no card
+// goes by it: a card written again under that id is itself.
+TEST_F(AccountsTest, AnIdThatComesBackNamesItsOwnCardAgain)
+{
+    const QString id = SolID::generate();
+    const QString lead = addPerson("local", "Ann", "Brevell", anchor(id, true));
+    const QString other = addPerson("work", "Ann", "Brevell", anchor(id));
+    load();
+    ASSERT_EQ(personOf(other).id(), lead);
+    const QString file = QDir(root + "/local").entryList({"*.vcf"}).value(0);
+    run(list->removeAccount("local", lead));
+    ASSERT_EQ(personOf(lead).id(), other);
+
+    writeFile("local/" + file, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Vemi;Bob;;;\r\nFN:Bob Vemi\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(exists(lead));
+    load();
+    EXPECT_EQ(list->people().size(), 2);
+    EXPECT_EQ(personOf(lead).id(), lead);
+    EXPECT_EQ(personOf(lead).familyName(), "Vemi");
+    EXPECT_EQ(personOf(other).familyName(), "Brevell");
+}
+
+// Accounts removed one after another while a page holds the first id: it
+// follows the person to the card that is left.
+TEST_F(AccountsTest, TheOldIdFollowsThePersonThroughSeveralRemovals)
+{
+    const QString id = SolID::generate();
+    const QString lead = addPerson("local", "Ann", "Brevell", anchor(id, true));
+    addPerson("work", "Ann", "Brevell", anchor(id));
+    const QString last = addPerson("home", "Ann", "Brevell", anchor(id));
+    load();
+    run(list->removeAccount("local", lead));
+    const QString second = personOf(lead).id();
+    ASSERT_NE(second, lead);
+    run(list->removeAccount(second == last ? "home" : "work", second));
+    const QString left = second == last ? *idsIn("work").cbegin() : last;
+    EXPECT_EQ(personOf(lead).id(), left);
+    EXPECT_EQ(personOf(second).id(), left);
+    EXPECT_EQ(list->people().size(), 1);
+}
+
+// A leading card deleted elsewhere: re-reading it regroups the cards that
+// remain instead of dropping the person.
+TEST_F(AccountsTest, ReReadingADeletedLeadingCardRegroupsTheRest)
+{
+    const QString id = SolID::generate();
+    const QString lead = addPerson("local", "Ann", "Brevell", anchor(id, true));
+    const QString other = addPerson("work", "Ann", "Brevell", anchor(id));
+    addPerson("home", "Bob", "Vemi");
+    load();
+    ASSERT_EQ(personOf(other).id(), lead);
+    ASSERT_TRUE(QFile::remove(root + "/local/" + QDir(root + "/local").entryList({"*.vcf"}).value(0)));
+    ASSERT_FALSE(exists(lead));
+
+    run(list->refetch({lead}));
+    EXPECT_EQ(list->people().size(), 2);
+    EXPECT_EQ(personOf(other).id(), other);
+    EXPECT_EQ(personOf(other).accountIDs(), QStringList{"work"});
 }
 
 } // namespace

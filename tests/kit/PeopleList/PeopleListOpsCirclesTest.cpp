@@ -177,4 +177,41 @@ TEST_F(CircleWriteTest, ASolIDIsMadeOnceAndKept)
     EXPECT_EQ(run(list->ensureSolID(bob)), made);
 }
 
+// The anchor goes onto the card as saved just before, not onto an earlier
+// read of it: the edit survives. A noted card takes the scripting peer's
+// route for both writes.
+TEST_F(CircleWriteTest, ASolIDWrittenRightAfterASaveKeepsTheSavedEdit)
+{
+    struct Row { const char* family; bool noted; };
+    const Row rows[] = {{"Vemi", false}, {"Orrin", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.family);
+        refuseNotedCards(false);
+        const QString card = addPerson("local", "Bob", row.family, std::nullopt, {"TEL:111"});
+        if (row.noted) {
+            run(book->setNote("met in May", {card}));
+            refuseNotedCards();
+        }
+        load();
+        ASSERT_TRUE(run(list->card(card))); // an earlier read of the card is held
+        ContactDraft d = run(list->draft(card)).value();
+        ASSERT_EQ(d.phones.size(), 1);
+        d.phones[0].value = "222";
+        d.organization = "Tandrill";
+        run(list->save(d));
+
+        const QString made = run(list->ensureSolID(card));
+        EXPECT_EQ(read(card).organizationName(), "Tandrill");
+        EXPECT_EQ(phonesOf(card), QStringList{"222"});
+        ASSERT_TRUE(anchorOf(card));
+        EXPECT_EQ(anchorOf(card)->id, made);
+        if (row.noted) {
+            EXPECT_EQ(noteOf(card).trimmed(), "met in May");
+        }
+        run(list->refetch({card}));
+        EXPECT_EQ(personOf(card).organization(), "Tandrill");
+        EXPECT_EQ(personOf(card).solID(), made);
+    }
+}
+
 } // namespace

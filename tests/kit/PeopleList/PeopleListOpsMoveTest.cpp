@@ -184,6 +184,28 @@ TEST_F(MoveOps, PeopleAlreadyInTheTargetAloneAreSkipped)
     EXPECT_EQ(progress.value(progress.size() - 2), "Moving to Work 2/2");
 }
 
+// Moving a person out of the account of its leading card: the card left in
+// the target is the person now.
+TEST_F(MoveOps, MovingOutOfTheLeadingCardsAccountKeepsThePersonUnderTheKeptCard)
+{
+    withTrash();
+    const QString lead = addPerson("local", "Ann", "Brevell", anchor("ANNB2345", true), {"TEL:+1 818 555 0101"});
+    const QString work = addPerson("work", "Ann", "Brevell", anchor("ANNB2345"), {"TEL:+1 310 555 0102"});
+    const QString bob = addPerson("home", "Bob", "Vemi");
+    load();
+    ASSERT_EQ(personOf(work).id(), lead);
+
+    run(list->move({lead}, "work", false));
+    EXPECT_FALSE(exists(lead));
+    EXPECT_EQ(list->people().size(), 2);
+    const Person ann = personOf(work);
+    EXPECT_EQ(ann.id(), work);
+    EXPECT_EQ(ann.accountIDs(), QStringList{"work"});
+    EXPECT_EQ(ann.phoneNumbers(), (QStringList{"+1 818 555 0101", "+1 310 555 0102"}));
+    EXPECT_EQ(personOf(lead).id(), work); // the selection's id finds the person again
+    EXPECT_EQ(personOf(bob).id(), bob);
+}
+
 // Without a Trash store nothing would keep the cards a move takes out of the
 // other accounts, so nobody is moved; copying still works.
 TEST_F(MoveOps, WithoutATrashStoreAMoveDeletesNothing)
