@@ -103,7 +103,11 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
 
     const std::optional<ContactDraft> kept = co_await list.draft(result.id);
     const QStringList values = kept ? emailValues(*kept) : QStringList();
-    run.verdict(kept && values == expected, QStringLiteral("email order kept (%1)").arg(printedList(values)));
+    // The order is the one asked for, and no address of either card went
+    // missing on the way (the asked-for list comes from the same merge).
+    const QStringList given{oldAddress, newAddress, testEmail(QStringLiteral("zz-home"))};
+    const bool complete = std::ranges::all_of(given, [&](const QString& v) { return values.contains(v); });
+    run.verdict(kept && values == expected && complete, QStringLiteral("email order kept (%1)").arg(printedList(values)));
     bool former = false;
     if (kept)
         for (const ContactDraft::Field& f : kept->emails)

@@ -731,6 +731,14 @@ TEST(ContactDraftMerge, EmailsAndUrls)
     EXPECT_EQ(values(merged), (QStringList{"Anna@Example.org", "anna@acme.example"}));
     EXPECT_TRUE(merged[1].isNew);
 
+    // Through the whole merge too: every address of every card arrives once.
+    ContactDraft c, d, e;
+    c.emails = first;
+    d.emails = later;
+    e.emails << field("g1", labels::other, "anna@third.example");
+    EXPECT_EQ(values(ContactDraft::merged({c, d, e}).emails),
+              (QStringList{"Anna@Example.org", "anna@acme.example", "anna@third.example"}));
+
     ContactDraft a, b;
     a.urls << field("u1", labels::urlHomePage, "https://Anna.example");
     b.urls << field("u2", labels::home, "https://anna.example ") << field("u3", labels::home, "https://b.example");
