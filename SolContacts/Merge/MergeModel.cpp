@@ -2,6 +2,7 @@
 
 #include "Platform/Error.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QDateTime>
@@ -298,6 +299,33 @@ void MergeModel::merge()
     runMerge();
 }
 
+QString MergeModel::photoFolderID()
+{
+    for (const QString& id : orderedIDs()) {
+        std::optional<Person> person = m_list->person(id);
+        if (!person) {
+            const auto known = std::find_if(m_group.people.cbegin(), m_group.people.cend(),
+                                            [&id](const Person& p) { return p.id() == id; });
+            if (known != m_group.people.cend())
+                person = *known;
+        }
+        if (person && person->solID() && !person->solID()->isEmpty())
+            return *person->solID();
+    }
+    if (!m_newPhotoFolderID)
+        m_newPhotoFolderID = SolID::generate();
+    return *m_newPhotoFolderID;
+}
+
+void MergeModel::endMerge(const QString& error)
+{
+    m_errorMessage = error;
+    m_working = false;
+    emit errorChanged();
+    emit workingChanged();
+    emit mergeEnded();
+}
+
 QCoro::Task<void> MergeModel::runMerge()
 {
     QPointer<MergeModel> self(this);
@@ -312,22 +340,51 @@ QCoro::Task<void> MergeModel::runMerge()
     QStringList ids;
     for (const Person& p : std::as_const(m_group.people))
         ids << p.id();
+    const QString primary = *m_primary;
     const std::optional<ContactDraft> draft = m_drafts.isEmpty() ? std::nullopt : std::optional(finalDraft());
+    const std::optional<QString> note = m_note;
     const QList<QByteArray> photos = m_photos;
     QPointer<PeopleList> list = m_list;
+    const std::shared_ptr<ContactPhotos> photoStore = store();
+
+    // Every card's picture is in the cloud folder before the merge replaces
+    // any card's own: a picture that cannot be kept there stops the merge
+    // while each card still holds its picture. The pictures go to a folder
+    // of one of the merged people (or a new one); the merge folds it into
+    // the kept person's with the others.
+    std::optional<QString> photoFolder;
+    if (photoStore && photos.size() >= 2) {
+        photoFolder = photoFolderID();
+        const std::optional<Person> primaryPerson = list->person(primary);
+        const QString primaryName = primaryPerson ? primaryPerson->displayName() : QString();
+        std::optional<QString> failure;
+        for (const QByteArray& picture : photos) {
+            try {
+                auto adding = photoStore->addPhoto(picture, *photoFolder, primaryName, QDateTime::currentDateTime());
+                co_await std::move(adding);
+            } catch (const std::exception& e) {
+                failure = describe(e);
+                break;
+            }
+        }
+        if (failure) {
+            if (self)
+                endMerge(QStringLiteral("Nothing was merged, as the cards' photos could not be kept in the cloud "
+                                        "folder: ")
+                         + *failure);
+            co_return;
+        }
+        if (!list)
+            co_return;
+    }
 
     PeopleList::MergeResult result;
     try {
-        auto merging = list->merge(ids, *m_primary, draft, m_note, photo);
+        auto merging = list->merge(ids, primary, draft, note, photo);
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_errorMessage = describe(e);
-        m_working = false;
-        emit errorChanged();
-        emit workingChanged();
-        emit mergeEnded();
+        if (self)
+            endMerge(describe(e));
         co_return;
     }
     if (!self || !list)
@@ -335,35 +392,24 @@ QCoro::Task<void> MergeModel::runMerge()
 
     const std::optional<Person> merged = list->person(result.id);
     const QString name = merged ? merged->displayName() : QString();
-    const std::shared_ptr<ContactPhotos> photoStore = store();
     // The cards are merged whatever the sidecar does; what it could not
     // keep is told, not passed over.
-    std::optional<QString> sidecarProblem;
-    if (photoStore && !result.absorbed.isEmpty()) {
+    QStringList folders = result.absorbed;
+    if (photoFolder && *photoFolder != result.solID && !folders.contains(*photoFolder))
+        folders << *photoFolder;
+    if (photoStore && !folders.isEmpty()) {
         try {
-            auto folding = photoStore->mergeFolders(result.absorbed, result.solID, name);
+            auto folding = photoStore->mergeFolders(folders, result.solID, name);
             co_await std::move(folding);
         } catch (const std::exception& e) {
-            sidecarProblem = describe(e);
-        }
-    }
-    if (photoStore && photos.size() >= 2) {
-        for (const QByteArray& picture : photos) {
-            try {
-                auto adding = photoStore->addPhoto(picture, result.solID, name, QDateTime::currentDateTime());
-                co_await std::move(adding);
-            } catch (const std::exception& e) {
-                if (!sidecarProblem)
-                    sidecarProblem = describe(e);
-            }
+            if (list)
+                list->setActionError(QStringLiteral("The contacts were merged, but their photos and folders could not "
+                                                    "all be kept in the cloud folder: ")
+                                     + describe(e));
         }
     }
     if (!self || !list)
         co_return;
-    if (sidecarProblem)
-        list->setActionError(QStringLiteral("The contacts were merged, but their photos and folders could not all be "
-                                            "kept in the cloud folder: ")
-                             + *sidecarProblem);
 
     const std::optional<Person> after = list->person(result.id);
     if (m_onMerged)

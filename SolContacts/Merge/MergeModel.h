@@ -119,6 +119,12 @@ signals:
 
 private:
     QStringList orderedIDs() const;
+    // The SolID whose folder takes the cards' pictures before the merge: the
+    // first of the merged people's, else one made for this sheet and kept
+    // for its next attempt.
+    QString photoFolderID();
+    // A merge that failed: the message, and the sheet ready for another try.
+    void endMerge(const QString& error);
     QList<ContactDraft::Field>& fields(EntryList list);
 
     QPointer<PeopleList> m_list;
@@ -140,6 +146,7 @@ private:
     bool m_loading = false;
     quint64 m_loadGeneration = 0;
     bool m_released = false;
+    std::optional<QString> m_newPhotoFolderID;
 };
 
 } // namespace sol

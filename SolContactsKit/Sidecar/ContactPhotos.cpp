@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace sol {
 namespace {
@@ -397,20 +399,86 @@ void ContactPhotos::removeFolderNow(const QString& id) const
         throw FileError::fileSystem(QStringLiteral("delete"), *folder, QStringLiteral("not everything in it could be removed."));
 }
 
+namespace {
+
+bool isPlaceholderName(const QString& name)
+{
+    return name.size() > 1 + placeholderSuffix.size() && name.startsWith(QLatin1Char('.'))
+        && name.endsWith(placeholderSuffix);
+}
+
+// The other form of a name: the file a placeholder stands for, or the
+// placeholder a file not fetched yet would show as.
+QString counterpart(const QString& name)
+{
+    if (isPlaceholderName(name))
+        return name.mid(1, name.size() - 1 - placeholderSuffix.size());
+    return QLatin1Char('.') + name + placeholderSuffix;
+}
+
+// Whether the name is in use in the folder, by the file or by its placeholder
+// (a file that shows up there once fetched would clash).
+bool isTaken(const QString& dir, const QString& name)
+{
+    return present(dir + QLatin1Char('/') + name) || present(dir + QLatin1Char('/') + counterpart(name));
+}
+
+// A name not in use in the folder for an entry whose own name is: "<name>
+// <n>.<extension>", a placeholder staying a placeholder. Empty when none is
+// free.
+QString freeName(const QString& dir, const QString& name)
+{
+    const bool placeholder = isPlaceholderName(name);
+    const QString real = placeholder ? counterpart(name) : name;
+    const QFileInfo info(real);
+    // A name that starts with its only dot has no extension.
+    const QString extension = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
+                                  ? QString()
+                                  : QLatin1Char('.') + info.suffix();
+    const QString base = real.left(real.size() - extension.size());
+    for (int n = 2; n < 1000; ++n) {
+        const QString tail = QStringLiteral(" %1").arg(n) + extension;
+        const int room = Sidecar::maxFileNameBytes - int(tail.toUtf8().size())
+                         - (placeholder ? 1 + int(placeholderSuffix.size()) : 0);
+        QString candidate = Sidecar::fitBytes(base, room) + tail;
+        if (placeholder)
+            candidate = counterpart(candidate);
+        if (!isTaken(dir, candidate))
+            return candidate;
+    }
+    return {};
+}
+
+void moveEntry(const QString& from, const QString& to)
+{
+    if (!QFile::rename(from, to))
+        throw FileError::fileSystem(QStringLiteral("move"), from, QStringLiteral("it can't be moved to the kept folder."));
+}
+
+void removeEntry(const QString& path)
+{
+    QFile file(path);
+    if (!file.remove())
+        throw FileError::fileSystem(QStringLiteral("delete"), path, file.errorString());
+}
+
+// Whether the folder holds nothing but the named entries. It is listed by the
+// bytes of its names, so an entry whose name is no text, which no path can
+// reach and no move can take along, counts too.
+bool holdsOnly(const QString& dir, const QSet<QString>& names)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(QFile::encodeName(dir).toStdString(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        if (!names.contains(QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()))))
+            return false;
+    return !error;
+}
+
+} // namespace
+
 void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into, const QString& name) const
 {
-    const auto move = [](const QString& from, const QString& to) {
-        if (!QFile::rename(from, to))
-            throw FileError::fileSystem(QStringLiteral("move"), from, QStringLiteral("it can't be moved to the kept folder."));
-    };
-    const auto sameBytes = [this](const QString& a, const QString& b) {
-        const QFileInfo ia(a), ib(b);
-        if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
-            return false;
-        const auto ba = readInside(a, ia.size());
-        const auto bb = readInside(b, ib.size());
-        return ba && bb && *ba == *bb;
-    };
     for (const QString& id : ids) {
         if (id == into || !isUsableID(id))
             continue;
@@ -422,75 +490,162 @@ void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into,
         const auto kept = folderNow(into, name, true);
         if (!kept || *kept == *absorbed)
             continue;
-
-        const QString fromPhotos = *absorbed + QLatin1Char('/') + photosFolder;
-        const auto photoNames = Sidecar::isInside(m_root, fromPhotos) ? Sidecar::entryNames(fromPhotos) : std::nullopt;
-        if (photoNames && !photoNames->isEmpty()) {
-            const QString toPhotos = requireInside(*kept + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
-            if (!QDir().mkpath(toPhotos))
-                throw FileError::fileSystem(QStringLiteral("create the folder"), toPhotos,
-                                            QStringLiteral("the folder can't be made here."));
-            for (const QString& entry : *photoNames) {
-                const QString from = fromPhotos + QLatin1Char('/') + entry;
-                QString target = toPhotos + QLatin1Char('/') + entry;
-                if (present(target)) {
-                    // The same picture is there already; a different one
-                    // under the same name is kept under a new name.
-                    if (sameBytes(from, target))
-                        continue;
-                    const QFileInfo info(entry);
-                    for (int n = 2; present(target) && n < 1000; ++n)
-                        target = toPhotos + QLatin1Char('/') + info.completeBaseName()
-                                 + QStringLiteral(" %1.").arg(n) + info.suffix();
-                    if (present(target))
-                        throw FileError::writeUnknown();
-                }
-                move(from, target);
-            }
-        }
-        // A second poster joins the photos, so no picture is lost.
-        const QString fromPoster = *absorbed + QLatin1Char('/') + posterJpg;
-        if (present(fromPoster) && present(*kept + QLatin1Char('/') + posterJpg)
-            && !sameBytes(fromPoster, *kept + QLatin1Char('/') + posterJpg)) {
-            const QString toPhotos = requireInside(*kept + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
-            if (!QDir().mkpath(toPhotos))
-                throw FileError::fileSystem(QStringLiteral("create the folder"), toPhotos,
-                                            QStringLiteral("the folder can't be made here."));
-            const QString target = newPhotoPath(toPhotos, QFileInfo(fromPoster).lastModified());
-            if (target.isEmpty())
-                throw FileError::writeUnknown();
-            move(fromPoster, target);
-        }
-        for (const QString& file : {posterJpg, posterJson, suggestionJson}) {
-            const QString from = *absorbed + QLatin1Char('/') + file;
-            const QString to = *kept + QLatin1Char('/') + file;
-            if (present(from) && !present(to))
-                move(from, to);
-        }
-        // Former jobs are one list per person: the absorbed person's jobs
-        // join the kept person's, each job once.
-        const QString absorbedJobs = *absorbed + QLatin1Char('/') + jobsJson;
-        if (present(absorbedJobs)) {
-            const auto bytes = readInside(absorbedJobs, maxRecordBytes);
-            const std::optional<QList<PastJob>> theirs = bytes ? decodeJobs(*bytes) : std::nullopt;
-            if (!theirs)
-                throw FileError::fileSystem(QStringLiteral("read"), absorbedJobs,
-                                            QStringLiteral("the former jobs can't be read."));
-            QList<PastJob> jobs = pastJobsNow(into);
-            for (const PastJob& job : *theirs) {
-                const bool known = std::any_of(jobs.cbegin(), jobs.cend(), [&job](const PastJob& mine) {
-                    return mine.id == job.id
-                        || (mine.company == job.company && mine.title == job.title && mine.years == job.years);
-                });
-                if (!known)
-                    jobs.append(job);
-            }
-            setPastJobsNow(jobs, into, name);
-        }
-        if (!removeTree(*absorbed))
-            throw FileError::fileSystem(QStringLiteral("delete"), *absorbed,
-                                        QStringLiteral("not everything in it could be removed."));
+        mergeFolderNow(*absorbed, *kept, into, name);
     }
+}
+
+// Everything in the absorbed folder either moves into the kept one or is a
+// copy of what the kept one holds already; those copies are deleted only once
+// everything else has moved, and the folder goes only when that left it empty.
+// A failure on the way so leaves every file in one of the two folders.
+void ContactPhotos::mergeFolderNow(const QString& absorbed, const QString& kept, const QString& into,
+                                   const QString& name) const
+{
+    const auto in = [](const QString& dir, const QString& entry) { return dir + QLatin1Char('/') + entry; };
+    const auto sameBytes = [this](const QString& a, const QString& b) {
+        const QFileInfo ia(a), ib(b);
+        if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
+            return false;
+        const auto ba = readInside(a, ia.size());
+        const auto bb = readInside(b, ib.size());
+        return ba && bb && *ba == *bb;
+    };
+    QString keptPhotos;
+    const auto photosDir = [&] {
+        if (keptPhotos.isEmpty()) {
+            const QString dir = requireInside(in(kept, photosFolder), QStringLiteral("The photos folder"));
+            if (!QDir().mkpath(dir))
+                throw FileError::fileSystem(QStringLiteral("create the folder"), dir,
+                                            QStringLiteral("the folder can't be made here."));
+            keptPhotos = dir;
+        }
+        return keptPhotos;
+    };
+    // Files the kept folder needs no more: names in the absorbed folder and in its photos.
+    QSet<QString> dropped, droppedPhotos;
+
+    const QString fromPhotos = in(absorbed, photosFolder);
+    const bool photosListed = QFileInfo(fromPhotos).isDir() && !QFileInfo(fromPhotos).isSymLink();
+    const auto photoNames = photosListed && Sidecar::isInside(m_root, fromPhotos) ? Sidecar::entryNames(fromPhotos)
+                                                                                   : std::nullopt;
+    for (const QString& entry : photoNames.value_or(QStringList())) {
+        const QString from = in(fromPhotos, entry);
+        QString target = in(photosDir(), entry);
+        if (isTaken(keptPhotos, entry)) {
+            // The same picture is there already; a different one under the
+            // same name is kept under a new name.
+            if (sameBytes(from, target)) {
+                droppedPhotos << entry;
+                continue;
+            }
+            const QString free = freeName(keptPhotos, entry);
+            if (free.isEmpty())
+                throw FileError::writeUnknown();
+            target = in(keptPhotos, free);
+        }
+        moveEntry(from, target);
+    }
+
+    // The poster moves with its record, which holds the focus of that
+    // picture and of no other.
+    const QString posterPlaceholder = QLatin1Char('.') + posterJpg + placeholderSuffix;
+    const QString fromRecord = in(absorbed, posterJson);
+    const QString keptRecord = in(kept, posterJson);
+    const QString posterEntry = present(in(absorbed, posterJpg))           ? posterJpg
+                                : present(in(absorbed, posterPlaceholder)) ? posterPlaceholder
+                                                                           : QString();
+    const bool keptHasPoster = present(in(kept, posterJpg)) || present(in(kept, posterPlaceholder));
+    if (!posterEntry.isEmpty() && !keptHasPoster) {
+        // A record without its poster would lend the poster its focus.
+        if (present(keptRecord))
+            removeEntry(keptRecord);
+        moveEntry(in(absorbed, posterEntry), in(kept, posterEntry));
+        if (present(fromRecord))
+            moveEntry(fromRecord, keptRecord);
+    } else if (posterEntry == posterJpg && sameBytes(in(absorbed, posterJpg), in(kept, posterJpg))) {
+        dropped << posterJpg;
+        // The same picture: its focus serves when the kept folder has none.
+        if (present(fromRecord) && !present(keptRecord))
+            moveEntry(fromRecord, keptRecord);
+    } else if (posterEntry == posterJpg) {
+        // A second poster joins the photos, so no picture is lost.
+        const QString from = in(absorbed, posterJpg);
+        const QString target = newPhotoPath(photosDir(), QFileInfo(from).lastModified());
+        if (target.isEmpty())
+            throw FileError::writeUnknown();
+        moveEntry(from, target);
+    }
+    // A record whose poster did not become the kept poster focuses nothing there.
+    if (present(fromRecord))
+        dropped << posterJson;
+
+    const QString fromSuggestion = in(absorbed, suggestionJson);
+    if (present(fromSuggestion)) {
+        if (present(in(kept, suggestionJson)))
+            dropped << suggestionJson;
+        else
+            moveEntry(fromSuggestion, in(kept, suggestionJson));
+    }
+
+    // Everything else, whatever it is, keeps its name in the kept folder or
+    // gets a free one there.
+    const QString absorbedJobs = in(absorbed, jobsJson);
+    const auto rest = Sidecar::entryNames(absorbed);
+    if (!rest)
+        throw FileError::fileSystem(QStringLiteral("read"), absorbed, QStringLiteral("the folder can't be listed."));
+    for (const QString& entry : *rest) {
+        if (dropped.contains(entry) || entry == jobsJson || (photoNames && entry == photosFolder))
+            continue;
+        const QString from = in(absorbed, entry);
+        QString target = in(kept, entry);
+        if (isTaken(kept, entry)) {
+            const QString free = freeName(kept, entry);
+            if (free.isEmpty())
+                throw FileError::writeUnknown();
+            target = in(kept, free);
+        }
+        moveEntry(from, target);
+    }
+
+    // Whatever did not move leaves the folder, and all in it, in place.
+    const bool hasJobs = present(absorbedJobs);
+    QSet<QString> staying = dropped;
+    if (photoNames)
+        staying << photosFolder;
+    if (hasJobs)
+        staying << jobsJson;
+    if (!holdsOnly(absorbed, staying) || (photoNames && !holdsOnly(fromPhotos, droppedPhotos)))
+        throw FileError::fileSystem(QStringLiteral("move"), absorbed,
+                                    QStringLiteral("not everything in it can be moved to the kept folder."));
+
+    // Former jobs are one list per person: the absorbed person's jobs join
+    // the kept person's, each job once.
+    if (hasJobs) {
+        const auto bytes = readInside(absorbedJobs, maxRecordBytes);
+        const std::optional<QList<PastJob>> theirs = bytes ? decodeJobs(*bytes) : std::nullopt;
+        if (!theirs)
+            throw FileError::fileSystem(QStringLiteral("read"), absorbedJobs,
+                                        QStringLiteral("the former jobs can't be read."));
+        QList<PastJob> jobs = pastJobsNow(into);
+        for (const PastJob& job : *theirs) {
+            const bool known = std::any_of(jobs.cbegin(), jobs.cend(), [&job](const PastJob& mine) {
+                return mine.id == job.id
+                    || (mine.company == job.company && mine.title == job.title && mine.years == job.years);
+            });
+            if (!known)
+                jobs.append(job);
+        }
+        setPastJobsNow(jobs, into, name);
+        dropped << jobsJson;
+    }
+
+    for (const QString& entry : std::as_const(droppedPhotos))
+        removeEntry(in(fromPhotos, entry));
+    for (const QString& entry : std::as_const(dropped))
+        removeEntry(in(absorbed, entry));
+    if ((photoNames && !QDir().rmdir(fromPhotos)) || !QDir().rmdir(absorbed))
+        throw FileError::fileSystem(QStringLiteral("delete"), absorbed,
+                                    QStringLiteral("not everything in it could be moved to the kept folder."));
 }
 
 std::optional<Poster> ContactPhotos::posterNow(const QString& id) const

@@ -109,11 +109,13 @@ public:
     QCoro::Task<void> deletePhoto(QUrl url);
     // Deletes the person's folder with everything in it; no folder is no error.
     QCoro::Task<void> removeFolder(QString id);
-    // Moves the photos and the poster and suggestion files of the listed
-    // people into the folder of `into` and deletes their folders. A photo
-    // whose name is taken there keeps a new name (an identical one is
-    // dropped), a second poster joins the photos, and the former jobs join
-    // the kept person's list; a folder is deleted only once all that moved.
+    // Moves everything in the folders of the listed people into the folder
+    // of `into` and removes their folders. A photo whose name is taken there
+    // keeps a new name (an identical one is dropped); a poster's record moves
+    // only with its poster, so a second poster joins the photos without it;
+    // the former jobs join the kept person's list; any other file or folder
+    // keeps its name or gets a free one. Nothing is deleted until all of one
+    // folder has moved: on a failure every file is still in one of the two.
     QCoro::Task<void> mergeFolders(QStringList ids, QString into, QString name);
 
     QCoro::Task<std::optional<Poster>> poster(QString id);
@@ -156,6 +158,7 @@ private:
     void deletePhotoNow(const QUrl& url) const;
     void removeFolderNow(const QString& id) const;
     void mergeFoldersNow(const QStringList& ids, const QString& into, const QString& name) const;
+    void mergeFolderNow(const QString& absorbed, const QString& kept, const QString& into, const QString& name) const;
     std::optional<Poster> posterNow(const QString& id) const;
     Poster setPosterNow(const QByteArray& data, const QString& id, const QString& name, const QString& source) const;
     Poster setPosterFromPhotoNow(const QUrl& photo, const QString& id, const QString& name) const;

@@ -240,6 +240,50 @@ TEST_F(MergeModelTest, TheChosenPhotoLeadsAndTheSidecarsMergeWithNothingLost)
     EXPECT_FALSE(list->actionError());
 }
 
+TEST_F(MergeModelTest, PhotosTheCloudFolderCannotKeepStopTheMergeBeforeAnyCardIsWritten)
+{
+    a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});
+    b = addPerson("work", "Ann", "Abbot", std::nullopt,
+                  {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64(), "TEL:1"});
+    load();
+    // Something that is no folder stands where the people's folders go.
+    const QString people = cloud + "/Documents/People";
+    ASSERT_TRUE(QDir().mkpath(cloud + "/Documents"));
+    QFile blocker(people);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto m = model({a, b});
+    ASSERT_EQ(m->primary(), b);
+    ASSERT_EQ(m->photos().size(), 2);
+    m->setPhotoPick(1);
+    bool dismissed = false;
+    QObject::connect(m.get(), &MergeModel::dismissRequested, [&dismissed] { dismissed = true; });
+    const auto before = files();
+    mergeNow(*m);
+    ASSERT_TRUE(m->errorMessage());
+    EXPECT_TRUE(m->errorMessage()->startsWith("Nothing was merged, as the cards' photos could not be kept in the "
+                                              "cloud folder: "))
+        << m->errorMessage()->toStdString();
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_FALSE(dismissed);
+    EXPECT_TRUE(m->canMerge());
+
+    // With the folder free again the same sheet merges; both pictures end up
+    // in the merged person's one folder.
+    ASSERT_TRUE(QFile::remove(people));
+    mergeNow(*m);
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_TRUE(dismissed);
+    const std::optional<Person> person = list->person(merged.first());
+    ASSERT_TRUE(person && person->solID());
+    EXPECT_EQ(run(photoStore->photos(*person->solID())).size(), 2);
+    EXPECT_EQ(QDir(people).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(read(a).imageData(), read(b).imageData());
+    EXPECT_FALSE(list->actionError());
+}
+
 TEST_F(MergeModelTest, AMergeFailingAtAnyWriteLosesNothingAndStaysOpen)
 {
     int failures = 0;

@@ -6,12 +6,16 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace sol;
 using test::await;
@@ -66,6 +70,18 @@ protected:
         return QDir(dir + "/photos").entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     QString folderOf(const QString& id) { return await(store.folder(id, {}, false)).value_or(QString()); }
+    // Every file below the folder, hidden ones included, by its path from there.
+    static QMap<QString, QByteArray> filesBelow(const QString& dir)
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            out.insert(QDir(dir).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+        }
+        return out;
+    }
 
     void SetUp() override { store.setFaceDetector(std::make_shared<faces::FixedFaceDetector>(QList<QRectF>{})); }
 };
@@ -304,6 +320,140 @@ TEST_F(ContactPhotosTest, MergingFoldersLosesNoPhotoPosterOrFormerJob)
     await(store.mergeFolders({"EMPT0001"}, "NEWK0001", "New Kim"));
     EXPECT_TRUE(QFileInfo(root + "/New Kim NEWK0001").isDir());
     EXPECT_FALSE(QFileInfo::exists(root + "/Empty EMPT0001"));
+}
+
+TEST_F(ContactPhotosTest, MergingFoldersCarriesOverEveryOtherEntry)
+{
+    const QString keptDir = "Documents/People/Kim KEEP0001/";
+    const QString goneDir = "Documents/People/Kim G GONE0001/";
+    tmp.write(keptDir + "notes.txt", "kept's notes");
+    tmp.write(keptDir + "plan.pdf", "kept's plan");
+    tmp.write(keptDir + "photos/.late.jpg.icloud", "");
+    tmp.write(goneDir + "notes.txt", "absorbed's notes");
+    tmp.write(goneDir + ".plan.pdf.icloud", "");
+    tmp.write(goneDir + "jobs (damaged 2025-03-01 090000).json", "[1");
+    tmp.write(goneDir + ".hidden", "hidden");
+    tmp.write(goneDir + "scans/page 1.pdf", "scan");
+    tmp.write(goneDir + "photos/late.jpg", "fetched there, not yet here");
+
+    await(store.mergeFolders({"GONE0001"}, "KEEP0001", "Kim"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Kim G GONE0001"));
+    // A name taken in the kept folder, also by a file not fetched yet, gives
+    // a free one; a placeholder keeps its placeholder form.
+    const QMap<QString, QByteArray> expected{
+        {"notes.txt", "kept's notes"},
+        {"notes 2.txt", "absorbed's notes"},
+        {"plan.pdf", "kept's plan"},
+        {".plan 2.pdf.icloud", ""},
+        {"jobs (damaged 2025-03-01 090000).json", "[1"},
+        {".hidden", "hidden"},
+        {"scans/page 1.pdf", "scan"},
+        {"photos/.late.jpg.icloud", ""},
+        {"photos/late 2.jpg", "fetched there, not yet here"},
+    };
+    EXPECT_EQ(filesBelow(root + "/Kim KEEP0001"), expected);
+}
+
+TEST_F(ContactPhotosTest, AFolderMergeThatCannotMoveEverythingDeletesNothing)
+{
+    const QString keptDir = "Documents/People/Kim KEEP0001/";
+    const QString goneDir = "Documents/People/Kim G GONE0001/";
+    tmp.write(keptDir + "photos/twin.jpg", "twin");
+    await(store.setPastJobs({PastJob("Tandrill", "Clerk", "2010")}, "KEEP0001", "Kim"));
+    tmp.write(goneDir + "photos/twin.jpg", "twin");
+    tmp.write(goneDir + "photos/own.jpg", "own");
+    tmp.write(goneDir + "notes.txt", "notes");
+    await(store.setPastJobs({PastJob("Orrin", "Lead", "2020")}, "GONE0001", "Kim G"));
+    // A name that is no valid UTF-8 cannot be reached through a path, so it cannot be moved.
+    const QByteArray stuck = QFile::encodeName(tmp.filePath(goneDir)) + "stuck \xff.txt";
+    const int fd = ::open(stuck.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto before = filesBelow(root);
+
+    EXPECT_EQ(codeOf([&] { await(store.mergeFolders({"GONE0001"}, "KEEP0001", "Kim")); }), FileError::Code::fileSystem);
+    // What moved is in the kept folder, all else still in the absorbed one:
+    // the twin and the absorbed person's jobs too.
+    const auto contents = [](const QMap<QString, QByteArray>& files) {
+        QList<QByteArray> all = files.values();
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    EXPECT_EQ(contents(filesBelow(root)), contents(before));
+    EXPECT_EQ(tmp.read(goneDir + "photos/twin.jpg"), "twin");
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath(goneDir + "jobs.json")));
+    EXPECT_EQ(await(store.pastJobs("KEEP0001")).size(), 1);
+
+    // Once the stuck file is gone the merge completes.
+    ASSERT_EQ(::unlink(stuck.constData()), 0);
+    await(store.mergeFolders({"GONE0001"}, "KEEP0001", "Kim"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Kim G GONE0001"));
+    EXPECT_EQ(photoFiles(root + "/Kim KEEP0001"), (QStringList{"own.jpg", "twin.jpg"}));
+    EXPECT_EQ(tmp.read(keptDir + "notes.txt"), "notes");
+    EXPECT_EQ(await(store.pastJobs("KEEP0001")).size(), 2);
+}
+
+TEST_F(ContactPhotosTest, APosterFocusStaysWithItsPoster)
+{
+    const auto record = [](QPointF focus) {
+        PosterInfo info;
+        info.focusX = focus.x();
+        info.focusY = focus.y();
+        info.source = "import";
+        info.setAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+        return QJsonDocument(info.toJson()).toJson();
+    };
+    const QByteArray red = picture(Qt::red), blue = picture(Qt::blue);
+    const QPointF keptFocus(0.1, 0.2), goneFocus(0.7, 0.8), none = Poster::defaultFocus();
+    struct Case
+    {
+        const char* what;
+        QByteArray keptPoster; // empty: none
+        bool keptPlaceholder;
+        std::optional<QPointF> keptRecord;
+        QByteArray gonePoster;
+        std::optional<QPointF> goneRecord;
+        QByteArray posterAfter; // empty: only the placeholder
+        QPointF focusAfter;
+        qsizetype photosAfter;
+    };
+    const Case cases[] = {
+        {"another poster, no kept record", red, false, std::nullopt, blue, goneFocus, red, none, 1},
+        {"another poster, a kept record", red, false, keptFocus, blue, goneFocus, red, keptFocus, 1},
+        {"no kept poster", {}, false, std::nullopt, blue, goneFocus, blue, goneFocus, 0},
+        {"the same poster, no kept record", red, false, std::nullopt, red, goneFocus, red, goneFocus, 0},
+        {"a kept poster not fetched yet", {}, true, std::nullopt, blue, goneFocus, {}, none, 1},
+        {"a stray kept record", {}, false, keptFocus, blue, goneFocus, blue, goneFocus, 0},
+        {"a stray kept record, no absorbed one", {}, false, keptFocus, blue, std::nullopt, blue, none, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString keptID = QStringLiteral("KEEP%1").arg(++n, 4, 10, QLatin1Char('0'));
+        const QString goneID = QStringLiteral("GONE%1").arg(n, 4, 10, QLatin1Char('0'));
+        const QString keptDir = "Documents/People/Kim " + keptID + "/";
+        const QString goneDir = "Documents/People/Kim G " + goneID + "/";
+        QDir().mkpath(tmp.filePath(keptDir));
+        if (!c.keptPoster.isEmpty())
+            tmp.write(keptDir + "poster.jpg", c.keptPoster);
+        if (c.keptPlaceholder)
+            tmp.write(keptDir + ".poster.jpg.icloud", "");
+        if (c.keptRecord)
+            tmp.write(keptDir + "poster.json", record(*c.keptRecord));
+        tmp.write(goneDir + "poster.jpg", c.gonePoster);
+        if (c.goneRecord)
+            tmp.write(goneDir + "poster.json", record(*c.goneRecord));
+
+        await(store.mergeFolders({goneID}, keptID, "Kim"));
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(goneDir))) << c.what;
+        const auto poster = await(store.poster(keptID));
+        ASSERT_TRUE(poster) << c.what;
+        EXPECT_EQ(poster->focus, c.focusAfter) << c.what;
+        EXPECT_EQ(poster->isLocal, !c.posterAfter.isEmpty()) << c.what;
+        if (!c.posterAfter.isEmpty()) {
+            EXPECT_EQ(tmp.read(keptDir + "poster.jpg"), c.posterAfter) << c.what;
+        }
+        EXPECT_EQ(photoFiles(tmp.filePath(keptDir)).size(), c.photosAfter) << c.what;
+    }
 }
 
 TEST_F(ContactPhotosTest, PosterWithFocusAndRecord)
