@@ -73,6 +73,14 @@ public:
     // history. Each returns the task that does the work; callers that do not
     // wait let it run on. Failures end in posterError.
     using PosterOperation = std::function<QCoro::Task<Poster>(ContactPhotos& store, QString id)>;
+    // The person a picture action writes to, taken when it starts: a
+    // download or a crop may end after the pane moved on to someone else.
+    struct PictureTarget
+    {
+        QString personID;
+        QString name;
+        std::optional<QString> solID;
+    };
     QCoro::Task<void> removePoster();
     QCoro::Task<void> posterFileImported(QString file);
     QCoro::Task<void> setPosterFromPhoto(PhotoItem item);
@@ -105,6 +113,9 @@ private:
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
     void setUpPictures(QVBoxLayout* extras);
+    QCoro::Task<void> setContactPhoto(PictureTarget target, QByteArray picture);
+    QCoro::Task<std::optional<QString>> importPhotoHistory(PictureTarget target, bool beforeReplacing);
+    QCoro::Task<void> addPictures(PictureTarget target, QList<QByteArray> pictures);
     void raisePhotosVersion();
     void choosePosterFile();
     std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }

@@ -6,6 +6,7 @@
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Shell/DetailActions.h"
+#include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "SolContactsKit/Tasks.h"
@@ -44,6 +45,23 @@ QCoro::Task<std::optional<QByteArray>> readPicture(QString path)
     auto read = tasks::run(tasks::userInitiated(),
                            [path] { return PhotoDrop::readRegularFile(path, pictures::maxInputBytes); });
     co_return co_await std::move(read);
+}
+
+// Who a picture action started now writes to: the person shown, with the
+// anchor of the card shown for them.
+std::optional<PersonPane::PictureTarget> currentTarget(const PersonPane& pane)
+{
+    if (!pane.person())
+        return std::nullopt;
+    const std::optional<ContactCard> card = pane.shownCard();
+    return PersonPane::PictureTarget{pane.person()->id(), pane.person()->displayName(),
+                                     card ? card->solID : std::nullopt};
+}
+
+// Whether the pane (still there) shows the person, whichever load shows them.
+bool shows(const PersonPane* pane, const QString& personID)
+{
+    return pane && pane->person() && pane->person()->id() == personID;
 }
 
 } // namespace
@@ -214,6 +232,9 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
 QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
 {
     QPointer<PersonPane> self(this);
+    const std::optional<PictureTarget> target = currentTarget(*this);
+    if (!target)
+        co_return;
     std::optional<QByteArray> data;
     if (item.isLocal && item.url.isLocalFile()) {
         auto read = readPicture(item.url.toLocalFile());
@@ -225,17 +246,22 @@ QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
         self->setPosterError(couldNotRead());
         co_return;
     }
-    auto set = self->setContactPhoto(std::move(*data));
+    auto set = self->setContactPhoto(*target, std::move(*data));
     co_await std::move(set);
 }
 
 QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
 {
-    QPointer<PersonPane> self(this);
-    if (!m_person)
+    const std::optional<PictureTarget> target = currentTarget(*this);
+    if (!target)
         co_return;
-    const QString personID = m_person->id();
-    const quint64 generation = m_generation;
+    auto set = setContactPhoto(*target, std::move(picture));
+    co_await std::move(set);
+}
+
+QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray picture)
+{
+    QPointer<PersonPane> self(this);
     auto encode = tasks::run(tasks::userInitiated(), [picture = std::move(picture)]() -> std::optional<QByteArray> {
         const std::optional<QImage> square = HeadCrop::crop(picture, 2048);
         if (!square)
@@ -249,30 +275,29 @@ QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
         self->setPosterError(couldNotRead());
         co_return;
     }
-    // The pictures on the cards go into the photo history first; when they
-    // cannot be kept, they are not replaced.
-    if (self->m_generation == generation) {
-        auto keep = self->importPhotoHistory(true);
-        if (std::optional<QString> failure = co_await std::move(keep)) {
-            if (self)
-                self->setPosterError(*failure);
-            co_return;
-        }
-        if (!self)
-            co_return;
+    // The pictures on the person's cards go into that person's photo history
+    // first, whoever the pane shows by now; when they cannot be kept, they
+    // are not replaced.
+    auto keep = self->importPhotoHistory(target, true);
+    if (std::optional<QString> failure = co_await std::move(keep)) {
+        if (self)
+            self->setPosterError(*failure);
+        co_return;
     }
+    if (!self)
+        co_return;
     try {
-        auto write = self->m_list.setContactPhoto(*jpeg, personID);
+        auto write = self->m_list.setContactPhoto(*jpeg, target.personID);
         co_await std::move(write);
     } catch (...) {
         if (self)
             self->setPosterError(describeError(std::current_exception()));
     }
-    if (!self)
+    if (!shows(self, target.personID))
         co_return;
-    auto load = self->m_list.card(personID);
+    auto load = self->m_list.card(target.personID);
     std::optional<ContactCard> card = co_await std::move(load);
-    if (!self || self->m_generation != generation)
+    if (!shows(self, target.personID))
         co_return;
     self->m_card = std::move(card);
     self->applyPage();
@@ -280,13 +305,24 @@ QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
 
 QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeReplacing)
 {
+    const std::optional<PictureTarget> target = currentTarget(*this);
+    if (!target)
+        co_return std::nullopt;
+    auto import = importPhotoHistory(*target, beforeReplacing);
+    co_return co_await std::move(import);
+}
+
+QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget target, bool beforeReplacing)
+{
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
-    if (!photos || !m_person)
+    if (!photos)
         co_return std::nullopt;
-    const QString personID = m_person->id();
-    const QString name = m_person->displayName();
-    std::optional<QString> solID = shownCard() ? shownCard()->solID : std::nullopt;
+    // The list outlives the pane; the work goes on if the pane closes.
+    PeopleList& people = m_list;
+    const QString personID = target.personID;
+    const QString name = target.name;
+    std::optional<QString> solID = target.solID;
     if (solID && !beforeReplacing) {
         // The automatic import only serves people who already keep photos.
         auto list = photos->photos(*solID);
@@ -296,13 +332,13 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
     if (!solID && !beforeReplacing)
         co_return std::nullopt;
 
-    auto read = m_list.cardPhotos(personID);
+    auto read = people.cardPhotos(personID);
     const QList<QByteArray> pictures = co_await std::move(read);
     if (pictures.isEmpty())
         co_return std::nullopt;
     if (!solID) {
         try {
-            auto ensure = m_list.ensureSolID(personID);
+            auto ensure = people.ensureSolID(personID);
             solID = co_await std::move(ensure);
         } catch (...) {
             co_return describeError(std::current_exception());
@@ -328,7 +364,7 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
     }
     if (kept > 0) {
         pageLog().log(QStringLiteral("photo history: kept %1 photo(s) of %2").arg(kept).arg(name));
-        if (self)
+        if (shows(self, personID))
             self->raisePhotosVersion();
     }
     co_return std::nullopt;
@@ -337,9 +373,13 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
 QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits)
 {
     QPointer<PersonPane> self(this);
-    const QString name = m_person ? m_person->displayName() : QString();
+    // The pictures go to the person they were dropped on, even when the pane
+    // shows someone else by the time a download ends.
+    const std::optional<PictureTarget> target = currentTarget(*this);
+    if (!target)
+        co_return;
     pageLog().log(QStringLiteral("drop on %1: %2 items, %3")
-                      .arg(name)
+                      .arg(target->name)
                       .arg(items.size())
                       .arg(contactPhoto ? QStringLiteral("contact photo") : QStringLiteral("add to photos")));
     auto load = PhotoDrop::load(std::move(items), limits);
@@ -350,33 +390,46 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
         self->setPosterError(result.message.value_or(PhotoDrop::notAPicture()));
         co_return;
     }
+    if (!self->m_list.person(target->personID)) {
+        // Deleted or merged away meanwhile: nobody else gets the pictures.
+        self->setPosterError(AddressBookError::messageFor(AddressBookError::Code::notFound));
+        co_return;
+    }
     const QByteArray first = result.pictures.first();
-    auto add = self->addPictures(std::move(result.pictures));
+    auto add = self->addPictures(*target, std::move(result.pictures));
     co_await std::move(add);
     if (!self || !contactPhoto)
         co_return;
-    auto set = self->setContactPhoto(first);
+    auto set = self->setContactPhoto(*target, first);
     co_await std::move(set);
 }
 
 QCoro::Task<void> PersonPane::addPictures(QList<QByteArray> pictures)
 {
+    const std::optional<PictureTarget> target = currentTarget(*this);
+    if (!target)
+        co_return;
+    auto add = addPictures(*target, std::move(pictures));
+    co_await std::move(add);
+}
+
+QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray> pictures)
+{
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
-    if (!photos || pictures.isEmpty() || !m_person)
+    if (!photos || pictures.isEmpty())
         co_return;
-    const QString personID = m_person->id();
-    const QString name = m_person->displayName();
-    const quint64 generation = m_generation;
-    std::optional<QString> solID = shownCard() ? shownCard()->solID : std::nullopt;
+    // The list outlives the pane; the work goes on if the pane closes.
+    PeopleList& people = m_list;
+    std::optional<QString> solID = target.solID;
     const bool hadSolID = solID.has_value();
     try {
         if (!solID) {
-            auto ensure = m_list.ensureSolID(personID);
+            auto ensure = people.ensureSolID(target.personID);
             solID = co_await std::move(ensure);
         }
         for (const QByteArray& picture : pictures) {
-            auto add = photos->addPhoto(picture, *solID, name, QDateTime::currentDateTimeUtc());
+            auto add = photos->addPhoto(picture, *solID, target.name, QDateTime::currentDateTimeUtc());
             co_await std::move(add);
         }
     } catch (...) {
@@ -384,14 +437,15 @@ QCoro::Task<void> PersonPane::addPictures(QList<QByteArray> pictures)
             self->setPosterError(describeError(std::current_exception()));
         co_return;
     }
-    if (!self || self->m_generation != generation)
+    // The list keeps the card as read before the anchor was written.
+    if (!hadSolID)
+        people.invalidateCards({target.personID});
+    if (!shows(self, target.personID))
         co_return;
     if (!hadSolID) {
-        // The list keeps the card as read before the anchor was written.
-        self->m_list.invalidateCards({personID});
-        auto load = self->m_list.card(personID);
+        auto load = people.card(target.personID);
         std::optional<ContactCard> card = co_await std::move(load);
-        if (!self || self->m_generation != generation)
+        if (!shows(self, target.personID))
             co_return;
         self->m_card = std::move(card);
     }

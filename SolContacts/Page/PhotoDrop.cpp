@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotoDrop.h"
 
+#include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QBuffer>
@@ -34,6 +35,12 @@ const QStringList& pictureFormats()
     return formats;
 }
 
+const SolLog& dropLog()
+{
+    static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("page"));
+    return log;
+}
+
 // One download: collects the body up to the cap, follows redirects only
 // within the rules, and gives up at the deadline. Emits done() once.
 class Fetch : public QObject
@@ -41,11 +48,16 @@ class Fetch : public QObject
     Q_OBJECT
 
 public:
-    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_limits(limits)
+    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_limits(limits), m_current(url)
     {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "image/*");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        // The network layer follows redirects itself, never to a less safe
+        // scheme and at most maxRedirects times; redirect() checks each one
+        // again and ends the download when it is refused. (Verifying each
+        // redirect here before it is followed made the network layer send
+        // requests twice, and chains of three redirects failed.)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(limits.maxRedirects);
         m_reply = m_manager.get(request);
         connect(m_reply, &QNetworkReply::metaDataChanged, this, &Fetch::checkLength);
@@ -82,16 +94,18 @@ private:
         m_data += m_reply->readAll();
     }
 
+    // The reply already carries the target as its address when it announces
+    // a redirect, so the address it came from is the one kept here.
     void redirect(const QUrl& to)
     {
-        const QString from = m_reply->url().scheme().toLower();
-        const QString scheme = to.scheme().toLower();
-        const bool allowed = (scheme == QLatin1String("https")) || (scheme == QLatin1String("http") && from == QLatin1String("http"));
-        if (!allowed || ++m_redirects > m_limits.maxRedirects) {
+        const QUrl target = m_current.resolved(to);
+        if (const std::optional<QString> refusal =
+                PhotoDrop::redirectRefusal(m_current, target, ++m_redirects, m_limits.maxRedirects)) {
+            dropLog().log(QStringLiteral("download: ") + *refusal);
             fail();
             return;
         }
-        emit m_reply->redirectAllowed();
+        m_current = target;
     }
 
     void finish()
@@ -126,6 +140,7 @@ private:
     }
 
     PhotoDrop::Limits m_limits;
+    QUrl m_current;
     QNetworkAccessManager m_manager;
     QNetworkReply* m_reply = nullptr;
     QTimer m_deadline;
@@ -296,6 +311,20 @@ QCoro::Task<std::optional<QByteArray>> PhotoDrop::download(QUrl url, Limits limi
         return std::nullopt;
     });
     co_return co_await std::move(check);
+}
+
+std::optional<QString> PhotoDrop::redirectRefusal(const QUrl& from, const QUrl& to, int hop, int maxRedirects)
+{
+    const QString was = from.scheme().toLower();
+    const QString next = from.resolved(to).scheme().toLower();
+    if (next != QLatin1String("http") && next != QLatin1String("https"))
+        return QStringLiteral("refused a redirect to a %1 address")
+            .arg(next.isEmpty() ? QStringLiteral("schemeless") : next);
+    if (was == QLatin1String("https") && next == QLatin1String("http"))
+        return QStringLiteral("refused a redirect from https to http");
+    if (hop > maxRedirects)
+        return QStringLiteral("refused redirect %1: at most %2 are followed").arg(hop).arg(maxRedirects);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> PhotoDrop::jpegData(const QImage& image, int maxPixel)

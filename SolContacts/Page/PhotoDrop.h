@@ -72,6 +72,11 @@ public:
     static std::optional<QUrl> webURL(const Item& item);
     // The body of the response when it is a picture.
     static QCoro::Task<std::optional<QByteArray>> download(QUrl url, Limits limits = {});
+    // Why a download must not follow a redirect from one address to the
+    // next (a relative target is taken against from), or absent when it may:
+    // the next address is http or https, never http after https, and hop,
+    // the number of this redirect counting from 1, is at most maxRedirects.
+    static std::optional<QString> redirectRefusal(const QUrl& from, const QUrl& to, int hop, int maxRedirects);
 
     // The image scaled down (never up) to at most maxPixel on its longer side,
     // sizes cut toward zero, encoded as JPEG at quality 88 without alpha;

@@ -1,9 +1,12 @@
 // The person pane's pictures on a real address book and cloud folder:
 // drops on the two targets, the contact photo with its photo history, the
-// poster from a file, and the alert that reports what went wrong.
+// poster from a file, and the alert that reports what went wrong; work that
+// ends after the pane moved on to another person still writes to the person
+// it started on.
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 
 #include <QAbstractButton>
@@ -12,7 +15,11 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <functional>
 
 namespace sol::test {
 namespace {
@@ -38,6 +45,43 @@ QByteArray encoded(int w, int h, QColor color, const char* format)
     image.save(&buffer, format);
     return bytes;
 }
+
+// One picture on 127.0.0.1 that is sent only when the test lets it go, so a
+// drop can be held in its download while the pane moves on.
+class HeldPicture : public QObject
+{
+public:
+    explicit HeldPicture(QByteArray body) : m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    m_request += socket->readAll();
+                    if (m_request.contains("\r\n\r\n"))
+                        m_asking = socket;
+                });
+            }
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/held.png").arg(m_server.serverPort())); }
+    bool asked() const { return m_asking; }
+
+    void release()
+    {
+        m_asking->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                        QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        m_asking->disconnectFromHost();
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+    QByteArray m_request;
+    QPointer<QTcpSocket> m_asking;
+};
 
 // The log lines of the test, as Qt hands them out.
 class LogLines
@@ -81,6 +125,27 @@ protected:
         pane->setPhotoStore([this] { return store; });
         pane->resize(640, 900);
         ann = idOf(QStringLiteral("Ann Abbot"));
+        bob = idOf(QStringLiteral("Bob Brook"));
+    }
+
+    // Shows another person and waits for their card.
+    void showBob()
+    {
+        pane->showPerson(*list().person(bob));
+        ASSERT_TRUE(eventually([&] { return pane->shownCard().has_value(); }));
+    }
+
+    // A drop of a link on Ann's contact photo, held in its download while
+    // `meanwhile` runs, then let go and run to its end.
+    void heldDropOnAnn(const std::function<void()>& meanwhile)
+    {
+        showAnn();
+        HeldPicture server(encoded(400, 400, Qt::red, "PNG"));
+        auto drop = pane->handleDrop({PhotoDrop::Item{std::nullopt, server.url(), std::nullopt, std::nullopt}}, true);
+        ASSERT_TRUE(eventually([&] { return server.asked(); }));
+        meanwhile();
+        server.release();
+        tasks::waitFor(std::move(drop));
     }
 
     void showAnn()
@@ -103,12 +168,25 @@ protected:
     QList<QByteArray> cardPhotos() { return tasks::waitFor(list().cardPhotos(ann)); }
     QString solID() { return tasks::waitFor(list().card(ann))->solID.value_or(QString()); }
     QList<PhotoItem> sidecarPhotos() { return tasks::waitFor(store->photos(solID())); }
+    QList<QSize> sidecarSizes()
+    {
+        QList<QSize> sizes;
+        for (const PhotoItem& item : sidecarPhotos())
+            sizes.append(QImage(item.url.toLocalFile()).size());
+        return sizes;
+    }
+    bool bobUntouched()
+    {
+        const std::optional<ContactCard> card = tasks::waitFor(list().card(bob));
+        return card && !card->solID && tasks::waitFor(list().cardPhotos(bob)).isEmpty();
+    }
 
     DetailActions actions;
     QString photosRoot;
     std::shared_ptr<ContactPhotos> store;
     std::unique_ptr<PersonPane> pane;
     QString ann;
+    QString bob;
 };
 
 TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesTheSquarePhoto)
@@ -210,6 +288,64 @@ TEST_F(PanePicturesTest, WhatIsNoPictureIsToldAndAddsNothing)
     EXPECT_EQ(pane->posterError().value_or(QString()), "Couldn't read that photo.");
     EXPECT_TRUE(cardPhotos().isEmpty());
 }
+
+TEST_F(PanePicturesTest, ADropThatEndsAfterThePaneMovedOnGoesToThePersonItWasDroppedOn)
+{
+    heldDropOnAnn([&] { showBob(); });
+    EXPECT_FALSE(pane->posterError());
+    EXPECT_EQ(pane->person()->id(), bob);
+    EXPECT_TRUE(bobUntouched());
+    // Ann keeps the picture and has it as her contact photo.
+    EXPECT_EQ(sidecarSizes(), QList<QSize>({QSize(400, 400)}));
+    EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(400, 400));
+}
+
+TEST_F(PanePicturesTest, ADropWhosePersonIsGoneMeanwhileIsToldAndWritesNothing)
+{
+    list().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    heldDropOnAnn([&] {
+        showBob();
+        tasks::waitFor(list().moveToTrash({ann}));
+        ASSERT_FALSE(list().person(ann));
+    });
+    EXPECT_EQ(pane->posterError().value_or(QString()), "That contact no longer exists.");
+    EXPECT_TRUE(bobUntouched());
+    EXPECT_FALSE(QFileInfo::exists(photosRoot));
+}
+
+// The contact photo is set on Ann, and the pane moves on to Bob while the
+// picture is being cropped.
+class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PaneCropTest, TheOldPhotoIsKeptForThePersonWrittenEvenWhenThePaneMovedOn)
+{
+    const bool canKeep = GetParam();
+    tasks::waitFor(list().setContactPhoto(encoded(300, 300, Qt::yellow, "JPEG"), ann));
+    const QByteArray old = cardPhotos().value(0);
+    if (!canKeep)
+        dir.write(QStringLiteral("cloud/People"), "not a folder");
+    showAnn();
+
+    auto set = pane->setContactPhoto(encoded(500, 500, Qt::blue, "PNG"));
+    pane->showPerson(*list().person(bob)); // the crop has not come back yet
+    tasks::waitFor(std::move(set));
+
+    EXPECT_TRUE(bobUntouched());
+    if (canKeep) {
+        EXPECT_FALSE(pane->posterError());
+        EXPECT_TRUE(sidecarSizes().contains(QSize(300, 300)));
+        EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
+    } else {
+        // Not kept, so not replaced.
+        EXPECT_TRUE(pane->posterError());
+        EXPECT_EQ(cardPhotos(), QList<QByteArray>({old}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, PaneCropTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OldPhotoKept" : "OldPhotoCannotBeKept"; });
 
 TEST_F(PanePicturesTest, APosterFromAFileWritesTheAnchorAndCanBeRemoved)
 {

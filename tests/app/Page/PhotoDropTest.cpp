@@ -1,7 +1,8 @@
 // Reading what is dropped on a person: picture files, links fetched from a
-// local server (pictures, pages, redirects, bodies over the cap, a server
-// that never answers), files that are no regular files, and the JPEG
-// encoding of a contact photo.
+// local server (pictures, pages, redirects and their limits, bodies over the
+// cap, a server that never answers), the rule for which redirects are
+// followed, files that are no regular files, and the JPEG encoding of a
+// contact photo.
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/app/Page/LocalHttpServer.h"
@@ -54,6 +55,10 @@ protected:
         server.route("/big-unsized", {200, "image/png", png(400, 400) + QByteArray(64 * 1024, 'x'), {}, false, false});
         server.route("/unsized.png", {200, "image/png", picture, {}, false, false});
         server.route("/silent", {200, {}, {}, {}, true, true});
+        // /hop<n> reaches the picture after n redirects.
+        for (int n = 1; n <= limits.maxRedirects + 1; ++n)
+            server.route("/hop" + QByteArray::number(n),
+                         {302, {}, {}, n == 1 ? "/pic.png" : "/hop" + QByteArray::number(n - 1), true, false});
         limits.maxBytes = 16 * 1024;
         limits.timeoutMs = 400;
     }
@@ -93,6 +98,50 @@ TEST_F(PhotoDropTest, DownloadsOnlyPicturesWithinTheBounds)
         EXPECT_EQ(body.has_value(), c.picture);
         if (c.picture && body) {
             EXPECT_EQ(*body, picture);
+        }
+    }
+}
+
+TEST_F(PhotoDropTest, ARedirectChainIsFollowedUpToTheLimitAndNoFurther)
+{
+    const int max = limits.maxRedirects;
+    ASSERT_GE(max, 3); // a chain long enough to go past a single hop
+    for (const int hops : {max, max + 1}) {
+        SCOPED_TRACE(hops);
+        EXPECT_EQ(download("/hop" + QByteArray::number(hops)).has_value(), hops <= max);
+    }
+}
+
+TEST_F(PhotoDropTest, RedirectsNeverLeaveHttpsForHttpOrTheWeb)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        int hop;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"http://a.example/x", "http://b.example/y", 1, false},
+        {"http://a.example/x", "https://b.example/y", 1, false},
+        {"https://a.example/x", "https://b.example/y", 1, false},
+        {"https://a.example/x", "/y", 1, false},                 // relative: stays https
+        {"https://a.example/x", "//b.example/y", 1, false},      // scheme-relative: stays https
+        {"https://a.example/x", "http://b.example/y", 1, true},  // less safe
+        {"HTTPS://a.example/x", "HTTP://a.example/y", 1, true},  // whatever the case of the scheme
+        {"http://a.example/x", "ftp://b.example/y", 1, true},
+        {"https://a.example/x", "file:///etc/passwd", 1, true},
+        {"http://a.example/x", "data:image/png;base64,AAAA", 1, true},
+        {"http://a.example/x", "http://a.example/y", 5, false},  // the last hop allowed
+        {"http://a.example/x", "http://a.example/y", 6, true},   // one too many
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " #" + std::to_string(c.hop));
+        const std::optional<QString> refusal =
+            PhotoDrop::redirectRefusal(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to)), c.hop, 5);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        if (refusal) {
+            EXPECT_FALSE(refusal->isEmpty());
         }
     }
 }
