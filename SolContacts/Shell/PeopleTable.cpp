@@ -202,12 +202,14 @@ void PeopleTable::showMovedSelection()
     // row's highlight only after that load unless the rows are painted
     // first. The view would bring the current row into sight right after
     // this; it is done here so that the one paint shows the row in place.
+    // Only what changed is painted: the rows whose selection changed and,
+    // after a scroll, the strip that came into sight.
     if (!isVisible())
         return;
     const QModelIndex current = currentIndex();
     if (current.isValid() && hasAutoScroll())
         scrollTo(current);
-    viewport()->repaint();
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 bool PeopleTable::selectFirstIfNone()
