@@ -175,16 +175,21 @@ QCoro::Task<void> PeopleList::runSort(SortOrder order, QList<Person> people, int
         return sections(people, order);
     });
     QList<Section> sorted = co_await std::move(task);
+    // Sections not taken (of people the list no longer holds, or of an order
+    // the background index brought first, which stays) are released
+    // elsewhere: they may hold the last references to a whole book.
+    auto release = [](QList<Section> sections) {
+        tasks::utility().start([sections = std::move(sections)]() mutable { sections.clear(); });
+    };
     if (!self || self->m_peopleVersion != peopleVersion) {
-        // Sections of people the list no longer holds may keep the last
-        // references to them: they are released elsewhere.
-        tasks::utility().start([sorted = std::move(sorted)]() mutable { sorted.clear(); });
+        release(std::move(sorted));
         co_return;
     }
     if (self->m_sortsUnderWay.value(order, -1) == peopleVersion)
         self->m_sortsUnderWay.remove(order);
-    // The background index may have brought the order first: that one stays.
-    if (!self->m_index.contains(order)) {
+    if (self->m_index.contains(order)) {
+        release(std::move(sorted));
+    } else {
         self->m_index.insert(order, std::move(sorted));
         emit self->indexChanged();
     }
