@@ -4,8 +4,9 @@
 // fixed schedule, first 30 and then 60 steps a second, and writes to the
 // check log how late the steps were seen against their schedule (a step's
 // lateness runs from its due time to the end of the paint of the rows that
-// shows its selection) and how many steps a second it achieved. While it runs the stall watchdog names
-// "scroll bench" as the activity. It gives no verdicts.
+// shows its selection) and how many steps a second it achieved. While it
+// runs the stall watchdog names "scroll bench" as the activity. It gives no
+// verdicts.
 #include <QCoroTask>
 #include <QString>
 
