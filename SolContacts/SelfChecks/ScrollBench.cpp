@@ -5,6 +5,8 @@
 #include "SolContacts/SelfChecks/StallWatch.h"
 #include "SolContacts/SelfChecks/TestLog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTableView>
 #include <algorithm>
@@ -65,6 +67,46 @@ void select(QTableView& table, int row, bool scroll)
         table.scrollTo(index);
 }
 
+// Notes when each paint of the table's rows ends: a step is seen once the
+// rows are painted with its selection, so that is where its lateness ends,
+// not at the moment the step began.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    ~PaintWatch() override
+    {
+        if (m_viewport)
+            m_viewport->removeEventFilter(this);
+    }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    // The end of the latest paint (the epoch before the first).
+    bench::Clock::time_point painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_viewport || event->type() != QEvent::Paint || m_painting)
+            return false;
+        // The paint is delivered from here, so that its end can be read.
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        painted = bench::Clock::now();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_viewport;
+    bool m_painting = false;
+};
+
+// How long a step waits for the paint that shows it before it counts as
+// seen (a table that is not on screen is never painted).
+constexpr std::chrono::milliseconds paintLimit{250};
+
 } // namespace
 
 QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int count)
@@ -92,6 +134,8 @@ QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int co
     select(*table, last, false);
     co_await bench::sleepFor(1500ms);
 
+    PaintWatch watch(table->viewport());
+    bool painting = true;
     StallWatch::setActivity(QStringLiteral("scroll bench"));
     for (const double rate : {30.0, 60.0}) {
         if (!table)
@@ -108,9 +152,23 @@ QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int co
                 if (!table)
                     break;
             }
-            run.step(bench::milliseconds(Clock::now() - due));
+            const Clock::time_point selected = Clock::now();
             select(*table, row, true);
             last = row;
+            // The step's lateness runs from its due time to the paint that
+            // shows it; a table never painted has it end at the step.
+            while (painting && watch.painted < selected) {
+                if (Clock::now() - selected >= paintLimit) {
+                    painting = false;
+                    break;
+                }
+                co_await bench::sleepFor(Clock::duration::zero());
+                if (!table)
+                    break;
+            }
+            if (!table)
+                break;
+            run.step(bench::milliseconds(std::max(watch.painted, selected) - due));
             if (k + 1 < count)
                 row = scrollbench::nextSelectableRow(*table, row);
         }

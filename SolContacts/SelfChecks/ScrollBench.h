@@ -2,9 +2,11 @@
 // The scroll bench, started by the people table when "-SolScrollBench" is
 // given: it moves the table's selection one selectable row at a time on a
 // fixed schedule, first 30 and then 60 steps a second, and writes to the
-// check log how late the steps came against their schedule and how many
-// steps a second it achieved. While it runs the stall watchdog names
-// "scroll bench" as the activity. It gives no verdicts.
+// check log how late the steps were seen against their schedule (a step's
+// lateness runs from its due time to the end of the paint of the rows that
+// shows its selection) and how many steps a second it achieved. While it
+// runs the stall watchdog names "scroll bench" as the activity. It gives no
+// verdicts.
 #include <QCoroTask>
 #include <QString>
 

@@ -106,17 +106,22 @@ QCoro::Task<void> runSearchBench(PeopleList& list)
             co_return;
         QString typed;
         QList<double> keys;
-        for (const QChar c : query) {
-            typed += c;
-            const Clock::time_point key = Clock::now();
+        // The results are timed from the last key, so the debounce counts.
+        Clock::time_point end = Clock::now();
+        for (qsizetype i = 0; i < query.size(); ++i) {
+            typed += query.at(i);
+            end = Clock::now();
             list.setSearchInput(typed);
             co_await bench::sleepFor(1ms);
-            keys.append(bench::milliseconds(Clock::now() - key));
-            co_await bench::sleepFor(80ms);
+            keys.append(bench::milliseconds(Clock::now() - end));
             if (!alive)
                 co_return;
+            if (i + 1 < query.size()) {
+                co_await bench::sleepFor(80ms);
+                if (!alive)
+                    co_return;
+            }
         }
-        const Clock::time_point end = Clock::now();
         bool gaveUp = false;
         while (list.searchText() != typed) {
             if (Clock::now() - end >= searchbench::resultsLimit) {

@@ -2,9 +2,10 @@
 // The search bench, started by "-SolSearchBench": types ten fixed queries
 // into the list's search input one character every 80 ms and writes to the
 // check log, under "searchbench", how long the GUI thread took to come back
-// after each key and how long after the end of the typing the list showed
-// the results for the whole text. It gives no verdicts and writes nothing
-// to the address book; it leaves the search empty.
+// after each key and how long after the last key (the search's debounce
+// included) the list showed the results for the whole text. It gives no
+// verdicts and writes nothing to the address book; it leaves the search
+// empty.
 #include <QCoroTask>
 #include <QList>
 #include <QString>

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace sol::avatar {
 
@@ -45,6 +47,30 @@ void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QSt
         painter.drawImage(target, image);
     }
     painter.restore();
+}
+
+void paintCached(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QSize pixels = (rect.size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    const QString key = QStringLiteral("sol-avatar %1x%2 %3")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(image.isNull() ? QStringLiteral("letters ") + initials
+                                                : QStringLiteral("image %1").arg(image.cacheKey()));
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(pixels);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter onto(&picture);
+        paint(onto, QRectF(QPointF(0, 0), rect.size()), image, initials);
+        onto.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(rect.topLeft(), picture);
 }
 
 } // namespace sol::avatar

@@ -16,6 +16,11 @@ QString initials(const QString& name);
 // initials in white on grey when there is no image.
 void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials);
 
+// The same picture as paint(), drawn from a copy made once per image or
+// initials, size and pixel ratio and kept in the application's pixmap cache:
+// for lists that paint many avatars again on every scroll step.
+void paintCached(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials);
+
 } // namespace sol::avatar
 
 namespace sol {

@@ -189,8 +189,27 @@ void PeopleTable::selectionMoved()
     }
     if (!m_nav.picked().isEmpty())
         m_nav.setPicked({});
-    if (ids.size() == 1)
+    if (ids.size() == 1) {
+        showMovedSelection();
         m_nav.setSelection(ids.first());
+    }
+}
+
+void PeopleTable::showMovedSelection()
+{
+    // Choosing a person loads the detail column, which takes longer than
+    // painting the rows; stepping through the list with the keys shows each
+    // row's highlight only after that load unless the rows are painted
+    // first. The view would bring the current row into sight right after
+    // this; it is done here so that the one paint shows the row in place.
+    // Only what changed is painted: the rows whose selection changed and,
+    // after a scroll, the strip that came into sight.
+    if (!isVisible())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && hasAutoScroll())
+        scrollTo(current);
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 bool PeopleTable::selectFirstIfNone()

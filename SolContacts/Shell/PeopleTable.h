@@ -56,6 +56,9 @@ private:
     void syncSelection(bool scroll);
     void followPicked();
     void selectionMoved();
+    // Paints the rows with a single selection that moved, before the person
+    // is shown.
+    void showMovedSelection();
     void trash(const QStringList& ids);
 
     PeopleList& m_list;

@@ -72,7 +72,7 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString detail = detailText(person.displayName(), person.organization());
     const Layout l = layout(QRectF(option.rect), person.circle().has_value(), !detail.isEmpty());
 
-    avatar::paint(*painter, l.avatar, m_thumbnails.image(person.id()), avatar::initials(person.displayName()));
+    avatar::paintCached(*painter, l.avatar, m_thumbnails.image(person.id()), avatar::initials(person.displayName()));
     if (person.circle())
         paintCircleBadge(*painter, l.badge, *person.circle());
 

@@ -272,7 +272,13 @@ public:
                               const QList<Person>& added);
 
     // ---- The visible list --------------------------------------------------
+    // Shows the people in the current order with the filters and the search
+    // applied. A large list whose order the index lacks keeps what it shows
+    // while that order is sorted off the GUI thread, and is rebuilt once the
+    // order is in.
     void rebuild();
+    // True while the order shown waits for its sort off the GUI thread.
+    bool sortUnderWay() const { return m_sortsUnderWay.value(m_sortOrder, -1) == m_peopleVersion; }
     void setPastJobs(const QHash<QString, QList<PastJob>>& jobsBySolID);
     void setPastJobs(const QList<PastJob>& jobs, const QString& forSolID);
 
@@ -556,6 +562,11 @@ private:
     void startSearchTask();
     void commitSearch();
     QCoro::Task<void> runIndexing(quint64 generation, QList<Person> people, QSet<SortOrder> have);
+    // For a large list: starts sorting the order off the GUI thread, unless
+    // that sort of these people is already under way, and returns true; a
+    // small list is sorted on the spot by the caller (false).
+    bool sortOffThread(SortOrder order);
+    QCoro::Task<void> runSort(SortOrder order, QList<Person> people, int peopleVersion);
     void onStoreNotice();
     void onStoreQuiet();
 
@@ -625,6 +636,7 @@ protected:
 
 private:
     QHash<SortOrder, QList<Section>> m_index;
+    QHash<SortOrder, int> m_sortsUnderWay; // order -> the people version it sorts
     quint64 m_indexGeneration = 0;
     quint64 m_indexDone = 0; // the generation whose sort last ended
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;

@@ -19,14 +19,14 @@ void PeopleList::rebuild()
     }
 
     auto cached = m_index.constFind(m_sortOrder);
-    QList<Section> ordered;
-    if (cached != m_index.cend()) {
-        ordered = *cached;
-    } else {
-        ordered = sections(m_people, m_sortOrder);
-        m_index.insert(m_sortOrder, ordered);
+    if (cached == m_index.cend()) {
+        // What shows stays until the sort is back with its own rebuild.
+        if (sortOffThread(m_sortOrder))
+            return;
+        cached = m_index.insert(m_sortOrder, sections(m_people, m_sortOrder));
         emit indexChanged();
     }
+    QList<Section> ordered = *cached;
     if (m_descending)
         ordered = reversedSections(ordered);
 

@@ -1,8 +1,12 @@
 // Sort orders and sections: pure functions of a list of people, run on the
-// GUI thread for the current order and in the background for the others.
+// GUI thread for the current order of a small list and elsewhere for a large
+// one and for the orders of the background index.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/AreaCodes.h"
+#include "SolContactsKit/Tasks.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -11,6 +15,10 @@
 namespace sol {
 
 namespace {
+
+// From this many people on, an order the index lacks is sorted off the GUI
+// thread; below it the sort takes less than the trip to another thread.
+constexpr qsizetype offThreadPeople = 2000;
 
 int textCompare(const QString& a, const QString& b)
 {
@@ -145,6 +153,53 @@ QString sectionTitle(PeopleList::SortOrder order, const Person& p)
 }
 
 } // namespace
+
+bool PeopleList::sortOffThread(SortOrder order)
+{
+    if (m_people.size() < offThreadPeople)
+        return false;
+    const auto running = m_sortsUnderWay.constFind(order);
+    if (running != m_sortsUnderWay.cend() && *running == m_peopleVersion)
+        return true;
+    m_sortsUnderWay.insert(order, m_peopleVersion);
+    tasks::detach(runSort(order, m_people, m_peopleVersion), m_log, QStringLiteral("sort"));
+    return true;
+}
+
+QCoro::Task<void> PeopleList::runSort(SortOrder order, QList<Person> people, int peopleVersion)
+{
+    QPointer<PeopleList> self(this);
+    const Clock::time_point started = Clock::now();
+    // The people go with the work, so that a superseded list is released there.
+    auto task = tasks::run(tasks::userInitiated(), [people = std::move(people), order] {
+        return sections(people, order);
+    });
+    QList<Section> sorted = co_await std::move(task);
+    // Sections not taken (of people the list no longer holds, or of an order
+    // the background index brought first, which stays) are released
+    // elsewhere: they may hold the last references to a whole book.
+    auto release = [](QList<Section> sections) {
+        tasks::utility().start([sections = std::move(sections)]() mutable { sections.clear(); });
+    };
+    if (!self || self->m_peopleVersion != peopleVersion) {
+        release(std::move(sorted));
+        co_return;
+    }
+    if (self->m_sortsUnderWay.value(order, -1) == peopleVersion)
+        self->m_sortsUnderWay.remove(order);
+    if (self->m_index.contains(order)) {
+        release(std::move(sorted));
+    } else {
+        self->m_index.insert(order, std::move(sorted));
+        emit self->indexChanged();
+    }
+    self->m_log.log(QStringLiteral("sort %1: %2 people in %3 ms off the GUI thread")
+                        .arg(rawValue(order))
+                        .arg(self->m_people.size())
+                        .arg(millisSince(started)));
+    if (self->m_sortOrder == order)
+        self->rebuild();
+}
 
 bool PeopleList::peoplePrecede(const Person& a, const Person& b)
 {

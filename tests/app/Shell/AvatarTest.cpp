@@ -2,6 +2,12 @@
 #include "SolContacts/Shell/Avatar.h"
 #include "SolContacts/Shell/PeopleTableDelegate.h"
 
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -29,6 +35,68 @@ TEST(Avatar, ViewFollowsTheLatestNameAndPicture)
     view.set(QImage(), "Bea Brook");
     EXPECT_EQ(view.initials(), "BB");
     EXPECT_TRUE(view.image().isNull());
+}
+
+namespace {
+
+// A row's avatar on white, painted directly or from the cache.
+QImage avatarOnWhite(bool cached, const QImage& image, const QString& initials, qreal ratio)
+{
+    QImage canvas(QSize(48, 44) * ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    const QRectF rect(6, 6, 32, 32);
+    if (cached)
+        avatar::paintCached(painter, rect, image, initials);
+    else
+        avatar::paint(painter, rect, image, initials);
+    return canvas;
+}
+
+// The largest difference of one colour channel between two pictures.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(Avatar, TheCachedPictureIsThePaintedOneForEachImageInitialsAndRatio)
+{
+    QImage photo(10, 6, QImage::Format_ARGB32);
+    photo.fill(Qt::darkCyan);
+    QImage otherPhoto(photo.size(), QImage::Format_ARGB32);
+    otherPhoto.fill(Qt::magenta);
+    // Each case is painted from the cache right after the one before it, so
+    // a key that misses the initials, the image or the ratio shows here.
+    const std::vector<std::tuple<QImage, QString, qreal>> cases = {
+        {QImage(), "AB", 1.0}, {QImage(), "CD", 1.0}, {QImage(), "CD", 2.0},
+        {photo, "CD", 2.0},    {otherPhoto, "CD", 2.0}, {photo, "", 1.0},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [image, initials, ratio] : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 x%3 round %4")
+                             .arg(image.isNull() ? "no image" : "image", initials)
+                             .arg(ratio)
+                             .arg(round)
+                             .toStdString());
+            const QImage painted = avatarOnWhite(false, image, initials, ratio);
+            const QImage cached = avatarOnWhite(true, image, initials, ratio);
+            ASSERT_EQ(cached.size(), painted.size());
+            // Edges blend once more through the copy; a wrong picture differs by far more.
+            EXPECT_LE(largestDifference(cached, painted), 8);
+        }
+    }
 }
 
 TEST(PersonRow, SecondLineAndFrames)

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QScrollBar>
+#include <optional>
 
 using namespace sol;
 using namespace sol::test;
@@ -198,6 +199,48 @@ TEST_F(PeopleTableTest, FailedTrashBecomesTheActionError)
     ASSERT_TRUE(waitFor([&] { return list().actionError().has_value(); }));
     EXPECT_EQ(*list().actionError(), "This address book can't be edited.");
     EXPECT_TRUE(list().person(idOf("Ann Abbot")).has_value());
+}
+
+TEST_F(PeopleTableTest, ASteppedSelectionIsPaintedInViewBeforeThePersonIsShown)
+{
+    // Room for two rows: the last person is out of sight at the top.
+    table.resize(320, 100);
+    table.show();
+    QCoreApplication::processEvents();
+    const int last = model().rowOf(table.rowIDs().last());
+    ASSERT_FALSE(table.viewport()->rect().intersects(table.visualRect(model().index(last, 0))));
+
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    table.viewport()->installEventFilter(&paints);
+    std::optional<int> paintsWhenShown;
+    bool inViewWhenShown = false;
+    QObject::connect(&nav, &Navigation::selectionChanged, &table, [&] {
+        paintsWhenShown = paints.count;
+        inViewWhenShown = table.viewport()->rect().intersects(table.visualRect(model().index(last, 0)));
+    });
+    table.selectionModel()->setCurrentIndex(model().index(last, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(nav.selection(), table.rowIDs().last());
+    ASSERT_TRUE(paintsWhenShown.has_value());
+    EXPECT_GT(*paintsWhenShown, 0) << "the rows are painted before the person is shown";
+    EXPECT_TRUE(inViewWhenShown) << "and show the chosen row";
+
+    // A hidden table paints nothing and still passes the person on.
+    table.hide();
+    paints.count = 0;
+    const int first = model().rowOf(table.rowIDs().first());
+    table.selectionModel()->setCurrentIndex(model().index(first, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(nav.selection(), table.rowIDs().first());
+    EXPECT_EQ(paints.count, 0);
 }
 
 TEST_F(PeopleTableTest, ScrollToTopTokenScrollsEvenWithoutNewRows)

@@ -3,9 +3,12 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/ContactCard.h"
+#include "SolContactsKit/Tasks.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -230,7 +233,10 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
     many.append(rec("late", "Dee", "Dunn"));
     list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     EXPECT_EQ(list.indexTask(), first + 1);
-    list.setSortOrder(O::zip); // stored by the rebuild; the merge keeps it
+    // The order shown is sorted on its own; whichever sort of it lands
+    // first stays, the other is dropped.
+    list.setSortOrder(O::zip);
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().contains(O::zip); }, 20000));
     const QList<PeopleList::Section> zip = list.index().value(O::zip);
     ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
     test::waitUntil([] { return false; }, 100);
@@ -238,6 +244,66 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
     EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
     EXPECT_EQ(list.index().value(O::circle).first().people.size(), 20001);
     EXPECT_EQ(list.index().value(O::zip).constData(), zip.constData());
+    EXPECT_EQ(list.sections(), zip);
+}
+
+TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
+{
+    // The background index is held up, so the orders asked for below are
+    // missing from it.
+    QSemaphore gate;
+    const int threads = tasks::utility().maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        tasks::utility().start([&gate] { gate.acquire(); });
+    auto open = qScopeGuard([&] { gate.release(threads); });
+
+    // Large enough to be sorted off the GUI thread; the first names run
+    // against the last names, so the two orders differ.
+    QList<Person> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(2999 - i, 4, 10, QChar('0')),
+                        QString("F%1").arg(i, 4, 10, QChar('0'))));
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+    const QList<PeopleList::Section> byLastName = list.sections();
+
+    // Until the sort is in, the list goes on showing what it showed, and a
+    // search typed meanwhile waits for it.
+    log.clear();
+    list.setSortOrder(O::firstName);
+    EXPECT_TRUE(list.sortUnderWay());
+    EXPECT_EQ(list.sections(), byLastName);
+    list.setSearchText("G29");
+    EXPECT_EQ(list.sections(), byLastName);
+    ASSERT_TRUE(test::waitUntil([&] { return !list.sortUnderWay(); }, 20000));
+    EXPECT_EQ(log.starting("sort firstName: 3000 people in ").size(), 1);
+    ASSERT_EQ(list.sections().size(), 1);
+    const QList<Person>& found = list.sections().first().people;
+    ASSERT_EQ(found.size(), 100);
+    EXPECT_EQ(found.first().givenName(), "G2900");
+    EXPECT_EQ(found.last().givenName(), "G2999");
+    EXPECT_EQ(list.matchCount(), 100);
+
+    // New people while a sort is under way: its result is for the old ones
+    // and is dropped; the list shows the order of the new people.
+    list.setSearchText(QString());
+    list.setSortOrder(O::completeness);
+    ASSERT_TRUE(list.sortUnderWay());
+    many.append(rec("late", "Aaron", "Zed"));
+    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+    EXPECT_FALSE(list.sortUnderWay()) << "the new people were sorted in the order shown as they were grouped";
+    const QList<PeopleList::Section> expected = PeopleList::sections(list.people(), O::completeness);
+    EXPECT_EQ(list.sections(), expected);
+    const auto held = list.index().value(O::completeness).constData();
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(list.index().value(O::completeness).constData(), held);
+    EXPECT_EQ(list.sections(), expected);
+    EXPECT_EQ(log.starting("sort completeness: ").size(), 0);
+
+    open.dismiss();
+    gate.release(threads);
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
+    EXPECT_EQ(list.sections(), expected);
+    EXPECT_EQ(list.people().size(), 3001);
 }
 
 } // namespace
