@@ -120,9 +120,11 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
 
 QCoro::Task<std::optional<ContactCard>> SystemAddressBook::card(QString id)
 {
-    const ContactStore store = sharedStore();
-    auto task = tasks::run(tasks::userInitiated(), [store, id]() -> std::optional<ContactCard> {
+    // The shared store is taken on the worker: while it is being opened
+    // (a scan of the whole book at start-up) taking it waits.
+    auto task = tasks::run(tasks::userInitiated(), [root = m_rootPath, id]() -> std::optional<ContactCard> {
         try {
+            const ContactStore store = SystemAddressBook(root).sharedStore();
             return cardFromContact(store.unifiedContact(id, cardKeys()));
         } catch (const std::exception&) {
             return std::nullopt;
@@ -258,9 +260,9 @@ std::optional<QByteArray> SystemAddressBook::downscaledJPEG(const QByteArray& pi
 
 QCoro::Task<std::optional<QByteArray>> SystemAddressBook::thumbnail(QString id)
 {
-    const ContactStore store = sharedStore();
-    auto task = tasks::run(tasks::utility(), [store, id]() -> std::optional<QByteArray> {
+    auto task = tasks::run(tasks::utility(), [root = m_rootPath, id]() -> std::optional<QByteArray> {
         try {
+            const ContactStore store = SystemAddressBook(root).sharedStore();
             const Contact contact =
                 store.unifiedContact(id, ContactKeys{ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
             if (const auto thumb = contact.thumbnailImageData(); thumb && !thumb->isEmpty())
@@ -292,10 +294,10 @@ QCoro::Task<QList<QByteArray>> SystemAddressBook::photos(QStringList personIDs)
     for (const CardRef& ref : std::as_const(refs))
         cardIDs << ref.cardID;
     std::sort(cardIDs.begin(), cardIDs.end());
-    const ContactStore store = sharedStore();
-    auto task = tasks::run(tasks::userInitiated(), [store, cardIDs] {
+    auto task = tasks::run(tasks::userInitiated(), [root = m_rootPath, cardIDs] {
         QList<QByteArray> pictures;
         try {
+            const ContactStore store = SystemAddressBook(root).sharedStore();
             const ContactFetchRequest request{
                 ContactKeys{ContactKey::identifier, ContactKey::imageData, ContactKey::thumbnailImageData},
                 ContactPredicate::withIdentifiers(cardIDs), false};
