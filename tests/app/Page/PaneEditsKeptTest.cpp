@@ -1,0 +1,148 @@
+// Edits on the person page in a main window over a real address book whose
+// next write can be made to fail: Edit pressed again finishes the inline
+// edit as Save does.
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Page/NotePanel.h"
+#include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/Navigation.h"
+#include "tests/app/AppFixture.h"
+#include "tests/kit/PeopleList/FaultyAddressBook.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace sol::test {
+namespace {
+
+class PaneEditsKeptTest : public AppFixture
+{
+protected:
+    PaneEditsKeptTest()
+    {
+        writeFile("home/nia.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nash;Nia;;;\r\nFN:Nia Nash\r\n"
+                                  "NOTE:Likes tea.\r\nEND:VCARD\r\n");
+        // The app again, on the same store behind a book that can fail.
+        tasks::userInitiated().waitForDone();
+        tasks::utility().waitForDone();
+        QCoreApplication::processEvents();
+        app.reset();
+        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
+        app = std::make_unique<SolContactsApp>(book);
+        tasks::waitFor(list().load());
+        win = window();
+        win->resize(1000, 800);
+        win->show();
+        pane = win->detailColumn()->personPane();
+    }
+
+    ~PaneEditsKeptTest() override
+    {
+        if (QuickEditView* v = QuickEditView::current())
+            v->close();
+        QTest::qWait(1);
+        win.reset();
+    }
+
+    bool select(const char* name)
+    {
+        const QString id = idOf(QString::fromLatin1(name));
+        win->navigation().setSelection(id);
+        return QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; }, 5000);
+    }
+    // Toolbar Edit (or Done).
+    void pressEdit() { win->editAction()->trigger(); }
+    bool editorOpens()
+    {
+        return QTest::qWaitFor([&] { return pane->inlineEditor() && pane->inlineEditor()->form(); }, 5000);
+    }
+    void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+    ContactDraft card(const char* name) { return *tasks::waitFor(list().draft(idOf(QString::fromLatin1(name)))); }
+    // Until the person's page writes have ended.
+    bool settle(const char* name)
+    {
+        const QString id = idOf(QString::fromLatin1(name));
+        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        QTest::qWait(20);
+        return done;
+    }
+
+    std::shared_ptr<FaultyAddressBook> book;
+    std::unique_ptr<MainWindow> win;
+    PersonPane* pane = nullptr;
+};
+
+TEST_F(PaneEditsKeptTest, EditPressedAgainSavesTheChangesOrJustClosesWithoutAny)
+{
+    ASSERT_TRUE(select("Ann Abbot"));
+    EXPECT_EQ(win->editAction()->text(), "Edit");
+
+    // Nothing changed: it closes and writes nothing.
+    pressEdit();
+    ASSERT_TRUE(editorOpens());
+    EXPECT_EQ(win->editAction()->text(), "Done");
+    pressEdit();
+    EXPECT_FALSE(pane->inlineEditor());
+    EXPECT_TRUE(pane->page()->isVisible());
+    EXPECT_EQ(win->editAction()->text(), "Edit");
+    EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+
+    // A typed change is saved before the editor closes; Ctrl+E from the
+    // field being typed in is the same Done.
+    pressEdit();
+    ASSERT_TRUE(editorOpens());
+    QLineEdit* nickname = pane->inlineEditor()->form()->textField("Nickname");
+    typeInto(nickname, "Annie");
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    nickname->setFocus();
+    QTest::keyClick(nickname, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
+    EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
+    EXPECT_EQ(win->editAction()->text(), "Edit");
+}
+
+TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveFails)
+{
+    ASSERT_TRUE(select("Ann Abbot"));
+    pressEdit();
+    ASSERT_TRUE(editorOpens());
+    QPointer<InlineContactEditor> editor = pane->inlineEditor();
+    QLineEdit* nickname = editor->form()->textField("Nickname");
+    typeInto(nickname, "Annie");
+    book->failAt(1, "save");
+    pressEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->editor()->errorMessage().has_value(); }, 5000));
+    QTest::qWait(20);
+
+    EXPECT_EQ(pane->inlineEditor(), editor.data());
+    EXPECT_EQ(*editor->editor()->errorMessage(), "The disk is full.");
+    ASSERT_TRUE(editor->prompts()->errorAlert());
+    EXPECT_TRUE(editor->prompts()->errorAlert()->isVisible());
+    EXPECT_EQ(nickname->text(), "Annie");
+    EXPECT_EQ(editor->editor()->draft().nickname, "Annie");
+    EXPECT_EQ(win->editAction()->text(), "Done");
+    EXPECT_TRUE(card("Ann Abbot").nickname.isEmpty());
+
+    // Once the store takes writes again, Done saves what was typed.
+    editor->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    pressEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
+    EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
+}
+
+} // namespace
+} // namespace sol::test
