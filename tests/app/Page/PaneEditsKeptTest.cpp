@@ -1,6 +1,7 @@
 // Edits on the person page in a main window over a real address book whose
 // next write can be made to fail: Edit pressed again finishes the inline
-// edit as Save does.
+// edit as Save does, and a note write that fails after its panel moved on
+// reaches the window's alert instead of vanishing.
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/ContactEditorFrames.h"
@@ -142,6 +143,28 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveF
     pressEdit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
     EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
+}
+
+TEST_F(PaneEditsKeptTest, ANoteThatFailsToSaveAfterThePersonChangedReachesTheAlert)
+{
+    ASSERT_TRUE(select("Nia Nash"));
+    NotePanel* notes = pane->notePanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes->saved().has_value(); }, 5000));
+    notes->editor()->moveCursor(QTextCursor::End);
+    notes->editor()->insertPlainText(" Allergic to nuts.");
+    book->failAt(1, "setNote");
+
+    ASSERT_TRUE(select("Bea Brook"));
+    ASSERT_TRUE(settle("Nia Nash"));
+    EXPECT_FALSE(book->faultPending());
+    EXPECT_EQ(list().actionError().value_or(QString()), "The disk is full.") << book->writes.join(", ").toStdString();
+    ASSERT_TRUE(win->actionErrorAlert());
+    EXPECT_TRUE(win->actionErrorAlert()->isVisible());
+    EXPECT_EQ(win->actionErrorAlert()->informativeText(), "The disk is full.");
+    // The panel shows Bea's note, clean, with nothing of Nia's failure.
+    EXPECT_EQ(notes->personID(), idOf("Bea Brook"));
+    EXPECT_FALSE(notes->failed().has_value());
+    EXPECT_EQ(tasks::waitFor(list().note(idOf("Nia Nash"))).value_or(QString()), "Likes tea.");
 }
 
 } // namespace
