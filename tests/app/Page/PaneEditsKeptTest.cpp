@@ -1,7 +1,7 @@
 // Edits on the person page in a main window over a real address book whose
 // next write can be made to fail: Edit pressed again finishes the inline
-// edit as Save does, and a note write that fails after its panel moved on
-// reaches the window's alert instead of vanishing.
+// edit as Save does, and a note or quick-edit write that fails after its
+// panel or popover moved on reaches the window's alert instead of vanishing.
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/ContactEditorFrames.h"
@@ -165,6 +165,70 @@ TEST_F(PaneEditsKeptTest, ANoteThatFailsToSaveAfterThePersonChangedReachesTheAle
     EXPECT_EQ(notes->personID(), idOf("Bea Brook"));
     EXPECT_FALSE(notes->failed().has_value());
     EXPECT_EQ(tasks::waitFor(list().note(idOf("Nia Nash"))).value_or(QString()), "Likes tea.");
+}
+
+TEST_F(PaneEditsKeptTest, AQuickEditThatFailsShowsItsErrorWhereSomeoneSeesIt)
+{
+    // How the popover is left while its save runs, and whether the
+    // failure then belongs to the window's alert (else to the popover).
+    const struct
+    {
+        const char* how;
+        std::function<void(QuickEditView*)> leave;
+        bool alert;
+    } cases[] = {
+        {"left open", [](QuickEditView*) {}, false},
+        {"a click outside", [](QuickEditView* v) { QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(-5, -5)); },
+         true},
+        {"Escape", [](QuickEditView* v) { QTest::keyClick(v, Qt::Key_Escape); }, true},
+        {"another popover",
+         [this](QuickEditView*) {
+             pane->editRouter()->handleEdit(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}},
+                                            idOf("Ann Abbot"), pane->page());
+         },
+         true},
+    };
+    ASSERT_TRUE(select("Ann Abbot"));
+    const ContactDraft before = card("Ann Abbot");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        list().setActionError(std::nullopt);
+        if (QuickEditView* v = QuickEditView::current())
+            v->close();
+        pane->editRouter()->handleEdit(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}},
+                                       idOf("Ann Abbot"), pane->page());
+        QPointer<QuickEditView> view = QuickEditView::current();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+        QTest::keyClicks(view->valueField(), "555 0199");
+        // The popover is left while its write is under way, then the write fails.
+        bool left = false;
+        bool leftWhileSaving = false;
+        book->beforeCall = [&](const QString& op, const QString&) {
+            if (op != "save" || !view || left)
+                return;
+            left = true;
+            leftWhileSaving = view->saving();
+            c.leave(view);
+        };
+        book->failAt(1, "save");
+        view->save();
+        ASSERT_TRUE(settle("Ann Abbot"));
+        book->beforeCall = nullptr;
+        EXPECT_TRUE(leftWhileSaving);
+        EXPECT_FALSE(book->faultPending());
+
+        EXPECT_EQ(card("Ann Abbot"), before);
+        if (c.alert) {
+            EXPECT_TRUE(!view || !view->isVisible());
+            EXPECT_EQ(list().actionError().value_or(QString()), "The disk is full.");
+            ASSERT_TRUE(win->actionErrorAlert());
+            EXPECT_TRUE(win->actionErrorAlert()->isVisible());
+        } else {
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->errorMessage().value_or(QString()), "The disk is full.");
+            EXPECT_FALSE(list().actionError().has_value());
+        }
+    }
 }
 
 } // namespace
