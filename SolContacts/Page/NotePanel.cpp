@@ -104,10 +104,12 @@ void NotePanel::setPerson(const QString& personID, int version)
     if (personID == m_personID && version == m_version)
         return;
     if (personID != m_personID) {
-        // The unsaved text belongs to the person it was typed for.
+        // The unsaved text belongs to the person it was typed for. The panel
+        // leaves that person before the write starts, so however soon the
+        // write ends, its outcome is the leaving person's.
+        const quint64 leaving = m_personGeneration++;
         if (isDirty())
-            save();
-        ++m_personGeneration;
+            write(trimmedNote(m_editor->toPlainText()), m_personID, leaving);
         m_saving = 0;
         m_saved.reset();
         m_failed.reset();
@@ -172,9 +174,14 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    // Another person is shown now: this write is no business of the panel's.
-    if (!self || self->m_personGeneration != personGeneration)
+    // Another person is shown now (or the panel is gone): the panel can't
+    // show the failure, so the window's alert does, as for the save made
+    // when the panel goes away.
+    if (!self || self->m_personGeneration != personGeneration) {
+        if (error)
+            list->setActionError(*error);
         co_return;
+    }
     m_saving = std::max(0, m_saving - 1);
     if (error) {
         m_failed = QStringLiteral("Couldn't save the note: ") + *error;

@@ -5,7 +5,8 @@
 // and saves on Save, when the editor loses focus, when another person is
 // shown and when it goes away. A person's note is only ever written to that
 // person, and one person's note writes run in order, after the person's
-// other page writes.
+// other page writes. A write that fails after its person left the panel
+// becomes the list's action error.
 #include "SolContacts/Page/PersonWrites.h"
 
 #include <QWidget>

@@ -13,7 +13,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
@@ -40,6 +40,23 @@ QWidget* archiveLabel()
     note->setFont(f);
     layout->addWidget(note);
     return box;
+}
+
+// Whether Save would write anything: the card's fields, the note once it was
+// read, the former jobs when there is a store to keep them.
+bool hasChanges(const ContactEditor& editor)
+{
+    if (!editor.original() || editor.draft() != *editor.original())
+        return true;
+    if (editor.loadedNote() && editor.note() != *editor.loadedNote())
+        return true;
+    if (!editor.store())
+        return false;
+    QList<PastJob> kept;
+    for (const PastJob& job : editor.jobs())
+        if (!job.isEmpty())
+            kept << job;
+    return kept != editor.loadedJobs();
 }
 
 QCoro::Task<void> sleepMs(int ms)
@@ -265,7 +282,16 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
 QCoro::Task<void> PersonPane::toggleEditing()
 {
     if (m_inlineEditor) {
-        closeEditor();
+        // Edit pressed again is Done: what was typed is saved, never dropped.
+        const std::shared_ptr<ContactEditor> editor = m_inlineEditor->editor();
+        if (editor->saving())
+            co_return; // the save under way closes the editor when it succeeds
+        if (!hasChanges(*editor))
+            closeEditor();
+        else if (editor->canSave())
+            editor->askOrSave(); // a failure keeps the editor open with its alert
+        else
+            QApplication::beep(); // an emptied card can't be saved, as the Save button says
         co_return;
     }
     if (!m_person)
@@ -303,6 +329,7 @@ void PersonPane::openEditor(const ContactDraft& draft)
     layout()->addWidget(m_inlineEditor);
     m_page->hide();
     m_inlineEditor->setFocus();
+    m_actions.setEditing(true);
 }
 
 void PersonPane::closeEditor()
@@ -317,6 +344,7 @@ void PersonPane::closeEditor()
     editor->setParent(nullptr);
     editor->deleteLater();
     m_page->show();
+    m_actions.setEditing(false);
 }
 
 } // namespace sol

@@ -120,7 +120,7 @@ private:
     void choosePosterFile();
     std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }
     // The toolbar's Edit: reads the card's draft and opens the inline
-    // editor, or closes an open one without saving.
+    // editor; with the editor open it finishes the edit as Save does.
     QCoro::Task<void> toggleEditing();
     void openEditor(const ContactDraft& draft);
     void closeEditor();

@@ -7,6 +7,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -502,8 +503,12 @@ QCoro::Task<void> QuickEditView::write()
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!self)
+    if (!self || self->m_closed) {
+        // Nobody sees the popover's error line any more.
+        if (error)
+            list->setActionError(*error);
         co_return;
+    }
     m_saving = false;
     if (!error) {
         close();
@@ -511,6 +516,12 @@ QCoro::Task<void> QuickEditView::write()
     }
     m_error = error;
     refresh();
+}
+
+void QuickEditView::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    QWidget::closeEvent(event);
 }
 
 void QuickEditView::keyPressEvent(QKeyEvent* event)

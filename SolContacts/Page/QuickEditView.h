@@ -4,6 +4,8 @@
 // birthday. It reads the card's draft when it opens and lets the user change
 // a copy; Save writes the user's change onto the card as it is then, after
 // the person's earlier writes, and closes. At most one is open at a time.
+// A save that fails shows its error in the popover, or, when the popover
+// was closed meanwhile, becomes the list's action error.
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContacts/Page/PersonWrites.h"
 
@@ -66,6 +68,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QCoro::Task<void> load();
@@ -90,6 +93,9 @@ private:
     ContactDraft::Field m_newField;
     ContactDraft::Address m_newAddress;
     bool m_saving = false;
+    // Closed (Cancel, Escape, a click outside, another popover): a save
+    // still running reports its failure to the list instead.
+    bool m_closed = false;
     std::optional<QString> m_error;
 
     QVBoxLayout* m_layout;

@@ -20,6 +20,14 @@ void DetailActions::setHasPoster(bool hasPoster)
     emit hasPosterChanged();
 }
 
+void DetailActions::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    emit editingChanged();
+}
+
 void DetailActions::requestEdit()
 {
     ++m_editRequests;

@@ -1,6 +1,7 @@
 #pragma once
 // The channel between one window's detail toolbar and the person pane. The
-// pane says what is possible (enabled, hasPoster); the toolbar asks for work
+// pane says what is possible (enabled, hasPoster) and whether its editor is
+// open (editing: Edit then reads Done); the toolbar asks for work
 // by raising counters that only grow, so each raise is one request even when
 // nobody looked at the value in between.
 #include <QObject>
@@ -17,6 +18,7 @@ public:
 
     bool enabled() const { return m_enabled; }
     bool hasPoster() const { return m_hasPoster; }
+    bool editing() const { return m_editing; }
     int editRequests() const { return m_editRequests; }
     int removePosterRequests() const { return m_removePosterRequests; }
     bool choosingPosterFile() const { return m_choosingPosterFile; }
@@ -25,6 +27,7 @@ public:
 
     void setEnabled(bool enabled);
     void setHasPoster(bool hasPoster);
+    void setEditing(bool editing);
     void requestEdit();
     void requestRemovePoster();
     void setChoosingPosterFile(bool choosing);
@@ -33,6 +36,7 @@ public:
 signals:
     void enabledChanged();
     void hasPosterChanged();
+    void editingChanged();
     void editRequestsChanged();
     void removePosterRequestsChanged();
     void choosingPosterFileChanged();
@@ -41,6 +45,7 @@ signals:
 private:
     bool m_enabled = false;
     bool m_hasPoster = false;
+    bool m_editing = false;
     int m_editRequests = 0;
     int m_removePosterRequests = 0;
     bool m_choosingPosterFile = false;

@@ -111,6 +111,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(&app, &SolContactsApp::sidecarChanged, this, &MainWindow::refreshCloudBanner);
     connect(m_actions, &DetailActions::enabledChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_actions, &DetailActions::hasPosterChanged, this, &MainWindow::refreshDetailToolbar);
+    connect(m_actions, &DetailActions::editingChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     KeyNav::shared().install();
@@ -424,6 +425,8 @@ void MainWindow::refreshDetailToolbar()
 {
     const bool enabled = m_actions->enabled();
     m_edit->setEnabled(enabled);
+    // Pressed again while editing, Edit saves and closes the editor.
+    m_edit->setText(m_actions->editing() ? QStringLiteral("Done") : QStringLiteral("Edit"));
     m_posterButton->setEnabled(enabled && m_app.photos() != nullptr);
     m_posterMenu->clear();
     m_posterMenu->addAction(icons::icon(icons::Glyph::picture), QStringLiteral("Choose from Pictures\u2026"), this,
