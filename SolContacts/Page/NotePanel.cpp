@@ -166,6 +166,8 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
 {
     QPointer<NotePanel> self(this);
     PeopleList* list = &m_list;
+    // A write can end after the list itself went (the app closing).
+    QPointer<PeopleList> listAlive(list);
     std::optional<QString> error;
     try {
         // After the person's earlier writes, notes and field edits alike.
@@ -178,8 +180,8 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
     // show the failure, so the window's alert does, as for the save made
     // when the panel goes away.
     if (!self || self->m_personGeneration != personGeneration) {
-        if (error)
-            list->setActionError(*error);
+        if (error && listAlive)
+            listAlive->setActionError(*error);
         co_return;
     }
     m_saving = std::max(0, m_saving - 1);

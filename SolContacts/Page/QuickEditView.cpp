@@ -494,6 +494,8 @@ QCoro::Task<void> QuickEditView::write()
 {
     QPointer<QuickEditView> self(this);
     PeopleList* list = &m_list;
+    // A write can end after the list itself went (the app closing).
+    QPointer<PeopleList> listAlive(list);
     const QString id = m_personID;
     std::function<void(ContactDraft&)> change = this->change();
     std::optional<QString> error;
@@ -505,8 +507,8 @@ QCoro::Task<void> QuickEditView::write()
     }
     if (!self || self->m_closed) {
         // Nobody sees the popover's error line any more.
-        if (error)
-            list->setActionError(*error);
+        if (error && listAlive)
+            listAlive->setActionError(*error);
         co_return;
     }
     m_saving = false;
