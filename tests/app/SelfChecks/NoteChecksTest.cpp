@@ -20,12 +20,7 @@ protected:
         writeFile("home/displayname", "iCloud");
         writeFile(".solcontacts/store.json",
                   R"({"defaultContainer": "home", "containers": {"home": {"type": 3}, "work": {"type": 3}}})");
-        ContactsApp::setRootPath(root);
-        ContactsApp::setRunningForTesting(true);
-        ContactsApp::setAutomationPermissionForTesting(0);
-        ContactsAppScript::isEnabled = true;
-        QFile::remove(NoteGuard::filePath());
-        ContactStore(root).setRefusesNotedCardChanges(true);
+        refuseNotedCardChanges();
         book = std::make_unique<PeopleList>(std::make_shared<SystemAddressBook>(root));
         tasks::waitFor(book->load());
         book->setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));

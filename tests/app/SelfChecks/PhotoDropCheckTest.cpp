@@ -128,12 +128,7 @@ protected:
         : picture("SOLCONTACTS_PHOTO_DROP_PICTURE", web.address(QStringLiteral("/picture.png"))),
           page("SOLCONTACTS_PHOTO_DROP_PAGE", web.address(QStringLiteral("/page.html")))
     {
-        ContactsApp::setRootPath(root);
-        ContactsApp::setRunningForTesting(true);
-        ContactsApp::setAutomationPermissionForTesting(0);
-        ContactsAppScript::isEnabled = true;
-        QFile::remove(NoteGuard::filePath());
-        ContactStore(root).setRefusesNotedCardChanges(true);
+        refuseNotedCardChanges();
     }
 
     ~PhotoDropCheckTest() override

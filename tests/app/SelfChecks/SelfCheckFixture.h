@@ -2,9 +2,13 @@
 // The self-checks on the app fixture's address book ("Home" and "Work"):
 // the check log in the test's folder, the checks' own store reads on the
 // same root, and pauses that end at once (each recorded).
+#include "Platform/ContactStore/ContactStore.h"
+#include "Platform/ContactsApp/ContactsApp.h"
 #include "SolContacts/SelfChecks/Fixtures.h"
 #include "SolContacts/SelfChecks/TestLog.h"
 #include "SolContacts/SelfChecks/VerdictReader.h"
+#include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/AddressBook/NoteGuard.h"
 #include "tests/app/AppFixture.h"
 
 #include <QFile>
@@ -31,6 +35,19 @@ protected:
         checks::setPauseForTesting({});
         checks::setStoreRoot({});
         TestLog::setPathForTesting({});
+    }
+
+    // The store refuses changes to cards with a note, as where the platform
+    // does: notes travel through the scripting peer and the notes-in-flight
+    // journal, which starts empty.
+    void refuseNotedCardChanges()
+    {
+        ContactsApp::setRootPath(root);
+        ContactsApp::setRunningForTesting(true);
+        ContactsApp::setAutomationPermissionForTesting(0);
+        ContactsAppScript::isEnabled = true;
+        QFile::remove(NoteGuard::filePath());
+        ContactStore(root).setRefusesNotedCardChanges(true);
     }
 
     // The messages of the check log, without times and categories.
