@@ -164,10 +164,17 @@ QCoro::Task<void> PersonPane::removePoster()
 QCoro::Task<void> PersonPane::posterFileImported(QString file)
 {
     QPointer<PersonPane> self(this);
+    // The picture was chosen for the person shown now; if another person is
+    // shown once it is read, it is not theirs.
+    const quint64 generation = m_generation;
     auto read = readPicture(file);
     std::optional<QByteArray> data = co_await std::move(read);
     if (!self || !data)
         co_return;
+    if (self->m_generation != generation) {
+        pageLog().log(QStringLiteral("poster file: another person is shown now; not set"));
+        co_return;
+    }
     const QString name = self->m_person ? self->m_person->displayName() : QString();
     auto change = self->changePoster([data = *data, name](ContactPhotos& photos, QString id) {
         return photos.setPoster(data, id, name, QStringLiteral("import"));

@@ -369,6 +369,18 @@ TEST_F(PanePicturesTest, APosterFromAFileWritesTheAnchorAndCanBeRemoved)
     EXPECT_FALSE(pane->posterImage());
 }
 
+TEST_F(PanePicturesTest, APosterFileReadAfterThePaneMovedOnGoesToNobody)
+{
+    showAnn();
+    auto import = pane->posterFileImported(pngFile("poster.png", Qt::darkGreen, 800, 600));
+    showBob(); // the file has not been read yet
+    tasks::waitFor(std::move(import));
+    EXPECT_FALSE(pane->posterError());
+    EXPECT_TRUE(bobUntouched());
+    EXPECT_FALSE(QFileInfo::exists(photosRoot));
+    EXPECT_FALSE(actions.hasPoster());
+}
+
 TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPhoto)
 {
     showAnn();
