@@ -109,6 +109,7 @@ void ContactEditorForm::rebuild()
     }
     m_headers.clear();
     m_textFields.clear();
+    m_formLabels.clear();
     m_noteEditor = nullptr;
     m_noteError = nullptr;
     m_trash = nullptr;
@@ -120,8 +121,10 @@ void ContactEditorForm::rebuild()
     {
         auto* form = new QFormLayout(m_accountSection);
         form->setContentsMargins(0, 0, 0, 0);
+        form->setHorizontalSpacing(FieldSection::columnGap);
         m_account = new QComboBox;
-        form->addRow(formLabel(QStringLiteral("Account")), m_account);
+        m_formLabels << formLabel(QStringLiteral("Account"));
+        form->addRow(m_formLabels.last(), m_account);
         connect(m_account, &QComboBox::activated, this, [this](int index) {
             const QVariant id = m_account->itemData(index);
             m_editor->draft().accountID = id.isNull() ? std::nullopt : std::optional<QString>(id.toString());
@@ -135,6 +138,7 @@ void ContactEditorForm::rebuild()
         auto* box = new QWidget;
         auto* form = new QFormLayout(box);
         form->setContentsMargins(0, 0, 0, 0);
+        form->setHorizontalSpacing(FieldSection::columnGap);
         for (const TextField& field : fields) {
             const QString title = QString::fromLatin1(field.title);
             auto* edit = new QLineEdit(draft.*field.member);
@@ -145,7 +149,8 @@ void ContactEditorForm::rebuild()
                 m_editor->draft().*member = text;
                 m_editor->draftEdited();
             });
-            form->addRow(formLabel(title), edit);
+            m_formLabels << formLabel(title);
+            form->addRow(m_formLabels.last(), edit);
             m_textFields << edit;
         }
         addSection(header, box);
@@ -164,6 +169,18 @@ void ContactEditorForm::rebuild()
     m_urls = new FieldSection(m_editor, &ContactDraft::urls, ContactDraft::urlLabels(), QStringLiteral("URL"),
                               QStringLiteral("Add Web"));
     addSection(QStringLiteral("Web"), m_urls);
+
+    // One label column for the text fields and the rows with label menus,
+    // so every value down the form starts at the same place.
+    int column = 0;
+    for (const QLabel* label : std::as_const(m_formLabels))
+        column = std::max(column, label->minimumWidth());
+    for (const FieldSection* section : {m_phones, m_emails, m_urls})
+        column = std::max(column, section->labelColumnWidth());
+    for (QLabel* label : std::as_const(m_formLabels))
+        label->setMinimumWidth(column);
+    for (FieldSection* section : {m_phones, m_emails, m_urls})
+        section->setLabelColumnFloor(column);
 
     m_noteBox = new QWidget;
     auto* noteLayout = new QVBoxLayout(m_noteBox);

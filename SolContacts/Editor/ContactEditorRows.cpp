@@ -136,6 +136,7 @@ void FieldSection::rebuild()
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(columnGap);
         // The menus stand in a column of one width, so the values line up.
         auto* menuColumn = new QWidget;
         auto* menuLayout = new QHBoxLayout(menuColumn);
@@ -179,7 +180,15 @@ int FieldSection::labelColumnWidth() const
     for (const ContactDraft::Field& f : std::as_const(entries()))
         widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(f.label)));
     // Room for the menu's own arrow and margins.
-    return std::min(widest + 32, 200);
+    return std::max(std::min(widest + 32, 200), m_labelFloor);
+}
+
+void FieldSection::setLabelColumnFloor(int width)
+{
+    if (width == m_labelFloor)
+        return;
+    m_labelFloor = width;
+    rebuild();
 }
 
 QList<QLineEdit*> FieldSection::valueFields() const

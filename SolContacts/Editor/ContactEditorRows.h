@@ -55,10 +55,15 @@ public:
     // The value field of each row, in list order.
     QList<QLineEdit*> valueFields() const;
     QList<QToolButton*> removeButtons() const;
+    // The width of the label menus' column, at least the floor given, so
+    // that the form's other fields can line up with the values.
+    int labelColumnWidth() const;
+    void setLabelColumnFloor(int width);
+    // The gap between the label column and the values.
+    static constexpr int columnGap = 8;
 
 private:
     QList<ContactDraft::Field>& entries() const;
-    int labelColumnWidth() const;
 
     std::shared_ptr<ContactEditor> m_editor;
     Member m_list;
@@ -66,6 +71,7 @@ private:
     QString m_rowTitle;
     QVBoxLayout* m_rows;
     QPushButton* m_add;
+    int m_labelFloor = 0;
 };
 
 // One block per postal address and "Add Address".

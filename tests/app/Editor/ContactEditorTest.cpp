@@ -322,6 +322,16 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
     type(form->emails()->valueFields().value(0), QStringLiteral("nora@example.org"));
     form->urls()->addButton()->click();
     type(form->urls()->valueFields().value(0), QStringLiteral("https://nora.example"));
+    // Every value down the form starts at one place, beside the field
+    // titles and the label menus alike.
+    const auto left = [form](QWidget* w) { return w ? w->mapTo(form, QPoint(0, 0)).x() : -1; };
+    const QList<QWidget*> values{form->textField(QStringLiteral("Company")), form->phones()->valueFields().value(0),
+                                 form->emails()->valueFields().value(0), form->urls()->valueFields().value(0)};
+    const int first = left(form->textField(QStringLiteral("First")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::all_of(values, [&](QWidget* w) { return left(w) == left(form->textField(QStringLiteral("First"))); }); },
+        2000))
+        << first << " " << left(values[1]);
     form->addresses()->addButton()->click();
     ASSERT_EQ(form->addresses()->blocks().size(), 1);
     type(form->addresses()->blocks()[0].city, QStringLiteral("Springfield"));
