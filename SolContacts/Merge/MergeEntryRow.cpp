@@ -4,15 +4,22 @@
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 
 namespace sol {
 
 namespace {
+
+const QString entryMime = QStringLiteral("application/x-solcontacts-merge-entry");
 
 // The model's change rebuilds this row: let the click that caused it finish first.
 void later(QObject* context, std::function<void()> f)
@@ -50,8 +57,9 @@ QMenu* MergeEntryRow::labelMenu() const { return m_labelButton->labelMenu(); }
 MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
                              const QString& id, const QString& label, const QString& value, const QStringList& labels,
                              QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_model(model), m_list(list), m_index(index)
 {
+    setAcceptDrops(true);
     MergeModel* m = &model;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +109,87 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
             [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index + 1); }); });
     row->addWidget(m_up);
     row->addWidget(m_down);
+}
+
+QMimeData* MergeEntryRow::dragData(const MergeModel& model, MergeModel::EntryList list, qsizetype index)
+{
+    // The sheet's model, the list and the index: a drag is only ever
+    // dropped within the list it came from, in the sheet it came from.
+    const QString text = QStringLiteral("%1:%2:%3")
+                             .arg(quintptr(&model))
+                             .arg(int(list))
+                             .arg(index);
+    auto* data = new QMimeData;
+    data->setData(entryMime, text.toLatin1());
+    return data;
+}
+
+std::optional<qsizetype> MergeEntryRow::draggedIndex(const QMimeData* data) const
+{
+    if (!data || !data->hasFormat(entryMime))
+        return std::nullopt;
+    const QList<QByteArray> parts = data->data(entryMime).split(':');
+    bool ok = parts.size() == 3;
+    const quintptr model = ok ? parts[0].toULongLong(&ok) : 0;
+    const int list = ok ? parts[1].toInt(&ok) : -1;
+    const qsizetype index = ok ? parts[2].toLongLong(&ok) : -1;
+    if (!ok || model != quintptr(&m_model) || list != int(m_list) || index < 0)
+        return std::nullopt;
+    return index;
+}
+
+void MergeEntryRow::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressAt = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void MergeEntryRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_pressed = false;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData(m_model, m_list, m_index));
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressAt);
+    drag->exec(Qt::MoveAction);
+}
+
+void MergeEntryRow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (draggedIndex(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MergeEntryRow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (draggedIndex(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MergeEntryRow::dropEvent(QDropEvent* event)
+{
+    const std::optional<qsizetype> from = draggedIndex(event->mimeData());
+    if (!from) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const qsizetype to = event->position().y() < height() / 2.0 ? m_index : m_index + 1;
+    if (to == *from || to == *from + 1)
+        return; // it would stand where it stands
+    MergeModel* m = &m_model;
+    const MergeModel::EntryList list = m_list;
+    later(m, [m, list, from = *from, to] { m->moveEntries(list, {from}, to); });
 }
 
 QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& service, const QString& handle)

@@ -3,13 +3,23 @@
 // menu (the list's labels, and the former or current form of the label),
 // the shown value, and the buttons that move the entry up or down. Unticked
 // entries stay in place, struck through and dimmed; former ones are dimmed.
+// A row can also be dragged onto another row of its own list: dropped on
+// the upper half it goes before that row, on the lower half after it.
 // And the row of a linked account: a tick row with the service and handle.
 #include "SolContacts/Merge/MergeModel.h"
 
+#include <QPoint>
 #include <QWidget>
 
+#include <optional>
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QMouseEvent;
 class QToolButton;
 
 namespace sol {
@@ -31,8 +41,29 @@ public:
     QLabel* valueLabel() const { return m_value; }
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
+    MergeModel::EntryList list() const { return m_list; }
+    qsizetype index() const { return m_index; }
+
+    // What a drag of the entry at index of that list of the model carries.
+    static QMimeData* dragData(const MergeModel& model, MergeModel::EntryList list, qsizetype index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The index a drag names when it comes from this row's list of this
+    // row's model; nothing otherwise.
+    std::optional<qsizetype> draggedIndex(const QMimeData* data) const;
+
+    MergeModel& m_model;
+    MergeModel::EntryList m_list;
+    qsizetype m_index;
+    QPoint m_pressAt;
+    bool m_pressed = false;
     CheckRow* m_tick;
     LabelMenu* m_labelButton;
     QLabel* m_value;

@@ -15,10 +15,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -115,6 +117,64 @@ TEST_F(MergeViewsTest, TheSheetShowsThePlanTheResultAndTheTicks)
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->model()->drafts().first().id, c);
     EXPECT_TRUE(sheet->model()->dropped().isEmpty());
+    sheet->close();
+}
+
+TEST_F(MergeViewsTest, ARowDraggedWithinItsListMovesThereAndNowhereElse)
+{
+    addGroup();
+    MergeSheet* sheet = sheetOver({a, b, c});
+    MergeModel* model = sheet->model();
+    using L = MergeModel::EntryList;
+    const auto rowsOf = [sheet](L list) {
+        sheet->resultView()->flush();
+        QCoreApplication::processEvents();
+        QList<MergeEntryRow*> rows;
+        for (MergeEntryRow* row : sheet->findChildren<MergeEntryRow*>())
+            if (row->isVisibleTo(sheet) && row->list() == list)
+                rows << row;
+        std::ranges::sort(rows, {}, &MergeEntryRow::index);
+        return rows;
+    };
+    const auto phones = [model] {
+        QStringList out;
+        for (const ContactDraft::Field& f : model->result().phones)
+            out << f.value;
+        return out;
+    };
+    // Dropped on the upper or lower half of a row, from this sheet or not.
+    const auto drop = [](MergeEntryRow* onto, QMimeData* data, bool upperHalf) {
+        EXPECT_TRUE(QTest::qWaitFor([onto] { return onto->height() >= 10; }, 2000)); // laid out
+        const QPointF at(onto->width() / 2.0, upperHalf ? 2 : onto->height() - 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(onto, &enter);
+        QDropEvent event(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(onto, &event);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        delete data;
+    };
+    QList<MergeEntryRow*> rows = rowsOf(L::phones);
+    ASSERT_GE(rows.size(), 3);
+    const QStringList before = phones();
+
+    // The first below the last.
+    drop(rows.last(), MergeEntryRow::dragData(*model, L::phones, 0), false);
+    QStringList expected = before;
+    expected.move(0, expected.size() - 1);
+    EXPECT_EQ(phones(), expected);
+
+    // The last above the first again.
+    rows = rowsOf(L::phones);
+    drop(rows.first(), MergeEntryRow::dragData(*model, L::phones, rows.size() - 1), true);
+    EXPECT_EQ(phones(), before);
+
+    // A row of another list, or of another sheet's model, is refused.
+    rows = rowsOf(L::phones);
+    drop(rows.last(), MergeEntryRow::dragData(*model, L::emails, 0), false);
+    MergeModel stranger(*list, {}, {}, {});
+    drop(rows.last(), MergeEntryRow::dragData(stranger, L::phones, 0), false);
+    EXPECT_EQ(phones(), before);
     sheet->close();
 }
 
