@@ -54,8 +54,7 @@ QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const 
     }
 }
 
-QCoro::Task<void> runThenCleanUp(PeopleList& list, CheckReport& report, QCoro::Task<void> steps,
-                                 std::function<bool(const QString&)> trashNamed)
+QCoro::Task<void> runSteps(CheckReport& report, QCoro::Task<void> steps)
 {
     std::exception_ptr error;
     try {
@@ -65,6 +64,13 @@ QCoro::Task<void> runThenCleanUp(PeopleList& list, CheckReport& report, QCoro::T
     }
     if (error)
         reportError(report, error);
+}
+
+QCoro::Task<void> runThenCleanUp(PeopleList& list, CheckReport& report, QCoro::Task<void> steps,
+                                 std::function<bool(const QString&)> trashNamed)
+{
+    auto running = runSteps(report, std::move(steps));
+    co_await std::move(running);
 
     co_await cleanUpTests(list, nullptr);
     auto deleting = deleteTrashEntries(list, std::move(trashNamed));

@@ -40,8 +40,11 @@ qsizetype testPeopleCount(const PeopleList& list);
 // name `named` accepts; a failed delete is passed over.
 QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const QString&)> named);
 
-// Runs a check's steps, a thrown error becoming its counted "FAIL error:"
-// line, then removes every test card and the Trash entries `trashNamed`
+// Runs a check's steps; a thrown error becomes its counted "FAIL error:"
+// line, and the check's end follows.
+QCoro::Task<void> runSteps(CheckReport& report, QCoro::Task<void> steps);
+
+// Runs a check's steps as runSteps does, then removes every test card and the Trash entries `trashNamed`
 // accepts and judges "cleaned up": every way out of the steps ends here, so
 // nothing outlives the run to spoil the one-person counts of later checks.
 QCoro::Task<void> runThenCleanUp(PeopleList& list, CheckReport& report, QCoro::Task<void> steps,

@@ -163,14 +163,9 @@ QCoro::Task<void> runMergeTest(PeopleList& list)
     }
 
     MergeState state;
-    std::exception_ptr error;
-    try {
-        co_await mergeSteps(list, *iCloud, *second, run, state);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = mergeSteps(list, *iCloud, *second, run, state);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
 
     for (const QString& id : std::as_const(state.toDelete)) {
         try {

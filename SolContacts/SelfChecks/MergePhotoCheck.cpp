@@ -136,14 +136,9 @@ QCoro::Task<void> runMergePhotoTest(PeopleList& list, std::shared_ptr<ContactPho
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await mergePhotoSteps(list, photos, *iCloud, *second, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = mergePhotoSteps(list, photos, *iCloud, *second, run);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
     // Also after a merged person that cannot be found: its cards are still
     // in the address book and would otherwise stay there.
     co_await cleanUpTests(list, nullptr);

@@ -129,14 +129,9 @@ QCoro::Task<void> runMoveAccountTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await moveSteps(list, *iCloud, *second, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = moveSteps(list, *iCloud, *second, run);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
 
     co_await cleanUpTests(list, nullptr);
     co_await list.loadTrash();

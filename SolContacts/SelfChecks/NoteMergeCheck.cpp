@@ -141,14 +141,9 @@ QCoro::Task<void> runNoteMergeTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await noteMergeSteps(list, *iCloud, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = noteMergeSteps(list, *iCloud, run);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
     co_await cleanUpTests(list, nullptr);
     run.done(QStringLiteral("note merge"));
 }

@@ -253,14 +253,9 @@ QCoro::Task<void> runPhotoDropTest(PeopleList& list, std::shared_ptr<ContactPhot
         PhotoDrop::jpegData(solidPicture({pictureSide, pictureSide}, QColor::fromRgbF(0.8f, 0.3f, 0.4f)), pictureSide)
             .value_or(QByteArray());
 
-    std::exception_ptr error;
-    try {
-        co_await notedCardSteps(list, photos, *iCloud, jpeg, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = notedCardSteps(list, photos, *iCloud, jpeg, run);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
 
     co_await dropSteps(run);
     co_await cleanUpTests(list, nullptr);

@@ -173,14 +173,9 @@ QCoro::Task<void> runQuickEditTest(PeopleList& list)
         co_return;
     }
 
-    std::exception_ptr error;
-    try {
-        co_await quickEditSteps(list, *iCloud, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = quickEditSteps(list, *iCloud, run);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
 
     co_await cleanUpTests(list, nullptr);
     run.done(QStringLiteral("quick edit"));
