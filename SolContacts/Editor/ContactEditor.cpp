@@ -128,6 +128,24 @@ QString ContactEditor::title() const
     return m_draft.id ? QStringLiteral("Edit Contact") : QStringLiteral("New Contact");
 }
 
+QList<PastJob> ContactEditor::keptJobs() const
+{
+    QList<PastJob> kept;
+    for (const PastJob& job : m_jobs)
+        if (!job.isEmpty())
+            kept << job;
+    return kept;
+}
+
+bool ContactEditor::hasChanges() const
+{
+    if (!m_original || m_draft != *m_original)
+        return true;
+    if (m_loadedNote && m_note != *m_loadedNote)
+        return true;
+    return m_store && keptJobs() != m_loadedJobs;
+}
+
 bool ContactEditor::canSave() const
 {
     return !m_saving && !m_draft.isEmpty();
@@ -220,10 +238,7 @@ QCoro::Task<void> ContactEditor::save()
         }
 
         if (m_store) {
-            QList<PastJob> kept;
-            for (const PastJob& job : std::as_const(m_jobs))
-                if (!job.isEmpty())
-                    kept << job;
+            const QList<PastJob> kept = keptJobs();
             if (kept != m_loadedJobs) {
                 QString anchor;
                 const std::optional<Person> person = m_list.person(id);

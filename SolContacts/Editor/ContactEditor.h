@@ -82,6 +82,9 @@ public:
     QString title() const;
     // Save is offered while no save runs and the draft holds something.
     bool canSave() const;
+    // Whether a save would write anything: the card's fields, the note once
+    // it was read, the former jobs when there is a store to keep them.
+    bool hasChanges() const;
     // The card's phones, then its e-mail addresses, that are labelled work
     // and were not added in this editor.
     QList<ContactDraft::Field> workEntries() const;
@@ -132,6 +135,9 @@ signals:
     void closed();
 
 private:
+    // The former jobs a save keeps: the empty rows left out.
+    QList<PastJob> keptJobs() const;
+
     ContactEditor(PeopleList& list, ContactDraft draft, bool inlineEditor, std::shared_ptr<ContactPhotos> store);
     void setSaving(bool on);
     void close();

@@ -109,7 +109,7 @@ void ContactEditorForm::rebuild()
     }
     m_headers.clear();
     m_textFields.clear();
-    m_formLabels.clear();
+    QList<QLabel*> formLabels; // the titles of the Account, Name and Work fields
     m_noteEditor = nullptr;
     m_noteError = nullptr;
     m_trash = nullptr;
@@ -123,8 +123,8 @@ void ContactEditorForm::rebuild()
         form->setContentsMargins(0, 0, 0, 0);
         form->setHorizontalSpacing(FieldSection::columnGap);
         m_account = new QComboBox;
-        m_formLabels << formLabel(QStringLiteral("Account"));
-        form->addRow(m_formLabels.last(), m_account);
+        formLabels << formLabel(QStringLiteral("Account"));
+        form->addRow(formLabels.last(), m_account);
         connect(m_account, &QComboBox::activated, this, [this](int index) {
             const QVariant id = m_account->itemData(index);
             m_editor->draft().accountID = id.isNull() ? std::nullopt : std::optional<QString>(id.toString());
@@ -134,7 +134,7 @@ void ContactEditorForm::rebuild()
     addSection(QString(), m_accountSection);
     refreshAccounts();
 
-    const auto textSection = [this, &draft](const QString& header, const auto& fields) {
+    const auto textSection = [this, &draft, &formLabels](const QString& header, const auto& fields) {
         auto* box = new QWidget;
         auto* form = new QFormLayout(box);
         form->setContentsMargins(0, 0, 0, 0);
@@ -149,8 +149,8 @@ void ContactEditorForm::rebuild()
                 m_editor->draft().*member = text;
                 m_editor->draftEdited();
             });
-            m_formLabels << formLabel(title);
-            form->addRow(m_formLabels.last(), edit);
+            formLabels << formLabel(title);
+            form->addRow(formLabels.last(), edit);
             m_textFields << edit;
         }
         addSection(header, box);
@@ -173,11 +173,11 @@ void ContactEditorForm::rebuild()
     // One label column for the text fields and the rows with label menus,
     // so every value down the form starts at the same place.
     int column = 0;
-    for (const QLabel* label : std::as_const(m_formLabels))
+    for (const QLabel* label : std::as_const(formLabels))
         column = std::max(column, label->minimumWidth());
     for (const FieldSection* section : {m_phones, m_emails, m_urls})
         column = std::max(column, section->labelColumnWidth());
-    for (QLabel* label : std::as_const(m_formLabels))
+    for (QLabel* label : std::as_const(formLabels))
         label->setMinimumWidth(column);
     for (FieldSection* section : {m_phones, m_emails, m_urls})
         section->setLabelColumnFloor(column);

@@ -60,8 +60,6 @@ private:
     QWidget* m_accountSection = nullptr;
     QComboBox* m_account = nullptr;
     QList<QLineEdit*> m_textFields;
-    // The titles of the Account, Name and Work fields.
-    QList<QLabel*> m_formLabels;
     FieldSection* m_phones = nullptr;
     FieldSection* m_emails = nullptr;
     FieldSection* m_urls = nullptr;

@@ -131,6 +131,7 @@ QList<ContactDraft::Field>& FieldSection::entries() const
 void FieldSection::rebuild()
 {
     clearLayout(m_rows);
+    const int column = labelColumnWidth();
     for (const ContactDraft::Field& entry : std::as_const(entries())) {
         const QString id = entry.id;
         auto* row = new QWidget;
@@ -139,6 +140,7 @@ void FieldSection::rebuild()
         h->setSpacing(columnGap);
         // The menus stand in a column of one width, so the values line up.
         auto* menuColumn = new QWidget;
+        menuColumn->setObjectName(QStringLiteral("labelColumn"));
         auto* menuLayout = new QHBoxLayout(menuColumn);
         menuLayout->setContentsMargins(0, 0, 0, 0);
         menuLayout->addWidget(labelMenu(entry.label, m_labels, [this, id](const QString& label) {
@@ -148,7 +150,7 @@ void FieldSection::rebuild()
             m_editor->draftEdited();
         }));
         menuLayout->addStretch(1);
-        menuColumn->setFixedWidth(labelColumnWidth());
+        menuColumn->setFixedWidth(column);
         h->addWidget(menuColumn);
         h->addWidget(lineEdit(m_rowTitle, entry.value, [this, id](const QString& text) {
             for (ContactDraft::Field& f : entries())
@@ -171,12 +173,8 @@ int FieldSection::labelColumnWidth() const
 {
     const QFontMetrics metrics(font());
     int widest = 0;
-    // Every kind's labels, not only this section's: the Phone, Email and URL
-    // sections then share one column and their values line up down the form.
-    for (const QStringList* labels : {&ContactDraft::phoneLabels(), &ContactDraft::emailLabels(),
-                                      &ContactDraft::urlLabels(), &m_labels})
-        for (const QString& label : *labels)
-            widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
+    for (const QString& label : std::as_const(m_labels))
+        widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
     for (const ContactDraft::Field& f : std::as_const(entries()))
         widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(f.label)));
     // Room for the menu's own arrow and margins.
@@ -185,10 +183,10 @@ int FieldSection::labelColumnWidth() const
 
 void FieldSection::setLabelColumnFloor(int width)
 {
-    if (width == m_labelFloor)
-        return;
     m_labelFloor = width;
-    rebuild();
+    const int column = labelColumnWidth();
+    for (QWidget* menuColumn : findChildren<QWidget*>(QStringLiteral("labelColumn")))
+        menuColumn->setFixedWidth(column);
 }
 
 QList<QLineEdit*> FieldSection::valueFields() const

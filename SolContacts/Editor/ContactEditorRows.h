@@ -55,8 +55,8 @@ public:
     // The value field of each row, in list order.
     QList<QLineEdit*> valueFields() const;
     QList<QToolButton*> removeButtons() const;
-    // The width of the label menus' column, at least the floor given, so
-    // that the form's other fields can line up with the values.
+    // The width of the label menus' column: the widest label, at least the
+    // floor the form gives so that every value down the form lines up.
     int labelColumnWidth() const;
     void setLabelColumnFloor(int width);
     // The gap between the label column and the values.

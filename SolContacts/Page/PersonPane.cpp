@@ -42,23 +42,6 @@ QWidget* archiveLabel()
     return box;
 }
 
-// Whether Save would write anything: the card's fields, the note once it was
-// read, the former jobs when there is a store to keep them.
-bool hasChanges(const ContactEditor& editor)
-{
-    if (!editor.original() || editor.draft() != *editor.original())
-        return true;
-    if (editor.loadedNote() && editor.note() != *editor.loadedNote())
-        return true;
-    if (!editor.store())
-        return false;
-    QList<PastJob> kept;
-    for (const PastJob& job : editor.jobs())
-        if (!job.isEmpty())
-            kept << job;
-    return kept != editor.loadedJobs();
-}
-
 QCoro::Task<void> sleepMs(int ms)
 {
     QTimer timer;
@@ -286,7 +269,7 @@ QCoro::Task<void> PersonPane::toggleEditing()
         const std::shared_ptr<ContactEditor> editor = m_inlineEditor->editor();
         if (editor->saving())
             co_return; // the save under way closes the editor when it succeeds
-        if (!hasChanges(*editor))
+        if (!editor->hasChanges())
             closeEditor();
         else if (editor->canSave())
             editor->askOrSave(); // a failure keeps the editor open with its alert

@@ -91,7 +91,6 @@ public:
     // it gives the reason the old pictures could not be kept, if any.
     QCoro::Task<std::optional<QString>> importPhotoHistory(bool beforeReplacing);
     QCoro::Task<void> handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits = {});
-    QCoro::Task<void> addPictures(QList<QByteArray> pictures);
 
     const std::optional<QString>& posterError() const { return m_posterError; }
     void setPosterError(const std::optional<QString>& message);

@@ -411,15 +411,6 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
     co_await std::move(set);
 }
 
-QCoro::Task<void> PersonPane::addPictures(QList<QByteArray> pictures)
-{
-    const std::optional<PictureTarget> target = currentTarget(*this);
-    if (!target)
-        co_return;
-    auto add = addPictures(*target, std::move(pictures));
-    co_await std::move(add);
-}
-
 QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray> pictures)
 {
     QPointer<PersonPane> self(this);

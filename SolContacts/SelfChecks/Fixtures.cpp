@@ -183,31 +183,17 @@ QCoro::Task<void> cleanUpTests(PeopleList& list, std::shared_ptr<ContactPhotos> 
     const QList<Contact> cards = co_await std::move(fetch);
     logCleanup(QStringLiteral("cleanup: %1 test cards in the store").arg(cards.size()));
 
+    SystemAddressBook book(root);
     for (const Contact& card : cards) {
-        auto removal = tasks::run(tasks::userInitiated(), [root, card] {
-            SaveRequest request;
-            request.deleteContact(card);
-            ContactStore(root).execute(request);
-        });
+        // The address book's own delete: a card the store refuses because of
+        // its note goes through the scripting peer, as the app's deletions do,
+        // so no noted test card stays behind.
         std::optional<QString> failure;
-        bool refused = false;
         try {
+            auto removal = book.deleteCard(card.identifier());
             co_await std::move(removal);
         } catch (const std::exception& error) {
             failure = describe(error);
-            refused = SystemAddressBook::isNoteRefusal(error);
-        }
-        // A store that refuses to change cards with a note leaves them to
-        // the scripting peer, as the app's own deletions do; without that
-        // every noted test card would stay behind.
-        if (refused) {
-            try {
-                auto peer = SystemAddressBook(root).deleteCard(card.identifier());
-                co_await std::move(peer);
-                failure.reset();
-            } catch (const std::exception& error) {
-                failure = describe(error);
-            }
         }
         if (failure)
             logCleanup(QStringLiteral("cleanup: delete failed: ") + *failure, TestLog::Level::error);

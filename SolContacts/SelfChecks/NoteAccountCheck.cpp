@@ -27,8 +27,10 @@ QString personID(const PeopleList& list, const QString& last)
     return last;
 }
 
-// False when the check ends at once (no Trash entry), skipping the clean-up.
-QCoro::Task<bool> noteAccountSteps(PeopleList& list, const Account& iCloud, const Account& second, CheckReport& run)
+// Sets cleanUp to false when the check ends at once (no Trash entry), so the
+// clean-up is skipped.
+QCoro::Task<void> noteAccountSteps(PeopleList& list, const Account& iCloud, const Account& second, CheckReport& run,
+                                   bool& cleanUp)
 {
     ContactDraft card = testCard(iCloud.id, familyName);
     card.phones = {newField(labels::phoneMobile, QStringLiteral("555-0199"))};
@@ -68,14 +70,14 @@ QCoro::Task<bool> noteAccountSteps(PeopleList& list, const Account& iCloud, cons
         }
     if (!entry) {
         run.fail(QStringLiteral("in Trash"));
-        co_return false;
+        cleanUp = false;
+        co_return;
     }
     const std::optional<QString> restored = co_await list.restore(*entry);
     if (!run.verdict(restored.has_value(), QStringLiteral("restored")))
-        co_return true;
+        co_return;
     note = co_await list.note(*restored);
     run.verdict(note == noteText, QStringLiteral("note came back from the Trash"));
-    co_return true;
 }
 
 } // namespace
@@ -95,14 +97,9 @@ QCoro::Task<void> runNoteAccountTest(PeopleList& list)
     }
 
     bool cleanUp = true;
-    std::exception_ptr error;
-    try {
-        cleanUp = co_await noteAccountSteps(list, *iCloud, *second, run);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        reportError(run, error);
+    auto steps = noteAccountSteps(list, *iCloud, *second, run, cleanUp);
+    auto running = runSteps(run, std::move(steps));
+    co_await std::move(running);
     if (cleanUp) {
         co_await cleanUpTests(list, nullptr);
         co_await deleteTrashEntries(list, [](const QString& name) { return name.contains(testGivenName); });
