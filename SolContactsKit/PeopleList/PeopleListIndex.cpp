@@ -29,6 +29,10 @@ void PeopleList::startIndexing()
     QSet<SortOrder> have;
     for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
         have.insert(it.key());
+    // An order already being sorted for these people comes from that sort.
+    for (auto it = m_sortsUnderWay.cbegin(); it != m_sortsUnderWay.cend(); ++it)
+        if (it.value() == m_peopleVersion)
+            have.insert(it.key());
     tasks::detach(runIndexing(generation, m_people, have), m_log, QStringLiteral("index"));
 }
 
