@@ -99,7 +99,7 @@ TEST_F(ContactsAppTest, UpdateWritesEveryHeldChangeAtSave)
         ASSERT_EQ(c.phoneNumbers().size(), 1);
         EXPECT_EQ(c.phoneNumbers().first().label, labels::phoneMobile);
         ASSERT_EQ(c.postalAddresses().size(), 1);
-        const PostalAddress& addr = c.postalAddresses().first().value;
+        const PostalAddress addr = c.postalAddresses().first().value;
         EXPECT_EQ(addr.street, QStringLiteral("1 Main\nFlat 2"));
         EXPECT_EQ(addr.subLocality, QStringLiteral("Old"));
         EXPECT_EQ(addr.isoCountryCode, QStringLiteral("xx"));

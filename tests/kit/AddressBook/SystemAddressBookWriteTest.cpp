@@ -239,7 +239,7 @@ TEST_P(Writes, AnchorWrites)
 
 TEST_P(Writes, ContactPhotos)
 {
-    const QByteArray picture("\xff\xd8\xff\xe0 not really a jpeg", 24);
+    const QByteArray picture = QByteArrayLiteral("\xff\xd8\xff\xe0 not really a jpeg");
     const QString a = card(QStringLiteral("a.vcf"), {QStringLiteral("N:Smith;Ann;;;")});
     wait(book.setContactPhoto(picture, a));
     EXPECT_EQ(read(a).imageData(), picture);

@@ -258,7 +258,7 @@ TEST_F(SearchTest, AccountCountsAndNames)
     EXPECT_EQ(list.count("a1"), 2); // the hidden one does not count
     EXPECT_EQ(list.count("a2"), 3);
     EXPECT_EQ(list.count("zz"), 0);
-    const Person& cy = *list.person("cy");
+    const Person cy = *list.person("cy");
     EXPECT_EQ(list.accountNames(cy), (QStringList{"Home", "Work"}));
     const Person reversed = cy.with({.accountIDs = QStringList{"a2", "gone", "a1"}});
     EXPECT_EQ(list.accountNames(reversed), (QStringList{"Home", "Work"}));
