@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QThread>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -210,21 +210,31 @@ private:
     QThread* m_thread = nullptr;
 };
 
-// Qt keeps a pointer to a category's name, so categories and their names
-// live as long as the process.
+// One category and the name it points into: Qt keeps only a pointer to the
+// name, so both live in one node of the registry below.
+struct Category
+{
+    explicit Category(const QString& fullName)
+        : name(fullName.toUtf8())
+        // Debug entries are off unless the logging rules turn them on.
+        , category(name.constData(), QtInfoMsg)
+    {
+    }
+    const QByteArray name;
+    const QLoggingCategory category;
+};
+
+// The registry owns every category. It is never destroyed: a thread or a
+// static destructor may still log while the process ends, and a category it
+// holds must stay valid until then.
 const QLoggingCategory* loggingCategory(const QString& subsystem, const QString& category)
 {
     static std::mutex mutex;
-    static auto* const categories = new QHash<QString, const QLoggingCategory*>;
+    static auto* const categories = new std::map<QString, Category>;
     const QString name = category.isEmpty() ? subsystem : subsystem + QLatin1Char('.') + category;
     std::lock_guard lock(mutex);
-    if (const QLoggingCategory* existing = categories->value(name))
-        return existing;
-    const auto* stored = new QByteArray(name.toUtf8());
-    // Debug entries are off unless the logging rules turn them on.
-    const auto* created = new QLoggingCategory(stored->constData(), QtInfoMsg);
-    categories->insert(name, created);
-    return created;
+    const auto it = categories->try_emplace(name, name).first;
+    return &it->second.category;
 }
 
 } // namespace
