@@ -87,16 +87,23 @@ bool AtomicFile::write(const QByteArray& bytes)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::finish()
 {
     if (m_fd < 0)
-        return false;
+        return !m_temp.isEmpty() && m_error.isEmpty();
     if (::fsync(m_fd) != 0)
         return failed(QStringLiteral("cannot write"));
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
         return failed(QStringLiteral("cannot write"));
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!finish())
+        return false;
     if (::rename(m_temp.constData(), m_target.constData()) != 0)
         return failed(QStringLiteral("cannot replace the file"));
     m_committed = true;

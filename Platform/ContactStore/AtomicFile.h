@@ -19,9 +19,14 @@ public:
 
     bool open();
     bool write(const QByteArray& bytes);
-    // Syncs the temporary file and renames it into place.
+    // Syncs and closes the temporary file: after this its content survives a crash.
+    bool finish();
+    // Finishes the temporary file and renames it into place.
     bool commit();
     QString errorString() const { return m_error; }
+    // The temporary file and the file it replaces, as the system names them (after open()).
+    const QByteArray& temporaryName() const { return m_temp; }
+    const QByteArray& targetName() const { return m_target; }
 
     // Opens, writes and commits in one go.
     static bool writeAll(const QString& path, const QByteArray& bytes, QString* error);

@@ -18,6 +18,14 @@ bool lineIs(const QByteArray& bytes, qsizetype from, qsizetype to, QByteArrayVie
     return to - from == word.size() && QByteArrayView(bytes).sliced(from, to - from).compare(word, Qt::CaseInsensitive) == 0;
 }
 
+constexpr QByteArrayView utf8Bom("\xEF\xBB\xBF");
+
+// Where the text of the file starts: after a UTF-8 byte order mark.
+qsizetype textStart(const QByteArray& bytes)
+{
+    return QByteArrayView(bytes).startsWith(utf8Bom) ? utf8Bom.size() : 0;
+}
+
 // The byte ranges of the top-level cards, from the line that opens each to the end of the line
 // that closes it; a card still open at the end of the file runs to the end. One pass, any line end.
 QList<Range> cut(const QByteArray& bytes)
@@ -25,7 +33,7 @@ QList<Range> cut(const QByteArray& bytes)
     QList<Range> out;
     int depth = 0;
     qsizetype start = 0;
-    qsizetype pos = 0;
+    qsizetype pos = textStart(bytes);
     const qsizetype n = bytes.size();
     while (pos < n) {
         qsizetype eol = pos;
@@ -71,7 +79,8 @@ QString nameOf(const vcard::Card& card)
 
 } // namespace
 
-CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits)
+CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
+                       const QHash<QString, QString>& known)
 {
     CardFile file;
     file.m_bytes = bytes;
@@ -81,18 +90,16 @@ CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vc
         if (result.cards.isEmpty())
             file.m_skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;
         else
-            file.m_slices.append({0, bytes.size(), result.cards, fileId});
-        return file;
-    }
-    for (const Range& r : ranges) {
-        vcard::ParseResult result = vcard::parse(bytes.sliced(r.begin, r.end - r.begin), limits);
-        // A slice that holds no readable card is kept in the file as it is, like the text between cards.
-        if (!result.cards.isEmpty())
-            file.m_slices.append({r.begin, r.end, std::move(result.cards), QString()});
-    }
-    if (file.m_slices.isEmpty()) {
-        file.m_skipReason = QStringLiteral("no readable card");
-        return file;
+            file.m_slices.append({textStart(bytes), bytes.size(), result.cards, QString(), QString()});
+    } else {
+        for (const Range& r : ranges) {
+            vcard::ParseResult result = vcard::parse(bytes.sliced(r.begin, r.end - r.begin), limits);
+            // A slice that holds no readable card is kept in the file as it is, like the text between cards.
+            if (!result.cards.isEmpty())
+                file.m_slices.append({r.begin, r.end, std::move(result.cards), QString(), QString()});
+        }
+        if (file.m_slices.isEmpty())
+            file.m_skipReason = QStringLiteral("no readable card");
     }
     // A card's key is its UID, or its formatted name when it has none, and how many cards of the
     // same key come before it. Neither moves when another card of the file is added or taken out,
@@ -103,7 +110,24 @@ CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vc
         QString key = uid.isEmpty() ? QLatin1Char('n') + keyOf(nameOf(s.cards.first())) : QLatin1Char('u') + keyOf(uid);
         if (const int before = seen[key]++; before > 0)
             key += QLatin1Char(':') + QString::number(before);
-        s.cardId = fileId + QLatin1Char(':') + key;
+        s.key = key;
+    }
+    // Cards the file held before keep their identifiers; the others take the form that fits the
+    // file as it is now, unless a kept one already has it.
+    QSet<QString> taken;
+    for (CardSlice& s : file.m_slices) {
+        const QString before = known.value(s.key);
+        if (!before.isEmpty() && (before == fileId || before == fileId + QLatin1Char(':') + s.key) && !taken.contains(before)) {
+            s.cardId = before;
+            taken.insert(before);
+        }
+    }
+    for (CardSlice& s : file.m_slices) {
+        if (!s.cardId.isEmpty())
+            continue;
+        const QString keyed = fileId + QLatin1Char(':') + s.key;
+        s.cardId = file.m_slices.size() == 1 && !taken.contains(fileId) ? fileId : keyed;
+        taken.insert(s.cardId);
     }
     return file;
 }
@@ -113,7 +137,29 @@ int CardFile::indexOf(const QString& cardId) const
     for (qsizetype i = 0; i < m_slices.size(); ++i)
         if (m_slices[i].cardId == cardId)
             return int(i);
+    // A card known by its keyed form before another card left its file goes by the file's own
+    // identifier in a later launch; the keyed form still leads to it.
+    const QString fileId = fileIdOf(cardId);
+    if (cardId.size() > fileId.size() + 1) {
+        const QString key = cardId.sliced(fileId.size() + 1);
+        for (qsizetype i = 0; i < m_slices.size(); ++i)
+            if (m_slices[i].key == key)
+                return int(i);
+    }
     return -1;
+}
+
+QHash<QString, QString> CardFile::idsByKey() const
+{
+    QHash<QString, QString> out;
+    for (const CardSlice& s : m_slices)
+        out.insert(s.key, s.cardId);
+    return out;
+}
+
+bool CardFile::isBlank(const QByteArray& bytes)
+{
+    return bytes.sliced(textStart(bytes)).trimmed().isEmpty();
 }
 
 QByteArray CardFile::assemble(const QHash<int, QList<vcard::Card>>& replaced, const QSet<int>& removed) const

@@ -7,7 +7,9 @@
 #include "Platform/ContactStore/ContactOrigin.h"
 #include "Platform/ContactStore/EntryIdentities.h"
 #include "Platform/ContactStore/NativeNames.h"
+#include "Platform/ContactStore/SaveIntent.h"
 #include "Platform/ContactStore/StorePaths.h"
+#include "Platform/ContactStore/StoreReport.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -164,7 +166,8 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     Snap* data = snaps.data();
     const QString rootPath = root.path();
     const auto read = [data, &rootPath](int i) {
-        data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId);
+        const QHash<QString, QString> known = data[i].parsed ? data[i].parsed->idsByKey() : QHash<QString, QString>();
+        data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId, false, known);
     };
     if (need.size() < 8) {
         for (int i : need)
@@ -175,8 +178,9 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
-        if (s.parsed->cards.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.parsed->stamp))
-            qCWarning(lcStore).noquote() << "skipped" << s.path() << ":" << s.parsed->skipReason;
+        const QString& why = s.parsed->cards.isEmpty() ? s.parsed->skipReason : s.parsed->partReason;
+        if (!why.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.parsed->stamp))
+            storereport::report(s.path(), why);
         root.storeParsedLocked(s.cardId, s.parsed);
     }
 }
@@ -189,7 +193,8 @@ Contact makeContact(const QString& rootPath, const ParsedCard& card, const Conta
     std::shared_ptr<const ContactOrigin> origin = card.origin;
     const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
     if (wantsImage && origin->hasImage) {
-        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true);
+        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true,
+                                               {{card.key, card.cardId}});
         for (const auto& c : fresh->cards)
             if (c->cardId == card.cardId)
                 origin = c->origin;
@@ -228,7 +233,8 @@ struct FileState
 
 // The file as it is now, read with the same size cap as the read path: a save never loads more
 // than a read would.
-std::optional<FileState> readState(const QString& rootPath, const QString& path, const QString& fileId)
+std::optional<FileState> readState(const QString& rootPath, const QString& path, const QString& fileId,
+                                   const QHash<QString, QString>& known = {})
 {
     if (!storepaths::insideRoot(rootPath, path)) {
         FileState st;
@@ -266,7 +272,7 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
         got += n;
     }
     bytes.truncate(got);
-    st.file = CardFile::read(bytes, fileId, limits);
+    st.file = CardFile::read(bytes, fileId, limits, known);
     return st;
 }
 
@@ -481,8 +487,13 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     if (byIdentifier) {
         QHash<QString, const ParsedCard*> byId;
         for (const Snap& s : std::as_const(snaps))
-            for (const auto& c : s.parsed->cards)
+            for (const auto& c : s.parsed->cards) {
                 byId.insert(c->cardId, c.get());
+                // The keyed form leads to a card that goes by its file's identifier now.
+                const QString keyed = CardFile::fileIdOf(c->cardId) + QLatin1Char(':') + c->key;
+                if (!byId.contains(keyed))
+                    byId.insert(keyed, c.get());
+            }
         for (const QString& id : std::as_const(wanted))
             if (const ParsedCard* c = byId.value(id))
                 cards << c;
@@ -606,7 +617,8 @@ void ContactStore::execute(SaveRequest& request)
                 pf.container = e->container;
                 pf.fileName = e->fileName;
                 pf.path = e->path();
-                pf.original = readState(m_root->path(), pf.path, e->cardId);
+                pf.original = readState(m_root->path(), pf.path, e->cardId,
+                                        e->parsed ? e->parsed->idsByKey() : QHash<QString, QString>());
                 if (!pf.original)
                     fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
                 if (pf.original->outside)
@@ -632,8 +644,9 @@ void ContactStore::execute(SaveRequest& request)
             if (op.op == SaveRequest::Op::update || op.op == SaveRequest::Op::remove) {
                 if (contact.identifier().isEmpty())
                     fail(ContactStoreError::invalidSaveRequest, QStringLiteral("The contact has not been saved yet."));
-                const QString& cardId = contact.identifier();
-                auto [pf, slice] = pendingFor(cardId);
+                auto [pf, slice] = pendingFor(contact.identifier());
+                // The card may go by another identifier now than the one it was read under.
+                const QString cardId = pf.original->file.slices()[slice].cardId;
                 if (pf.removed.contains(slice))
                     fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
                 const vcard::Card& stored = pf.original->file.slices()[slice].cards.first();
@@ -656,7 +669,7 @@ void ContactStore::execute(SaveRequest& request)
                 if (noted)
                     refuse();
                 const auto& origin = ContactOriginAccess::of(contact);
-                if (origin && origin->cardId == cardId && origin->stamp != pf.original->stamp) {
+                if (origin && origin->cardId == contact.identifier() && origin->stamp != pf.original->stamp) {
                     // The file was written since the read (by another program, or by an earlier save of
                     // this contact): those changes stay, unless they put another value into a field this
                     // save changes as well.
@@ -732,7 +745,7 @@ void ContactStore::execute(SaveRequest& request)
                     bytes += vcard::serialize(c);
             } else {
                 bytes = pf.original->file.assemble(pf.replaced, pf.removed);
-                if (pf.remove() && bytes.trimmed().isEmpty()) {
+                if (pf.remove() && CardFile::isBlank(bytes)) {
                     // Nothing else was in the file: the file goes.
                     deleting.insert(i);
                     continue;
@@ -749,8 +762,8 @@ void ContactStore::execute(SaveRequest& request)
                     // without that copy the rewrite would lose what the reader dropped, so it does not happen.
                     const QString backupDir = m_root->path() + QStringLiteral("/.solcontacts/backup/") + pf.container;
                     QString why;
-                    if (!QDir().mkpath(backupDir))
-                        why = QStringLiteral("cannot make ") + backupDir;
+                    if (!storepaths::makeOwnFolder(m_root->path(), backupDir))
+                        why = QStringLiteral("cannot make ") + backupDir + QStringLiteral(" inside the address book");
                     else
                         writeBytes(backupDir + QLatin1Char('/') + pf.fileName + QLatin1Char('.')
                                        + QString::number(QDateTime::currentMSecsSinceEpoch()),
@@ -786,6 +799,23 @@ void ContactStore::execute(SaveRequest& request)
             if (touched && (pf.isNew || pf.modified() || pf.remove()))
                 fail(ContactStoreError::changedElsewhere,
                      QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
+        }
+        // A save of several files leaves a record of what it is about to do before it starts, so
+        // that a crash half-way is finished when the store next opens.
+        SaveIntent intent(m_root->path());
+        const auto intentGone = qScopeGuard([&intent] { intent.remove(); });
+        if (writers.size() + size_t(deleting.size()) > 1) {
+            for (size_t k = 0; k < writers.size(); ++k) {
+                if (!writers[k]->finish())
+                    fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + writers[k]->errorString(),
+                         files[writing[int(k)]].cardId);
+                intent.addRename(writers[k]->temporaryName(), writers[k]->targetName());
+            }
+            for (int i : std::as_const(deleting))
+                intent.addDeletion(nativenames::encode(files[i].path));
+            QString why;
+            if (!intent.write(&why))
+                fail(ContactStoreError::ioFailure, QStringLiteral("The contacts could not be written: ") + why);
         }
         for (size_t k = 0; k < writers.size(); ++k) {
             if (!writers[k]->commit()) {
@@ -823,7 +853,8 @@ void ContactStore::execute(SaveRequest& request)
             // the card's departure into the journal.
             if (pf.remove())
                 if (const IndexEntry* e = m_root->entryLocked(pf.cardId))
-                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId));
+                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId,
+                                                                             false, pf.original->file.idsByKey()));
         }
     }
     request.setAddedContacts(added);

@@ -20,12 +20,16 @@
 //
 // Card identifiers are built from the container and the file name (and, in a file of several
 // cards, the card's UID or name), drawn from [A-Za-z0-9_:-], and resolved only through the index.
+// A card keeps its identifier while other cards of its file come and go; one made from its UID or
+// name leads to the card also where it goes by the file's alone (see CardFile).
 // A card is its own unified contact: its unified identifier is its card identifier. Nothing is
-// read or written through a symbolic link that leads out of the root, and a picture is read from
-// its card only when a fetch asks for it.
+// read or written through a symbolic link that leads out of the root (the store's own folders in
+// ".solcontacts/" included), and a picture is read from its card only when a fetch asks for it.
 //
 // Saves are all or nothing: every file is written to a temporary file in the same folder and
-// renamed over the old one. An update writes only the fields the caller changed, into the file as
+// renamed over the old one. A save of several files leaves a record of its renames before the
+// first one (SaveIntent), and a save a crash cut short is finished when the store next opens, so
+// it is whole across a crash too. An update writes only the fields the caller changed, into the file as
 // it is now, keeping every other property and every other card of the file byte for byte; a card
 // the reader could read only partly is copied to ".solcontacts/backup/" first, and the save fails
 // when that copy cannot be made. When another program changed one of those fields since
@@ -126,6 +130,14 @@ public:
     // history removed or damaged) gives one dropEverything event. Includes the changes other
     // programs made to the folders, found by a rescan.
     ChangeHistoryResult changeHistory(const ChangeHistoryFetchRequest& request) const;
+
+    // Told, once until the file changes, of every file the store skips or reads only partly (too
+    // large, no readable card, not a regular file, a capped photo or property count, a damaged
+    // change history), with its path and why: the app puts it in its own log. Process-wide; called
+    // on whichever thread read the file, with the store's lock held, so it must not block or call
+    // the store. An empty function ends the reports.
+    using SkipReporter = std::function<void(const QString& path, const QString& reason)>;
+    static void setSkipReporter(SkipReporter reporter);
 
     // The notifier of this root (one per root, for the life of the process).
     ContactStoreNotifier* notifier() const;

@@ -1,5 +1,6 @@
 #include "Platform/ContactStore/EntryIdentities.h"
 
+#include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreRoot.h"
 
 #include <QCryptographicHash>
@@ -142,7 +143,11 @@ bool EntryIdentities::store(const QString& cardId, const Table& table)
         for (auto it = table.cbegin(); it != table.cend(); ++it)
             ids.insert(it.key(), it.value());
         const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("card"), cardId}, {QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
-        QDir().mkpath(m_folder);
+        // Never written through a link among the store's folders that leads out of the root.
+        if (!storepaths::makeOwnFolder(m_folder.chopped(QStringLiteral("/.solcontacts/entries").size()), m_folder)) {
+            qCWarning(lcStore) << "cannot keep the entry identifiers of" << cardId << ": their folder is not inside the address book";
+            return false;
+        }
         QSaveFile f(path);
         f.setDirectWriteFallback(false);
         ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();

@@ -1,5 +1,7 @@
 #include "Platform/ContactStore/HistoryJournal.h"
 
+#include "Platform/ContactStore/StorePaths.h"
+#include "Platform/ContactStore/StoreReport.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/Parallel.h"
 
@@ -263,7 +265,11 @@ void HistoryJournal::writeBase(QMap<QString, IndexEntry>& index)
             data += c;
         }
     }
-    QDir().mkpath(m_folder);
+    // The folder sits in the root's metadata folder: never written through a link leading out.
+    if (!storepaths::makeOwnFolder(m_folder.chopped(QStringLiteral("/.solcontacts/history").size()), m_folder)) {
+        qCWarning(lcStore) << "cannot write the change history: its folder is not inside the address book" << m_folder;
+        return;
+    }
     const bool first = !m_hasBase;
     // Written beside and renamed into place, without waiting for the disk: a base lost or cut by
     // a crash reads as damaged, and its tokens then start over.
@@ -370,7 +376,11 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
     const QUuid baseInstance = QUuid::fromRfc4122(b.take(16));
     const quint64 baseSequence = b.u64();
     const quint32 count = b.u32();
-    if (!b.ok() || magic != baseMagic || baseInstance != instance || baseSequence > since)
+    if (!b.ok() || magic != baseMagic || baseInstance != instance) {
+        reportDamage(baseFile.fileName(), baseBytes.size(), QStringLiteral("the change history is damaged; every card is read again"));
+        return std::nullopt;
+    }
+    if (baseSequence > since)
         return std::nullopt;
     // The base is in the order of card identifiers; anything else is damage.
     QList<std::pair<QString, FileState>> base;
@@ -383,8 +393,10 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
         const quint32 cards = b.u32();
         for (quint32 c = 0; c < cards && b.ok(); ++c)
             st.cards << QString::fromUtf8(b.take(b.u32()));
-        if (!b.ok() || (!base.isEmpty() && !(base.last().first < id)))
+        if (!b.ok() || (!base.isEmpty() && !(base.last().first < id))) {
+            reportDamage(baseFile.fileName(), baseBytes.size(), QStringLiteral("the change history is damaged; every card is read again"));
             return std::nullopt;
+        }
         base.append({std::move(id), std::move(st)});
     }
 
@@ -396,14 +408,17 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
     if (logFile.open(QIODevice::ReadOnly)) {
         const QByteArray log = logFile.readAll();
         qsizetype pos = 0;
+        bool cut = false;
         while (log.size() - pos >= 8) {
             QDataStream h(log.mid(pos, 8));
             h.setVersion(streamVersion);
             quint32 m = 0;
             quint32 length = 0;
             h >> m >> length;
-            if (m != logMagic || qsizetype(length) > log.size() - pos - 8)
+            if (m != logMagic || qsizetype(length) > log.size() - pos - 8) {
+                cut = true;
                 break;
+            }
             QDataStream r(log.mid(pos + 8, length));
             r.setVersion(streamVersion);
             quint64 sequence = 0;
@@ -415,8 +430,10 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
             r >> sequence >> kind >> id >> fileId >> present;
             if (present)
                 r >> st.stamp >> st.cards >> st.cardsStale;
-            if (r.status() != QDataStream::Ok)
+            if (r.status() != QDataStream::Ok) {
+                cut = true;
                 break;
+            }
             pos += 8 + length;
             if (sequence <= baseSequence)
                 continue;
@@ -424,6 +441,9 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
                 break;
             later.insert(fileId, present ? std::optional(st) : std::nullopt);
         }
+        if (cut)
+            reportDamage(logFile.fileName(), log.size(),
+                         QStringLiteral("the change history log is cut or damaged at byte %1; what follows is not read").arg(pos));
     }
 
     completeStamps(index);
@@ -468,6 +488,15 @@ void HistoryJournal::removeStaleFiles() const
     for (const QFileInfo& info : files)
         if (info.completeBaseName() != own && newest.value(info.completeBaseName()) < cutoff)
             QFile::remove(info.filePath());
+}
+
+void HistoryJournal::reportDamage(const QString& path, qint64 size, const QString& reason) const
+{
+    const auto it = m_reportedDamage.constFind(path);
+    if (it != m_reportedDamage.cend() && *it == size)
+        return;
+    m_reportedDamage.insert(path, size);
+    storereport::report(path, reason);
 }
 
 } // namespace sol

@@ -19,6 +19,7 @@
 #include "Platform/ContactStore/FileStamp.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -66,6 +67,10 @@ public:
     QString folder() const { return m_folder; }
 
 private:
+    // Reports damage to a file of the history once while the file keeps its size.
+    void reportDamage(const QString& path, qint64 size, const QString& reason) const;
+    mutable QHash<QString, qint64> m_reportedDamage;
+
     struct Event
     {
         quint64 sequence;

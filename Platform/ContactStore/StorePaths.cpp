@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +24,27 @@ bool insideRoot(const QString& canonicalRoot, const QString& path)
     ::free(resolved);
     const QByteArray root = QFile::encodeName(canonicalRoot);
     return real.size() > root.size() && real.startsWith(root) && real[root.size()] == '/';
+}
+
+bool makeOwnFolder(const QString& canonicalRoot, const QString& folder)
+{
+    const QString prefix = canonicalRoot + QLatin1Char('/');
+    if (!folder.startsWith(prefix))
+        return false;
+    QString path = canonicalRoot;
+    for (const QString& part : folder.sliced(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return false;
+        path += QLatin1Char('/') + part;
+        const QByteArray native = nativenames::encode(path);
+        if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        // Made now or there before: it must be a folder, and one inside the root.
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !insideRoot(canonicalRoot, path))
+            return false;
+    }
+    return true;
 }
 
 int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)

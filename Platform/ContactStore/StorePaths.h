@@ -10,6 +10,11 @@ namespace sol::storepaths {
 // file that is not part of the address book.
 bool insideRoot(const QString& canonicalRoot, const QString& path);
 
+// Makes `folder`, a folder of the store's own under `canonicalRoot`, where missing, and returns
+// true when every part of it is a folder inside the root: the store's own folders follow the rule
+// of card files, so a link among them that leads out is neither written through nor made anew.
+bool makeOwnFolder(const QString& canonicalRoot, const QString& folder);
+
 // Removes the temporary files a crash left between writing a card and renaming it into place
 // ("<name>.vcf.XXXXXX") from `folder`, when they are older than `minimumAgeSeconds`: a younger
 // one may belong to a save still going on in another process. Returns how many went.

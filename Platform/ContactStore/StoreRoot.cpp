@@ -4,7 +4,9 @@
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/FolderWatcher.h"
 #include "Platform/ContactStore/NativeNames.h"
+#include "Platform/ContactStore/SaveIntent.h"
 #include "Platform/ContactStore/StorePaths.h"
+#include "Platform/ContactStore/StoreReport.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
@@ -65,6 +67,14 @@ QStringList ParsedFile::cardIds() const
     out.reserve(cards.size());
     for (const auto& c : cards)
         out << c->cardId;
+    return out;
+}
+
+QHash<QString, QString> ParsedFile::idsByKey() const
+{
+    QHash<QString, QString> out;
+    for (const auto& c : cards)
+        out.insert(c->key, c->cardId);
     return out;
 }
 
@@ -133,6 +143,9 @@ void StoreRoot::initialise(bool watch)
         }
         writeMetadata();
     }
+    // A save of several files a crash cut short is finished before anything is read.
+    if (const int n = SaveIntent::completeInterrupted(m_path))
+        qCInfo(lcStore) << "finished" << n << "saves cut short by a crash";
     // What a crash left between writing a card and renaming it into place.
     for (const QString& c : listContainerFolders())
         if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
@@ -165,7 +178,10 @@ void StoreRoot::loadMetadata()
 
 void StoreRoot::writeMetadata()
 {
-    QDir(m_path).mkpath(metaFolder);
+    if (!storepaths::makeOwnFolder(m_path, m_path + QLatin1Char('/') + metaFolder)) {
+        qCWarning(lcStore) << "cannot write store metadata: its folder is not inside the address book";
+        return;
+    }
     QJsonObject containers;
     for (auto it = m_types.cbegin(); it != m_types.cend(); ++it)
         containers.insert(it.key(), QJsonObject{{QStringLiteral("type"), int(it.value())}});
@@ -281,8 +297,23 @@ void StoreRoot::scanContainerLocked(const QString& container)
             FileStamp s;
             if (!listOnly || de->d_type != DT_REG) {
                 struct stat st {};
-                if (::fstatat(dfd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                if (::fstatat(dfd, de->d_name, &st, 0) != 0)
                     continue;
+                if (!S_ISREG(st.st_mode)) {
+                    // A FIFO would block the read and a device never end it: neither is read.
+                    FileStamp odd;
+                    odd.device = quint64(st.st_dev);
+                    odd.inode = quint64(st.st_ino);
+                    odd.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                    const QString oddId = QStringLiteral("odd:") + folder + QLatin1Char('/') + name;
+                    if (shouldLogSkipLocked(oddId, odd))
+                        storereport::report(folder + QLatin1Char('/') + name,
+                                            S_ISFIFO(st.st_mode)                         ? QStringLiteral("a FIFO, not a regular file")
+                                                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device, not a regular file")
+                                                : S_ISDIR(st.st_mode)                        ? QStringLiteral("a folder, not a regular file")
+                                                                                             : QStringLiteral("not a regular file"));
+                    continue;
+                }
                 s.device = quint64(st.st_dev);
                 s.inode = quint64(st.st_ino);
                 s.size = qint64(st.st_size);
@@ -557,7 +588,8 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token)
         // A file that changed since it was last read is read for the cards it holds now.
         if (e.parsed && e.parsed->stamp == e.stamp && !e.parsed->cards.isEmpty())
             return e.parsed->cardIds();
-        const auto parsed = readFile(m_path, e.folder, e.fileName, e.cardId);
+        const auto parsed = readFile(m_path, e.folder, e.fileName, e.cardId, false,
+                                     e.parsed ? e.parsed->idsByKey() : QHash<QString, QString>());
         return parsed->cards.isEmpty() ? QStringList{e.cardId} : parsed->cardIds();
     });
 }
@@ -583,7 +615,8 @@ bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stam
 }
 
 std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId, bool withImages)
+                                                      const QString& fileId, bool withImages,
+                                                      const QHash<QString, QString>& known)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
@@ -630,12 +663,16 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
     ::close(fd);
     // A file cut short while it was read is read again once the watcher reports the change.
     bytes.truncate(got);
-    const CardFile file = CardFile::read(bytes, fileId, limits);
+    const CardFile file = CardFile::read(bytes, fileId, limits, known);
     parsed->skipReason = file.skipReason();
+    QStringList part;
     for (const CardSlice& slice : file.slices()) {
         const vcard::Card& card = slice.cards.first();
+        if (card.damaged)
+            part << QStringLiteral("card %1 read only partly: %2").arg(part.size() + 1).arg(card.warnings.join(QStringLiteral("; ")));
         auto pc = std::make_shared<ParsedCard>();
         pc->cardId = slice.cardId;
+        pc->key = slice.key;
         pc->damaged = card.damaged;
         pc->readOnly = card.readOnly;
         auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
@@ -653,6 +690,7 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         pc->origin = origin;
         parsed->cards << pc;
     }
+    parsed->partReason = part.join(QStringLiteral(" | "));
     return parsed;
 }
 

@@ -32,6 +32,7 @@ class ContactStoreNotifier;
 struct ParsedCard
 {
     QString cardId;
+    QString key;                                    // see CardFile
     std::shared_ptr<const ContactFields> fields;
     bool damaged = false;
     bool readOnly = false;
@@ -44,9 +45,12 @@ struct ParsedFile
 {
     FileStamp stamp;                                   // the file state this was read from
     QString skipReason;                                // why the file shows no contact
+    QString partReason;                                // what of its cards was read only partly
     QList<std::shared_ptr<const ParsedCard>> cards;    // in file order
 
     QStringList cardIds() const;
+    // The identifiers of the cards by key, for the next read of the file (CardFile::read).
+    QHash<QString, QString> idsByKey() const;
 };
 
 struct IndexEntry
@@ -121,8 +125,10 @@ public:
     // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root
     // through a symbolic link is not read.
     // With `withImages` the cards keep their pictures (for one fetch; never kept in the index).
+    // `known` is what idsByKey() gave for the file's last read, so its cards keep their identifiers.
     static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId, bool withImages = false);
+                                                      const QString& fileId, bool withImages = false,
+                                                      const QHash<QString, QString>& known = {});
     // The card identifiers a file was last known to hold (the file's own while it was never read).
     static QStringList knownCardIds(const IndexEntry& e);
     // True the first time a file in this state is found unreadable: it is logged once until it changes.

@@ -78,6 +78,9 @@ struct CardSource
     {
         qsizetype start = 0;
         qsizetype end = 0;         // after the line break; start == end when absent
+        // The line ends in a quoted-printable soft break with nothing after it: written as read,
+        // it would continue into the line written after it, so the writer leaves the '=' out.
+        bool openSoftBreak = false;
         bool operator==(const Span&) const = default;
     };
     QByteArray bytes;              // the whole file

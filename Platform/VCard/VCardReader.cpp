@@ -311,7 +311,8 @@ private:
         const qsizetype cr = nextOf('\r', pos, m_nextCr);
         qsizetype end = std::min(lf, cr);
         qsizetype next = end < n ? end + 1 : n;
-        if (end == cr && cr + 1 == lf)
+        // lf is the data's size when there is no LF: a bare CR as the last byte is no CRLF.
+        if (end == cr && lf < n && cr + 1 == lf)
             next = lf + 1; // CRLF
         out.text = QByteArrayView(base + pos, end - pos);
         out.number = line + 1;
@@ -387,6 +388,7 @@ struct LogicalLine
     qsizetype end = 0;           // after the line break of its last physical line
     int physicalLines = 0;
     bool softBreakBeforeEnd = false;
+    bool openSoftBreak = false;  // ends in a quoted-printable soft break that nothing follows
 };
 
 // Joins folded lines (a continuation starts with a space or TAB, which is removed) and the soft
@@ -474,6 +476,9 @@ public:
             }
             break;
         }
+        // A soft break with no line after it (END:VCARD follows, or the data ends) continues
+        // whatever is written after this line next time.
+        out.openSoftBreak = !text.isEmpty() && text.back() == '=' && encodingNow() == Encoding::QuotedPrintable;
         out.text = text;
         return true;
     }
@@ -793,7 +798,7 @@ private:
 
     CardSource::Span span(const LogicalLine& line) const
     {
-        return {m_base + line.start, m_base + line.end};
+        return {m_base + line.start, m_base + line.end, line.openSoftBreak};
     }
 
     QByteArray lineEndOf(const LogicalLine& line) const

@@ -195,6 +195,18 @@ void appendProperty(QByteArray& out, QByteArray& line, const Property& p, QByteA
 void appendSpan(QByteArray& out, const CardSource& source, CardSource::Span span, QByteArrayView eol)
 {
     syntax::appendGrowing(out, source.bytes.constData() + span.start, span.end - span.start);
+    if (span.openSoftBreak) {
+        // A soft break at the very end of a value joins nothing in it; kept, it would join the
+        // line written next.
+        qsizetype keep = out.size();
+        while (keep > 0 && (out[keep - 1] == '\n' || out[keep - 1] == '\r'))
+            --keep;
+        const QByteArray lineEnd = out.sliced(keep);
+        if (keep > 0 && out[keep - 1] == '=') {
+            out.truncate(keep - 1);
+            out += lineEnd;
+        }
+    }
     if (!out.endsWith('\n') && !out.endsWith('\r'))
         out += eol; // the last line of a file without a final line break
 }
@@ -222,6 +234,8 @@ void appendRefolded(QByteArray& out, const CardSource& source, CardSource::Span 
             ++e;
         i = e + 1;
     }
+    if (span.openSoftBreak && logical.endsWith('='))
+        logical.chop(1);
     if (!logical.isEmpty())
         appendFolded(out, logical, eol);
 }

@@ -11,7 +11,8 @@
 // identifier.
 //
 // Read side: SystemAddressBookRead.cpp (permission, full read, membership,
-// change history, store notices) and SystemAddressBookCard.cpp (single cards,
+// change history, store notices; what the store skips or reads only partly
+// goes to the app's log, under "store") and SystemAddressBookCard.cpp (single cards,
 // drafts, people, cards of a person, identifiers, pictures). Write side:
 // SystemAddressBookWrite.cpp.
 #include "Platform/ContactStore/ContactStore.h"

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
 #include <chrono>
+#include <mutex>
 
 namespace sol {
 
@@ -60,6 +61,14 @@ SystemAddressBook::SystemAddressBook()
 SystemAddressBook::SystemAddressBook(QString rootPath)
     : m_rootPath(std::move(rootPath))
 {
+    // A contact the store could not show, or showed only in part, is explained in the app's log,
+    // where a user who misses it can look.
+    static std::once_flag reporting;
+    std::call_once(reporting, [] {
+        ContactStore::setSkipReporter([](const QString& path, const QString& reason) {
+            storeLog().log(QStringLiteral("skipped %1: %2").arg(path, reason));
+        });
+    });
 }
 
 ContactStore SystemAddressBook::openStore() const

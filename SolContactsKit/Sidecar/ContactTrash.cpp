@@ -209,14 +209,15 @@ ContactTrash::Listed ContactTrash::itemAt(const QString& name, bool full) const
         // than the smaller cap decodes to more than it as well.
         const auto bytes = Sidecar::readCapped(path, full ? maxFileBytes : parallelDecodedBytes);
         if (!bytes)
-            return {std::nullopt, !full};
+            return {std::nullopt, !full, QStringLiteral("cannot be read, or is larger than a Trash file can be")};
         try {
             file = decodeWithin(*bytes, full ? maxDecodedBytes : parallelDecodedBytes);
-        } catch (const lzfse::LzfseError&) {
+        } catch (const lzfse::LzfseError& e) {
             // Past the smaller cap, or damaged: the full cap decides.
-            return {std::nullopt, !full};
-        } catch (const std::exception&) {
-            return {}; // damaged or foreign: left out of the list
+            return {std::nullopt, !full, QStringLiteral("cannot be decompressed: ") + QString::fromUtf8(e.what())};
+        } catch (const std::exception& e) {
+            // damaged or foreign: left out of the list
+            return {std::nullopt, false, QStringLiteral("is damaged: ") + QString::fromUtf8(e.what())};
         }
     }
     // Distinct names, compared in their composed form, ordered by code points.
@@ -231,7 +232,7 @@ ContactTrash::Listed ContactTrash::itemAt(const QString& name, bool full) const
     TrashItem item{name, file.name, file.deletedAt, {}};
     for (const auto& a : accounts)
         item.accounts << a.second;
-    return {item, false};
+    return {item, false, {}};
 }
 
 QList<TrashItem> ContactTrash::itemsNow() const
@@ -248,12 +249,26 @@ QList<TrashItem> ContactTrash::itemsNow() const
         if (found.at(i).deferred)
             found[i] = itemAt(names.at(i), true);
     QList<TrashItem> items;
-    for (const Listed& listed : found)
-        if (listed.item)
-            items << *listed.item;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (found.at(i).item)
+            items << *found.at(i).item;
+        else if (!found.at(i).skipped.isEmpty())
+            logSkipped(names.at(i), found.at(i).skipped);
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.deletedAt > b.deletedAt; });
     return items;
+}
+
+void ContactTrash::logSkipped(const QString& name, const QString& reason) const
+{
+    const QFileInfo info(m_root + QLatin1Char('/') + name);
+    const QPair<qint64, QDateTime> state{info.size(), info.lastModified()};
+    const auto it = m_loggedSkips.constFind(name);
+    if (it != m_loggedSkips.cend() && *it == state)
+        return;
+    m_loggedSkips.insert(name, state);
+    Sidecar::log().error(QStringLiteral("Trash file left out of the list: %1 %2").arg(info.filePath(), reason));
 }
 
 void ContactTrash::removeNow(const QString& id) const

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -121,13 +122,17 @@ private:
     {
         std::optional<TrashItem> item;
         bool deferred = false;
+        QString skipped; // why a file that is not listed was left out
     };
+    // Logs each file the listing left out, once until the file changes.
+    void logSkipped(const QString& name, const QString& reason) const;
     Listed itemAt(const QString& name, bool full) const;
     void removeNow(const QString& id) const;
     void removeAllNow() const;
     QString pathOf(const QString& id) const;
 
     QString m_root;
+    mutable QHash<QString, QPair<qint64, QDateTime>> m_loggedSkips; // name -> size and time logged in; on the queue only
     std::unique_ptr<tasks::SerialQueue> m_queue; // last: goes first, waiting for queued work
 };
 

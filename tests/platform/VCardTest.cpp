@@ -552,6 +552,24 @@ TEST(VCardReader, LineEndingsAndByteOrderMarks)
     }
 }
 
+// A file whose last byte is a bare CR: no line may reach past the data, and an unchanged card is
+// written back as it was read.
+TEST(VCardReader, ABareCrAtTheEndStaysInsideTheData)
+{
+    for (const QByteArray& bytes : {QByteArray("BEGIN:VCARD\r"), QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann\r"),
+                                    QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rEND:VCARD\r")}) {
+        SCOPED_TRACE(bytes.constData());
+        const ParseResult r = parse(bytes);
+        for (const Card& card : r.cards) {
+            const CardSource& s = card.source;
+            for (const CardSource::Span& span : QList<CardSource::Span>{s.begin, s.versionLine, s.end} + s.lines)
+                EXPECT_LE(span.end, bytes.size());
+        }
+    }
+    const Card ann = parse("BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rEND:VCARD\r").cards.value(0);
+    EXPECT_EQ(serialize(ann), QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rEND:VCARD\r"));
+}
+
 TEST(VCardReader, CharsetsOf21Values)
 {
     const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
@@ -856,6 +874,37 @@ TEST(VCardKeeping, CardsAreWrittenInTheirOwnVersion)
         SCOPED_TRACE(version);
         const Card old = parse(QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\nFN:Ann\r\nEND:VCARD\r\n").cards.value(0);
         EXPECT_TRUE(serialize(old).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    }
+}
+
+// A quoted-printable line ending in a soft line break with nothing after it (END:VCARD, or the end
+// of a cut file) is kept, but written so that it cannot take in the property written after it.
+TEST(VCardKeeping, AnOpenSoftLineBreakNeverJoinsTheNextLine)
+{
+    const QByteArray tel = "TEL;ENCODING=QUOTED-PRINTABLE:+234 803 555 0172=\r\n";
+    const QByteArray folded = "NOTE;ENCODING=QUOTED-PRINTABLE:first line=0D=0A=\r\nsecond=\r\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* name;
+    };
+    for (const Case& c : {Case{"before END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"},
+                          Case{"at the end of a cut file", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel, "TEL"},
+                          Case{"after a joined soft break", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + folded + "END:VCARD\r\n", "NOTE"},
+                          Case{"in a 2.1 card", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"}}) {
+        SCOPED_TRACE(c.what);
+        Card card = parse(c.bytes).cards.value(0);
+        const Property* before = card.first(QLatin1String(c.name));
+        ASSERT_NE(before, nullptr);
+        const QString value = before->text();
+        card.properties << Property::text(QStringLiteral("TITLE"), QStringLiteral("Edited"));
+        const QByteArray written = serialize(card);
+        const Card reread = parse(written).cards.value(0);
+        ASSERT_NE(reread.first(QLatin1String(c.name)), nullptr) << written.constData();
+        EXPECT_EQ(reread.first(QLatin1String(c.name))->text(), value) << written.constData();
+        ASSERT_NE(reread.first(QStringLiteral("TITLE")), nullptr) << written.constData();
+        EXPECT_EQ(reread.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Edited"));
     }
 }
 

@@ -1,6 +1,7 @@
 // The full read, the membership, account names, permission, the change
 // history and the store notices, on a real store in a temporary folder.
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
+#include "SolContactsKit/SolLog.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -163,6 +164,34 @@ TEST_F(FullRead, DetailedReadFillsEveryBaseField)
     EXPECT_EQ(bob->filledCount(), 3);
     EXPECT_FALSE(bob->solID().has_value());
     EXPECT_FALSE(bob->hidden());
+}
+
+// A contact the store cannot show, or shows only in part, is explained in app.log with its file
+// and why, once until the file changes.
+TEST_F(FullRead, WhatTheStoreSkipsIsExplainedInTheAppLogOnce)
+{
+    TempDir logs;
+    AppLog::setFolder(logs.path());
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    writeFile(QStringLiteral("local/notes.vcf"), "shopping list: milk, eggs\n");
+    writeFile(QStringLiteral("local/torn.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Torn;Tess;;;\r\n");
+
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(wait(book.readAll(true)).people.size(), 2);
+    AppLog::flush();
+    const QList<QByteArray> lines = logs.read(QStringLiteral("app.log")).split('\n');
+    const auto about = [&](const QByteArray& name) {
+        QList<QByteArray> out;
+        for (const QByteArray& l : lines)
+            if (l.contains(name))
+                out << l;
+        return out;
+    };
+    ASSERT_EQ(about("notes.vcf").size(), 1) << lines.join('\n').constData();
+    EXPECT_TRUE(about("notes.vcf").first().contains("not a vCard"));
+    ASSERT_EQ(about("torn.vcf").size(), 1);
+    EXPECT_TRUE(about("torn.vcf").first().contains("missing END"));
+    EXPECT_TRUE(about("ann.vcf").isEmpty());
 }
 
 TEST_F(FullRead, QuickPassReadsNamesOnly)

@@ -340,3 +340,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Two people whose cards share one file, moved together: taking the first
+// one's card out of the file does not stop the second.
+TEST_F(MoveOps, TwoPeopleSharingOneFileBothMove)
+{
+    withTrash();
+    writeFile("home/shared1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
+    const QStringList ids = idsIn("home").values();
+    ASSERT_EQ(ids.size(), 2);
+    load();
+    run(list->move(ids, "work", false));
+    EXPECT_TRUE(idsIn("home").isEmpty());
+    QStringList moved;
+    for (const QString& id : idsIn("work"))
+        moved << read(id).givenName();
+    moved.sort();
+    EXPECT_EQ(moved, (QStringList{"Rolf", "Sara"}));
+    EXPECT_EQ(list->people().size(), 2);
+    EXPECT_TRUE(log.starting("move to account failed").isEmpty());
+}

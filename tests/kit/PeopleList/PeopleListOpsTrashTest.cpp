@@ -313,3 +313,22 @@ TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
 }
 
 } // namespace
+
+// Two people whose cards share one file (each with its own UID), as an
+// export leaves them: the first one's going changes the file, and the second
+// still goes.
+TEST_F(TrashOps, TwoPeopleSharingOneFileBothGo)
+{
+    writeFile("home/shared1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
+    QStringList ids = idsIn("home").values();
+    ASSERT_EQ(ids.size(), 2);
+    load();
+    const int before = int(list->people().size());
+    run(list->moveToTrash(ids));
+    EXPECT_TRUE(idsIn("home").isEmpty());
+    EXPECT_FALSE(QFile::exists(root + "/home/shared1.vcf"));
+    EXPECT_EQ(list->trashItems().size(), 2);
+    EXPECT_EQ(int(list->people().size()), before - 2);
+    EXPECT_TRUE(log.starting("trash failed").isEmpty());
+}

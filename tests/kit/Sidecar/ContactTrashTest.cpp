@@ -327,3 +327,30 @@ TEST_F(ContactTrashTest, IdentifiersCannotReachOutsideTheTrash)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].name, "Ann");
 }
+
+// A Trash file the listing leaves out is named in the app's log, with why, once until it changes.
+TEST_F(ContactTrashTest, ALeftOutFileIsLoggedOnceUntilItChanges)
+{
+    TempDir logs;
+    AppLog::setFolder(logs.path());
+    tmp.write("Documents/Trash/good.solcontact", stored(person("Good").toJson()));
+    tmp.write("Documents/Trash/cut.solcontact", stored(person("Cut").toJson()).left(40));
+    QJsonObject noName = person("Nameless").toJson();
+    noName.remove("name");
+    tmp.write("Documents/Trash/no-name.solcontact", stored(noName));
+
+    const auto logged = [&](const QString& name) {
+        AppLog::flush();
+        const QList<QByteArray> lines = logs.read("app.log").split('\n');
+        return std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray& l) { return l.contains(name.toUtf8()); });
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(await(trash.items()).size(), 1);
+    EXPECT_EQ(logged("cut.solcontact"), 1);
+    EXPECT_EQ(logged("no-name.solcontact"), 1);
+    EXPECT_EQ(logged("good.solcontact"), 0);
+
+    tmp.write("Documents/Trash/cut.solcontact", stored(person("Cut").toJson()).left(30));
+    await(trash.items());
+    EXPECT_EQ(logged("cut.solcontact"), 2);
+}
