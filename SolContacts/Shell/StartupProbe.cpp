@@ -33,7 +33,18 @@ StartupProbe::StartupProbe(SolContactsApp& app, MainWindow* window) : QObject(wi
 void StartupProbe::install(SolContactsApp& app, MainWindow* window)
 {
     const QStringList args = QCoreApplication::arguments();
-    const bool report = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT") == QStringLiteral("1");
+    const QString reportMode = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT");
+    const bool report = reportMode == QStringLiteral("1");
+    if (reportMode == QStringLiteral("quit")) {
+        // The worst moment to quit: the window has just shown people and the
+        // rest of the book is still being read, sorted and saved.
+        connect(window, &MainWindow::firstPeoplePainted, window, [window] {
+            std::printf("closing\n");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        });
+        return;
+    }
     const bool grabbing = args.contains(QStringLiteral("-SolGrab")) || args.contains(QStringLiteral("-SolGrabCircles"))
                           || args.contains(QStringLiteral("-SolGrabSheet"));
     if (!report && !grabbing)

@@ -3,7 +3,9 @@
 //  - SOLCONTACTS_STARTUP_REPORT=1 prints "painted" when the first window
 //    first shows people, then, once the first load has finished, the
 //    longest time the GUI thread was busy and the resident memory, and quits
-//    (the start-up benchmark reads these lines);
+//    (the start-up benchmark reads these lines); SOLCONTACTS_STARTUP_REPORT=quit
+//    prints "closing" and closes the window as soon as it first shows people,
+//    so that the benchmark can time the quit while the load still runs;
 //  - "-SolGrab <file.png>" saves a picture of the first window once the
 //    people are loaded and the launch hooks have settled, and
 //    "-SolGrabCircles <file.png>" one of the Circles window, and
