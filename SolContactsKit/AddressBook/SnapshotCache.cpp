@@ -68,7 +68,7 @@ QList<QByteArray> encodePeople(const QList<Person>& people)
         const qsizetype to = std::min(from + kBlock, people.size());
         QByteArray out;
         out.reserve((to - from) * 900);
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < to && !stopRequested(); ++i) {
             if (i > from)
                 out += ',';
             people.at(i).appendCompactJson(out);
@@ -347,8 +347,10 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
     QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), [&](qsizetype from) {
         const qsizetype to = std::min(from + run, records->size());
         for (qsizetype i = from; i < to; ++i) {
-            if (failed.load(std::memory_order_relaxed))
+            if (failed.load(std::memory_order_relaxed) || stopRequested()) {
+                failed = true;
                 return;
+            }
             std::optional<Person> person = decodeOne(records->at(i));
             if (!person) {
                 failed = true;
@@ -501,12 +503,13 @@ QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot)
     const QString path = m_path;
     auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot)] {
         const QByteArray bytes = encode(snapshot);
-        if (bytes.isEmpty())
+        // A save cut short by the quit would hold part of the people.
+        if (bytes.isEmpty() || stopRequested())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && !stopRequested())
             file.commit();
         // A failed write leaves the previous file in place; QSaveFile drops
         // its temporary file.

@@ -2,6 +2,7 @@
 // replacement by the next save, and saves that run one after the other.
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "Platform/Coding.h"
+#include "Platform/Parallel.h"
 #include "SolContactsKit/SolLog.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include <sys/stat.h>
@@ -278,4 +281,26 @@ TEST(SnapshotCache, APipeDeviceOrOversizedFileIsRefusedAndNamedOnceInTheLog)
     AppLog::flush();
     EXPECT_FALSE(QFile::exists(logs.filePath(QStringLiteral("app.log"))));
     AppLog::setFolder({});
+}
+
+TEST(SnapshotCacheDeathTest, ASaveUnderWayWhenTheAppQuitsLeavesThePreviousFileWhole)
+{
+    // The stop flag stays up for the rest of the process: the case runs in a
+    // process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("solcontacts-snapshot.json"));
+    EXPECT_EXIT(
+        {
+            SnapshotCache cache(path);
+            wait(cache.save(sample(1)));
+            const QByteArray before = dir.read(QStringLiteral("solcontacts-snapshot.json"));
+            requestStop();
+            wait(cache.save(sample(3000)));
+            const bool whole = dir.read(QStringLiteral("solcontacts-snapshot.json")) == before;
+            const bool noLeftovers = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1;
+            std::fprintf(stderr, "whole=%d leftovers=%d\n", int(whole), int(!noLeftovers));
+            std::exit(whole && noLeftovers ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "whole=1 leftovers=0");
 }
