@@ -36,6 +36,11 @@ bool stopRequested() noexcept
     return stopping.load(std::memory_order_relaxed);
 }
 
+void requestStop() noexcept
+{
+    stopping.store(true, std::memory_order_relaxed);
+}
+
 void drainPools(std::span<QThreadPool* const> pools)
 {
     stopping.store(true, std::memory_order_relaxed);

@@ -20,6 +20,11 @@ QThreadPool& parallelPool();
 // True once the application is shutting down.
 bool stopRequested() noexcept;
 
+// Raises the stop flag without waiting: the app calls it as soon as its last
+// window has closed, so that reads, sorts and saves still under way give up
+// at their next check instead of holding up the exit.
+void requestStop() noexcept;
+
 // Raises the stop flag and waits until none of the pools runs or holds work,
 // also work that one pool queued on another while the others were waited for.
 void drainPools(std::span<QThreadPool* const> pools);

@@ -5,6 +5,8 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/StartupProbe.h"
 
+#include "Platform/Parallel.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -23,5 +25,9 @@ int main(int argc, char** argv)
     sol::SolContactsApp solApp;
     sol::MainWindow* window = solApp.newWindow();
     sol::StartupProbe::install(solApp, window);
-    return app.exec();
+    const int code = app.exec();
+    // Nobody waits any more for the work still under way: it stops at its
+    // next check, so the exit does not wait for a whole read or sort.
+    sol::requestStop();
+    return code;
 }

@@ -4,14 +4,22 @@
 // QMainWindow program started the same way in the same run. The app reports
 // its own first paint, the longest time its GUI thread stayed busy until the
 // first load ended, and its resident memory (SOLCONTACTS_STARTUP_REPORT=1).
+// A further launch closes its window at the first paint, while the rest of
+// the book is still loading, and times the quit from there to the process's
+// end (SOLCONTACTS_STARTUP_REPORT=quit).
 //
 // usage: bench_app_startup [N ...]          (default: 10000 100000)
+//        SOL_BENCH_BOOKS=<folder> takes the book of N people from <folder>/<N>
+//        when it is there (made by gen_vdir.py with --accounts 2), instead of
+//        generating one for every run; SOL_APP=<program> starts that build of
+//        the app instead of this tree's
 //        bench_app_startup --empty          (the empty window, started by the benchmark)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +33,7 @@ struct Run
     double paintMs = -1;
     long long busyMs = -1;
     long long rssKiB = -1;
+    double quitMs = -1;
 };
 
 int emptyWindow(int argc, char** argv)
@@ -49,7 +58,7 @@ int emptyWindow(int argc, char** argv)
     return app.exec();
 }
 
-Run start(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+Run start(const QString& program, const QStringList& args, const QProcessEnvironment& env, qint64 timeoutMs = 300000)
 {
     Run run;
     QProcess process;
@@ -61,6 +70,7 @@ Run start(const QString& program, const QStringList& args, const QProcessEnviron
     clock.start();
     process.start(program, args);
     QByteArray out;
+    double closingMs = -1;
     while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
@@ -70,18 +80,22 @@ Run start(const QString& program, const QStringList& args, const QProcessEnviron
             out.remove(0, end + 1);
             if (line == "painted" && run.paintMs < 0)
                 run.paintMs = clock.nsecsElapsed() / 1e6;
+            if (line == "closing" && closingMs < 0)
+                closingMs = clock.nsecsElapsed() / 1e6;
             if (line.startsWith("loaded")) {
                 const QList<QByteArray> parts = line.split(' ');
                 run.busyMs = parts.value(2).toLongLong();
                 run.rssKiB = parts.value(4).toLongLong();
             }
         }
-        if (clock.elapsed() > 300000) {
+        if (clock.elapsed() > timeoutMs) {
             process.kill();
             break;
         }
     }
     process.waitForFinished(10000);
+    if (closingMs >= 0)
+        run.quitMs = clock.nsecsElapsed() / 1e6 - closingMs;
     return run;
 }
 
@@ -112,11 +126,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QString appPath = qEnvironmentVariable("SOL_APP", QStringLiteral(SOL_APP_PATH));
     constexpr int repeats = 3;
     for (const int n : sizes) {
         QTemporaryDir dir;
-        const QString book = dir.filePath(QStringLiteral("contacts"));
-        if (QProcess::execute(QStringLiteral("python3"),
+        QString book = dir.filePath(QStringLiteral("contacts"));
+        const QString kept = qEnvironmentVariable("SOL_BENCH_BOOKS") + QLatin1Char('/') + QString::number(n);
+        if (qEnvironmentVariableIsSet("SOL_BENCH_BOOKS") && QFileInfo(kept).isDir())
+            book = kept;
+        else if (QProcess::execute(QStringLiteral("python3"),
                               {generator, book, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")})
             != 0) {
             std::fprintf(stderr, "could not generate %d people\n", n);
@@ -131,17 +149,22 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("SOLCONTACTS_STARTUP_REPORT"), QStringLiteral("1"));
         const QString snapshot = dir.filePath(QStringLiteral("XDG_CACHE_HOME/solcontacts-snapshot.json"));
 
-        QList<double> empty, cold, warm;
+        QList<double> empty, cold, warm, quit;
         Run coldRun, warmRun;
         for (int r = 0; r < repeats; ++r) {
             empty.append(start(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty")}, env).paintMs);
             QFile::remove(snapshot);
-            coldRun = start(QStringLiteral(SOL_APP_PATH), {}, env);
+            coldRun = start(appPath, {}, env);
             cold.append(coldRun.paintMs);
             if (!QFile::exists(snapshot))
                 std::fprintf(stderr, "no snapshot was written\n");
-            warmRun = start(QStringLiteral(SOL_APP_PATH), {}, env);
+            warmRun = start(appPath, {}, env);
             warm.append(warmRun.paintMs);
+            QProcessEnvironment quitting = env;
+            quitting.insert(QStringLiteral("SOLCONTACTS_STARTUP_REPORT"), QStringLiteral("quit"));
+            QFile::remove(snapshot);
+            // A build without the quit report never closes: given up after a minute.
+            quit.append(start(appPath, {}, quitting, 60000).quitMs);
         }
         const double e = median(empty);
         std::printf("%d people (offscreen, median of %d)\n", n, repeats);
@@ -150,7 +173,10 @@ int main(int argc, char** argv)
                     median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0);
         std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB\n",
                     median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0);
-        std::printf("  goal from the snapshot: within 2x the empty window, under 150 MiB, GUI never busy over 100 ms\n");
+        std::printf("  quit while loading     window closed to process end %8.1f ms\n", median(quit));
+        std::printf("| %d | empty %.0f ms | snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB | no snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB | quit %.0f ms |\n",
+                    n, e, median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0, median(cold),
+                    median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0, median(quit));
         std::fflush(stdout);
     }
     return 0;

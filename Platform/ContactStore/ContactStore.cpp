@@ -154,18 +154,21 @@ Snap snapOf(const IndexEntry& e)
 }
 
 // Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
-// the index so the next enumeration reads only files that changed.
-void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
+// the index so the next enumeration reads only files that changed. False when the application
+// began to quit meanwhile: the files not read are left as they were, and nothing is enumerated.
+bool ensureParsed(StoreRoot& root, QList<Snap>& snaps)
 {
     QList<int> need;
     for (int i = 0; i < snaps.size(); ++i)
         if (!snaps[i].parsed || snaps[i].parsed->stamp != snaps[i].stamp)
             need << i;
     if (need.isEmpty())
-        return;
+        return true;
     Snap* data = snaps.data();
     const QString rootPath = root.path();
     const auto read = [data, &rootPath](int i) {
+        if (stopRequested())
+            return;
         const QHash<QString, QString> known = data[i].parsed ? data[i].parsed->idsByKey() : QHash<QString, QString>();
         data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId, false, known);
     };
@@ -175,6 +178,8 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     } else {
         QtConcurrent::blockingMap(&parallelPool(), need, read);
     }
+    if (stopRequested())
+        return false;
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
@@ -183,6 +188,7 @@ void ensureParsed(StoreRoot& root, QList<Snap>& snaps)
             storereport::report(s.path(), why);
         root.storeParsedLocked(s.cardId, s.parsed);
     }
+    return true;
 }
 
 // A contact of the card. When the keys ask for the picture or its thumbnail, the card's file is
@@ -480,7 +486,8 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
                     snaps << snapOf(e);
         }
     }
-    ensureParsed(*m_root, snaps);
+    if (!ensureParsed(*m_root, snaps))
+        return;
     const QHash<QString, EntryIdentities::Table> kept = EntryIdentities::forRoot(m_root->path())->tables();
 
     QList<const ParsedCard*> cards;
@@ -507,6 +514,9 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? folded(p->arguments().value(0).trimmed()) : QString();
     bool stop = false;
     for (const ParsedCard* c : std::as_const(cards)) {
+        // Once the app is quitting nobody takes the contacts.
+        if (stopRequested())
+            break;
         if (p && p->kind() == ContactPredicate::Kind::matchingName && !matchesName(*c->fields, nameWords))
             continue;
         if (p && p->kind() == ContactPredicate::Kind::matchingEmail) {

@@ -3,6 +3,7 @@
 #include "SolContacts/Shell/PersonDrag.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/Parallel.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QMimeData>
@@ -124,6 +125,8 @@ void PeopleTableModel::indexRows(bool showHeaders)
             rowOf.reserve(total);
             int row = 0;
             for (const PeopleList::Section& section : sections) {
+                if (stopRequested())
+                    break; // the app is quitting: nobody takes the rows
                 row += showHeaders ? 1 : 0;
                 for (const Person& person : section.people)
                     rowOf.insert(person.id(), row++); // a repeated id keeps its last row

@@ -4,9 +4,12 @@
 #include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -28,12 +31,26 @@ qint64 residentKiB()
 
 } // namespace
 
-StartupProbe::StartupProbe(SolContactsApp& app, MainWindow* window) : QObject(window), m_app(app), m_window(window) {}
+StartupProbe::StartupProbe(SolContactsApp& app, MainWindow* window)
+    : QObject(window), m_app(app), m_window(window), m_startedAt(QDateTime::currentDateTime())
+{
+}
 
 void StartupProbe::install(SolContactsApp& app, MainWindow* window)
 {
     const QStringList args = QCoreApplication::arguments();
-    const bool report = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT") == QStringLiteral("1");
+    const QString reportMode = qEnvironmentVariable("SOLCONTACTS_STARTUP_REPORT");
+    const bool report = reportMode == QStringLiteral("1");
+    if (reportMode == QStringLiteral("quit")) {
+        // The worst moment to quit: the window has just shown people and the
+        // rest of the book is still being read, sorted and saved.
+        connect(window, &MainWindow::firstPeoplePainted, window, [window] {
+            std::printf("closing\n");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        });
+        return;
+    }
     const bool grabbing = args.contains(QStringLiteral("-SolGrab")) || args.contains(QStringLiteral("-SolGrabCircles"))
                           || args.contains(QStringLiteral("-SolGrabSheet"));
     if (!report && !grabbing)
@@ -67,8 +84,19 @@ void StartupProbe::report()
     std::printf("loaded longest-busy-ms %lld rss-kib %lld\n", static_cast<long long>(m_longestBusy),
                 static_cast<long long>(residentKiB()));
     std::fflush(stdout);
-    // Time for the snapshot file to be written before the app goes.
-    QTimer::singleShot(1500, qApp, &QCoreApplication::quit);
+    // The app goes once the snapshot file of this launch is on disk: a quit
+    // stops a save still under way, and the next launch would find none.
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, waited] {
+        SnapshotCache* cache = SnapshotCache::shared();
+        const QFileInfo file(cache ? cache->url() : QString());
+        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000)
+            QCoreApplication::quit();
+    });
+    poll->start();
 }
 
 void StartupProbe::grab()

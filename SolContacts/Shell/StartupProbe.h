@@ -3,14 +3,18 @@
 //  - SOLCONTACTS_STARTUP_REPORT=1 prints "painted" when the first window
 //    first shows people, then, once the first load has finished, the
 //    longest time the GUI thread was busy and the resident memory, and quits
-//    (the start-up benchmark reads these lines);
+//    once this launch's snapshot file is written (the start-up benchmark
+//    reads these lines); SOLCONTACTS_STARTUP_REPORT=quit
+//    prints "closing" and closes the window as soon as it first shows people,
+//    so that the benchmark can time the quit while the load still runs;
 //  - "-SolGrab <file.png>" saves a picture of the first window once the
 //    people are loaded and the launch hooks have settled, and
 //    "-SolGrabCircles <file.png>" one of the Circles window, and
 //    "-SolGrabSheet <file.png>" one of the sheet open last; the app quits
 //    after the last picture.
-#include <QObject>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QObject>
 
 class QTimer;
 
@@ -39,6 +43,7 @@ private:
     QTimer* m_probe = nullptr;
     QElapsedTimer m_sinceTick;
     qint64 m_longestBusy = 0;
+    QDateTime m_startedAt;
 };
 
 } // namespace sol

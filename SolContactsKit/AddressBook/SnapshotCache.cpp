@@ -2,6 +2,7 @@
 #include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
 
+#include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QDir>
@@ -13,8 +14,13 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -62,7 +68,7 @@ QList<QByteArray> encodePeople(const QList<Person>& people)
         const qsizetype to = std::min(from + kBlock, people.size());
         QByteArray out;
         out.reserve((to - from) * 900);
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < to && !stopRequested(); ++i) {
             if (i > from)
                 out += ',';
             people.at(i).appendCompactJson(out);
@@ -341,8 +347,10 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
     QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), [&](qsizetype from) {
         const qsizetype to = std::min(from + run, records->size());
         for (qsizetype i = from; i < to; ++i) {
-            if (failed.load(std::memory_order_relaxed))
+            if (failed.load(std::memory_order_relaxed) || stopRequested()) {
+                failed = true;
                 return;
+            }
             std::optional<Person> person = decodeOne(records->at(i));
             if (!person) {
                 failed = true;
@@ -381,6 +389,49 @@ std::optional<AddressBookSnapshot> decodeWhole(const QByteArray& bytes)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The whole file, or why it was not read. A missing file gives neither
+// bytes nor a reason.
+struct FileRead
+{
+    std::optional<QByteArray> bytes;
+    QString refusal;
+};
+
+FileRead readCacheFile(const QString& path, qint64 maxBytes)
+{
+    // Non-blocking, so that a FIFO put in the file's place cannot stall the
+    // open; the type is then judged on the opened file itself, so nothing
+    // can swap it between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        return {std::nullopt, QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {std::nullopt, QStringLiteral("not a regular file")};
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return {std::nullopt, QStringLiteral("%1 bytes, over the limit of %2").arg(st.st_size).arg(maxBytes)};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {std::nullopt, QStringLiteral("cannot be read")};
+    }
+    // One byte more than the size shows a file that grew past the cap
+    // meanwhile, without ever allocating the whole cap.
+    QByteArray bytes = file.read(std::min<qint64>(maxBytes, st.st_size) + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, QStringLiteral("cannot be read: ") + file.errorString()};
+    if (bytes.size() > maxBytes)
+        return {std::nullopt, QStringLiteral("grew over the limit of %1 bytes while read").arg(maxBytes)};
+    return {std::move(bytes), {}};
 }
 
 } // namespace
@@ -427,11 +478,22 @@ std::optional<AddressBookSnapshot> SnapshotCache::decode(const QByteArray& bytes
 QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCache::load()
 {
     const QString path = m_path;
-    auto task = tasks::run(m_queue->pool(), [path]() -> std::optional<AddressBookSnapshot> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return decode(file.readAll());
+    auto task = tasks::run(m_queue->pool(), [this, path]() -> std::optional<AddressBookSnapshot> {
+        FileRead read = readCacheFile(path, maxFileBytes);
+        std::optional<AddressBookSnapshot> snapshot;
+        if (read.bytes) {
+            snapshot = decode(*read.bytes);
+            if (!snapshot)
+                read.refusal = QStringLiteral("damaged or of another format, rebuilt from the address book");
+        }
+        if (!read.refusal.isEmpty() && read.refusal != m_loggedRefusal) {
+            m_loggedRefusal = read.refusal;
+            SolLog(QString::fromLatin1(SolLog::subsystem), QStringLiteral("snapshot"))
+                .error(QStringLiteral("snapshot cache %1 not used: %2").arg(path, read.refusal));
+        } else if (read.refusal.isEmpty()) {
+            m_loggedRefusal.clear();
+        }
+        return snapshot;
     });
     co_return co_await std::move(task);
 }
@@ -441,12 +503,13 @@ QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot)
     const QString path = m_path;
     auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot)] {
         const QByteArray bytes = encode(snapshot);
-        if (bytes.isEmpty())
+        // A save cut short by the quit would hold part of the people.
+        if (bytes.isEmpty() || stopRequested())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && !stopRequested())
             file.commit();
         // A failed write leaves the previous file in place; QSaveFile drops
         // its temporary file.

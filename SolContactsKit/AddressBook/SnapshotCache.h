@@ -8,6 +8,12 @@
 // save and the last save wins. Nothing ever fails: a missing, unreadable,
 // truncated, foreign or newer-format file loads as nothing and is replaced by
 // the next save; a failed save leaves the previous file in place.
+//
+// The file is read only when it is a regular file of at most maxFileBytes,
+// opened without blocking: a cache path that became a pipe, a device or a
+// link to one must not hang or flood the launch. A file that is refused or
+// does not decode is named once, with the reason, in app.log; a missing file
+// is the normal first launch and is not logged.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 
 #include <QByteArray>
@@ -27,6 +33,8 @@ class SnapshotCache
 public:
     static constexpr int format = 10;
     static inline const QString fileName = QStringLiteral("solcontacts-snapshot.json");
+    // Far above what a million people take; a larger file is not ours.
+    static constexpr qint64 maxFileBytes = qint64(1) << 30;
 
     // A cache on that file; nothing is read or written yet.
     explicit SnapshotCache(QString path);
@@ -51,6 +59,9 @@ public:
 private:
     QString m_path;
     std::unique_ptr<tasks::SerialQueue> m_queue;
+    // The last reason logged for a refused file, so that one bad file is
+    // named once and not at every load (touched on the queue's thread only).
+    QString m_loggedRefusal;
 };
 
 } // namespace sol

@@ -297,6 +297,9 @@ QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool de
                                         const QHash<QString, QStringList>& membership)
 {
     const auto one = [detailed, &membership](const Contact& contact) {
+        // Once the app is quitting nobody takes the result: the rest is skipped.
+        if (stopRequested())
+            return Person();
         return person(contact, detailed, membership.value(contact.identifier()));
     };
     // Building a Person folds its names and search text: worth spreading

@@ -2,6 +2,7 @@
 // the lookups from any card id to its person.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/Parallel.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <algorithm>
@@ -83,6 +84,9 @@ PeopleList::Grouping PeopleList::group(QList<Person> raw, const QHash<QString, P
         }
     }
     QList<Person> grouped = groupCards(raw);
+    // Once the app is quitting nobody takes the grouping: the sorts are skipped.
+    if (stopRequested())
+        return g;
     // Equal sort keys go by id, so that the order is a function of the
     // people alone and a patch puts a changed person where a full sort would.
     sortPeople(grouped, &Person::sortKey, &Person::id);

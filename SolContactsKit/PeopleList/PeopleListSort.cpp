@@ -3,6 +3,8 @@
 // one and for the orders of the background index.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/Parallel.h"
+
 #include "SolContactsKit/Model/AreaCodes.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -272,6 +274,9 @@ void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
         const QString* thenKey;
         qsizetype index;
     };
+    // Once the app is quitting nobody takes the order: the people stay as they are.
+    if (stopRequested())
+        return;
     std::vector<Entry> entries;
     entries.reserve(size_t(people.size()));
     for (qsizetype i = 0; i < people.size(); ++i) {

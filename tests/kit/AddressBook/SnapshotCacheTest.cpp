@@ -2,13 +2,20 @@
 // replacement by the next save, and saves that run one after the other.
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "Platform/Coding.h"
+#include "Platform/Parallel.h"
+#include "SolContactsKit/SolLog.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sol;
 using namespace sol::test;
@@ -218,4 +225,82 @@ TEST(SnapshotCache, WholeNumbersBeyondADoubleReadBackExactly)
         EXPECT_FALSE(Person::fromPlainJson(record).has_value());
         EXPECT_THROW(Person::fromJson(QJsonDocument::fromJson(record).object()), DecodingError);
     }
+}
+
+TEST(SnapshotCache, APipeDeviceOrOversizedFileIsRefusedAndNamedOnceInTheLog)
+{
+    TempDir logs;
+    AppLog::setFolder(logs.path());
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        const char* reason;
+    };
+    const QList<Case> cases = {
+        // Read whole, this grows the app without end.
+        {"link to an endless device", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
+         "not a regular file"},
+        // A blocking open of a pipe nobody writes to never returns.
+        {"pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "not a regular file"},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "not a regular file"},
+        // Sparse: no disk is used, yet the size is over the cap.
+        {"oversized",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(SnapshotCache::maxFileBytes + 1));
+         },
+         "over the limit"},
+        {"damaged", [](const QString& p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("{\"format\":10,"); },
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("solcontacts-snapshot.json"));
+        c.make(path);
+        SnapshotCache cache(path);
+        EXPECT_FALSE(wait(cache.load()).has_value());
+        EXPECT_FALSE(wait(cache.load()).has_value());
+        AppLog::flush();
+        const QString log = QString::fromUtf8(logs.read(QStringLiteral("app.log")));
+        // One line for the two loads, with the file and the reason.
+        EXPECT_EQ(log.count(path), 1) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << qPrintable(log);
+        QFile::remove(logs.filePath(QStringLiteral("app.log")));
+    }
+
+    // A missing file is the first launch, not a fault: nothing is logged.
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    EXPECT_FALSE(wait(cache.load()).has_value());
+    wait(cache.save(sample(1)));
+    ASSERT_TRUE(wait(cache.load()).has_value());
+    AppLog::flush();
+    EXPECT_FALSE(QFile::exists(logs.filePath(QStringLiteral("app.log"))));
+    AppLog::setFolder({});
+}
+
+TEST(SnapshotCacheDeathTest, ASaveUnderWayWhenTheAppQuitsLeavesThePreviousFileWhole)
+{
+    // The stop flag stays up for the rest of the process: the case runs in a
+    // process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("solcontacts-snapshot.json"));
+    EXPECT_EXIT(
+        {
+            SnapshotCache cache(path);
+            wait(cache.save(sample(1)));
+            const QByteArray before = dir.read(QStringLiteral("solcontacts-snapshot.json"));
+            requestStop();
+            wait(cache.save(sample(3000)));
+            const bool whole = dir.read(QStringLiteral("solcontacts-snapshot.json")) == before;
+            const bool noLeftovers = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1;
+            std::fprintf(stderr, "whole=%d leftovers=%d\n", int(whole), int(!noLeftovers));
+            std::exit(whole && noLeftovers ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "whole=1 leftovers=0");
 }
