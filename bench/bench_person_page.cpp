@@ -2,7 +2,13 @@
 // page painted, with the card cached and not; and a step through 100 people
 // one after another, with the longest time the GUI thread stayed busy
 // (a 5 ms probe timer that fires late). Goals: under 30 ms cached, under
-// 100 ms uncached, no stall over 50 ms.
+// 100 ms uncached, no stall over 50 ms. Then cards with 1,000 and 10,000
+// e-mail addresses: the longest stall from choosing one to its page shown
+// and while scrolling to its end, the row views the page made and the memory
+// it took. Goals: no stall over 100 ms, a few dozen row views whatever the
+// card holds.
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
@@ -10,6 +16,10 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +47,38 @@ void pump(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// A card of one person with n e-mail addresses, in the first account.
+QString writeBigCard(const QString& root, int n)
+{
+    QString account;
+    for (const QString& dir : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!dir.startsWith(QLatin1Char('.'))) {
+            account = dir;
+            break;
+        }
+    const QString name = QStringLiteral("Many%1 Mails").arg(n);
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Many" + QByteArray::number(n) + ";;;\r\nFN:" +
+                       name.toUtf8() + "\r\n";
+    for (int i = 0; i < n; ++i)
+        bytes += "EMAIL;TYPE=HOME:person" + QByteArray::number(i) + "@example.org\r\n";
+    bytes += "END:VCARD\r\n";
+    QFile f(root + QLatin1Char('/') + account + QStringLiteral("/many%1.vcf").arg(n));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return name;
 }
 
 double median(QList<double> v)
@@ -116,12 +158,75 @@ int main(int argc, char** argv)
     }
     const double stepMs = double(steps.nsecsElapsed()) / 1e6;
     probe.stop();
+    const qint64 stepStall = worstStall;
+
+    // Cards with many entries.
+    struct BigRun
+    {
+        int entries = 0;
+        qint64 showStall = 0;
+        qint64 scrollStall = 0;
+        double showMs = 0;
+        int rowViews = 0;
+        long rssKiB = 0;
+        bool reachedEnd = false;
+    };
+    QList<BigRun> big;
+    for (const int n : {1000, 10000}) {
+        const QString name = writeBigCard(root, n);
+        tasks::waitFor(list.load());
+        std::optional<Person> person;
+        for (const Person& p : list.people())
+            if (p.displayName() == name)
+                person = p;
+        if (!person)
+            continue;
+        pane.showPerson(people[0]);
+        pump(300);
+        const long rssBefore = residentKiB();
+        BigRun run;
+        lastTick = probeClock.elapsed();
+        probe.start(5);
+        worstStall = 0;
+        QElapsedTimer t;
+        t.start();
+        pane.showPerson(*person);
+        while (!(pane.shownCard() && pane.shownCard()->id() == person->id()) && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        run.showMs = double(t.nsecsElapsed()) / 1e6;
+        pump(300);
+        run.showStall = worstStall;
+        // Down the page a screen at a time, to its end.
+        worstStall = 0;
+        QScrollBar* bar = pane.page()->scrollArea()->verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            pump(10);
+        }
+        pump(100);
+        run.scrollStall = worstStall;
+        probe.stop();
+        run.entries = pane.page()->rowCount();
+        for (FieldPanel* panel : pane.page()->panels())
+            run.rowViews += int(panel->pool().size());
+        run.reachedEnd = !pane.page()->visibleRows().isEmpty() &&
+                         pane.page()->visibleRows().last()->valueView()->text() ==
+                             QStringLiteral("person%1@example.org").arg(run.entries - 1);
+        run.rssKiB = residentKiB() - rssBefore;
+        big.append(run);
+    }
 
     std::printf("person page at %d people\n", int(people.size()));
     std::printf("  show to painted, card cached:   median %.1f ms (goal < 30)\n", median(cached));
     std::printf("  show to painted, card uncached: median %.1f ms over %d (goal < 100)\n", median(uncached),
                 int(uncached.size()));
     std::printf("  100 steps at 30 ms each: %.0f ms in all, longest GUI stall %lld ms (goal < 50)\n", stepMs,
-                static_cast<long long>(worstStall));
+                static_cast<long long>(stepStall));
+    for (const BigRun& run : big)
+        std::printf("  a card of %d e-mails: shown in %.0f ms, longest GUI stall %lld ms while shown and %lld ms "
+                    "scrolling to its end%s (goal < 100); %d row views (goal: a few dozen), +%.1f MB\n",
+                    run.entries, run.showMs, static_cast<long long>(run.showStall),
+                    static_cast<long long>(run.scrollStall), run.reachedEnd ? "" : " (END NOT REACHED)",
+                    run.rowViews, double(run.rssKiB) / 1024.0);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <cmath>
 
@@ -53,6 +54,34 @@ int textWidth(const QLabel* label, int width)
 {
     const QFontMetrics fm(label->font());
     return fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, label->text()).width() + 2;
+}
+
+// The text as it fits in at most maxLines lines of the width: whole when it
+// fits, else cut at the end of the last line with an ellipsis, so a long name
+// never simply stops mid-word. Words too long for a line are broken anywhere.
+QString fittedText(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics fm(font);
+    if (maxLines == 1 || width <= 0)
+        return fm.elidedText(text, Qt::ElideRight, std::max(width, 0));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(line);
+    }
+    layout.endLayout();
+    if (lines.size() <= maxLines)
+        return text;
+    QStringList shown;
+    for (int i = 0; i < maxLines - 1; ++i)
+        shown.append(text.mid(lines[i].textStart(), lines[i].textLength()).trimmed());
+    shown.append(fm.elidedText(text.mid(lines[maxLines - 1].textStart()).simplified(), Qt::ElideRight, width));
+    return shown.join(QLatin1Char('\n'));
 }
 
 void setColor(QLabel* label, const QColor& color)
@@ -118,6 +147,7 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     // the keys the cursor does not use.
     setFocusPolicy(Qt::StrongFocus);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ContactPageView::updateBands);
     m_mark = new CursorMark(m_doc);
 
     m_photo = new HeadPhotoView(m_doc);
@@ -220,8 +250,10 @@ void ContactPageView::configure(const ContactPage& page)
         m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
     for (QLabel* label : {m_nickname, m_phonetic, m_job, m_org})
         setColor(label, secondary);
-    for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org})
+    for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org}) {
         label->setVisible(!label->text().isEmpty());
+        m_fullTexts[label] = label->text();
+    }
 
     if (m_circle != page.circle || (!m_badge && page.circle)) {
         delete m_badge;
@@ -278,6 +310,58 @@ QList<FieldRow*> ContactPageView::visibleRows() const
     return rows;
 }
 
+int ContactPageView::rowCount() const
+{
+    int n = 0;
+    for (FieldPanel* panel : panels())
+        if (!panel->isHidden())
+            n += panel->entryCount();
+    return n;
+}
+
+FieldRow* ContactPageView::rowAt(int index)
+{
+    if (index < 0)
+        return nullptr;
+    for (FieldPanel* panel : panels()) {
+        if (panel->isHidden())
+            continue;
+        if (index < panel->entryCount())
+            return panel->rowFor(index);
+        index -= panel->entryCount();
+    }
+    return nullptr;
+}
+
+void ContactPageView::keepCursorRow()
+{
+    int index = m_cursor.value_or(-1);
+    for (FieldPanel* panel : m_panels) {
+        const bool here = !panel->isHidden() && index >= 0 && index < panel->entryCount();
+        panel->keepEntry(here ? std::optional<int>(index) : std::nullopt);
+        if (!panel->isHidden())
+            index -= panel->entryCount();
+    }
+}
+
+void ContactPageView::updateBands()
+{
+    // Rows a little beyond the visible part are made too, so a scroll by a
+    // page or a wheel turn finds them ready.
+    if (!isVisible()) {
+        // Not placed for real yet: the top rows of each panel, whatever
+        // the sizes now.
+        for (FieldPanel* panel : panels())
+            panel->setBand(0, 4000);
+        return;
+    }
+    const int margin = std::max(600, m_scroll->viewport()->height());
+    const int top = m_scroll->verticalScrollBar()->value() - margin;
+    const int bottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() + margin;
+    for (FieldPanel* panel : panels())
+        panel->setBand(top - panel->y(), bottom - panel->y());
+}
+
 FieldRow* ContactPageView::markedRow() const
 {
     return m_mark->isHidden() ? nullptr : m_marked.data();
@@ -285,8 +369,8 @@ FieldRow* ContactPageView::markedRow() const
 
 void ContactPageView::showCursor()
 {
-    const QList<FieldRow*> rows = visibleRows();
-    FieldRow* row = m_cursor && *m_cursor >= 0 && *m_cursor < rows.size() ? rows[*m_cursor] : nullptr;
+    keepCursorRow();
+    FieldRow* row = m_cursor ? rowAt(*m_cursor) : nullptr;
     m_marked = row;
     if (!row) {
         m_mark->hide();
@@ -301,18 +385,19 @@ void ContactPageView::showCursor()
 
 void ContactPageView::keyPressEvent(QKeyEvent* event)
 {
-    const QList<FieldRow*> rows = visibleRows();
-    if (rows.isEmpty()) {
-        QCoreApplication::sendEvent(m_scroll, event);
+    const int count = rowCount();
+    if (count == 0) {
+        scrollByKey(event);
         return;
     }
-    const int last = int(rows.size()) - 1;
+    const int last = count - 1;
     const int at = std::min(last, m_cursor.value_or(0));
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         m_cursor = at;
-        emit rowEditRequested(rows[at]);
+        keepCursorRow();
+        emit rowEditRequested(rowAt(at));
         event->accept();
         return;
     case Qt::Key_Down:
@@ -326,16 +411,40 @@ void ContactPageView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     default:
-        // Page keys and the like still scroll the page.
-        QCoreApplication::sendEvent(m_scroll, event);
+        scrollByKey(event);
         return;
     }
+}
+
+void ContactPageView::scrollByKey(QKeyEvent* event)
+{
+    // The page moves its own scroll bar: a key handed down to the scroll
+    // area would come back up here when the area does not use it, and round
+    // again for ever. Keys the page has no use for go on to its parents.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool noModifier = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                                    Qt::MetaModifier));
+    std::optional<QAbstractSlider::SliderAction> action;
+    if (event->matches(QKeySequence::MoveToNextPage))
+        action = QAbstractSlider::SliderPageStepAdd;
+    else if (event->matches(QKeySequence::MoveToPreviousPage))
+        action = QAbstractSlider::SliderPageStepSub;
+    else if (noModifier && event->key() == Qt::Key_Down)
+        action = QAbstractSlider::SliderSingleStepAdd;
+    else if (noModifier && event->key() == Qt::Key_Up)
+        action = QAbstractSlider::SliderSingleStepSub;
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    bar->triggerAction(*action);
+    event->accept();
 }
 
 void ContactPageView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (!m_cursor && m_personID && !visibleRows().isEmpty())
+    if (!m_cursor && m_personID && rowCount() > 0)
         m_cursor = 0;
     showCursor();
 }
@@ -462,8 +571,8 @@ bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
             if (weak)
                 send(names, weak);
         });
-        menu->addAction(QStringLiteral("Copy"), this, [weak] {
-            QApplication::clipboard()->setText(weak ? weak->text() : QString());
+        menu->addAction(QStringLiteral("Copy"), this, [this, weak] {
+            QApplication::clipboard()->setText(weak ? fullText(weak) : QString());
         });
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
@@ -472,6 +581,25 @@ bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
 }
 
 void ContactPageView::resizeEvent(QResizeEvent*) { relayout(); }
+
+void ContactPageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    relayout();
+}
+
+QString ContactPageView::fullText(const QLabel* label) const
+{
+    return m_fullTexts.value(label, label->text());
+}
+
+void ContactPageView::fitText(QLabel* label, int width, int maxLines)
+{
+    // A page not shown yet has no real width to fit to.
+    const QString fitted = isVisible() ? fittedText(fullText(label), label->font(), width, maxLines) : fullText(label);
+    if (label->text() != fitted)
+        label->setText(fitted);
+}
 
 void ContactPageView::relayout()
 {
@@ -488,6 +616,7 @@ void ContactPageView::relayout()
         y += 14;
     }
     const int N = C - (m_circle ? 80 : 0);
+    fitText(m_name, N, 2);
     const int h = std::max(20, textHeight(m_name, N, 2));
     const int w = std::min(N, textWidth(m_name, N));
     m_name->setGeometry((W - w) / 2, y, w, h);
@@ -502,6 +631,7 @@ void ContactPageView::relayout()
     for (const auto& line : lines) {
         if (line.label->isHidden())
             continue;
+        fitText(line.label, C, line.lines);
         const int lh = std::max(line.lines == 1 ? QFontMetrics(line.label->font()).height() : 0,
                                 textHeight(line.label, C, line.lines));
         line.label->setGeometry(L, y, C, lh);
@@ -557,6 +687,7 @@ void ContactPageView::relayout()
     const int D = std::max(y, m_scroll->viewport()->height());
     if (m_doc->width() != W || m_doc->height() != D)
         m_doc->resize(W, D);
+    updateBands();
     // The marked row may have moved or gone.
     if (!m_mark->isHidden()) {
         if (m_marked && !m_marked->isHidden())

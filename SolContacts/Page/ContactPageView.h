@@ -12,6 +12,7 @@
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/Model/Person.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -77,13 +78,22 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* document() const { return m_doc; }
     bool extrasShown() const;
+    // A header line's whole text; the label may show it cut to its lines.
+    QString fullText(const QLabel* label) const;
     // The titles of the Add Field menu as it would open now.
     QStringList addMenuTitles() const;
 
     // The keyboard cursor: one marked row among the visible ones, moved by
     // the up and down arrows while the page has focus; Return asks for that
     // row to be edited. Taking focus marks the first row when none is;
-    // losing it to anything but a text field clears the mark.
+    // losing it to anything but a text field clears the mark. The cursor
+    // counts entries of the shown panels, whether their rows have views now
+    // or not.
+    int rowCount() const;
+    // The row view of the entry at a cursor index, made when it has none.
+    FieldRow* rowAt(int index);
+    // The row views made now, in order: all of a short card; of a long one,
+    // those near the part scrolled to (see FieldPanel).
     QList<FieldRow*> visibleRows() const;
     const std::optional<int>& rowCursor() const { return m_cursor; }
     void setRowCursor(std::optional<int> cursor) { m_cursor = cursor; }
@@ -99,6 +109,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -106,6 +117,15 @@ protected:
 
 private:
     void relayout();
+    // Tells each panel which of its rows are near the part scrolled to.
+    void updateBands();
+    // The panel holding the cursor keeps its marked row's view.
+    void keepCursorRow();
+    // Shows the line's whole text, or as much as fits in its lines with "…".
+    void fitText(QLabel* label, int width, int maxLines);
+    // Page Up, Page Down and, with no rows to mark, the arrows scroll the
+    // page; any other key is left to the page's parents.
+    void scrollByKey(QKeyEvent* event);
     void buildPanels(const ContactPage& page);
     void showAddMenu();
     void send(const FieldEdit& edit, QWidget* anchor);
@@ -122,6 +142,7 @@ private:
     QLabel* m_phonetic;
     QLabel* m_job;
     QLabel* m_org;
+    QHash<const QLabel*, QString> m_fullTexts;
     QList<RoundButton*> m_actions;
     QList<LinkCapsule*> m_capsules;
     QPushButton* m_addField;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace sol {
 
@@ -190,6 +191,22 @@ int FieldRow::heightFor(int width) const
     const QRect box = QFontMetrics(m_value->font())
                           .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
     return std::max(20, box.height());
+}
+
+int FieldRow::heightOf(const PanelRow& row, int width)
+{
+    if (row.type == PanelRow::Type::phone)
+        return 38;
+    // Only a linked-account row shows "Open".
+    const bool link = row.type == PanelRow::Type::link;
+    const int m = std::max(50, width - (link ? 116 + 70 : 96));
+    const QString text = link ? row.link.cleanHandle() : row.item.value;
+    const QFontMetrics fm(fonts::ofSize(13));
+    // Most values are one short line; measuring their width is much cheaper
+    // than laying them out, which counts with thousands of entries.
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) < m)
+        return std::max(20, fm.height());
+    return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, text).height());
 }
 
 void FieldRow::resizeEvent(QResizeEvent*) { layoutChildren(); }
@@ -504,34 +521,152 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
     m_plus->setVisible(model.kind && *model.kind != FieldKind::birthday);
     m_plus->setToolTip(model.kind ? QStringLiteral("Add ") + sol::title(*model.kind) : QString());
     m_box->setOnPoster(onPoster);
-    while (m_rows.size() < model.rows.size()) {
-        auto* row = new FieldRow(m_box);
+    m_onPoster = onPoster;
+    m_entries = model.rows;
+    m_measuredWidth = -1;
+    if (m_kept && *m_kept >= entryCount())
+        m_kept.reset();
+    // Rows keep their entries where they still exist, so an open editor
+    // stays with its entry; each is shown again with the new data.
+    const QHash<int, FieldRow*> bound = m_bound;
+    for (auto it = bound.begin(); it != bound.end(); ++it) {
+        if (it.key() < entryCount()) {
+            it.value()->setOnPoster(onPoster);
+            it.value()->configure(m_entries[it.key()], m_kind);
+        } else {
+            m_bound.remove(it.key());
+            it.value()->hide();
+            m_free.append(it.value());
+        }
+    }
+    // The band's rows are made once the page has placed the panel.
+    if (width() > 0)
+        resizeEvent(nullptr);
+}
+
+QList<FieldRow*> FieldPanel::rows() const
+{
+    QList<int> entries = m_bound.keys();
+    std::sort(entries.begin(), entries.end());
+    QList<FieldRow*> out;
+    for (int entry : entries)
+        out.append(m_bound.value(entry));
+    return out;
+}
+
+int FieldPanel::entryOf(const FieldRow* row) const
+{
+    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
+        if (it.value() == row)
+            return it.key();
+    return -1;
+}
+
+void FieldPanel::measure(int rowWidth) const
+{
+    if (m_measuredWidth == rowWidth && m_heights.size() == m_entries.size())
+        return;
+    m_measuredWidth = rowWidth;
+    m_heights.resize(m_entries.size());
+    m_tops.resize(m_entries.size());
+    int y = 12;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth);
+        m_tops[i] = y;
+        y += m_heights[i] + 8;
+    }
+}
+
+int FieldPanel::heightFor(int width) const
+{
+    if (m_entries.isEmpty())
+        return 38;
+    measure(width - 24);
+    // The title's 22, the box's 12 above the first row and 12 below the last.
+    return m_tops.last() + m_heights.last() + 12 + 22;
+}
+
+void FieldPanel::setBand(int top, int bottom)
+{
+    if (top == m_bandTop && bottom == m_bandBottom)
+        return;
+    m_bandTop = top;
+    m_bandBottom = bottom;
+    bindRows();
+}
+
+void FieldPanel::keepEntry(std::optional<int> entry)
+{
+    if (m_kept == entry)
+        return;
+    m_kept = entry;
+    bindRows();
+}
+
+FieldRow* FieldPanel::rowFor(int entry)
+{
+    if (entry < 0 || entry >= entryCount())
+        return nullptr;
+    if (FieldRow* row = m_bound.value(entry))
+        return row;
+    return bind(entry);
+}
+
+FieldRow* FieldPanel::bind(int entry)
+{
+    FieldRow* row = m_free.isEmpty() ? nullptr : m_free.takeLast();
+    if (!row) {
+        row = new FieldRow(m_box);
         row->setOnEdit([panel = QPointer<FieldPanel>(this)](const FieldEdit& e, QWidget* anchor) {
             if (panel && panel->m_onEdit)
                 panel->m_onEdit(e, anchor);
         });
         m_rows.append(row);
     }
-    m_count = int(model.rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (i < m_count) {
-            m_rows[i]->setOnPoster(onPoster);
-            m_rows[i]->configure(model.rows[i], model.kind);
-            m_rows[i]->show();
-        } else {
-            m_rows[i]->hide();
-        }
-    }
-    if (width() > 0)
-        resizeEvent(nullptr);
+    m_bound.insert(entry, row);
+    row->setOnPoster(m_onPoster);
+    row->configure(m_entries[entry], m_kind);
+    placeRow(entry, row);
+    row->show();
+    return row;
 }
 
-int FieldPanel::heightFor(int width) const
+void FieldPanel::placeRow(int entry, FieldRow* row)
 {
-    int h = 38;
-    for (int i = 0; i < m_count; ++i)
-        h += m_rows[i]->heightFor(width - 24) + 8;
-    return h;
+    const int w = width();
+    measure(w - 24);
+    row->setGeometry(12, m_tops[entry], w - 24, m_heights[entry]);
+}
+
+void FieldPanel::bindRows()
+{
+    measure(width() - 24);
+    // The band in the box's coordinates.
+    const int top = m_bandTop - 22;
+    const int bottom = m_bandBottom - 22;
+    // The first entry whose row reaches into the band.
+    qsizetype first = std::upper_bound(m_tops.begin(), m_tops.end(), top) - m_tops.begin();
+    if (first > 0 && m_tops[first - 1] + m_heights[first - 1] > top)
+        --first;
+    qsizetype last = first;
+    while (last < m_entries.size() && m_tops[last] < bottom)
+        ++last;
+    const auto wanted = [&](int entry, const FieldRow* row) {
+        return (entry >= first && entry < last) || entry == m_kept || row->editor();
+    };
+    // Rows leaving the band first, so the ones entering can take them.
+    const QHash<int, FieldRow*> bound = m_bound;
+    for (auto it = bound.begin(); it != bound.end(); ++it)
+        if (!wanted(it.key(), it.value())) {
+            m_bound.remove(it.key());
+            it.value()->hide();
+            m_free.append(it.value());
+        }
+    for (qsizetype entry = first; entry < last; ++entry)
+        if (!m_bound.contains(int(entry)))
+            bind(int(entry));
+    if (m_kept)
+        rowFor(*m_kept);
 }
 
 void FieldPanel::resizeEvent(QResizeEvent*)
@@ -540,12 +675,9 @@ void FieldPanel::resizeEvent(QResizeEvent*)
     m_title->setGeometry(4, 0, w - 30, 17);
     m_plus->setGeometry(w - 22, -1, 18, 18);
     m_box->setGeometry(0, 22, w, height() - 22);
-    int y = 12;
-    for (int i = 0; i < m_count; ++i) {
-        const int h = m_rows[i]->heightFor(w - 24);
-        m_rows[i]->setGeometry(12, y, w - 24, h);
-        y += h + 8;
-    }
+    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
+        placeRow(it.key(), it.value());
+    bindRows();
 }
 
 void FieldPanel::addOne()

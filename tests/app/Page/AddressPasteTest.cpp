@@ -4,6 +4,7 @@
 #include "SolContacts/Page/ZipLookup.h"
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Tasks.h"
+#include "tests/app/Page/WorkDone.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ struct Form : QObject
 };
 
 // Lets the lookups that were started come back.
-void settle()
-{
-    tasks::userInitiated().waitForDone();
-    QTest::qWait(30);
-}
+void settle() { sol::test::finishStartedWork(); }
 
 TEST(ZipLookup, AnswersOnlyForAPlaceWithOneZip)
 {

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/WorkDone.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ protected:
         const QString id = idOf(QString::fromLatin1(name));
         // Notes and field edits share the pane's queue of writes.
         const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
-        QTest::qWait(30);
+        finishStartedWork();
         return done;
     }
     void type(const QString& text)

@@ -10,6 +10,7 @@
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/WorkDone.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -55,7 +56,7 @@ protected:
     bool settle()
     {
         const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
-        QTest::qWait(20);
+        finishStartedWork();
         return done;
     }
 

@@ -13,6 +13,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/WorkDone.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ protected:
     {
         const QString id = idOf(QString::fromLatin1(name));
         const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
-        QTest::qWait(20);
+        finishStartedWork();
         return done;
     }
 
@@ -127,7 +128,7 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveF
     book->failAt(1, "save");
     pressEdit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->editor()->errorMessage().has_value(); }, 5000));
-    QTest::qWait(20);
+    finishStartedWork();
 
     EXPECT_EQ(pane->inlineEditor(), editor.data());
     EXPECT_EQ(*editor->editor()->errorMessage(), "The disk is full.");

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -112,6 +113,30 @@ private:
     static inline QStringList* s_lines = nullptr;
     QStringList m_lines;
     QtMessageHandler m_previous;
+};
+
+// Keeps every worker of a pool busy while it lives, so work queued on the
+// pool meanwhile starts only once it is gone.
+class HeldPool
+{
+public:
+    explicit HeldPool(QThreadPool& pool) : m_workers(pool.maxThreadCount())
+    {
+        for (int i = 0; i < m_workers; ++i)
+            pool.start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        m_started.acquire(m_workers);
+    }
+    ~HeldPool() { m_release.release(m_workers); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+private:
+    int m_workers;
+    QSemaphore m_started;
+    QSemaphore m_release;
 };
 
 class PanePicturesTest : public AppFixture
@@ -372,9 +397,16 @@ TEST_F(PanePicturesTest, APosterFromAFileWritesTheAnchorAndCanBeRemoved)
 TEST_F(PanePicturesTest, APosterFileReadAfterThePaneMovedOnGoesToNobody)
 {
     showAnn();
-    auto import = pane->posterFileImported(pngFile("poster.png", Qt::darkGreen, 800, 600));
-    showBob(); // the file has not been read yet
+    const QString poster = pngFile("poster.png", Qt::darkGreen, 800, 600);
+    // The read waits behind the held workers until the pane shows Bob: on a
+    // busy machine it could otherwise end before the pane moves on, and then
+    // the poster rightly goes to Ann.
+    auto held = std::make_unique<HeldPool>(tasks::userInitiated());
+    auto import = pane->posterFileImported(poster);
+    pane->showPerson(*list().person(bob));
+    held.reset();
     tasks::waitFor(std::move(import));
+    ASSERT_TRUE(eventually([&] { return pane->shownCard().has_value(); }));
     EXPECT_FALSE(pane->posterError());
     EXPECT_TRUE(bobUntouched());
     EXPECT_FALSE(QFileInfo::exists(photosRoot));

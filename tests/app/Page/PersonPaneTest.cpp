@@ -7,8 +7,13 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/WorkDone.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -126,6 +131,66 @@ TEST_F(PersonPaneTest, AFormerPhoneLeavesCallDisabledAndMessageGoesToTheAddress)
     EXPECT_EQ(pane->page()->panels()[0]->rows()[0]->labelView()->text(), "ex-mobile");
 }
 
+TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
+{
+    const QString words = QStringLiteral("Wolfeschlegelsteinhausen Bergerdorffvoralternwarengewissenhaft "
+                                         "Schaferswessenschafewarenwohlgepflegeund Sorgfaltigkeitbeschutzen");
+    writeFile("home/long.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + words.toUtf8() + ";Hubert;;;\r\nFN:Hubert " +
+                                   words.toUtf8() + "\r\nNICKNAME:" + words.toUtf8() + "\r\nTITLE:" + words.toUtf8() +
+                                   "\r\nORG:" + words.toUtf8() + " Ltd\r\nEND:VCARD\r\n");
+    tasks::waitFor(list().load());
+    pane->resize(420, 900);
+    pane->show();
+    show(QStringLiteral("Hubert ") + words);
+    ASSERT_TRUE(waitForCard(QStringLiteral("Hubert ") + words));
+    ContactPageView* page = pane->page();
+
+    const struct
+    {
+        const char* name;
+        QLabel* label;
+        QString whole;
+        int lines;
+    } cases[] = {
+        {"name", page->nameLabel(), QStringLiteral("Hubert ") + words, 2},
+        {"nickname", page->nicknameLabel(), QStringLiteral("\u201C") + words + QStringLiteral("\u201D"), 1},
+        {"job", page->jobLabel(), words, 2},
+        {"organization", page->orgLabel(), words + QStringLiteral(" Ltd"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = c.label->text();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(shown.count(QLatin1Char('\n')), c.lines - 1);
+        EXPECT_LE(c.label->height(), c.label->fontMetrics().lineSpacing() * c.lines + 2);
+        // What is shown is the start of the whole text.
+        auto squeezed = [](QString t) {
+            return t.remove(QChar(0x2026)).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+        };
+        EXPECT_GT(squeezed(shown).size(), 10);
+        EXPECT_TRUE(squeezed(c.whole).startsWith(squeezed(shown)));
+        EXPECT_EQ(page->fullText(c.label), c.whole);
+    }
+
+    // Copy from the name's menu takes the whole name.
+    QLabel* name = page->nameLabel();
+    QContextMenuEvent menuClick(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
+    QCoreApplication::sendEvent(name, &menuClick);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Copy"))
+            action->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hubert ") + words);
+
+    // A name that fits is shown as it is.
+    show(QStringLiteral("Pat Park"));
+    ASSERT_TRUE(waitForCard(QStringLiteral("Pat Park")));
+    EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("Pat Park"));
+    EXPECT_EQ(page->jobLabel()->text(), QStringLiteral("Keeper"));
+}
+
 TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
 {
     QStringList namesShown;
@@ -134,7 +199,7 @@ TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
     show("Pat Park"); // its card load is now in flight
     show("Ex Young");
     ASSERT_TRUE(waitForCard("Ex Young"));
-    QTest::qWait(200); // let the first load and the sidecar steps end
+    finishStartedWork(); // the first load and the sidecar steps end
     EXPECT_EQ(pane->page()->nameLabel()->text(), "Ex Young");
     EXPECT_EQ(namesShown.last(), "Ex Young");
     // Never again once Ex Young was asked for, whenever Pat's load ended.
@@ -152,8 +217,7 @@ TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot
 {
     show("Pat Park");
     ASSERT_TRUE(waitForCard("Pat Park"));
-    QTest::qWait(200);
-    EXPECT_TRUE(pane->page()->extrasShown());
+    QTRY_VERIFY(pane->page()->extrasShown());
     show("Ex Young");
     EXPECT_FALSE(pane->page()->extrasShown());
     QTRY_VERIFY(pane->page()->extrasShown());

@@ -3,6 +3,7 @@
 // it opens.
 #include "SolContacts/Page/PhotosSection.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/WorkDone.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -256,7 +257,7 @@ TEST_F(PhotosSectionTest, ADropOnTheAddRowAddsWhatIsAPictureAndSaysNothingElse)
     QDropEvent nothing(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(section->addRow(), &nothing);
     EXPECT_TRUE(nothing.isAccepted());
-    QTest::qWait(200);
+    finishStartedWork();
     EXPECT_TRUE(section->items().isEmpty());
     EXPECT_FALSE(section->errorMessage());
 

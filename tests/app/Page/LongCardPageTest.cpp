@@ -1,0 +1,141 @@
+// A card with as many entries as the reader takes (10,000 e-mail addresses)
+// on the contact page: the page makes row views only near what is shown, so
+// their number stays small, yet every entry is reached by scrolling and by
+// the keyboard cursor, and an edit begun on one row outlives a scroll away.
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailActions.h"
+#include "tests/app/AppFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace sol::test {
+namespace {
+
+constexpr int written = 10000;
+// Views for a few screens of rows; far fewer than the entries.
+constexpr int fewViews = 300;
+
+class LongCardPageTest : public AppFixture
+{
+protected:
+    LongCardPageTest()
+    {
+        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Manny;;;\r\nFN:Manny Mails\r\n";
+        for (int i = 0; i < written; ++i)
+            bytes += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";
+        bytes += "END:VCARD\r\n";
+        writeFile("home/manny.vcf", bytes);
+        tasks::waitFor(list().load());
+        pane = std::make_unique<PersonPane>(list(), actions);
+        pane->resize(640, 800);
+        pane->show();
+        pane->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        pane->showPerson(*list().person(idOf(QStringLiteral("Manny Mails"))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && page()->rowCount() > 0; }, 20000));
+        entries = page()->rowCount();
+    }
+
+    ContactPageView* page() const { return pane->page(); }
+    QScrollBar* bar() const { return page()->scrollArea()->verticalScrollBar(); }
+    int views() const
+    {
+        int n = 0;
+        for (FieldPanel* panel : page()->panels())
+            n += int(panel->pool().size());
+        return n;
+    }
+    static QString address(int i) { return QStringLiteral("m%1@example.org").arg(i); }
+    // Whether the row is inside the part of the page on screen.
+    bool onScreen(const QWidget* row) const
+    {
+        const int y = row->mapTo(page()->document(), QPoint(0, 0)).y();
+        return y >= bar()->value() && y + row->height() <= bar()->value() + page()->scrollArea()->viewport()->height();
+    }
+    void focusPage()
+    {
+        QTest::mouseClick(page()->document(), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page()->hasFocus(); }, 5000));
+    }
+
+    DetailActions actions;
+    std::unique_ptr<PersonPane> pane;
+    int entries = 0;
+};
+
+TEST_F(LongCardPageTest, PageDownReachesTheLastEntryWithFewRowViews)
+{
+    ASSERT_GT(entries, written - 10) << "the reader keeps nearly all";
+    EXPECT_LT(views(), fewViews);
+    focusPage();
+    while (bar()->value() < bar()->maximum()) {
+        const int before = bar()->value();
+        QTest::keyClick(page(), Qt::Key_PageDown);
+        ASSERT_GT(bar()->value(), before);
+    }
+    const QList<FieldRow*> rows = page()->visibleRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last()->valueView()->text(), address(entries - 1));
+    EXPECT_TRUE(onScreen(rows.last()));
+    EXPECT_FALSE(rows.last()->isHidden());
+    EXPECT_LT(views(), fewViews);
+    // Every row shown now stands where its entry belongs, one below another.
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
+}
+
+TEST_F(LongCardPageTest, TheCursorMovesToTheLastEntryAndReturnEditsIt)
+{
+    focusPage();
+    QTest::keyClick(page(), Qt::Key_Down);
+    ASSERT_TRUE(page()->markedRow());
+    EXPECT_EQ(page()->markedRow()->valueView()->text(), address(1));
+
+    // Far down the list, as the window's keys put it there.
+    page()->setRowCursor(entries - 2);
+    page()->showCursor();
+    QTest::keyClick(page(), Qt::Key_Down);
+    QTest::keyClick(page(), Qt::Key_Down); // the last row stays marked
+    ASSERT_TRUE(page()->markedRow());
+    EXPECT_EQ(page()->rowCursor(), entries - 1);
+    EXPECT_EQ(page()->markedRow()->valueView()->text(), address(entries - 1));
+    EXPECT_TRUE(onScreen(page()->markedRow()));
+    EXPECT_LT(views(), fewViews);
+
+    QTest::keyClick(page(), Qt::Key_Return);
+    FieldRow* last = page()->markedRow();
+    ASSERT_TRUE(last->editor());
+    EXPECT_EQ(last->editor()->text(), address(entries - 1));
+    QTest::keyClick(last->editor(), Qt::Key_Escape);
+}
+
+TEST_F(LongCardPageTest, AnEditBegunOnARowOutlivesAScrollAwayAndBack)
+{
+    FieldRow* first = page()->visibleRows().first();
+    QTest::mouseDClick(first->valueView(), Qt::LeftButton, {}, first->valueView()->rect().center());
+    ASSERT_TRUE(first->editor());
+    QTest::keyClick(first->editor(), Qt::Key_End);
+    QTest::keyClicks(first->editor(), QStringLiteral("x"));
+
+    // The scroll bar dragged to the end and back, the editor keeping the keys.
+    bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(page()->visibleRows().last()->valueView()->text(), address(entries - 1));
+    EXPECT_LT(views(), fewViews);
+    bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+
+    FieldRow* again = page()->visibleRows().first();
+    EXPECT_EQ(again, first);
+    ASSERT_TRUE(again->editor());
+    EXPECT_EQ(again->editor()->text(), address(0) + QStringLiteral("x"));
+    QTest::keyClick(again->editor(), Qt::Key_Escape);
+}
+
+} // namespace
+} // namespace sol::test
