@@ -7,8 +7,12 @@
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoroTask>
-#include <QScopeGuard>
+#include <QCoreApplication>
 #include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -247,15 +251,55 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
     EXPECT_EQ(list.sections(), zip);
 }
 
+// Holds every thread of a pool until released, so work queued on it waits
+// for the test however fast or slow the machine is. The holders share their
+// semaphores, so a holder that starts late never touches a freed one.
+class PoolHold
+{
+public:
+    explicit PoolHold(QThreadPool& pool)
+        : m_threads(pool.maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            pool.start([entered = m_entered, gate = m_gate] {
+                entered->release();
+                gate->acquire();
+            });
+        // Work queued from here on finds no free thread.
+        m_held = m_entered->tryAcquire(m_threads, 60000);
+    }
+    ~PoolHold() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate->release(m_threads);
+    }
+
+private:
+    const int m_threads;
+    const std::shared_ptr<QSemaphore> m_entered = std::make_shared<QSemaphore>();
+    const std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_held = false;
+    bool m_released = false;
+};
+
+// Returns once everything queued on the pool so far has run and the
+// continuations it posted to this thread have had their turn.
+void drain(QThreadPool& pool)
+{
+    PoolHold hold(pool);
+    ASSERT_TRUE(hold.held());
+    hold.release();
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
 {
     // The background index is held up, so the orders asked for below are
     // missing from it.
-    QSemaphore gate;
-    const int threads = tasks::utility().maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        tasks::utility().start([&gate] { gate.acquire(); });
-    auto open = qScopeGuard([&] { gate.release(threads); });
+    PoolHold index(tasks::utility());
+    ASSERT_TRUE(index.held());
 
     // Large enough to be sorted off the GUI thread; the first names run
     // against the last names, so the two orders differ.
@@ -267,13 +311,18 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
     const QList<PeopleList::Section> byLastName = list.sections();
 
     // Until the sort is in, the list goes on showing what it showed, and a
-    // search typed meanwhile waits for it.
+    // search typed meanwhile waits for it. The sort is held too, so it
+    // cannot come in before the list is looked at.
     log.clear();
-    list.setSortOrder(O::firstName);
-    EXPECT_TRUE(list.sortUnderWay());
-    EXPECT_EQ(list.sections(), byLastName);
-    list.setSearchText("G29");
-    EXPECT_EQ(list.sections(), byLastName);
+    {
+        PoolHold sorting(tasks::userInitiated());
+        ASSERT_TRUE(sorting.held());
+        list.setSortOrder(O::firstName);
+        EXPECT_TRUE(list.sortUnderWay());
+        EXPECT_EQ(list.sections(), byLastName);
+        list.setSearchText("G29");
+        EXPECT_EQ(list.sections(), byLastName);
+    }
     ASSERT_TRUE(test::waitUntil([&] { return !list.sortUnderWay(); }, 20000));
     EXPECT_EQ(log.starting("sort firstName: 3000 people in ").size(), 1);
     ASSERT_EQ(list.sections().size(), 1);
@@ -286,21 +335,25 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
     // New people while a sort is under way: its result is for the old ones
     // and is dropped; the list shows the order of the new people.
     list.setSearchText(QString());
-    list.setSortOrder(O::completeness);
-    ASSERT_TRUE(list.sortUnderWay());
-    many.append(rec("late", "Aaron", "Zed"));
-    list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
-    EXPECT_FALSE(list.sortUnderWay()) << "the new people were sorted in the order shown as they were grouped";
+    {
+        PoolHold sorting(tasks::userInitiated());
+        ASSERT_TRUE(sorting.held());
+        list.setSortOrder(O::completeness);
+        ASSERT_TRUE(list.sortUnderWay());
+        many.append(rec("late", "Aaron", "Zed"));
+        list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
+        EXPECT_FALSE(list.sortUnderWay()) << "the new people were sorted in the order shown as they were grouped";
+    }
     const QList<PeopleList::Section> expected = PeopleList::sections(list.people(), O::completeness);
     EXPECT_EQ(list.sections(), expected);
     const auto held = list.index().value(O::completeness).constData();
-    test::waitUntil([] { return false; }, 300);
+    // The dropped sort has run and its result came back to the list.
+    drain(tasks::userInitiated());
     EXPECT_EQ(list.index().value(O::completeness).constData(), held);
     EXPECT_EQ(list.sections(), expected);
     EXPECT_EQ(log.starting("sort completeness: ").size(), 0);
 
-    open.dismiss();
-    gate.release(threads);
+    index.release();
     ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
     EXPECT_EQ(list.sections(), expected);
     EXPECT_EQ(list.people().size(), 3001);

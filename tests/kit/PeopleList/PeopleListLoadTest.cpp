@@ -5,6 +5,7 @@
 
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <gtest/gtest.h>
 
@@ -323,9 +324,12 @@ TEST_F(LoadTest, StoreNoticesInABurstCauseOneLoad)
     list.startWatching();
     EXPECT_EQ(book->notices(), notices); // the second call did nothing
 
+    // The notices come one event-loop turn apart with no pause between
+    // them: a pause, stretched on a busy machine, could outlast the quiet
+    // wait and split the burst.
     for (int i = 0; i < 30; ++i) {
         emit notices->changed();
-        sol::test::waitUntil([] { return false; }, 5);
+        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(sol::test::waitUntil([&] { return !log.starting("store changed: ").isEmpty(); }));
     EXPECT_EQ(log.starting("store changed: "), QStringList{"store changed: 30 notices"});
