@@ -5,8 +5,8 @@
 // 100 ms uncached, no stall over 50 ms. Then cards with 1,000 and 10,000
 // e-mail addresses: the longest stall from choosing one to its page shown
 // and while scrolling to its end, the row views the page made and the memory
-// it took. Goals: no stall over 100 ms, a few dozen row views whatever the
-// card holds.
+// it took. Goals: no stall over 100 ms, the same number of row views
+// whatever the card holds.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(stepStall));
     for (const BigRun& run : big)
         std::printf("  a card of %d e-mails: shown in %.0f ms, longest GUI stall %lld ms while shown and %lld ms "
-                    "scrolling to its end%s (goal < 100); %d row views (goal: a few dozen), +%.1f MB\n",
+                    "scrolling to its end%s (goal < 100); %d row views (goal: as many for any card), +%.1f MB\n",
                     run.entries, run.showMs, static_cast<long long>(run.showStall),
                     static_cast<long long>(run.scrollStall), run.reachedEnd ? "" : " (END NOT REACHED)",
                     run.rowViews, double(run.rssKiB) / 1024.0);

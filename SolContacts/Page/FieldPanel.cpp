@@ -204,7 +204,8 @@ int FieldRow::heightOf(const PanelRow& row, int width)
     const QFontMetrics fm(fonts::ofSize(13));
     // Most values are one short line; measuring their width is much cheaper
     // than laying them out, which counts with thousands of entries.
-    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) < m)
+    if (!text.contains(QLatin1Char('\n')) &&
+        (qsizetype(fm.maxWidth()) * text.size() < m || fm.horizontalAdvance(text) < m))
         return std::max(20, fm.height());
     return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, text).height());
 }
