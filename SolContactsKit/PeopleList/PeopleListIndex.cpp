@@ -65,15 +65,21 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
     }
     self->m_indexDone = generation;
     bool added = false;
+    bool shownAdded = false;
     for (auto it = computed.cbegin(); it != computed.cend(); ++it) {
         if (!self->m_index.contains(it.key())) {
             self->m_index.insert(it.key(), it.value());
             added = true;
+            shownAdded = shownAdded || it.key() == self->m_sortOrder;
         }
     }
     if (added)
         emit self->indexChanged();
     self->m_log.log(QStringLiteral("index: %1 sorts in %2 ms").arg(computed.size()).arg(millisSince(started)));
+    // The order shown may still be waiting on a sort of its own: the index
+    // brought it first, so it is shown now rather than when that sort lands.
+    if (shownAdded)
+        self->rebuild();
 }
 
 } // namespace sol
