@@ -14,6 +14,7 @@
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -155,7 +156,7 @@ int figures(int n)
         shown->repaint();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         probe.stop();
-        if (done && shown->valueView()->text() == number)
+        if (done && cardtext::valueOf(shown->valueView()) == number)
             edits.append(ms);
         else
             ++failed;

@@ -2,6 +2,7 @@
 
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/Error.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
@@ -163,7 +164,8 @@ QList<ContactDraft::Field> ContactEditor::workEntries() const
 
 QString ContactEditor::jobQuestion() const
 {
-    return QStringLiteral("Keep %1 as a previous job?").arg(m_original ? m_original->organization : QString());
+    return QStringLiteral("Keep %1 as a previous job?")
+        .arg(cardtext::shown(m_original ? m_original->organization : QString()));
 }
 
 void ContactEditor::askOrSave()

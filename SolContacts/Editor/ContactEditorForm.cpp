@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -245,7 +246,8 @@ void ContactEditorForm::refreshNote()
                 [this, edit = m_noteEditor] { m_editor->setNote(edit->toPlainText()); });
         layout->addWidget(m_noteEditor);
     } else if (m_editor->noteError()) {
-        m_noteError = new QLabel(*m_editor->noteError());
+        m_noteError = new QLabel;
+        cardtext::setPlain(m_noteError, *m_editor->noteError());
         m_noteError->setWordWrap(true);
         m_noteError->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(m_noteError);

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QHBoxLayout>
@@ -68,10 +69,11 @@ void EditorPrompts::showJobQuestion()
     auto* box = new QMessageBox(m_over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(m_editor->jobQuestion());
+    box->setWindowTitle(cardtext::windowTitle(m_editor->jobQuestion()));
     box->setText(m_editor->jobQuestion());
     box->setInformativeText(
         QStringLiteral("It goes under Previously on the contact, and searching for it still finds them."));
+    cardtext::makePlain(box);
     QPushButton* keep = box->addButton(QStringLiteral("Keep as Previous Job"), QMessageBox::AcceptRole);
     QPushButton* mark = nullptr;
     if (!m_editor->workEntries().isEmpty())
@@ -152,6 +154,7 @@ void EditorPrompts::showError()
     box->setWindowTitle(QStringLiteral("Couldn't Save"));
     box->setText(QStringLiteral("Couldn't Save"));
     box->setInformativeText(*message);
+    cardtext::makePlain(box);
     box->addButton(QMessageBox::Ok);
     std::weak_ptr<ContactEditor> weak = m_editor;
     connect(box, &QMessageBox::finished, this, [weak] {
@@ -293,9 +296,9 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
 
 void InlineContactEditor::refresh()
 {
-    const QString heading = QStringLiteral("Editing %1").arg(m_editor->name());
-    m_heading->setText(heading);
-    m_heading->setToolTip(heading);
+    const QString heading = QStringLiteral("Editing %1").arg(cardtext::shown(m_editor->name()));
+    cardtext::setPlain(m_heading, heading);
+    m_heading->setToolTip(cardtext::toolTip(heading));
     m_progress->setVisible(m_editor->saving());
     m_save->setEnabled(m_editor->canSave());
 }

@@ -1,5 +1,6 @@
 #include "SolContacts/Editor/LabelMenu.h"
 
+#include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
@@ -54,8 +55,10 @@ void LabelMenu::pick(const QString& label)
 
 void LabelMenu::rebuild()
 {
-    setText(ContactDraft::labelName(m_label));
-    setToolTip(ContactDraft::labelName(m_label));
+    // The label may be the card's own words, shown as they are.
+    const QString shown = cardtext::shown(ContactDraft::labelName(m_label));
+    setText(cardtext::menuText(shown));
+    setToolTip(cardtext::toolTip(shown));
     // A former label reads faint; a current one in the accent colour.
     const bool former = ExLabel::isFormer(m_label);
     QPalette pal = palette();
@@ -67,7 +70,7 @@ void LabelMenu::rebuild()
     // The actions are owned by the menu; menu->clear() deletes them.
     m_menu->clear();
     for (const QString& choice : m_choices) {
-        QAction* item = m_menu->addAction(ContactDraft::labelName(choice));
+        QAction* item = m_menu->addAction(cardtext::menuText(ContactDraft::labelName(choice)));
         item->setData(choice);
         connect(item, &QAction::triggered, this, [this, choice] { pick(choice); });
     }
@@ -75,7 +78,7 @@ void LabelMenu::rebuild()
         // The entry's own label, shown so that it can be seen among the
         // standard ones; choosing it changes nothing.
         m_menu->addSeparator();
-        m_menu->addAction(ContactDraft::labelName(m_label))->setData(m_label);
+        m_menu->addAction(cardtext::menuText(shown))->setData(m_label);
     }
     m_menu->addSeparator();
     if (former) {
@@ -84,7 +87,9 @@ void LabelMenu::rebuild()
                 [this, restored] { pick(restored); });
     } else {
         const QString exLabel = ExLabel::former(m_label);
-        connect(m_menu->addAction(QStringLiteral("Mark as Former (%1)").arg(exLabel)), &QAction::triggered, this,
+        connect(m_menu->addAction(cardtext::menuText(
+                    QStringLiteral("Mark as Former (%1)").arg(cardtext::shown(ContactDraft::labelName(exLabel))))),
+                &QAction::triggered, this,
                 [this, exLabel] { pick(exLabel); });
     }
     adjustSize();

@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/ServiceLogo.h"
+#include "SolContacts/Shell/CardText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -179,7 +180,8 @@ void LinksEditorSection::rebuild()
             connect(menu, &QMenu::aboutToShow, this, [this, menu, id, handle = r.handle] {
                 menu->clear();
                 for (const QString& number : phoneNumbers(m_editor->draft()))
-                    connect(menu->addAction(number), &QAction::triggered, this, [this, id, number, handle] {
+                    connect(menu->addAction(cardtext::menuText(cardtext::shown(number, cardtext::Kind::address))),
+                            &QAction::triggered, this, [this, id, number, handle] {
                         if (LinkedAccount* l = link(id))
                             l->handle = number;
                         handle->setText(number);

@@ -3,6 +3,7 @@
 #include "Platform/Error.h"
 #include "SolContacts/Merge/CheckRow.h"
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -99,10 +100,12 @@ void AccountsSection::run(std::function<QCoro::Task<void>()> action)
 void AccountsSection::askRemove(const QString& accountID, const QString& name)
 {
     m_confirmRemove = accountID;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove from %1?").arg(name),
-                                QStringLiteral("Remove from %1?").arg(name), QMessageBox::Cancel, this);
+    const QString question = QStringLiteral("Remove from %1?").arg(cardtext::shown(name));
+    auto* box = new QMessageBox(QMessageBox::Warning, cardtext::windowTitle(question), question, QMessageBox::Cancel,
+                                this);
     box->setInformativeText(
         QStringLiteral("This person's card in that account is deleted. They stay in your other accounts."));
+    cardtext::makePlain(box);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

@@ -1,6 +1,7 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -116,7 +117,7 @@ public:
         p->setFont(headingFont);
         p->setPen(option.palette.color(QPalette::Text));
         const int nameRoom = std::max(0, right - r.left() - countWidth - 12);
-        const QString name = heading.elidedText(row.name, Qt::ElideRight, nameRoom);
+        const QString name = cardtext::shown(heading.elidedText(row.name, Qt::ElideRight, nameRoom));
         p->drawText(QRect(r.left(), r.top(), nameRoom, heading.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
         p->setPen(secondary);
         p->drawText(QRect(r.left() + heading.horizontalAdvance(name) + 6, r.top(), countWidth + 4, heading.height()),
@@ -262,9 +263,12 @@ QString DuplicatesView::membersLine(PeopleList& list, const DuplicateGroup& grou
 {
     QStringList parts;
     for (const Person& p : group.people) {
-        const QStringList accounts = list.accountNames(p);
-        parts << (accounts.isEmpty() ? p.displayName()
-                                     : p.displayName() + QStringLiteral(" (") + accounts.join(QStringLiteral(", "))
+        QStringList accounts;
+        for (const QString& account : list.accountNames(p))
+            accounts << cardtext::shown(account);
+        const QString name = cardtext::shown(p.displayName());
+        parts << (accounts.isEmpty() ? name
+                                     : name + QStringLiteral(" (") + accounts.join(QStringLiteral(", "))
                                            + QLatin1Char(')'));
     }
     return parts.join(QStringLiteral(" \u00B7 "));

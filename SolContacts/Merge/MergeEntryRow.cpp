@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Merge/CheckRow.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(m_full);
+        setToolTip(cardtext::toolTip(m_full));
         setMinimumWidth(40);
         setText(m_full);
     }
@@ -85,7 +86,8 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     });
     row->addWidget(m_labelButton);
 
-    m_value = new ElidedLabel(value);
+    m_value = new ElidedLabel(cardtext::shown(
+        value, list == MergeModel::EntryList::addresses ? cardtext::Kind::words : cardtext::Kind::address));
     QFont f = m_value->font();
     f.setStrikeOut(!kept);
     m_value->setFont(f);
@@ -203,7 +205,7 @@ QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& servi
     name->setForegroundRole(QPalette::PlaceholderText);
     name->setFixedWidth(80);
     layout->addWidget(name);
-    auto* value = new QLabel(handle);
+    auto* value = new QLabel(cardtext::shown(handle));
     value->setTextFormat(Qt::PlainText);
     layout->addWidget(value, 1);
     MergeModel* m = &model;

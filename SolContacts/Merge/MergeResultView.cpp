@@ -2,6 +2,7 @@
 
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeForm.h"
+#include "SolContacts/Shell/CardText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -347,7 +348,7 @@ void MergeResultView::refreshPickMenus()
             QTimer::singleShot(0, this, [model, f, value] { if (model) model->setField(f, value); });
         };
         for (const QString& choice : choices)
-            menu->addAction(choice, this, [set, choice] { set(choice); });
+            menu->addAction(cardtext::menuText(cardtext::shown(choice)), this, [set, choice] { set(choice); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("None"), this, [set] { set(QString()); });
     }

@@ -1,6 +1,7 @@
 #include "SolContacts/Merge/PickedView.h"
 
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -70,8 +71,12 @@ QList<Person> PickedView::people() const
 QStringList PickedView::lines() const
 {
     QStringList out;
-    for (const Person& p : people())
-        out << p.displayName() + QStringLiteral("  \u00B7  ") + m_list.accountNames(p).join(QStringLiteral(", "));
+    for (const Person& p : people()) {
+        QStringList accounts;
+        for (const QString& account : m_list.accountNames(p))
+            accounts << cardtext::shown(account);
+        out << cardtext::shown(p.displayName()) + QStringLiteral("  \u00B7  ") + accounts.join(QStringLiteral(", "));
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
 
@@ -239,12 +240,13 @@ void ContactPageView::configure(const ContactPage& page)
                  person.displayName());
 
     const QString fullName = card ? card->fullName() : QString();
-    m_name->setText(fullName.isEmpty() ? person.displayName() : fullName);
-    m_nickname->setText(card && !card->nickname.isEmpty() ? QStringLiteral("\u201C%1\u201D").arg(card->nickname)
-                                                          : QString());
-    m_phonetic->setText(card ? card->phoneticName : QString());
-    m_job->setText(card ? card->workLine() : person.jobTitle());
-    m_org->setText(person.organization() == person.displayName() ? QString() : person.organization());
+    cardtext::setValue(m_name, fullName.isEmpty() ? person.displayName() : fullName);
+    cardtext::setValue(m_nickname, card ? card->nickname : QString());
+    if (!m_nickname->text().isEmpty())
+        m_nickname->setText(QStringLiteral("\u201C%1\u201D").arg(m_nickname->text()));
+    cardtext::setValue(m_phonetic, card ? card->phoneticName : QString());
+    cardtext::setValue(m_job, card ? card->workLine() : person.jobTitle());
+    cardtext::setValue(m_org, person.organization() == person.displayName() ? QString() : person.organization());
     setColor(m_name, m_onPoster ? QColor(Qt::white) : plain.color(QPalette::WindowText));
     const QColor secondary =
         m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
@@ -571,8 +573,8 @@ bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
             if (weak)
                 send(names, weak);
         });
-        menu->addAction(QStringLiteral("Copy"), this, [this, weak] {
-            QApplication::clipboard()->setText(weak ? fullText(weak) : QString());
+        menu->addAction(QStringLiteral("Copy"), this, [weak] {
+            QApplication::clipboard()->setText(weak ? cardtext::valueOf(weak) : QString());
         });
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;

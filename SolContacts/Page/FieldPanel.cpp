@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/Icons.h"
 
@@ -30,6 +31,13 @@
 namespace sol {
 
 namespace {
+
+// E-mail and web addresses are shown in the order they are used; postal
+// addresses and dates read as words.
+cardtext::Kind valueKind(std::optional<FieldKind> kind)
+{
+    return kind == FieldKind::email || kind == FieldKind::url ? cardtext::Kind::address : cardtext::Kind::words;
+}
 
 void setTextColor(QLabel* label, const QColor& color)
 {
@@ -122,8 +130,8 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
     m_value->setCursor(Qt::IBeamCursor);
     switch (row.type) {
     case PanelRow::Type::phone: {
-        m_label->setText(row.item.label.isEmpty() ? QStringLiteral("phone") : row.item.label);
-        m_value->setText(row.item.value);
+        cardtext::setValue(m_label, row.item.label.isEmpty() ? QStringLiteral("phone") : row.item.label);
+        cardtext::setValue(m_value, row.item.value, cardtext::Kind::address);
         const QString digits = page::phoneDigits(row.item.value);
         const QString schemes[] = {QStringLiteral("tel"), QStringLiteral("sms"), QStringLiteral("facetime")};
         for (int i = 0; i < 3; ++i) {
@@ -135,7 +143,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
     }
     case PanelRow::Type::link: {
         m_label->setText(displayName(row.link.service));
-        m_value->setText(row.link.cleanHandle());
+        cardtext::setValue(m_value, row.link.cleanHandle());
         const QColor tint = m_onPoster ? QColor(Qt::white)
                                        : brandColor(row.link.service).value_or(palette().color(QPalette::WindowText));
         m_logo->setPixmap(serviceLogoPixmap(row.link.service, 18, tint, devicePixelRatioF()));
@@ -144,8 +152,8 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         break;
     }
     case PanelRow::Type::text:
-        m_label->setText(row.item.label);
-        m_value->setText(row.item.value);
+        cardtext::setValue(m_label, row.item.label);
+        cardtext::setValue(m_value, row.item.value, valueKind(kind));
         m_url = row.url;
         if (m_url) {
             setTextColor(m_value, m_onPoster ? QColor(0x9F, 0xC8, 0xFF) : palette().color(QPalette::Link));
@@ -373,7 +381,7 @@ void FieldRow::finishEditing(bool commit)
         return;
     }
     // Shown at once; the reload after the write confirms it.
-    m_value->setText(text);
+    cardtext::setValue(m_value, text, valueKind(m_kind));
     m_row->item.value = text;
     send(FieldEdit{FieldEdit::Value{*m_kind, id, text}});
 }
@@ -410,7 +418,7 @@ void FieldRow::fieldMenu(QMenu* menu)
         if (!labels.isEmpty()) {
             QMenu* sub = menu->addMenu(QStringLiteral("Label"));
             for (const QString& label : labels) {
-                QAction* a = sub->addAction(ContactDraft::labelName(label), this, [self, kind, id, label] {
+                QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this, [self, kind, id, label] {
                     if (self)
                         self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
                 });
@@ -428,8 +436,9 @@ void FieldRow::fieldMenu(QMenu* menu)
                     self->send(FieldEdit{FieldEdit::Former{false, id}});
             });
         else
-            menu->addAction(QStringLiteral("Mark as Former (ex-%1)")
-                                .arg(item.label.isEmpty() ? ExLabel::fallback : item.label),
+            menu->addAction(cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
+                                                   .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback
+                                                                                             : item.label))),
                             this, [self, id] {
                                 if (self)
                                     self->send(FieldEdit{FieldEdit::Former{true, id}});

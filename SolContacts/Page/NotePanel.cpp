@@ -1,6 +1,7 @@
 #include "SolContacts/Page/NotePanel.h"
 
 #include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -215,7 +216,7 @@ void NotePanel::refresh()
     m_loading->setVisible(!m_saved && !m_failed);
     m_editor->setVisible(m_saved.has_value());
     m_failedLabel->setVisible(m_failed.has_value());
-    m_failedLabel->setText(m_failed.value_or(QString()));
+    cardtext::setPlain(m_failedLabel, m_failed.value_or(QString()));
     m_progress->setVisible(saving());
     const bool buttons = !saving() && isDirty();
     m_revert->setVisible(buttons);

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -33,6 +34,7 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), deleteQuestion(del->kind), QMessageBox::NoButton,
                                     m_window ? m_window->window() : nullptr);
         box->setInformativeText(QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
+        cardtext::makePlain(box);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);

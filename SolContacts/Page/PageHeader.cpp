@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "SolContactsKit/Tasks.h"
@@ -146,7 +147,8 @@ void LinkCapsule::configure(const LinkedAccount& link, bool onPoster)
     m_link = link;
     m_onPoster = onPoster;
     setText(QLatin1Char(' ') + displayName(link.service));
-    setToolTip(QStringLiteral("Open %1 in %2").arg(link.cleanHandle(), displayName(link.service)));
+    setToolTip(cardtext::toolTip(
+        QStringLiteral("Open %1 in %2").arg(cardtext::shown(link.cleanHandle()), displayName(link.service))));
     setFont(fonts::ofSize(13, QFont::Medium));
     m_fittingWidth = QFontMetrics(font()).horizontalAdvance(text()) + 16 + 28;
     update();

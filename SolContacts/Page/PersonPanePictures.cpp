@@ -5,6 +5,7 @@
 
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PhotosSection.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -127,6 +128,7 @@ void PersonPane::setPosterError(const std::optional<QString>& message)
         }
         m_photoAlert->setText(QStringLiteral("Couldn't Change the Photo"));
         m_photoAlert->setInformativeText(*message);
+        cardtext::makePlain(m_photoAlert);
         if (!m_photoAlert->isVisible())
             m_photoAlert->open();
     } else if (m_photoAlert && m_photoAlert->isVisible()) {

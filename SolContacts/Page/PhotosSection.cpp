@@ -3,6 +3,7 @@
 #include "SolContacts/Merge/Panel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoDrop.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -205,7 +206,7 @@ void PhotosSection::refresh()
     if (m_grid) {
         m_grid->setItems(m_items);
         if (m_person)
-            m_grid->setWindowTitle(m_person->displayName());
+            m_grid->setWindowTitle(cardtext::windowTitle(cardtext::shown(m_person->displayName())));
     }
 }
 
@@ -213,7 +214,7 @@ void PhotosSection::openGrid()
 {
     if (!m_grid) {
         m_grid = new PhotoGrid(
-            m_person ? m_person->displayName() : QString(), [this](const PhotoItem& item) { setViewing(item); },
+            cardtext::windowTitle(cardtext::shown(m_person ? m_person->displayName() : QString())), [this](const PhotoItem& item) { setViewing(item); },
             [this](const PhotoItem& item) {
                 tasks::detach(deletePhoto(item), PersonPane::pageLog(), QStringLiteral("delete photo"));
             },
@@ -280,6 +281,7 @@ void PhotosSection::showError(const QString& title, const QString& message)
     m_alert->setWindowTitle(title);
     m_alert->setText(title);
     m_alert->setInformativeText(message);
+    cardtext::makePlain(m_alert);
     if (!m_alert->isVisible())
         m_alert->open();
 }

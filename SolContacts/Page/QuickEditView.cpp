@@ -3,6 +3,7 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -215,7 +216,7 @@ void QuickEditView::refresh()
 {
     m_busy->setVisible(!m_draft);
     m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    cardtext::setPlain(m_errorLabel, m_error.value_or(QString()));
     m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
     m_save->setEnabled(m_draft && !m_saving);
 }

@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/HeadingsColumn.h"
 
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -43,7 +44,8 @@ public:
         painter->setPen(ink);
         const QRectF text = rect.adjusted(6, 0, -6 - countWidth - 4, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+                          cardtext::shown(metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                             text.width())));
         painter->restore();
     }
 };
@@ -91,7 +93,7 @@ void HeadingsColumn::rebuild()
         auto* item = new QListWidgetItem(title, this);
         item->setData(keyRole, key);
         item->setData(countRole, QString::number(count));
-        item->setToolTip(title);
+        item->setToolTip(cardtext::toolTip(title));
     };
     add(QStringLiteral("All"), allKey, all);
     for (const PeopleList::Heading& heading : m_list.headings())

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/CloudBanner.h"
@@ -278,7 +279,7 @@ QString MainWindow::headerText() const
 
 void MainWindow::refreshTitle()
 {
-    setWindowTitle(listTitle());
+    setWindowTitle(cardtext::windowTitle(listTitle()));
     m_header->setText(headerText());
 }
 
@@ -469,6 +470,7 @@ void MainWindow::refreshActionError()
     }
     m_errorBox->setText(QStringLiteral("Couldn't Do That"));
     m_errorBox->setInformativeText(*error);
+    cardtext::makePlain(m_errorBox);
     if (!m_errorBox->isVisible())
         m_errorBox->open();
 }

@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/PeopleTable.h"
 
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleTableDelegate.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
@@ -303,7 +304,7 @@ void PeopleTable::startDrag(Qt::DropActions supportedActions)
         p.setBrush(palette().color(QPalette::Highlight));
         p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), size.height() / 2.0, size.height() / 2.0);
         p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, metrics.elidedText(label, Qt::ElideRight, 240));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, cardtext::shown(metrics.elidedText(label, Qt::ElideRight, 240)));
     }
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(-8, -8));

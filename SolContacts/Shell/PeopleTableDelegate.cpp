@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/CircleStyle.h"
 #include "SolContacts/Shell/Avatar.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/RowThumbnails.h"
@@ -55,7 +56,8 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, palette.color(QPalette::Base));
         painter->setFont(fonts::ofSize(11, QFont::DemiBold));
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, *row.header);
+        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          cardtext::shown(*row.header));
         painter->restore();
         return;
     }
@@ -85,13 +87,13 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(text);
     const QFontMetricsF nameMetrics(nameFont);
     painter->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(person.displayName(), Qt::ElideRight, l.name.width()));
+                      cardtext::shown(nameMetrics.elidedText(person.displayName(), Qt::ElideRight, l.name.width())));
     if (!detail.isEmpty()) {
         QFont detailFont = fonts::ofSize(11);
         painter->setFont(detailFont);
         painter->setPen(secondary);
         painter->drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(detailFont).elidedText(detail, Qt::ElideRight, l.detail.width()));
+                          cardtext::shown(QFontMetricsF(detailFont).elidedText(detail, Qt::ElideRight, l.detail.width())));
     }
     painter->restore();
 }

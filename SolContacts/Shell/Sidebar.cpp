@@ -1,6 +1,7 @@
 #include "SolContacts/Shell/Sidebar.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ContactsWordmark.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
@@ -360,14 +361,16 @@ void Sidebar::moveOrCopy(const QStringList& ids, const QString& accountID, const
         run();
         return;
     }
-    const QString question = ids.size() == 1 ? QStringLiteral("Move this person to %1?").arg(accountName)
-                                             : QStringLiteral("Move %1 people to %2?").arg(ids.size()).arg(accountName);
+    const QString account = cardtext::shown(accountName);
+    const QString question = ids.size() == 1 ? QStringLiteral("Move this person to %1?").arg(account)
+                                             : QStringLiteral("Move %1 people to %2?").arg(ids.size()).arg(account);
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Move"), question, QMessageBox::NoButton, this);
     box->setInformativeText(QStringLiteral("They'll be only in %1, with everything from their other cards, notes "
                                            "included. Their cards in other accounts go to the Trash, so you can "
                                            "restore them.\n\nTo add a copy and leave them where they are, hold Alt "
                                            "or Ctrl while you drag.")
-                                .arg(accountName));
+                                .arg(account));
+    cardtext::makePlain(box);
     QPushButton* move = box->addButton(QStringLiteral("Move"), QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(move);

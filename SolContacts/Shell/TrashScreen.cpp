@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/TrashScreen.h"
 
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
@@ -73,7 +74,10 @@ QString TrashScreen::relative(const QDateTime& when, const QDateTime& now)
 
 QString TrashScreen::secondLine(const TrashItem& item, const QDateTime& now)
 {
-    return item.accounts.join(QStringLiteral(", ")) + QStringLiteral(" \u00B7 deleted ") + relative(item.deletedAt, now);
+    QStringList accounts;
+    for (const QString& account : item.accounts)
+        accounts << cardtext::shown(account);
+    return accounts.join(QStringLiteral(", ")) + QStringLiteral(" \u00B7 deleted ") + relative(item.deletedAt, now);
 }
 
 TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
@@ -329,7 +333,7 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item)
     row->setContentsMargins(12, 4, 12, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(item.name);
+    auto* name = new QLabel(cardtext::shown(item.name));
     name->setTextFormat(Qt::PlainText);
     auto* second = new QLabel(secondLine(item, QDateTime::currentDateTimeUtc()));
     second->setTextFormat(Qt::PlainText);

@@ -49,4 +49,101 @@ QStringView trimmedSpaces(QStringView s)
     return s.mid(begin, end - begin);
 }
 
+bool isBidiControl(char32_t c)
+{
+    switch (c) {
+    case U'\u061C': // Arabic letter mark
+    case U'\u200E': // left-to-right mark
+    case U'\u200F': // right-to-left mark
+        return true;
+    default:
+        // Embeddings, overrides and their end (202A to 202E); isolates and
+        // their end (2066 to 2069).
+        return (c >= U'\u202A' && c <= U'\u202E') || (c >= U'\u2066' && c <= U'\u2069');
+    }
+}
+
+QString withoutBidiControls(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!isBidiControl(c.unicode()))
+            out.append(c);
+    return out;
+}
+
+namespace {
+
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kLeftToRightIsolate(0x2066);
+constexpr QChar kLeftToRightOverride(0x202D);
+constexpr QChar kPopDirectionalFormatting(0x202C);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+// A paragraph separator ends every isolate, so each line is wrapped alone.
+bool endsParagraph(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || (u >= 0x1C && u <= 0x1E) || u == 0x85 || u == 0x2029;
+}
+
+template<typename Wrap>
+QString eachLine(QStringView s, Wrap&& wrap)
+{
+    QString out;
+    out.reserve(s.size() + 4);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && !endsParagraph(s[i]))
+            continue;
+        // An empty line stays empty, so an empty value still reads as one.
+        if (i > start)
+            wrap(out, s.mid(start, i - start));
+        if (i < s.size())
+            out.append(s[i]);
+        start = i + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+QString isolated(QStringView s)
+{
+    return eachLine(s, [](QString& out, QStringView line) {
+        out.append(kFirstStrongIsolate);
+        // A stray end of isolate would close ours early and let the rest
+        // steer what follows; an isolate left open would take our end as its
+        // own. Drop the first, close the second.
+        int open = 0;
+        for (QChar c : line) {
+            const char16_t u = c.unicode();
+            if (u >= 0x2066 && u <= 0x2068) {
+                ++open;
+            } else if (u == 0x2069) {
+                if (open == 0)
+                    continue;
+                --open;
+            }
+            out.append(c);
+        }
+        out.append(QString(open, kPopDirectionalIsolate));
+        out.append(kPopDirectionalIsolate);
+    });
+}
+
+QString inStoredOrder(QStringView s)
+{
+    return eachLine(s, [](QString& out, QStringView line) {
+        out.append(kLeftToRightIsolate);
+        out.append(kLeftToRightOverride);
+        for (QChar c : line)
+            if (!isBidiControl(c.unicode()))
+                out.append(c);
+        out.append(kPopDirectionalFormatting);
+        out.append(kPopDirectionalIsolate);
+    });
+}
+
 } // namespace sol::text

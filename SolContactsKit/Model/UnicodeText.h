@@ -20,6 +20,20 @@ QString numerals(QStringView s);
 // The text with space separators and tabs removed from both ends.
 QStringView trimmedSpaces(QStringView s);
 
+// The invisible marks that steer the direction of text: the implicit marks,
+// embeddings, overrides, isolates and their ends.
+bool isBidiControl(char32_t c);
+// The text with every direction control removed.
+QString withoutBidiControls(QStringView s);
+// The text as first-strong isolates, one a line, whose controls are balanced:
+// however its direction runs, it cannot reorder the text around it. The
+// text's own controls stay, so a name written with them still reads as meant.
+QString isolated(QStringView s);
+// The text with its direction controls dropped, each line forced to run left
+// to right in an isolate of its own: every character shows in the order it is
+// stored, as phone numbers, e-mail and web addresses are used.
+QString inStoredOrder(QStringView s);
+
 // Calls f(codePoint, start, length) for each code point of s; an unpaired
 // surrogate is passed on as it is.
 template<typename F>

@@ -74,7 +74,7 @@ TEST_F(ContactEditorTest, CompanyChangeAsksOnlyWhenTheTrimmedCompanyDiffers)
         editor->askOrSave();
         EXPECT_EQ(editor->askAboutJob(), c.asks);
         if (c.asks) {
-            EXPECT_EQ(editor->jobQuestion(), QStringLiteral("Keep Acme as a previous job?"));
+            EXPECT_EQ(editor->jobQuestion(), QStringLiteral("Keep \u2068Acme\u2069 as a previous job?"));
             EXPECT_FALSE(editor->saving()); // nothing is written before the answer
             editor->setAskAboutJob(false);  // "Cancel"
             EXPECT_EQ(companyOnCard(list(), idOf(QStringLiteral("Ada Ames"))), QStringLiteral("Acme"));
@@ -102,7 +102,7 @@ TEST_F(ContactEditorTest, KeepAndMarkMakesTheCardsWorkEntriesFormerAndFindsThePe
     frame.saveButton()->click();
     QMessageBox* question = frame.prompts()->jobQuestion();
     ASSERT_TRUE(question);
-    EXPECT_EQ(question->text(), QStringLiteral("Keep Acme as a previous job?"));
+    EXPECT_EQ(question->text(), QStringLiteral("Keep \u2068Acme\u2069 as a previous job?"));
     QPushButton* mark = button(question, QStringLiteral("Keep, and Mark Its Work Email and Phone ex-"));
     ASSERT_TRUE(mark);
     mark->click();
@@ -372,7 +372,7 @@ TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnother
     actions.requestEdit();
     ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() != nullptr; }));
     InlineContactEditor* editor = pane.inlineEditor();
-    EXPECT_EQ(editor->heading()->text(), QStringLiteral("Editing Ada Ames"));
+    EXPECT_EQ(editor->heading()->text(), QStringLiteral("Editing \u2068Ada Ames\u2069"));
     EXPECT_FALSE(pane.page()->isVisible());
     EXPECT_TRUE(editor->form()->trashButton());
     EXPECT_EQ(editor->form()->sectionHeaders().value(0), QStringLiteral("Name")); // no account picker

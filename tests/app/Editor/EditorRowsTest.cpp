@@ -63,7 +63,8 @@ TEST_F(EditorRowsTest, LinksOfPhoneServicesTakeTheContactsMobileNumbersFirst)
     QStringList items;
     for (QAction* a : signal.numbers->menu()->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"555 0202", "555 0101"}));
+    // Numbers read in the order they are dialled.
+    EXPECT_EQ(items, (QStringList{"\u2066\u202D555 0202\u202C\u2069", "\u2066\u202D555 0101\u202C\u2069"}));
     signal.numbers->menu()->actions().value(1)->trigger();
     EXPECT_EQ(editor->draft().links[0].handle, QStringLiteral("555 0101"));
     EXPECT_EQ(signal.handle->text(), QStringLiteral("555 0101"));

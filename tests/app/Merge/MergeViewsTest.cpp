@@ -252,7 +252,8 @@ TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
     EXPECT_EQ(view.title(), "Duplicates (2)");
     ASSERT_EQ(view.rowCount(), 2);
     const QString members = DuplicatesView::membersLine(*list, view.groups().first());
-    EXPECT_TRUE(members.contains("Bo Brook (Home)") && members.contains("Bea Brook (Work)")
+    EXPECT_TRUE(members.contains("\u2068Bo Brook\u2069 (\u2068Home\u2069)")
+                && members.contains("\u2068Bea Brook\u2069 (\u2068Work\u2069)")
                 && members.contains(" \u00B7 ")) << members.toStdString();
     view.strongToggle()->click();
     EXPECT_EQ(view.title(), "Duplicates (1)");
@@ -277,7 +278,7 @@ TEST_F(MergeViewsTest, ThePickedPanelCountsOnlyPeopleStillThere)
     view.setIDs({b, "gone"});
     EXPECT_EQ(view.titleLabel()->text(), "1 Contacts Selected");
     EXPECT_FALSE(view.mergeButton()->isEnabled());
-    EXPECT_EQ(view.lines(), QStringList{"Ann Abbot  \u00B7  Work"});
+    EXPECT_EQ(view.lines(), QStringList{"\u2068Ann Abbot\u2069  \u00B7  \u2068Work\u2069"});
     view.setIDs({a, b});
     EXPECT_EQ(view.mergeButton()->text(), "Merge 2 Contacts\u2026");
     ASSERT_TRUE(view.mergeButton()->isEnabled());
@@ -328,7 +329,7 @@ TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
     // Unticking asks first; dismissing changes nothing.
     click(rowFor("home"));
     ASSERT_TRUE(section.confirmation());
-    EXPECT_EQ(section.confirmation()->text(), "Remove from Home?");
+    EXPECT_EQ(section.confirmation()->text(), "Remove from \u2068Home\u2069?");
     section.confirmation()->reject();
     QCoreApplication::processEvents();
     EXPECT_FALSE(section.confirmRemove());

@@ -76,7 +76,7 @@ TEST(FieldRowEditing, TheEditedTextBecomesAValueADeleteOrNothing)
             EXPECT_EQ(describe(sent.edits[0]), describe(*c.sent));
         }
         if (c.key == Qt::Key_Escape) {
-            EXPECT_EQ(r.valueView()->text(), QStringLiteral("555-0100"));
+            EXPECT_EQ(r.valueView()->text(), QStringLiteral("\u2066\u202D555-0100\u202C\u2069"));
         }
     }
 }
@@ -129,7 +129,7 @@ TEST(FieldRowEditing, MenusOfferWhatTheEntryAllows)
         {"phone",
          row(PanelRow::Type::phone, "p1", "mobile", "555"),
          FieldKind::phone,
-         {"Edit", "Label", "Mark as Former (ex-mobile)", "Copy", "--", "Delete Phone"}},
+         {"Edit", "Label", "Mark as Former (ex-\u2068mobile\u2069)", "Copy", "--", "Delete Phone"}},
         {"former phone",
          row(PanelRow::Type::phone, "p1", "ex-mobile", "555"),
          FieldKind::phone,
@@ -137,7 +137,7 @@ TEST(FieldRowEditing, MenusOfferWhatTheEntryAllows)
         {"unlabelled web address",
          row(PanelRow::Type::text, "u1", "", "example.org"),
          FieldKind::url,
-         {"Edit", "Label", "Mark as Former (ex-other)", "Copy", "--", "Delete Web Address"}},
+         {"Edit", "Label", "Mark as Former (ex-\u2068other\u2069)", "Copy", "--", "Delete Web Address"}},
         {"birthday", row(PanelRow::Type::text, "", "", "4 May"), FieldKind::birthday, {"Edit", "Copy", "--", "Delete Birthday"}},
         // Dates, relations, social and messaging entries cannot be marked:
         // the list keeps former marks only on phones, e-mail, web and

@@ -31,14 +31,19 @@ TEST(LabelMenu, ListsTheChoicesThenTheOwnLabelThenTheFormerItem)
         QStringList tail;
     };
     const Case cases[] = {
-        {QString(), QStringLiteral("no label"), {QStringLiteral("--"), QStringLiteral("Mark as Former (ex-other)")}},
-        {labels::work, QStringLiteral("work"), {QStringLiteral("--"), QStringLiteral("Mark as Former (ex-work)")}},
+        {QString(),
+         QStringLiteral("\u2068no label\u2069"),
+         {QStringLiteral("--"), QStringLiteral("Mark as Former (\u2068ex-other\u2069)")}},
+        {labels::work,
+         QStringLiteral("\u2068work\u2069"),
+         {QStringLiteral("--"), QStringLiteral("Mark as Former (\u2068ex-work\u2069)")}},
         {QStringLiteral("gym"),
-         QStringLiteral("gym"),
-         {QStringLiteral("--"), QStringLiteral("gym"), QStringLiteral("--"), QStringLiteral("Mark as Former (ex-gym)")}},
+         QStringLiteral("\u2068gym\u2069"),
+         {QStringLiteral("--"), QStringLiteral("\u2068gym\u2069"), QStringLiteral("--"),
+          QStringLiteral("Mark as Former (\u2068ex-gym\u2069)")}},
         {QStringLiteral("ex-work"),
-         QStringLiteral("ex-work"),
-         {QStringLiteral("--"), QStringLiteral("ex-work"), QStringLiteral("--"), QStringLiteral("Mark as Current")}},
+         QStringLiteral("\u2068ex-work\u2069"),
+         {QStringLiteral("--"), QStringLiteral("\u2068ex-work\u2069"), QStringLiteral("--"), QStringLiteral("Mark as Current")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
@@ -58,9 +63,9 @@ TEST(LabelMenu, ChoosingSetsTheRawLabel)
         QString to;
     };
     const Case cases[] = {
-        {QString(), QStringLiteral("Mark as Former (ex-other)"), QStringLiteral("ex-other")},
+        {QString(), QStringLiteral("Mark as Former (\u2068ex-other\u2069)"), QStringLiteral("ex-other")},
         {labels::home, QStringLiteral("work"), labels::work},
-        {labels::work, QStringLiteral("Mark as Former (ex-work)"), QStringLiteral("ex-work")},
+        {labels::work, QStringLiteral("Mark as Former (\u2068ex-work\u2069)"), QStringLiteral("ex-work")},
         // Back to the standard label, and a standard choice ends the former mark.
         {QStringLiteral("ex-work"), QStringLiteral("Mark as Current"), labels::work},
         {QStringLiteral("ex-work"), QStringLiteral("home"), labels::home},
@@ -82,7 +87,7 @@ TEST(LabelMenu, TheOwnLabelItemAndTheSameChoiceChangeNothing)
     LabelMenu menu(ContactDraft::phoneLabels());
     menu.setLabel(QStringLiteral("gym"));
     QSignalSpy changed(&menu, &LabelMenu::labelChanged);
-    menu.choose(QStringLiteral("gym"));
+    menu.choose(QStringLiteral("\u2068gym\u2069"));
     menu.setLabel(labels::phoneMobile);
     menu.choose(QStringLiteral("mobile"));
     EXPECT_EQ(menu.label(), labels::phoneMobile);

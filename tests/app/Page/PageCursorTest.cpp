@@ -114,7 +114,7 @@ TEST_F(PageCursorTest, ArrowsMarkAndMoveAlongTheRows)
     second->editor()->setText(QStringLiteral("+1 (555) 010-0000"));
     press(Qt::Key_Escape);
     EXPECT_EQ(second->editor(), nullptr);
-    EXPECT_EQ(second->valueView()->text(), "+1 (555) 010-9999");
+    EXPECT_EQ(second->valueView()->text(), "\u2066\u202D+1 (555) 010-9999\u202C\u2069");
     EXPECT_EQ(QApplication::focusWidget(), page);
     EXPECT_EQ(page->markedRow(), second);
     settle();

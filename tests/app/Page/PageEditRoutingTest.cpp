@@ -94,7 +94,7 @@ TEST_F(PageEditRoutingTest, AnInlineChangeKeepsTheEntryAndTwoInARowBothReachTheC
     EXPECT_EQ(after.phones[0].id, before.phones[0].id);
     EXPECT_EQ(after.phones[1].id, before.phones[1].id);
     EXPECT_EQ(after.phones[1].label, labels::work);
-    EXPECT_EQ(panel("Phone")->rows()[1]->valueView()->text(), "555 0122");
+    EXPECT_EQ(panel("Phone")->rows()[1]->valueView()->text(), "\u2066\u202D555 0122\u202C\u2069");
 }
 
 TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
@@ -160,7 +160,7 @@ TEST_F(PageEditRoutingTest, AddPhoneDefaultsToMobileAndBlanksWriteNothing)
     EXPECT_EQ(QuickEditView::title(view->mode()), "Add Phone");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
     EXPECT_EQ(view->labelMenu()->label(), labels::phoneMobile);
-    EXPECT_EQ(view->labelMenu()->text(), "mobile");
+    EXPECT_EQ(view->labelMenu()->text(), "\u2068mobile\u2069");
     QTest::keyClicks(view->valueField(), "   ");
     view->save();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Page/WorkDone.h"
@@ -93,10 +94,10 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
 
     ASSERT_TRUE(waitForCard("Pat Park"));
     ContactPageView* page = pane->page();
-    EXPECT_EQ(page->nameLabel()->text(), "Pat Park");
-    EXPECT_EQ(page->nicknameLabel()->text(), "\u201CPatty\u201D");
-    EXPECT_EQ(page->jobLabel()->text(), "Keeper");
-    EXPECT_EQ(page->orgLabel()->text(), "Lighthouse Co");
+    EXPECT_EQ(page->nameLabel()->text(), "\u2068Pat Park\u2069");
+    EXPECT_EQ(page->nicknameLabel()->text(), "\u201C\u2068Patty\u2069\u201D");
+    EXPECT_EQ(page->jobLabel()->text(), "\u2068Keeper\u2069");
+    EXPECT_EQ(page->orgLabel()->text(), "\u2068Lighthouse Co\u2069");
     EXPECT_EQ(titles(), QStringList({"Phone", "Email", "Web", "Birthday"}));
     EXPECT_EQ(page->panels()[2]->plusButton()->toolTip(), "Add Web Address");
     EXPECT_TRUE(page->panels()[3]->plusButton()->isHidden());
@@ -128,7 +129,7 @@ TEST_F(PersonPaneTest, AFormerPhoneLeavesCallDisabledAndMessageGoesToTheAddress)
     EXPECT_FALSE(b[1]->isEnabled());
     EXPECT_TRUE(b[0]->isEnabled());
     EXPECT_EQ(b[0]->url()->toString(), "sms:a@b.c");
-    EXPECT_EQ(pane->page()->panels()[0]->rows()[0]->labelView()->text(), "ex-mobile");
+    EXPECT_EQ(pane->page()->panels()[0]->rows()[0]->labelView()->text(), "\u2068ex-mobile\u2069");
 }
 
 TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
@@ -152,10 +153,10 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
         QString whole;
         int lines;
     } cases[] = {
-        {"name", page->nameLabel(), QStringLiteral("Hubert ") + words, 2},
-        {"nickname", page->nicknameLabel(), QStringLiteral("\u201C") + words + QStringLiteral("\u201D"), 1},
-        {"job", page->jobLabel(), words, 2},
-        {"organization", page->orgLabel(), words + QStringLiteral(" Ltd"), 2},
+        {"name", page->nameLabel(), cardtext::shown(QStringLiteral("Hubert ") + words), 2},
+        {"nickname", page->nicknameLabel(), QStringLiteral("\u201C") + cardtext::shown(words) + QStringLiteral("\u201D"), 1},
+        {"job", page->jobLabel(), cardtext::shown(words), 2},
+        {"organization", page->orgLabel(), cardtext::shown(words + QStringLiteral(" Ltd")), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,20 +188,20 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
     // A name that fits is shown as it is.
     show(QStringLiteral("Pat Park"));
     ASSERT_TRUE(waitForCard(QStringLiteral("Pat Park")));
-    EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("Pat Park"));
-    EXPECT_EQ(page->jobLabel()->text(), QStringLiteral("Keeper"));
+    EXPECT_EQ(page->nameLabel()->text(), cardtext::shown(QStringLiteral("Pat Park")));
+    EXPECT_EQ(page->jobLabel()->text(), cardtext::shown(QStringLiteral("Keeper")));
 }
 
 TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
 {
     QStringList namesShown;
     QObject::connect(pane.get(), &PersonPane::pageUpdated,
-                     [&] { namesShown.append(pane->page()->nameLabel()->text()); });
+                     [&] { namesShown.append(cardtext::valueOf(pane->page()->nameLabel())); });
     show("Pat Park"); // its card load is now in flight
     show("Ex Young");
     ASSERT_TRUE(waitForCard("Ex Young"));
     finishStartedWork(); // the first load and the sidecar steps end
-    EXPECT_EQ(pane->page()->nameLabel()->text(), "Ex Young");
+    EXPECT_EQ(pane->page()->nameLabel()->text(), "\u2068Ex Young\u2069");
     EXPECT_EQ(namesShown.last(), "Ex Young");
     // Never again once Ex Young was asked for, whenever Pat's load ended.
     EXPECT_LT(namesShown.lastIndexOf("Pat Park"), namesShown.indexOf("Ex Young"));

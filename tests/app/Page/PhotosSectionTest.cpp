@@ -227,7 +227,7 @@ TEST_F(PhotosSectionTest, TheGridShowsEveryPictureAndOpensTheViewerOnTheOneClick
     section->openGrid();
     PhotoGrid* grid = section->grid();
     ASSERT_TRUE(grid);
-    EXPECT_EQ(grid->windowTitle(), "Ann Abbot");
+    EXPECT_EQ(grid->windowTitle(), "\u2068Ann Abbot\u2069");
     const QList<PhotoThumb*> cells = grid->thumbs()->cells();
     ASSERT_EQ(cells.size(), 8);
     QTest::mouseClick(cells[4], Qt::LeftButton);

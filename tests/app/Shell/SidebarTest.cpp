@@ -149,8 +149,8 @@ TEST_F(SidebarTest, DropOnAnAccountAsksAndCancelChangesNothing)
     ASSERT_TRUE(drop(accountID("Work"), payload(ids)));
     QMessageBox* question = sidebar.moveQuestion();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text(), "Move 3 people to Work?");
-    EXPECT_TRUE(question->informativeText().startsWith("They'll be only in Work,"));
+    EXPECT_EQ(question->text(), "Move 3 people to \u2068Work\u2069?");
+    EXPECT_TRUE(question->informativeText().startsWith("They'll be only in \u2068Work\u2069,"));
     question->button(QMessageBox::Cancel)->click();
     QTest::qWait(100);
     EXPECT_EQ(files(), before);
@@ -158,7 +158,7 @@ TEST_F(SidebarTest, DropOnAnAccountAsksAndCancelChangesNothing)
 
     ASSERT_TRUE(drop(accountID("Work"), payload({ids.first()})));
     ASSERT_NE(sidebar.moveQuestion(), nullptr);
-    EXPECT_EQ(sidebar.moveQuestion()->text(), "Move this person to Work?");
+    EXPECT_EQ(sidebar.moveQuestion()->text(), "Move this person to \u2068Work\u2069?");
     sidebar.moveQuestion()->button(QMessageBox::Cancel)->click();
 }
 

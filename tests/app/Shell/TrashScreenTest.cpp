@@ -173,7 +173,7 @@ TEST_F(TrashScreenTest, SecondLineAndRelativeDates)
     TrashItem item{"x.json", "Ann", now.addDays(-1), {}};
     EXPECT_TRUE(TrashScreen::secondLine(item, now).startsWith(" \u00B7 deleted ")) << "no accounts";
     item.accounts = {"Home", "Work"};
-    EXPECT_EQ(TrashScreen::secondLine(item, now), "Home, Work \u00B7 deleted yesterday");
+    EXPECT_EQ(TrashScreen::secondLine(item, now), "\u2068Home\u2069, \u2068Work\u2069 \u00B7 deleted yesterday");
     const std::vector<std::pair<QDateTime, QString>> cases = {
         {now.addSecs(-5), "now"},
         {now.addDays(-3), "3 days ago"},
