@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -184,6 +185,15 @@ QImage composite(QWidget& pane, const QList<QWidget*>& popups)
         if (!w || !w->isVisible())
             continue;
         const QPoint at = w->mapToGlobal(QPoint()) - pane.mapToGlobal(QPoint());
+        // A shaped popup (the quick-edit balloon) shows only its shape, as
+        // on screen; a plain one gets a hairline where the desktop draws
+        // its border.
+        if (!w->mask().isEmpty()) {
+            p.setClipRegion(w->mask().translated(at));
+            p.drawPixmap(at, w->grab());
+            p.setClipping(false);
+            continue;
+        }
         p.drawPixmap(at, w->grab());
         p.setPen(QColor(0, 0, 0, 60));
         p.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
@@ -255,6 +265,30 @@ int grab(const QString& folder)
     pump(100);
     save(composite(pane, {address}), folder, QStringLiteral("page-popover-pasted-address"));
     address->close();
+    pump(50);
+
+    // The address row near the bottom of the screen, opened as a double
+    // click opens it: its popover turns above the row instead of covering it.
+    if (FieldRow* row = addresses->rows().value(0)) {
+        const QRect screen = window.screen()->availableGeometry();
+        const int rowTop = row->mapTo(&window, QPoint()).y();
+        window.move(screen.left() + 20, screen.bottom() - 70 - rowTop);
+        pump(100);
+        row->beginEditing();
+        pumpUntil([&] { return QuickEditView::current() && QuickEditView::current()->loaded(); });
+        pump(100);
+        if (QuickEditView* edit = QuickEditView::current()) {
+            // Just the part of the page around the row and its popover.
+            const QRect around = QRect(edit->mapTo(&window, QPoint()), edit->size())
+                                     .united(QRect(row->mapTo(&window, QPoint()), row->size()))
+                                     .adjusted(-20, -20, 20, 20)
+                                     .intersected(window.rect());
+            save(composite(pane, {edit}).copy(around), folder, QStringLiteral("page-popover-address-near-bottom"));
+            edit->close();
+        }
+        window.move(screen.topLeft());
+        pump(100);
+    }
 
     QuickEditView* names = popover(QuickEditMode{QuickEditMode::Names{}}, pane.page()->nameLabel());
     save(composite(pane, {names}), folder, QStringLiteral("page-popover-names"));

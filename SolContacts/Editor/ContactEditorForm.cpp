@@ -217,7 +217,11 @@ void ContactEditorForm::refreshAccounts()
     // The whole section goes: its panel is the parent of the picker's row.
     m_accountSection->parentWidget()->parentWidget()->setVisible(shown);
     m_account->clear();
-    m_account->addItem(QStringLiteral("Default"), QVariant());
+    // "Default" names the account it stands for, so nobody has to guess.
+    const auto fallback = std::find_if(accounts.cbegin(), accounts.cend(), [](const Account& a) { return a.isDefault; });
+    m_account->addItem(fallback == accounts.cend() ? QStringLiteral("Default")
+                                                   : QStringLiteral("Default (%1)").arg(fallback->name),
+                       QVariant());
     for (const Account& a : accounts)
         m_account->addItem(a.name, a.id);
     const std::optional<QString>& chosen = m_editor->draft().accountID;

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +25,49 @@ const SolLog& framesLog()
     static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("editor"));
     return log;
 }
+
+// The inline editor's Save: the accent colour filled edge to edge with the
+// highlighted-text colour on it, as a selection is drawn. The style's own
+// button lightens whatever colour it is given into a pale gradient, on
+// which white text cannot be read. Dimmed to the plain button look while
+// there is nothing to save.
+class AccentButton : public QPushButton
+{
+public:
+    explicit AccentButton(const QString& text) : QPushButton(text)
+    {
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        setFont(bold);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        QColor fill = colours.color(QPalette::Active, QPalette::Highlight);
+        QColor ink = colours.color(QPalette::Active, QPalette::HighlightedText);
+        if (!isEnabled()) {
+            fill = colours.color(QPalette::Disabled, QPalette::Button);
+            ink = colours.color(QPalette::Disabled, QPalette::ButtonText);
+        } else if (isDown()) {
+            fill = fill.darker(120);
+        }
+        const QRectF body = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(isEnabled() ? QPen(fill.darker(115), 1) : QPen(colours.color(QPalette::Mid), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(body, 4, 4);
+        if (hasFocus()) {
+            p.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(body.adjusted(2, 2, -2, -2), 3, 3);
+        }
+        p.setPen(ink);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
 
 // Save and Cancel by their keys, for as long as the frame has focus inside it.
 void addShortcuts(QWidget* frame, const std::shared_ptr<ContactEditor>& editor, bool cancelKey)
@@ -266,13 +310,9 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
     row->addWidget(m_progress);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(QStringLiteral("Save"));
+    m_save = new AccentButton(QStringLiteral("Save"));
     m_save->setAutoDefault(false);
     m_save->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
-    QPalette accent = m_save->palette();
-    accent.setColor(QPalette::Button, accent.color(QPalette::Highlight));
-    accent.setColor(QPalette::ButtonText, accent.color(QPalette::HighlightedText));
-    m_save->setPalette(accent);
     row->addWidget(m_cancel);
     row->addWidget(m_save);
     layout->addWidget(bar);

@@ -1,5 +1,7 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 
+#include "SolContacts/Editor/AddLinkButton.h"
+
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
@@ -111,9 +113,7 @@ FieldSection::FieldSection(std::shared_ptr<ContactEditor> editor, Member list, Q
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_rows);
-    m_add = new QPushButton(addTitle);
-    m_add->setFlat(true);
-    m_add->setCursor(Qt::PointingHandCursor);
+    m_add = new AddLinkButton(addTitle);
     layout->addWidget(m_add, 0, Qt::AlignLeft);
     connect(m_add, &QPushButton::clicked, this, [this] {
         ContactEditor::addField(entries(), m_labels);
@@ -232,9 +232,7 @@ AddressSection::AddressSection(std::shared_ptr<ContactEditor> editor, QWidget* p
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(14);
     layout->addLayout(m_rows);
-    m_add = new QPushButton(QStringLiteral("Add Address"));
-    m_add->setFlat(true);
-    m_add->setCursor(Qt::PointingHandCursor);
+    m_add = new AddLinkButton(QStringLiteral("Add Address"));
     layout->addWidget(m_add, 0, Qt::AlignLeft);
     connect(m_add, &QPushButton::clicked, this, [this] {
         m_editor->draft().addresses.append(ContactEditor::newAddress());
@@ -368,9 +366,7 @@ JobsSection::JobsSection(std::shared_ptr<ContactEditor> editor, QWidget* parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(12);
     layout->addLayout(m_rows);
-    m_add = new QPushButton(QStringLiteral("Add Previous Job"));
-    m_add->setFlat(true);
-    m_add->setCursor(Qt::PointingHandCursor);
+    m_add = new AddLinkButton(QStringLiteral("Add Previous Job"));
     // Former jobs are kept in the cloud folder: without it there is nowhere to put one.
     m_add->setEnabled(m_editor->store() != nullptr);
     layout->addWidget(m_add, 0, Qt::AlignLeft);

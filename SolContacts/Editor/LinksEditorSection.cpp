@@ -1,5 +1,7 @@
 #include "SolContacts/Editor/LinksEditorSection.h"
 
+#include "SolContacts/Editor/AddLinkButton.h"
+
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
@@ -58,10 +60,7 @@ LinksEditorSection::LinksEditorSection(std::shared_ptr<ContactEditor> editor, QW
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_rows);
-    m_add = new QToolButton;
-    m_add->setText(QStringLiteral("Add Linked Account"));
-    m_add->setPopupMode(QToolButton::InstantPopup);
-    m_add->setAutoRaise(true);
+    m_add = new AddLinkButton(QStringLiteral("Add Linked Account"));
     auto* menu = new QMenu(m_add);
     for (const LinkService service : allLinkServices())
         connect(menu->addAction(displayName(service)), &QAction::triggered, this, [this, service] {

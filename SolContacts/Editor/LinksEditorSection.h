@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -44,14 +45,14 @@ public:
         QToolButton* numbers = nullptr; // absent when the service takes no number or there is none
     };
     const QList<Row>& rows() const { return m_rowWidgets; }
-    QToolButton* addButton() const { return m_add; }
+    QPushButton* addButton() const { return m_add; }
 
 private:
     LinkedAccount* link(const QString& id) const;
 
     std::shared_ptr<ContactEditor> m_editor;
     QVBoxLayout* m_rows;
-    QToolButton* m_add;
+    QPushButton* m_add;
     QList<Row> m_rowWidgets;
     bool m_hadNumbers = false;
 };

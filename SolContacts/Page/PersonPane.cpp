@@ -35,6 +35,13 @@ QWidget* archiveLabel()
         "Done with them for now. Calls and mail are still recognized, but they're left out of your list."));
     note->setWordWrap(true);
     note->setForegroundRole(QPalette::PlaceholderText);
+    // The row's blank after the label must not take the width the note
+    // needs: the text runs across the panel instead of wrapping at the
+    // width a wrapped label asks for.
+    QSizePolicy wide = box->sizePolicy();
+    wide.setHorizontalPolicy(QSizePolicy::Expanding);
+    wide.setHorizontalStretch(255);
+    box->setSizePolicy(wide);
     QFont f = note->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);
     note->setFont(f);

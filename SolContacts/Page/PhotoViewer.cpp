@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotoViewer.h"
 
+#include "SolContacts/Shell/Icons.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -156,20 +156,20 @@ PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, 
     };
     add(QStringLiteral("Done"), QIcon(), [this] { reject(); });
     bar->addSeparator();
-    m_previous = add(QString(), style()->standardIcon(QStyle::SP_ArrowLeft), [this] { previous(); });
+    m_previous = add(QString(), icons::icon(icons::Glyph::chevronLeft), [this] { previous(); });
     m_previous->setToolTip(QStringLiteral("Previous Photo"));
     m_previous->defaultAction()->setShortcut(QKeySequence(Qt::Key_Left));
-    m_next = add(QString(), style()->standardIcon(QStyle::SP_ArrowRight), [this] { next(); });
+    m_next = add(QString(), icons::icon(icons::Glyph::chevronRight), [this] { next(); });
     m_next->setToolTip(QStringLiteral("Next Photo"));
     m_next->defaultAction()->setShortcut(QKeySequence(Qt::Key_Right));
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    add(QStringLiteral("Set as Poster"), QIcon::fromTheme(QStringLiteral("insert-image")),
+    add(QStringLiteral("Set as Poster"), icons::icon(icons::Glyph::poster),
         [this] { act(m_onSetPoster); });
-    add(QStringLiteral("Set as Contact Photo"), QIcon::fromTheme(QStringLiteral("avatar-default")),
+    add(QStringLiteral("Set as Contact Photo"), icons::icon(icons::Glyph::person),
         [this] { act(m_onSetContactPhoto); });
-    QToolButton* trash = add(QString(), style()->standardIcon(QStyle::SP_TrashIcon), [this] { act(m_onDelete); });
+    QToolButton* trash = add(QString(), icons::icon(icons::Glyph::trashCan), [this] { act(m_onDelete); });
     trash->setToolTip(QStringLiteral("Delete Photo"));
     layout->addWidget(bar);
     m_photo = new FullPhoto;

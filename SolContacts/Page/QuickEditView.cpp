@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +34,14 @@ QPointer<QuickEditView>& shownLast()
     static QPointer<QuickEditView> view;
     return view;
 }
+
+// The balloon's measures: the arrow's depth and half width, the corner
+// radius, and the room between the arrow's tip and the anchor.
+constexpr int arrowDepth = 9;
+constexpr int arrowHalf = 10;
+constexpr qreal cornerRadius = 8;
+constexpr int anchorGap = 1;
+constexpr int padding = 16;
 
 QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -100,7 +109,7 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     m_newAddress = ContactDraft::Address{newID(), labels::home, {}, {}, {}, {}, {}, true};
 
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(16, 16, 16, 16);
+    m_layout->setContentsMargins(padding, padding + arrowDepth, padding, padding);
     m_layout->setSpacing(12);
     auto* heading = new QLabel(title(m_mode));
     QFont f = heading->font();
@@ -157,24 +166,90 @@ QuickEditView* QuickEditView::present(const QuickEditMode& mode, const QString& 
     if (QuickEditView* before = shownLast())
         before->close();
     auto* view = new QuickEditView(mode, personID, list, writes, anchor ? anchor->window() : nullptr);
+    view->m_anchor = anchor;
     view->adjustSize();
-    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() / 2 - view->width() / 2, anchor->height() + 4))
-                       : QPoint(100, 100);
-    // Kept inside the anchor's window when it fits, and on its screen.
-    if (anchor && anchor->window()->width() >= view->width()) {
-        const QWidget* window = anchor->window();
-        const int left = window->mapToGlobal(QPoint()).x();
-        at.setX(std::clamp(at.x(), left, left + window->width() - view->width()));
-    }
-    if (QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - view->width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - view->height())));
-    }
-    view->move(at);
+    view->place();
     view->show();
     shownLast() = view;
     return view;
+}
+
+void QuickEditView::place()
+{
+    if (!m_anchor) {
+        if (!isVisible())
+            move(100, 100);
+        return;
+    }
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
+    const QSize size = this->size();
+
+    // Under the anchor when it fits; above it when only that fits, or when
+    // neither does and above has more room.
+    const int roomBelow = area.bottom() - anchor.bottom() - anchorGap;
+    const int roomAbove = anchor.top() - area.top() - anchorGap;
+    const bool up = size.height() > roomBelow && (size.height() <= roomAbove || roomAbove > roomBelow);
+    int y = up ? anchor.top() - anchorGap - size.height() : anchor.bottom() + 1 + anchorGap;
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+
+    int x = anchor.center().x() - size.width() / 2;
+    // Kept inside the anchor's window when it fits, and always on its screen.
+    const QWidget* window = m_anchor->window();
+    if (window->width() >= size.width()) {
+        const int left = window->mapToGlobal(QPoint()).x();
+        x = std::clamp(x, left, left + window->width() - size.width());
+    }
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+
+    if (up != m_above) {
+        m_above = up;
+        m_layout->setContentsMargins(padding, padding + (up ? 0 : arrowDepth), padding,
+                                     padding + (up ? arrowDepth : 0));
+    }
+    const int inset = int(cornerRadius) + arrowHalf;
+    m_arrowX = std::clamp(anchor.center().x() - x, inset, std::max(inset, size.width() - inset));
+    move(x, y);
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    update();
+}
+
+QPainterPath QuickEditView::outline() const
+{
+    const QRectF body = QRectF(rect()).adjusted(0.5, m_above ? 0.5 : arrowDepth + 0.5, -0.5,
+                                                m_above ? -arrowDepth - 0.5 : -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, cornerRadius, cornerRadius);
+    const qreal edge = m_above ? body.bottom() : body.top();
+    const qreal tip = m_above ? height() - 0.5 : 0.5;
+    QPainterPath arrow;
+    arrow.moveTo(m_arrowX - arrowHalf, edge);
+    arrow.lineTo(m_arrowX, tip);
+    arrow.lineTo(m_arrowX + arrowHalf, edge);
+    arrow.closeSubpath();
+    return path.united(arrow).simplified();
+}
+
+void QuickEditView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor window = palette().color(QPalette::Window);
+    // A frame that stands off the page in either appearance.
+    const QColor frame = window.lightness() < 128 ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 80);
+    const QPainterPath path = outline();
+    p.fillPath(path, window);
+    p.setPen(QPen(frame, 1));
+    p.drawPath(path);
+}
+
+void QuickEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The form arrives after the draft: the popover grows and must stay
+    // beside its anchor, off the row it edits.
+    place();
 }
 
 QLineEdit* QuickEditView::field(const QString& placeholder) const
@@ -249,10 +324,11 @@ void QuickEditView::buildForm()
         buildBirthdayForm();
     }
     m_busy->hide();
-    if (!m_fields.isEmpty())
-        m_fields.first()->setFocus();
-    else if (m_street)
+    // Typing starts in the form's first text: the street of an address.
+    if (m_street)
         m_street->setFocus();
+    else if (!m_fields.isEmpty())
+        m_fields.first()->setFocus();
 }
 
 void QuickEditView::buildFieldForm(FieldKind kind)

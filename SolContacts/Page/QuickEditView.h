@@ -6,9 +6,13 @@
 // the person's earlier writes, and closes. At most one is open at a time.
 // A save that fails shows its error in the popover, or, when the popover
 // was closed meanwhile, becomes the list's action error.
+// It is drawn as a framed balloon whose arrow points at the row or button
+// that asked for it: under it, or above it when the screen has no room
+// below, and always on the screen; it keeps that place as its form grows.
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContacts/Page/PersonWrites.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -66,9 +70,14 @@ public:
 
     void save();
 
+    // True while the popover sits above its anchor, its arrow on its lower edge.
+    bool above() const { return m_above; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<void> load();
@@ -82,6 +91,10 @@ private:
     std::optional<ContactDraft::Address> editedAddress() const;
     void setEditedAddress(const ContactDraft::Address& address);
     void refresh();
+    // Moves the popover beside its anchor and points the arrow at it.
+    void place();
+    // The balloon: the rounded body with the arrow on the anchor's side.
+    QPainterPath outline() const;
     // The change Save makes to the card as it is when the write runs.
     std::function<void(ContactDraft&)> change() const;
 
@@ -97,6 +110,10 @@ private:
     // still running reports its failure to the list instead.
     bool m_closed = false;
     std::optional<QString> m_error;
+    QPointer<QWidget> m_anchor;
+    bool m_above = false;
+    // The arrow's tip, across the popover from its left edge.
+    int m_arrowX = 0;
 
     QVBoxLayout* m_layout;
     QProgressBar* m_busy;

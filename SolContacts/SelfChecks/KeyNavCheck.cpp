@@ -1,7 +1,6 @@
 #include "SolContacts/SelfChecks/KeyNavCheck.h"
 
 #include "SolContacts/Page/ContactPageView.h"
-#include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/SelfChecks/BenchClock.h"
 #include "SolContacts/SelfChecks/TestLog.h"
@@ -62,19 +61,16 @@ int selectedRow(const PeopleTable* table)
     return rows.isEmpty() ? -1 : rows.last().row();
 }
 
-// The page's field rows that are shown: "none of <n>", the page having no
-// row cursor of its own.
+// Where the page's keyboard cursor stands among its visible rows: "2 of 7",
+// "none of 7" with no cursor, "none of 0" without a page.
 QString fieldText(const ContactPageView* page)
 {
     if (!page)
         return QStringLiteral("none of 0");
-    int rows = 0;
-    if (page->isVisible())
-        for (const FieldPanel* panel : page->panels())
-            if (panel->isVisible())
-                for (const QWidget* row : panel->rows())
-                    rows += row->isVisible() ? 1 : 0;
-    return QStringLiteral("none of %1").arg(rows);
+    const std::optional<int>& cursor = page->rowCursor();
+    return QStringLiteral("%1 of %2")
+        .arg(cursor ? QString::number(*cursor) : QStringLiteral("none"))
+        .arg(page->visibleRows().size());
 }
 
 // Posts a key press to the window the way the windowing system hands it

@@ -21,6 +21,9 @@ const char* themeName(Glyph glyph)
     case Glyph::folder: return "folder";
     case Glyph::person: return "avatar-default";
     case Glyph::cloudSlash: return ""; // no theme has this meaning; always our own
+    case Glyph::chevronLeft: return "go-previous";
+    case Glyph::chevronRight: return "go-next";
+    case Glyph::trashCan: return "user-trash";
     }
     return "";
 }
@@ -84,6 +87,20 @@ QPixmap drawn(Glyph glyph, int side)
         p.drawLine(QPointF(2.5, 2.5), QPointF(13.5, 14));
         break;
     }
+    // The photo viewer's buttons.
+    case Glyph::chevronLeft:
+        p.drawPolyline(QPolygonF({QPointF(10, 3), QPointF(5, 8), QPointF(10, 13)}));
+        break;
+    case Glyph::chevronRight:
+        p.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(11, 8), QPointF(6, 13)}));
+        break;
+    case Glyph::trashCan:
+        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6.5, 2.2), QPointF(9.5, 2.2), QPointF(10, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4.8, 14), QPointF(11.2, 14), QPointF(12, 4)}));
+        p.drawLine(QPointF(6.8, 6.5), QPointF(7, 11.5));
+        p.drawLine(QPointF(9.2, 6.5), QPointF(9, 11.5));
+        break;
     }
     return pixmap;
 }

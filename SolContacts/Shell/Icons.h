@@ -5,7 +5,11 @@
 
 namespace sol::icons {
 
-enum class Glyph { plus, arrowUp, arrowDown, checkmark, headings, poster, picture, folder, person, cloudSlash };
+enum class Glyph {
+    plus, arrowUp, arrowDown, checkmark, headings, poster, picture, folder, person, cloudSlash,
+    // The photo viewer's previous, next and delete buttons.
+    chevronLeft, chevronRight, trashCan,
+};
 
 QIcon icon(Glyph glyph);
 

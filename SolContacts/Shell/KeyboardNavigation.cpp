@@ -4,10 +4,12 @@
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContactsKit/SolLog.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -27,9 +29,37 @@ bool editsText(const QWidget* widget)
            qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-QString rectText(const QRect& r)
+// Each number in its shortest exact form, always with a digit after the
+// point: (0.0, 52.0, 220.0, 700.5).
+QString rectText(const QRectF& r)
 {
-    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const auto number = [](qreal v) {
+        QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+            text += QStringLiteral(".0");
+        return text;
+    };
+    return QStringLiteral("(%1, %2, %3, %4)").arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()));
+}
+
+// The class name without its namespace: PeopleTable, not sol::PeopleTable.
+QString className(const QObject* object)
+{
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+// Every list-like view under the widget, depth first in child order: the
+// people table and the lists of the sidebar and the headings column.
+void collectTables(QWidget* widget, QWidget* window, QList<QAbstractItemView*>& out)
+{
+    if (!widget->isVisibleTo(window))
+        return;
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        out.append(view);
+    for (QObject* child : widget->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+            collectTables(w, window, out);
 }
 
 } // namespace
@@ -232,17 +262,30 @@ bool KeyNav::eventFilter(QObject* watched, QEvent* event)
 QString KeyNav::describe(QWidget* window) const
 {
     QStringList parts;
+    if (!window)
+        return {};
     const Areas* registered = areasOf(window);
-    for (const Area area : {Area::sidebar, Area::headings, Area::list, Area::page}) {
+    const auto inWindow = [window](const QWidget* w, const QRect& rect) {
+        return QRectF(QRect(w->mapTo(window, rect.topLeft()), rect.size()));
+    };
+    // The sidebar and the headings column: their frames, or nil while they
+    // are hidden or collapsed to 20 wide or less.
+    for (const Area area : {Area::sidebar, Area::headings}) {
         QWidget* widget = registered ? widgetOf(*registered, area) : nullptr;
         const bool shown = widget && widget->isVisibleTo(window) && widget->width() > 20;
-        parts.append(name(area) + QStringLiteral(" ") +
-                     (shown ? rectText(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))
-                            : QStringLiteral("nil")));
+        parts.append(name(area) + QStringLiteral(" probe ") +
+                     (shown ? rectText(inWindow(widget, widget->rect())) : QStringLiteral("nil")));
     }
+    QList<QAbstractItemView*> tables;
+    collectTables(window, window, tables);
+    const QWidget* people = registered ? registered->table.data() : nullptr;
+    for (const QAbstractItemView* table : std::as_const(tables))
+        parts.append(QStringLiteral("table ") + className(table) + QLatin1Char(' ') +
+                     rectText(inWindow(table, table->visibleRegion().boundingRect())) +
+                     (table == people ? QStringLiteral(" (people)") : QString()));
     if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window)
-        parts.append(QStringLiteral("responder ") + QString::fromLatin1(focused->metaObject()->className()) +
-                     QStringLiteral(" ") + rectText(QRect(focused->mapTo(window, QPoint(0, 0)), focused->size())));
+        parts.append(QStringLiteral("responder ") + className(focused) + QLatin1Char(' ') +
+                     rectText(inWindow(focused, focused->rect())));
     return parts.join(QStringLiteral(" | "));
 }
 

@@ -48,7 +48,9 @@ public:
     // The areas present in the window, in order: shown and wider than 20.
     QList<Area> areas(QWidget* window) const;
     std::optional<Area> area(const QWidget* widget) const;
-    // One line: the areas' rectangles and the focused widget.
+    // One line for the keyboard check: the sidebar's and the headings
+    // column's frames, every list view with its visible rectangle (the
+    // people table marked), and the focused widget.
     QString describe(QWidget* window) const;
 
 protected:

@@ -8,12 +8,17 @@ namespace sol {
 
 QJsonObject Account::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    QJsonObject o{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    // Left out unless set, so a snapshot saved before stays readable as it was.
+    if (isDefault)
+        o.insert(QStringLiteral("isDefault"), true);
+    return o;
 }
 
 Account Account::fromJson(const QJsonObject& o)
 {
-    return Account{coding::requireString(o, QStringLiteral("id")), coding::requireString(o, QStringLiteral("name"))};
+    return Account{coding::requireString(o, QStringLiteral("id")), coding::requireString(o, QStringLiteral("name")),
+                   o.value(QStringLiteral("isDefault")).toBool(false)};
 }
 
 AddressBookAccess addressBookAccessFromStatus(int status)

@@ -35,6 +35,8 @@ struct Account
 {
     QString id;
     QString name;
+    // Where a new card goes when it names no account.
+    bool isDefault = false;
 
     bool operator==(const Account&) const = default;
     QJsonObject toJson() const;
@@ -43,7 +45,7 @@ struct Account
 
 inline size_t qHash(const Account& a, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, a.id, a.name);
+    return qHashMulti(seed, a.id, a.name, a.isDefault);
 }
 
 // One card of a person: one contact of one account.

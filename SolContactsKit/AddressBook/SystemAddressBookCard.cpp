@@ -89,9 +89,9 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         card.birthday = cardformat::dateText(*birthday);
     for (const DateEntry& date : contact.dates())
         if (const auto text = cardformat::dateText(date.value))
-            card.dates.append({shownLabel(date.label), *text, QString()});
+            card.dates.append({shownLabel(date.label), *text, date.identifier});
     for (const RelationEntry& relation : contact.contactRelations())
-        card.relations.append({shownLabel(relation.label), relation.value.name, QString()});
+        card.relations.append({shownLabel(relation.label), relation.value.name, relation.identifier});
 
     QList<LinkedAccount> profileLinks;
     for (const SocialProfileEntry& entry : contact.socialProfiles()) {
@@ -101,7 +101,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
             continue;
         }
         card.social.append({p.service.isEmpty() ? shownLabel(entry.label) : p.service,
-                            p.username.isEmpty() ? p.urlString : p.username, QString()});
+                            p.username.isEmpty() ? p.urlString : p.username, entry.identifier});
     }
     QList<LinkedAccount> messageLinks;
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
@@ -110,7 +110,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         if (service && !m.username.isEmpty())
             messageLinks.append(LinkedAccount{entry.identifier, *service, m.username, false});
         else
-            card.messaging.append({m.service, m.username, QString()});
+            card.messaging.append({m.service, m.username, entry.identifier});
     }
     card.links = LinkedAccount::keyed(profileLinks + messageLinks + webLinks);
     card.thumbnail = contact.thumbnailImageData();

@@ -327,7 +327,8 @@ QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
         const QList<Container> containers = store.containers();
         const QString defaultID = store.defaultContainerIdentifier();
         for (const Container& container : containers)
-            snapshot.accounts.append(Account{container.identifier, accountName(container, defaultID)});
+            snapshot.accounts.append(
+                Account{container.identifier, accountName(container, defaultID), container.identifier == defaultID});
         const QHash<QString, QStringList> members = details ? readMembership(store, containers) : QHash<QString, QStringList>();
 
         const auto start = Clock::now();

@@ -29,8 +29,8 @@ public:
         // itself, or "".
         QString label{};
         QString value{};
-        // The card entry it came from; "" for dates, relations, social and
-        // messaging items.
+        // The card entry it came from, the same on every read of an
+        // unchanged card; "" for lines the page makes itself.
         QString id{};
 
         // The label begins with "ex-" in any letter case.

@@ -302,7 +302,7 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 
     QComboBox* account = form->accountPicker();
-    ASSERT_EQ(account->itemText(0), QStringLiteral("Default"));
+    ASSERT_TRUE(account->itemText(0).startsWith(QStringLiteral("Default (")));
     const int work = account->findText(QStringLiteral("Work"));
     ASSERT_GT(work, 0);
     account->setCurrentIndex(work);

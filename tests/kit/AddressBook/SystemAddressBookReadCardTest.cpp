@@ -94,7 +94,7 @@ TEST_F(CardRead, ListsCurrentEntriesBeforeFormerOnes)
     EXPECT_EQ(card->addresses[0].value, QStringLiteral("1 Main St\nSpringfield IL 62701\nUSA"));
     ASSERT_EQ(card->relations.size(), 1);
     EXPECT_EQ(card->relations[0].value, QStringLiteral("Bob"));
-    EXPECT_TRUE(card->relations[0].id.isEmpty());
+    EXPECT_FALSE(card->relations[0].id.isEmpty());
 
     // Read twice from an unchanged card, the cards are equal.
     EXPECT_EQ(wait(book.card(card->id())), card);
@@ -134,6 +134,43 @@ TEST_F(CardRead, SplitsWebAddressesIntoLinksAnchorAndUrls)
     EXPECT_EQ(card->messaging[0].value, QStringLiteral("ann"));
     EXPECT_EQ(card->messaging[1].label, QStringLiteral("Telegram"));
     EXPECT_EQ(card->messaging[1].value, QString());
+}
+
+TEST_F(CardRead, EveryKindOfEntryCarriesTheStoresIdentifierFromOneReadToTheNext)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("item1.X-ABDATE:2010-06-01"),
+               QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_"), QStringLiteral("item2.X-ABDATE:2015-03-02"),
+               QStringLiteral("item2.X-ABLabel:first met"), QStringLiteral("X-ABRELATEDNAMES;TYPE=pref:Bob"),
+               QStringLiteral("X-SOCIALPROFILE;TYPE=plodder;X-USER=annsmith:https://plodder.example/annsmith"),
+               QStringLiteral("IMPP;X-SERVICE-TYPE=Zephyr:zephyr:ann")});
+    const QString id = idNamed(QStringLiteral("Ann"));
+    const std::optional<ContactCard> card = wait(book.card(id));
+    ASSERT_TRUE(card.has_value());
+    ASSERT_EQ(card->dates.size(), 2);
+    ASSERT_EQ(card->relations.size(), 1);
+    ASSERT_EQ(card->social.size(), 1);
+    ASSERT_EQ(card->messaging.size(), 1);
+
+    // Each line names the store's own entry, so an action on the row reaches it.
+    const ContactStore store(root);
+    const Contact contact = store.unifiedContact(
+        id, ContactKeys{ContactKey::dates, ContactKey::contactRelations, ContactKey::socialProfiles,
+                        ContactKey::instantMessageAddresses});
+    QStringList dateIDs;
+    for (const DateEntry& date : contact.dates())
+        dateIDs << date.identifier;
+    EXPECT_EQ((QStringList{card->dates[0].id, card->dates[1].id}), dateIDs);
+    EXPECT_NE(card->dates[0].id, card->dates[1].id);
+    EXPECT_EQ(card->relations[0].id, contact.contactRelations().first().identifier);
+    EXPECT_EQ(card->social[0].id, contact.socialProfiles().first().identifier);
+    EXPECT_EQ(card->messaging[0].id, contact.instantMessageAddresses().first().identifier);
+    for (const QList<ContactCard::Item>* items : {&card->dates, &card->relations, &card->social, &card->messaging})
+        for (const ContactCard::Item& item : *items)
+            EXPECT_FALSE(item.id.isEmpty()) << item.value.toStdString();
+
+    // A later read of the unchanged card gives the same identifiers.
+    EXPECT_EQ(wait(book.card(id)), card);
 }
 
 TEST_F(CardRead, ShowsDatesInTheUsersLanguage)

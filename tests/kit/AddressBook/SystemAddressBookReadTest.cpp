@@ -122,7 +122,8 @@ TEST_F(FullRead, DetailedReadFillsEveryBaseField)
 
     const AddressBookSnapshot snap = wait(book.readAll(true));
     ASSERT_EQ(snap.accounts.size(), 2);
-    EXPECT_EQ(snap.accounts[0], (Account{QStringLiteral("local"), QStringLiteral("On This Computer")}));
+    // The store's default account is marked: new cards that name none go there.
+    EXPECT_EQ(snap.accounts[0], (Account{QStringLiteral("local"), QStringLiteral("On This Computer"), true}));
     EXPECT_EQ(snap.accounts[1], (Account{QStringLiteral("team"), QStringLiteral("Team Account")}));
     ASSERT_TRUE(snap.historyToken.has_value());
     EXPECT_FALSE(snap.historyToken->isEmpty());
