@@ -5,6 +5,7 @@
 #include "SolContacts/Merge/Panel.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContacts/Shell/QuestionBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -104,6 +105,7 @@ void AccountsSection::askRemove(const QString& accountID, const QString& name)
     box->setInformativeText(
         QStringLiteral("This person's card in that account is deleted. They stay in your other accounts."));
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    questions::prepare(*box, box->button(QMessageBox::Cancel));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {

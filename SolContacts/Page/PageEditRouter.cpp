@@ -4,6 +4,7 @@
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContacts/Shell/QuestionBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,7 +35,7 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
                                     m_window ? m_window->window() : nullptr);
         box->setInformativeText(QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         m_question = box;
