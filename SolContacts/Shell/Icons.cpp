@@ -102,7 +102,8 @@ QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
     case Glyph::hourglass:
         p.drawLine(QPointF(3.5, 1.8), QPointF(12.5, 1.8));
         p.drawLine(QPointF(3.5, 14.2), QPointF(12.5, 14.2));
-        p.drawPolyline(QPolygonF({QPointF(4.5, 2), QPointF(4.5, 4), QPointF(8, 8), QPointF(4.5, 12), QPointF(4.5, 14)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(4.5, 2), QPointF(4.5, 4), QPointF(8, 8), QPointF(4.5, 12), QPointF(4.5, 14)}));
         p.drawPolyline(
             QPolygonF({QPointF(11.5, 2), QPointF(11.5, 4), QPointF(8, 8), QPointF(11.5, 12), QPointF(11.5, 14)}));
         p.drawLine(QPointF(6.5, 12.8), QPointF(9.5, 12.8));

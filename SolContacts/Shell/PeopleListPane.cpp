@@ -125,7 +125,8 @@ void PeopleListPane::refresh()
                         QStringLiteral("This sort fills in when the background read finishes."));
         break;
     case Overlay::noResults:
-        m_overlay->show(icons::Glyph::magnifier, QStringLiteral("No Results for \u201C%1\u201D").arg(m_list.searchText()),
+        m_overlay->show(icons::Glyph::magnifier,
+                        QStringLiteral("No Results for \u201C%1\u201D").arg(m_list.searchText()),
                         QStringLiteral("Check the spelling or try a new search."));
         break;
     case Overlay::loadFailed:

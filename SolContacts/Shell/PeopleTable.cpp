@@ -56,9 +56,10 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
         m_topToken = m_list.scrollToTopToken();
         scrollToTop();
     });
-    for (auto signal : {&PeopleList::sortOrderChanged, &PeopleList::descendingChanged, &PeopleList::headingFilterChanged,
-                        &PeopleList::searchTextChanged, &PeopleList::accountFilterChanged,
-                        &PeopleList::circleFilterChanged, &PeopleList::showingHiddenChanged})
+    for (auto signal : {&PeopleList::sortOrderChanged, &PeopleList::descendingChanged,
+                        &PeopleList::headingFilterChanged, &PeopleList::searchTextChanged,
+                        &PeopleList::accountFilterChanged, &PeopleList::circleFilterChanged,
+                        &PeopleList::showingHiddenChanged})
         connect(&list, signal, this, [this] {
             m_toTop = true;
             // The rows that come are another list: nobody there follows anybody.

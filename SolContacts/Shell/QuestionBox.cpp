@@ -36,8 +36,7 @@ void prepare(QMessageBox& box, QAbstractButton* safe)
     for (const QString& line : box.informativeText().split(QLatin1Char('\n')))
         paragraph = std::max(paragraph, metrics.horizontalAdvance(line));
     const int title = question ? question->fontMetrics().horizontalAdvance(box.text()) : 0;
-    const int width =
-        std::clamp(std::max(title, paragraph / 2 + metrics.averageCharWidth() * 6), narrowest, widest);
+    const int width = std::clamp(std::max(title, paragraph / 2 + metrics.averageCharWidth() * 6), narrowest, widest);
     for (QLabel* label : {question, explanation})
         if (label)
             label->setMinimumWidth(width);

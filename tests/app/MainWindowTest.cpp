@@ -164,7 +164,8 @@ TEST_F(MainWindowTest, OverTheTrashSearchSortAndHeadingsAreOff)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     auto enabled = [&] {
-        return QList<bool>{w->searchField()->isEnabled(), w->sortButton()->isEnabled(), w->headingsAction()->isEnabled()};
+        return QList<bool>{w->searchField()->isEnabled(), w->sortButton()->isEnabled(),
+                           w->headingsAction()->isEnabled()};
     };
     EXPECT_EQ(enabled(), (QList<bool>{true, true, true}));
     for (const QString& key : {sidebar::trashKey, sidebar::allKey}) {

@@ -40,7 +40,8 @@ protected:
         SidebarView* view = w.sidebar()->view();
         const int row = w.sidebar()->model()->rowOfKey(key);
         ASSERT_GE(row, 0) << key.toStdString();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(w.sidebar()->model()->index(row)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(w.sidebar()->model()->index(row)).center());
     }
 };
 

@@ -24,8 +24,8 @@ inline QAbstractButton* checkQuestionOnScreen(QMessageBox* box)
         // The lines each paragraph takes at the width the box gave its label.
         const QFontMetrics metrics = label->fontMetrics();
         for (const QString& paragraph : label->text().split(QLatin1Char('\n'))) {
-            const int height =
-                metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap, paragraph).height();
+            const QRect room(0, 0, label->contentsRect().width(), 10000);
+            const int height = metrics.boundingRect(room, Qt::TextWordWrap, paragraph).height();
             EXPECT_LE(height, 2 * metrics.lineSpacing())
                 << name << " takes more than two lines, " << label->width() << " wide: " << paragraph.toStdString();
         }

@@ -178,7 +178,8 @@ TEST_F(SidebarTest, UpAndDownStepOverTheHeadings)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
     SidebarView* view = sidebar.view();
     SidebarModel* rows = sidebar.model();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rows->index(rows->rowOfKey(sidebar::allKey))).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(rows->index(rows->rowOfKey(sidebar::allKey))).center());
     ASSERT_TRUE(view->hasFocus());
     auto currentKind = [&] { return rows->rows()[view->currentIndex().row()].kind; };
     // Down the whole column and back up: never on a heading, every row that can be chosen visited.
