@@ -7,9 +7,13 @@
 //
 // usage: bench_views [N ...]                (default: 10000 100000)
 //        bench_views --grab FOLDER [N]      pictures of the list, the sidebar,
-//                                           the Trash screen and a drag, on N
-//                                           people (default 500)
+//                                           the Trash screen and a drag, a
+//                                           search, the focused areas, the
+//                                           floating heading, the notices and
+//                                           the empty lists, on N people
+//                                           (default 500)
 #include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Shell/Appearance.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
@@ -43,6 +47,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -234,6 +239,11 @@ void save(QWidget& widget, const QString& file)
         std::printf("saved %s\n", qPrintable(file));
 }
 
+QApplication& qapp()
+{
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
 int grab(const QString& folder, int count)
 {
     QDir().mkpath(folder);
@@ -324,6 +334,76 @@ int grab(const QString& folder, int count)
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(window.detailColumn()->personPane()->page(), &down);
     save(window, folder + QStringLiteral("/page-cursor.png"));
+
+    // The list as a search leaves it, flat, with the first result chosen
+    // from the search field.
+    window.activateWindow();
+    window.sidebar()->choose(sidebar::allKey);
+    window.searchField()->setFocus();
+    window.searchField()->setText(QStringLiteral("an"));
+    save(window, QString());
+    QKeyEvent firstResult(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    KeyNav::shared().handle(&firstResult, &window);
+    save(window, folder + QStringLiteral("/search.png"));
+    window.searchField()->clear();
+
+    // Where the keyboard is: the list, the headings column, the sidebar.
+    window.navigation().setSelection(list.sections().value(1).people.value(0).id());
+    for (const auto& [area, name] : {std::pair{KeyNav::Area::list, "focus-list"},
+                                     std::pair{KeyNav::Area::headings, "focus-headings"},
+                                     std::pair{KeyNav::Area::sidebar, "focus-sidebar"}}) {
+        KeyNav::shared().focus(area, &window);
+        save(window, folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
+    }
+
+    // Scrolled into a section: its heading stays on top, and the next one
+    // pushing it out.
+    KeyNav::shared().focus(KeyNav::Area::list, &window);
+    table->scrollToTop();
+    save(window, QString());
+    {
+        const auto& rows = table->rowsModel().rows();
+        int second = -1, third = -1;
+        for (int row = 1; row < rows.size() && third < 0; ++row)
+            if (rows[row].isHeader())
+                (second < 0 ? second : third) = row;
+        if (second >= 0 && third >= 0) {
+            QScrollBar* bar = table->verticalScrollBar();
+            const int top = table->rowViewportPosition(second) + bar->value();
+            const int next = table->rowViewportPosition(third) + bar->value();
+            bar->setValue(top + (next - top) / 2);
+            save(window, folder + QStringLiteral("/floating-heading.png"));
+            bar->setValue(next - 12);
+            save(window, folder + QStringLiteral("/floating-heading-pushed.png"));
+        }
+    }
+
+    // The notices with their symbols, light and dark, and the empty lists;
+    // the closest circle emptied for them.
+    const QList<Person> everyone = list.people();
+    for (const Person& person : everyone)
+        if (person.circle() == ContactCircle::closest)
+            tasks::waitFor(list.setCircle(std::nullopt, person.id()));
+    for (const bool dark : {false, true}) {
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+        dark ? appearance::applyDark(qapp()) : appearance::applyLight(qapp());
+        window.sidebar()->choose(sidebar::allKey);
+        window.searchField()->setText(QStringLiteral("zzqx"));
+        save(window, folder + QStringLiteral("/notice-no-results%1.png").arg(suffix));
+        window.searchField()->clear();
+        tasks::waitFor(list.emptyTrash());
+        window.sidebar()->choose(sidebar::trashKey);
+        save(window, folder + QStringLiteral("/notice-trash-empty%1.png").arg(suffix));
+        window.sidebar()->choose(sidebar::hiddenKey);
+        save(window, folder + QStringLiteral("/empty-archive%1.png").arg(suffix));
+        window.sidebar()->choose(sidebar::circleKey(ContactCircle::closest));
+        save(window, folder + QStringLiteral("/empty-circle%1.png").arg(suffix));
+    }
+    appearance::applyLight(qapp());
+    list.setTrash(nullptr);
+    window.sidebar()->choose(sidebar::trashKey);
+    save(window, folder + QStringLiteral("/notice-no-trash.png"));
+    list.setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
 
     // No cloud folder: the notice over the list column.
     window.sidebar()->choose(sidebar::allKey);

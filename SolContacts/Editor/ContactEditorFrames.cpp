@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContactsKit/Tasks.h"
+#include "SolContacts/Shell/QuestionBox.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -124,7 +125,7 @@ void EditorPrompts::showJobQuestion()
         mark = box->addButton(QStringLiteral("Keep, and Mark Its Work Email and Phone ex-"), QMessageBox::AcceptRole);
     QPushButton* dont = box->addButton(QStringLiteral("Don't Keep"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(keep);
+    questions::prepare(*box, keep);
     box->setEscapeButton(cancel);
     std::weak_ptr<ContactEditor> weak = m_editor;
     connect(box, &QMessageBox::finished, this, [weak, box, keep, mark, dont] {
@@ -162,8 +163,7 @@ void EditorPrompts::showTrashConfirmation()
     box->setInformativeText(
         QStringLiteral("It's removed from every account it syncs to. You can restore it from Trash until you empty it."));
     QPushButton* move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setEscapeButton(cancel);
+    questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     std::weak_ptr<ContactEditor> weak = m_editor;
     connect(box, &QMessageBox::finished, this, [weak, box, move] {
         const std::shared_ptr<ContactEditor> editor = weak.lock();

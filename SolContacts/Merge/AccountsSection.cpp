@@ -6,6 +6,7 @@
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContacts/Shell/QuestionBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -107,6 +108,7 @@ void AccountsSection::askRemove(const QString& accountID, const QString& name)
         QStringLiteral("This person's card in that account is deleted. They stay in your other accounts."));
     cardtext::makePlain(box);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    questions::prepare(*box, box->button(QMessageBox::Cancel));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {

@@ -13,6 +13,39 @@
 
 namespace sol {
 
+namespace {
+
+// One picked person's line, cut with an ellipsis where the panel ends; the
+// whole line shows on hover.
+class NameLine : public QLabel
+{
+public:
+    explicit NameLine(QString line) : m_full(std::move(line))
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(m_full.toHtmlEscaped()));
+        setText(m_full);
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
 PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeModel::OnMerged onMerged, QWidget* parent)
     : QWidget(parent), m_list(list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
 {
@@ -93,8 +126,7 @@ void PickedView::refresh()
     }
     int height = 0;
     for (const QString& line : lines()) {
-        auto* label = new QLabel(line);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new NameLine(line);
         label->setFont(fonts::ofSize(12));
         m_names->addWidget(label);
         height += label->sizeHint().height() + m_names->spacing();

@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContacts/Shell/QuestionBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,7 +37,7 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
         box->setInformativeText(QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
         cardtext::makePlain(box);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         m_question = box;

@@ -169,7 +169,7 @@ PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, 
         [this] { act(m_onSetPoster); });
     add(QStringLiteral("Set as Contact Photo"), icons::icon(icons::Glyph::person),
         [this] { act(m_onSetContactPhoto); });
-    QToolButton* trash = add(QString(), icons::icon(icons::Glyph::trashCan), [this] { act(m_onDelete); });
+    QToolButton* trash = add(QString(), icons::icon(icons::Glyph::trash), [this] { act(m_onDelete); });
     trash->setToolTip(QStringLiteral("Delete Photo"));
     layout->addWidget(bar);
     m_photo = new FullPhoto;

@@ -1,9 +1,11 @@
 #include "SolContacts/Shell/Appearance.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace sol::appearance {
 
@@ -66,6 +68,29 @@ void applyDark(QApplication& app)
 bool isDark()
 {
     return dark;
+}
+
+QColor selectionFill(const QPalette& palette, bool focused)
+{
+    if (focused)
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    // The text colour faintly over the list's own: grey on white, lighter grey on black.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const double k = 0.16;
+    return QColor::fromRgbF(float(base.redF() + (text.redF() - base.redF()) * k),
+                            float(base.greenF() + (text.greenF() - base.greenF()) * k),
+                            float(base.blueF() + (text.blueF() - base.blueF()) * k));
+}
+
+QColor selectionText(const QPalette& palette, bool focused)
+{
+    return palette.color(focused ? QPalette::HighlightedText : QPalette::Text);
+}
+
+bool hasKeyboard(const QWidget* list)
+{
+    return list && list->hasFocus();
 }
 
 } // namespace sol::appearance

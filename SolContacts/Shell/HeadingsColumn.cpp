@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/HeadingsColumn.h"
 
+#include "SolContacts/Shell/Appearance.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -28,9 +29,10 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF rect = QRectF(option.rect).adjusted(4, 1, -4, -1);
         const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = appearance::hasKeyboard(option.widget);
         if (selected) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(option.palette.color(QPalette::Highlight));
+            painter->setBrush(appearance::selectionFill(option.palette, focused));
             painter->drawRoundedRect(rect, 5, 5);
         }
         QFont font = fonts::ofSize(12);
@@ -38,8 +40,9 @@ public:
         const QFontMetricsF metrics(font);
         const QString count = index.data(countRole).toString();
         const double countWidth = metrics.horizontalAdvance(count);
-        const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText);
-        painter->setPen(selected ? ink : option.palette.color(QPalette::PlaceholderText));
+        const QColor ink =
+            selected ? appearance::selectionText(option.palette, focused) : option.palette.color(QPalette::WindowText);
+        painter->setPen(selected && focused ? ink : option.palette.color(QPalette::PlaceholderText));
         painter->drawText(rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, count);
         painter->setPen(ink);
         const QRectF text = rect.adjusted(6, 0, -6 - countWidth - 4, 0);

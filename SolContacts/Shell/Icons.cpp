@@ -20,24 +20,31 @@ const char* themeName(Glyph glyph)
     case Glyph::picture: return "image-x-generic";
     case Glyph::folder: return "folder";
     case Glyph::person: return "avatar-default";
-    case Glyph::cloudSlash: return ""; // no theme has this meaning; always our own
     case Glyph::chevronLeft: return "go-previous";
     case Glyph::chevronRight: return "go-next";
-    case Glyph::trashCan: return "user-trash";
+    // No theme has these meanings; always our own.
+    case Glyph::cloudSlash:
+    case Glyph::lock:
+    case Glyph::hourglass:
+    case Glyph::magnifier:
+    case Glyph::triangle:
+    case Glyph::trash:
+    case Glyph::question: return "";
     }
     return "";
 }
 
-QPixmap drawn(Glyph glyph, int side)
+QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
 {
-    QPixmap pixmap(side, side);
+    QPixmap pixmap(QSize(side, side) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(side / 16.0, side / 16.0);
-    // A mid grey reads on light and dark toolbars alike.
-    const QColor ink(128, 128, 128);
-    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Large symbols keep a line about as heavy as the text beside them.
+    const double stroke = side >= 32 ? 1.0 : 1.6;
+    p.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     switch (glyph) {
     case Glyph::plus:
@@ -94,13 +101,48 @@ QPixmap drawn(Glyph glyph, int side)
     case Glyph::chevronRight:
         p.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(11, 8), QPointF(6, 13)}));
         break;
-    case Glyph::trashCan:
-        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-        p.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6.5, 2.2), QPointF(9.5, 2.2), QPointF(10, 4)}));
-        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4.8, 14), QPointF(11.2, 14), QPointF(12, 4)}));
-        p.drawLine(QPointF(6.8, 6.5), QPointF(7, 11.5));
-        p.drawLine(QPointF(9.2, 6.5), QPointF(9, 11.5));
+    case Glyph::lock:
+        p.drawRoundedRect(QRectF(3, 7, 10, 7.5), 1.5, 1.5);
+        p.drawArc(QRectF(5, 2, 6, 8), 0, 180 * 16);
+        p.drawLine(QPointF(5, 6), QPointF(5, 7));
+        p.drawLine(QPointF(11, 6), QPointF(11, 7));
+        p.drawLine(QPointF(8, 10), QPointF(8, 11.5));
         break;
+    case Glyph::hourglass:
+        p.drawLine(QPointF(3.5, 1.8), QPointF(12.5, 1.8));
+        p.drawLine(QPointF(3.5, 14.2), QPointF(12.5, 14.2));
+        p.drawPolyline(
+            QPolygonF({QPointF(4.5, 2), QPointF(4.5, 4), QPointF(8, 8), QPointF(4.5, 12), QPointF(4.5, 14)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(11.5, 2), QPointF(11.5, 4), QPointF(8, 8), QPointF(11.5, 12), QPointF(11.5, 14)}));
+        p.drawLine(QPointF(6.5, 12.8), QPointF(9.5, 12.8));
+        break;
+    case Glyph::magnifier:
+        p.drawEllipse(QPointF(6.8, 6.8), 4.3, 4.3);
+        p.drawLine(QPointF(10, 10), QPointF(14, 14));
+        break;
+    case Glyph::triangle:
+        p.drawPolygon(QPolygonF({QPointF(8, 1.8), QPointF(14.6, 13.8), QPointF(1.4, 13.8)}));
+        p.drawLine(QPointF(8, 6), QPointF(8, 9.5));
+        p.drawPoint(QPointF(8, 11.8));
+        break;
+    case Glyph::trash:
+        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6.5, 2), QPointF(9.5, 2), QPointF(10, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(5, 14), QPointF(11, 14), QPointF(12, 4)}));
+        p.drawLine(QPointF(7, 6.5), QPointF(7, 11.5));
+        p.drawLine(QPointF(9, 6.5), QPointF(9, 11.5));
+        break;
+    case Glyph::question: {
+        p.drawEllipse(QRectF(1.2, 1.2, 13.6, 13.6));
+        QPainterPath hook;
+        hook.moveTo(5.8, 6.2);
+        hook.arcTo(QRectF(5.8, 3.8, 4.4, 4.4), 180, -220);
+        hook.cubicTo(QPointF(8.6, 8.4), QPointF(8, 8.8), QPointF(8, 10));
+        p.drawPath(hook);
+        p.drawPoint(QPointF(8, 12.2));
+        break;
+    }
     }
     return pixmap;
 }
@@ -109,10 +151,17 @@ QPixmap drawn(Glyph glyph, int side)
 
 QIcon icon(Glyph glyph)
 {
+    // A mid grey reads on light and dark toolbars alike.
+    const QColor ink(128, 128, 128);
     QIcon own;
     for (const int side : {16, 24, 32, 64})
-        own.addPixmap(drawn(glyph, side));
+        own.addPixmap(drawn(glyph, side, ink));
     return QIcon::fromTheme(QString::fromLatin1(themeName(glyph)), own);
+}
+
+QPixmap symbol(Glyph glyph, int side, const QColor& ink, double dpr)
+{
+    return drawn(glyph, side, ink, dpr);
 }
 
 } // namespace sol::icons

@@ -115,6 +115,7 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_actions, &DetailActions::editingChanged, this, &MainWindow::refreshDetailToolbar);
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
+    connect(m_sidebar, &Sidebar::peopleLeaving, m_people, &PeopleTable::chooseNextAfter);
     KeyNav::shared().install();
     ContactPageView* page = m_detail->personPane()->page();
     KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
@@ -312,9 +313,18 @@ void MainWindow::refreshHeadings()
     m_headings->setVisible(shows);
     m_headingsDivider->setVisible(shows);
     m_listColumn->setMinimumWidth(window::listMinimum + (shows ? width : 0));
+    // A heading chosen in a column that is gone could not be undone: nothing
+    // on screen would show it or clear it.
+    if (!shows && list().headingFilter())
+        list().setHeadingFilter(std::nullopt);
     const bool want = m_app.showHeadings();
     m_headingsToggle->setText(window::headingsToggleTitle(want));
     m_headingsToggle->setToolTip(window::headingsToggleHelp(want));
+    // Search, sort and headings act on the people list; the Trash has none.
+    const bool trash = list().showingTrash();
+    m_headingsToggle->setEnabled(!trash);
+    m_sortButton->setEnabled(!trash);
+    m_search->setEnabled(!trash);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,12 +1,13 @@
 #include "SolContacts/Shell/PeopleListPane.h"
 
+#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/Notice.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/StatusLine.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -16,16 +17,24 @@ namespace sol {
 
 namespace {
 
-QString noticeText(const QString& title, const QString& description)
+// What brings people into a list that has nobody.
+QString emptyDescription(const PeopleList& list)
 {
-    return QStringLiteral("<p style='font-size:17px;font-weight:600'>%1</p><p>%2</p>")
-        .arg(title.toHtmlEscaped(), description.toHtmlEscaped());
+    if (list.circleFilter())
+        return QStringLiteral("People you put in the %1 circle show here.").arg(title(*list.circleFilter()));
+    if (list.showingHidden())
+        return QStringLiteral("People you archive show here. Drag someone onto Archive to put them away.");
+    if (const std::optional<QString>& id = list.accountFilter())
+        for (const Account& account : list.accounts())
+            if (account.id == *id)
+                return QStringLiteral("Contacts you add to %1, or drag onto it, show here.").arg(account.name);
+    return QStringLiteral("Contacts you add with New Contact show here.");
 }
 
 } // namespace
 
 PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* parent)
-    : QWidget(parent), m_list(list), m_coalesce(new QTimer(this))
+    : QWidget(parent), m_list(list), m_nav(nav), m_coalesce(new QTimer(this))
 {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -33,11 +42,13 @@ PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* paren
     m_trash = new TrashScreen(list);
     m_stack->addWidget(m_trash);
 
-    m_noAccess = new QLabel(noticeText(QStringLiteral("No Access to Contacts"),
-                                       QStringLiteral("Allow reading and writing the address book's folder.")));
-    m_noAccess->setAlignment(Qt::AlignCenter);
-    m_noAccess->setWordWrap(true);
-    m_stack->addWidget(m_noAccess);
+    auto* noAccessPage = new QWidget;
+    auto* noAccessLayout = new QVBoxLayout(noAccessPage);
+    m_noAccess = new Notice;
+    m_noAccess->show(icons::Glyph::lock, QStringLiteral("No Access to Contacts"),
+                     QStringLiteral("Allow reading and writing the address book's folder."));
+    noAccessLayout->addWidget(m_noAccess, 0, Qt::AlignCenter);
+    m_stack->addWidget(noAccessPage);
 
     m_tablePage = new QWidget;
     auto* column = new QVBoxLayout(m_tablePage);
@@ -47,11 +58,7 @@ PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* paren
     over->setContentsMargins(0, 0, 0, 0);
     m_table = new PeopleTable(list, nav);
     over->addWidget(m_table, 0, 0);
-    m_overlay = new QLabel;
-    m_overlay->setAlignment(Qt::AlignCenter);
-    m_overlay->setWordWrap(true);
-    m_overlay->setTextFormat(Qt::RichText);
-    m_overlay->setContentsMargins(20, 20, 20, 20);
+    m_overlay = new Notice;
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     over->addWidget(m_overlay, 0, 0, Qt::AlignCenter);
     m_spinner = new QProgressBar;
@@ -70,7 +77,8 @@ PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* paren
     for (auto signal : {&PeopleList::showingTrashChanged, &PeopleList::accessChanged, &PeopleList::isLoadingChanged,
                         &PeopleList::peopleChanged, &PeopleList::searchTextChanged, &PeopleList::sectionsChanged,
                         &PeopleList::errorMessageChanged, &PeopleList::indexChanged, &PeopleList::sortOrderChanged,
-                        &PeopleList::fullReadAtChanged})
+                        &PeopleList::fullReadAtChanged, &PeopleList::circleFilterChanged,
+                        &PeopleList::accountFilterChanged, &PeopleList::showingHiddenChanged})
         connect(&list, signal, m_coalesce, qOverload<>(&QTimer::start));
     refresh();
 }
@@ -94,6 +102,8 @@ PeopleListPane::Overlay PeopleListPane::overlayFor(const PeopleList& list)
         return Overlay::noResults;
     if (list.errorMessage() && list.people().isEmpty())
         return Overlay::loadFailed;
+    if (!list.isLoading() && list.searchText().isEmpty() && list.sections().isEmpty())
+        return Overlay::empty;
     return Overlay::none;
 }
 
@@ -102,29 +112,36 @@ void PeopleListPane::refresh()
     m_coalesce->stop();
     switch (shows()) {
     case Shows::trash: m_stack->setCurrentWidget(m_trash); return;
-    case Shows::noAccess: m_stack->setCurrentWidget(m_noAccess); return;
+    case Shows::noAccess: m_stack->setCurrentWidget(m_noAccess->parentWidget()); return;
     case Shows::table: m_stack->setCurrentWidget(m_tablePage); break;
     }
     m_overlayKind = overlayFor(m_list);
     m_spinner->setVisible(m_overlayKind == Overlay::loading);
-    QString text;
     switch (m_overlayKind) {
     case Overlay::none:
-    case Overlay::loading: break;
+    case Overlay::loading: m_overlay->clear(); break;
     case Overlay::awaitsFullRead:
-        text = noticeText(QStringLiteral("Reading phones, addresses and pictures\u2026"),
-                          QStringLiteral("This sort fills in when the background read finishes."));
+        m_overlay->show(icons::Glyph::hourglass, QStringLiteral("Reading phones, addresses and pictures\u2026"),
+                        QStringLiteral("This sort fills in when the background read finishes."));
         break;
     case Overlay::noResults:
-        text = noticeText(QStringLiteral("No Results for \u201C%1\u201D").arg(m_list.searchText()),
-                          QStringLiteral("Check the spelling or try a new search."));
+        m_overlay->show(icons::Glyph::magnifier,
+                        QStringLiteral("No Results for \u201C%1\u201D").arg(m_list.searchText()),
+                        QStringLiteral("Check the spelling or try a new search."));
         break;
     case Overlay::loadFailed:
-        text = noticeText(QStringLiteral("Couldn't Load Contacts"), m_list.errorMessage().value_or(QString()));
+        m_overlay->show(icons::Glyph::triangle, QStringLiteral("Couldn't Load Contacts"),
+                        m_list.errorMessage().value_or(QString()));
+        break;
+    case Overlay::empty:
+        m_overlay->show(icons::Glyph::person, QStringLiteral("No Contacts"), emptyDescription(m_list));
+        // Whoever the page showed is not in this list.
+        if (!m_nav.picked().isEmpty())
+            m_nav.setPicked({});
+        if (m_nav.selection())
+            m_nav.setSelection(std::nullopt);
         break;
     }
-    m_overlay->setText(text);
-    m_overlay->setVisible(!text.isEmpty());
 }
 
 } // namespace sol

@@ -2,11 +2,12 @@
 // The people column's body: the people table with the status line under it,
 // a centred notice over the table while there is nothing to show yet (the
 // first read, a sort waiting for details, a search that finds nobody, a
-// failed read), the no-access notice, or the Trash screen while the Trash is
-// chosen.
+// failed read, a list with nobody in it), the no-access notice, or the Trash
+// screen while the Trash is chosen. A list with nobody in it (an empty
+// circle, Archive, account or book) also ends what the page showed: the
+// person there is not in it.
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
 class QStackedLayout;
 class QTimer;
@@ -14,6 +15,7 @@ class QTimer;
 namespace sol {
 
 class Navigation;
+class Notice;
 class PeopleList;
 class PeopleTable;
 class StatusLine;
@@ -27,7 +29,7 @@ public:
     PeopleListPane(PeopleList& list, Navigation& nav, QWidget* parent = nullptr);
 
     enum class Shows { trash, noAccess, table };
-    enum class Overlay { none, loading, awaitsFullRead, noResults, loadFailed };
+    enum class Overlay { none, loading, awaitsFullRead, noResults, loadFailed, empty };
     Shows shows() const;
     Overlay overlay() const { return m_overlayKind; }
     static Overlay overlayFor(const PeopleList& list);
@@ -35,19 +37,21 @@ public:
     PeopleTable* table() const { return m_table; }
     StatusLine* statusLine() const { return m_status; }
     TrashScreen* trashScreen() const { return m_trash; }
-    QLabel* overlayLabel() const { return m_overlay; }
+    Notice* overlayNotice() const { return m_overlay; }
+    Notice* noAccessNotice() const { return m_noAccess; }
 
 private:
     void refresh();
 
     PeopleList& m_list;
+    Navigation& m_nav;
     QStackedLayout* m_stack;
     TrashScreen* m_trash;
-    QLabel* m_noAccess;
+    Notice* m_noAccess;
     QWidget* m_tablePage;
     PeopleTable* m_table;
     StatusLine* m_status;
-    QLabel* m_overlay;
+    Notice* m_overlay;
     QProgressBar* m_spinner;
     QTimer* m_coalesce;
     Overlay m_overlayKind = Overlay::none;

@@ -14,9 +14,11 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QToolTip>
 
 namespace sol {
 
@@ -55,6 +57,15 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
         m_topToken = m_list.scrollToTopToken();
         scrollToTop();
     });
+    for (auto signal : {&PeopleList::sortOrderChanged, &PeopleList::descendingChanged,
+                        &PeopleList::headingFilterChanged, &PeopleList::searchTextChanged,
+                        &PeopleList::accountFilterChanged, &PeopleList::circleFilterChanged,
+                        &PeopleList::showingHiddenChanged})
+        connect(&list, signal, this, [this] {
+            m_toTop = true;
+            // The rows that come are another list: nobody there follows anybody.
+            m_successors.clear();
+        });
     applyRowHeights();
     syncSelection(false);
     // A list read from the snapshot has its rows before the table exists.
@@ -64,12 +75,21 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
 void PeopleTable::applyRowHeights()
 {
     // People rows take the default height; only headings need their own.
+    // The header keeps a row's size across a model reset, so the rows that
+    // were headings before go back to a person's height first: a flat list
+    // would otherwise squeeze the people who now stand there.
+    for (const int row : std::as_const(m_headingRows))
+        if (row < m_model->rowCount())
+            setRowHeight(row, PeopleTableDelegate::personHeight);
+    m_headingRows.clear();
     if (!m_model->hasHeaders())
         return;
     const auto& rows = m_model->rows();
     for (int row = 0; row < rows.size(); ++row)
-        if (rows[row].isHeader())
+        if (rows[row].isHeader()) {
             setRowHeight(row, PeopleTableDelegate::headerHeight);
+            m_headingRows.append(row);
+        }
 }
 
 void PeopleTable::rowsRebuilt(bool reset)
@@ -79,7 +99,12 @@ void PeopleTable::rowsRebuilt(bool reset)
         applyRowHeights();
     m_updating = false;
     followPicked();
+    chooseSuccessor();
     syncSelection(false);
+    // Choosing the person's row brings it into sight; a new order or filter
+    // starts at the top all the same.
+    if (std::exchange(m_toTop, false))
+        scrollToTop();
     startScrollBench();
 }
 
@@ -190,6 +215,8 @@ void PeopleTable::selectionMoved()
     }
     if (!m_nav.picked().isEmpty())
         m_nav.setPicked({});
+    // A choice of the user's own replaces the one planned for after a removal.
+    m_successors.clear();
     if (ids.size() == 1) {
         showMovedSelection();
         m_nav.setSelection(ids.first());
@@ -229,10 +256,55 @@ bool PeopleTable::selectFirstIfNone()
     return false;
 }
 
+void PeopleTable::chooseNextAfter(const QStringList& leaving)
+{
+    m_successors.clear();
+    if (leaving.isEmpty())
+        return;
+    const QSet<QString> gone(leaving.cbegin(), leaving.cend());
+    const QStringList ids = rowIDs();
+    qsizetype first = ids.size(), last = -1;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (gone.contains(ids[i])) {
+            first = std::min(first, i);
+            last = i;
+        }
+    if (last < 0)
+        return;
+    // A few on each side: the next ones may be leaving too, or be gone by then.
+    constexpr qsizetype spare = 8;
+    for (qsizetype i = last + 1; i < ids.size() && m_successors.size() < spare; ++i)
+        if (!gone.contains(ids[i]))
+            m_successors.append(ids[i]);
+    for (qsizetype i = first - 1, taken = 0; i >= 0 && taken < spare; --i)
+        if (!gone.contains(ids[i])) {
+            m_successors.append(ids[i]);
+            ++taken;
+        }
+}
+
+void PeopleTable::chooseSuccessor()
+{
+    if (m_successors.isEmpty())
+        return;
+    // Still picking, or the chosen person still here (not gone yet, or not
+    // among those leaving): nothing to do yet.
+    const std::optional<QString>& chosen = m_nav.selection();
+    if (m_nav.picked().size() >= 2 || (chosen && m_model->rowOf(*chosen) >= 0))
+        return;
+    for (const QString& id : std::as_const(m_successors))
+        if (m_model->rowOf(id) >= 0) {
+            m_successors.clear();
+            m_nav.setSelection(id);
+            return;
+        }
+}
+
 void PeopleTable::trash(const QStringList& ids)
 {
     if (ids.isEmpty())
         return;
+    chooseNextAfter(ids);
     PeopleList* list = &m_list;
     startListAction(m_list, [list, ids] { return list->moveToTrash(ids); });
 }
@@ -257,6 +329,13 @@ void PeopleTable::keyPressEvent(QKeyEvent* event)
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         trashSelection();
+        event->accept();
+        return;
+    }
+    // With nobody chosen the cursor may still rest on a row (focus puts it on
+    // the first, a let-go selection leaves it where it was): the first step
+    // down chooses the first person, not the one after the cursor.
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && selectFirstIfNone()) {
         event->accept();
         return;
     }
@@ -324,9 +403,100 @@ QModelIndex PeopleTable::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     return currentIndex();
 }
 
+PeopleTable::Floating PeopleTable::floatingHeading() const
+{
+    if (m_headingRows.isEmpty())
+        return {};
+    const int top = rowAt(0);
+    if (top < 0)
+        return {};
+    // The last heading at or above the top row.
+    auto after = std::upper_bound(m_headingRows.cbegin(), m_headingRows.cend(), top);
+    if (after == m_headingRows.cbegin())
+        return {};
+    const int heading = *(after - 1);
+    // Its own row still in sight at the very top needs no copy.
+    if (heading == top && rowViewportPosition(heading) >= 0)
+        return {};
+    Floating floating{heading, QRect(0, 0, viewport()->width(), PeopleTableDelegate::headerHeight)};
+    if (after != m_headingRows.cend()) {
+        const int next = rowViewportPosition(*after);
+        if (next >= 0 && next < PeopleTableDelegate::headerHeight)
+            floating.rect.moveTop(next - PeopleTableDelegate::headerHeight);
+    }
+    return floating;
+}
+
+void PeopleTable::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The scrolled pixels carry the floating heading along; it is drawn
+    // again in its place.
+    if (dy != 0 && !m_headingRows.isEmpty())
+        viewport()->update(0, 0, viewport()->width(), PeopleTableDelegate::headerHeight + std::abs(dy));
+}
+
+void PeopleTable::mousePressEvent(QMouseEvent* event)
+{
+    // The floating heading covers the top of a row; a click on it is a click
+    // on the heading, which chooses nobody.
+    const Floating floating = floatingHeading();
+    m_pressOnHeading = floating.row >= 0 && floating.rect.contains(event->position().toPoint());
+    if (m_pressOnHeading) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void PeopleTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (std::exchange(m_pressOnHeading, false)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+bool PeopleTable::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = rowAt(help->pos().y());
+    const Person* person = row >= 0 ? m_model->personAt(row) : nullptr;
+    const Floating floating = floatingHeading();
+    const bool underHeading = floating.row >= 0 && floating.rect.contains(help->pos());
+    if (person && person->circle() && !underHeading) {
+        const bool detail = !PeopleTableDelegate::detailText(person->displayName(), person->organization()).isEmpty();
+        const QRect badge =
+            PeopleTableDelegate::layout(QRectF(visualRect(m_model->index(row, 0))), true, detail).badge.toAlignedRect();
+        if (badge.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), title(*person->circle()), viewport(), badge);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 void PeopleTable::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    const Floating floating = floatingHeading();
+    if (floating.row >= 0) {
+        QPainter painter(viewport());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = floating.rect;
+        option.state &= ~QStyle::State_Selected;
+        itemDelegate()->paint(&painter, option, m_model->index(floating.row, 0));
+        // A hairline parts it from the rows sliding under it.
+        QColor line = palette().color(QPalette::Text);
+        line.setAlphaF(0.12f);
+        painter.fillRect(QRect(0, floating.rect.bottom(), floating.rect.width(), 1), line);
+    }
     if (!m_paintedPeople && m_model->rowCount() > 0) {
         m_paintedPeople = true;
         emit firstPeoplePainted();

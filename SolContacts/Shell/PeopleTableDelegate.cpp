@@ -1,6 +1,7 @@
 #include "SolContacts/Shell/PeopleTableDelegate.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Shell/Appearance.h"
 #include "SolContacts/Shell/Avatar.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
@@ -64,11 +65,12 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const Person& person = *row.person;
     const bool selected = option.state & QStyle::State_Selected;
+    const bool focused = appearance::hasKeyboard(option.widget);
     if (selected) {
         const QRectF pill = QRectF(option.rect).adjusted(2, 1, -2, -1);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(palette.color(QPalette::Highlight));
+        painter->setBrush(appearance::selectionFill(palette, focused));
         painter->drawRoundedRect(pill, 6, 6);
     }
     const QString detail = detailText(person.displayName(), person.organization());
@@ -78,9 +80,9 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (person.circle())
         paintCircleBadge(*painter, l.badge, *person.circle());
 
-    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    QColor secondary = selected ? text : palette.color(QPalette::PlaceholderText);
-    if (selected)
+    const QColor text = selected ? appearance::selectionText(palette, focused) : palette.color(QPalette::Text);
+    QColor secondary = selected && focused ? text : palette.color(QPalette::PlaceholderText);
+    if (selected && focused)
         secondary.setAlphaF(0.8f);
     QFont nameFont = fonts::ofSize(13);
     painter->setFont(nameFont);

@@ -1,11 +1,13 @@
 #include "SolContacts/Shell/Sidebar.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Shell/Appearance.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/ContactsWordmark.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContacts/Shell/PersonDrag.h"
+#include "SolContacts/Shell/QuestionBox.h"
 #include "SolContacts/Shell/SidebarModel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -146,22 +148,35 @@ public:
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = appearance::hasKeyboard(option.widget);
         const bool lit = m_view.dropTarget() && *m_view.dropTarget() == row.key;
         if (selected || lit) {
-            QColor fill = palette.color(QPalette::Highlight);
+            QColor fill = selected ? appearance::selectionFill(palette, focused) : palette.color(QPalette::Highlight);
             if (!selected)
                 fill.setAlphaF(0.25f);
             painter->setPen(Qt::NoPen);
             painter->setBrush(fill);
             painter->drawRoundedRect(rect, 6, 6);
         }
-        const QColor ink = palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText);
+        const QColor ink =
+            selected ? appearance::selectionText(palette, focused) : palette.color(QPalette::WindowText);
         const QRectF glyph(rect.left() + 6, rect.center().y() - 9, 18, 18);
-        if (row.circle)
+        if (row.circle) {
             paintCircleBadge(*painter, glyph, *row.circle);
-        else
-            rowIcon(row).paint(painter, glyph.toAlignedRect(), Qt::AlignCenter,
-                               selected ? QIcon::Selected : QIcon::Normal);
+        } else {
+            // On the accent fill a coloured symbol vanishes: it takes the
+            // text's colour there, as the title does.
+            const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            QPixmap symbol = rowIcon(row).pixmap(glyph.size().toSize(), dpr);
+            if (selected && focused && !symbol.isNull()) {
+                QPainter tint(&symbol);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(QRect(QPoint(0, 0), symbol.size()), ink);
+            }
+            const QSizeF shown = QSizeF(symbol.size()) / symbol.devicePixelRatioF();
+            painter->drawPixmap(QRectF(glyph.center() - QPointF(shown.width(), shown.height()) / 2, shown), symbol,
+                                QRectF(QPointF(0, 0), QSizeF(symbol.size())));
+        }
         QFont font = fonts::ofSize(13);
         painter->setFont(font);
         const QFontMetricsF metrics(font);
@@ -222,6 +237,23 @@ bool SidebarView::copies(const QString& key, Qt::KeyboardModifiers modifiers) co
     if (key == sidebar::trashKey || key == sidebar::hiddenKey)
         return false;
     return modifiers & (Qt::AltModifier | Qt::ControlModifier);
+}
+
+QModelIndex SidebarView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QListView::moveCursor(action, modifiers);
+    const auto* rows = qobject_cast<const SidebarModel*>(model());
+    auto choosable = [rows](int row) {
+        return row >= 0 && row < rows->rows().size() && rows->rows()[row].kind != SidebarModel::Kind::header;
+    };
+    if (!rows || !next.isValid() || choosable(next.row()))
+        return next;
+    const int step = next.row() < currentIndex().row() ? -1 : 1;
+    for (int row = next.row(); row >= 0 && row < rows->rowCount(); row += step)
+        if (choosable(row))
+            return rows->index(row);
+    // Nothing to choose that way: stay.
+    return currentIndex();
 }
 
 void SidebarView::dragEnterEvent(QDragEnterEvent* event)
@@ -342,8 +374,10 @@ void Sidebar::choose(const QString& key)
 void Sidebar::dropped(const QStringList& ids, const QString& key, bool copy)
 {
     if (key == sidebar::trashKey) {
+        emit peopleLeaving(ids);
         dropOnTrash(ids);
     } else if (key == sidebar::hiddenKey) {
+        emit peopleLeaving(ids);
         dropOnArchive(ids);
     } else {
         const int row = m_model->rowOfKey(key);
@@ -354,7 +388,12 @@ void Sidebar::dropped(const QStringList& ids, const QString& key, bool copy)
 void Sidebar::moveOrCopy(const QStringList& ids, const QString& accountID, const QString& accountName, bool copy)
 {
     PeopleList* list = &m_list;
-    auto run = [list, ids, accountID, copy] {
+    // Moved out of the account shown, they leave the list.
+    const bool leaving = !copy && list->accountFilter() && *list->accountFilter() != accountID;
+    QPointer<Sidebar> self(this);
+    auto run = [list, ids, accountID, copy, leaving, self] {
+        if (leaving && self)
+            emit self->peopleLeaving(ids);
         startListAction(*list, [list, ids, accountID, copy] { return list->move(ids, accountID, copy); });
     };
     if (copy) {
@@ -372,8 +411,8 @@ void Sidebar::moveOrCopy(const QStringList& ids, const QString& accountID, const
                                 .arg(account));
     cardtext::makePlain(box);
     QPushButton* move = box->addButton(QStringLiteral("Move"), QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(move);
+    // The cards in the other accounts go to the Trash: Return keeps them.
+    questions::prepare(*box, box->addButton(QMessageBox::Cancel));
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [box, move, run] {

@@ -38,6 +38,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Up and Down step over the headings, which cannot be chosen.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     // The key of the drop-target row at pos, or none.
@@ -68,6 +70,9 @@ public:
 
 signals:
     void findDuplicatesRequested();
+    // People are about to leave the list shown: moved out of the account it
+    // shows, to the Trash or to the Archive.
+    void peopleLeaving(const QStringList& ids);
 
 private:
     void followList();

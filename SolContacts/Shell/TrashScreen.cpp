@@ -4,11 +4,15 @@
 #include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Shell/Notice.h"
+#include "SolContacts/Shell/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QLabel>
@@ -27,24 +31,13 @@ namespace {
 
 constexpr int itemRole = Qt::UserRole;
 
-QWidget* notice(QLabel*& label)
+QWidget* noticePage(Notice*& notice)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    label = new QLabel;
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    layout->addStretch(1);
-    layout->addWidget(label);
-    layout->addStretch(1);
+    notice = new Notice;
+    layout->addWidget(notice, 0, Qt::AlignCenter);
     return page;
-}
-
-QString noticeText(const QString& title, const QString& description)
-{
-    return QStringLiteral("<p style='font-size:17px;font-weight:600'>%1</p><p>%2</p>")
-        .arg(title.toHtmlEscaped(), description.toHtmlEscaped());
 }
 
 } // namespace
@@ -80,6 +73,29 @@ QString TrashScreen::secondLine(const TrashItem& item, const QDateTime& now)
     return accounts.join(QStringLiteral(", ")) + QStringLiteral(" \u00B7 deleted ") + relative(item.deletedAt, now);
 }
 
+QStringList TrashScreen::distinctions(const QList<TrashItem>& items)
+{
+    QHash<QString, QList<qsizetype>> byName;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        byName[items[i].name].append(i);
+    QStringList out(items.size());
+    for (const QList<qsizetype>& same : std::as_const(byName)) {
+        if (same.size() < 2)
+            continue;
+        QSet<QString> companies;
+        for (const qsizetype i : same)
+            companies.insert(items[i].organization);
+        // The company where the companies differ; the e-mail where they do
+        // not, or where there is none.
+        for (const qsizetype i : same) {
+            const TrashItem& item = items[i];
+            const bool byCompany = companies.size() > 1 && !item.organization.isEmpty();
+            out[i] = byCompany || item.email.isEmpty() ? item.organization : item.email;
+        }
+    }
+    return out;
+}
+
 TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
     : QWidget(parent), m_list(list), m_coalesce(new QTimer(this))
 {
@@ -87,7 +103,7 @@ TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_stack = new QStackedLayout;
-    m_stack->addWidget(notice(m_notice));
+    m_stack->addWidget(noticePage(m_notice));
     m_rows = new QListWidget;
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
@@ -136,8 +152,8 @@ void TrashScreen::refresh()
     m_rows->clear();
     if (!m_list.trash()) {
         m_shows = Shows::noTrash;
-        m_notice->setText(noticeText(QStringLiteral("Trash Needs the Cloud Folder"),
-                                     QStringLiteral("Deleted contacts are kept in the cloud folder.")));
+        m_notice->show(icons::Glyph::cloudSlash, QStringLiteral("Trash Needs the Cloud Folder"),
+                       QStringLiteral("Deleted contacts are kept in the cloud folder."));
         m_stack->setCurrentIndex(0);
         m_bar->hide();
         return;
@@ -145,17 +161,19 @@ void TrashScreen::refresh()
     const QList<TrashItem>& items = m_list.trashItems();
     if (items.isEmpty()) {
         m_shows = Shows::empty;
-        m_notice->setText(noticeText(QStringLiteral("Trash Is Empty"),
-                                     QStringLiteral("Deleted contacts wait here until you empty the Trash.")));
+        m_notice->show(icons::Glyph::trash, QStringLiteral("Trash Is Empty"),
+                       QStringLiteral("Deleted contacts wait here until you empty the Trash."));
         m_stack->setCurrentIndex(0);
         m_bar->hide();
         return;
     }
     m_shows = Shows::items;
-    for (const TrashItem& item : items) {
+    const QStringList distinct = distinctions(items);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TrashItem& item = items[i];
         auto* row = new QListWidgetItem(m_rows);
         row->setData(itemRole, item.id);
-        QWidget* widget = rowWidget(item);
+        QWidget* widget = rowWidget(item, distinct[i]);
         row->setSizeHint(QSize(0, 52));
         m_rows->setItemWidget(row, widget);
     }
@@ -225,6 +243,10 @@ void TrashRow::place()
     m_actions->setVisible(shown > 0);
     // Past the reveal, Delete Forever takes the growing room: the full swipe.
     m_restore->setVisible(shown <= revealWidth() * 3 / 2);
+    // The row's own buttons would stand beside the uncovered ones, one
+    // Restore beside the other: they step aside while the row is slid.
+    for (QPushButton* own : m_content->findChildren<QPushButton*>())
+        own->setVisible(m_offset == 0);
 }
 
 void TrashRow::resizeEvent(QResizeEvent* event)
@@ -326,7 +348,7 @@ bool TrashRow::eventFilter(QObject* watched, QEvent* event)
 
 // --------------------------------------------------------------- TrashScreen
 
-QWidget* TrashScreen::rowWidget(const TrashItem& item)
+QWidget* TrashScreen::rowWidget(const TrashItem& item, const QString& distinction)
 {
     auto* widget = new QWidget;
     auto* row = new QHBoxLayout(widget);
@@ -335,7 +357,9 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item)
     texts->setSpacing(2);
     auto* name = new QLabel(cardtext::shown(item.name));
     name->setTextFormat(Qt::PlainText);
-    auto* second = new QLabel(secondLine(item, QDateTime::currentDateTimeUtc()));
+    const QString line = secondLine(item, QDateTime::currentDateTimeUtc());
+    auto* second = new QLabel(distinction.isEmpty() ? line : distinction + QStringLiteral(" \u00B7 ") + line);
+    second->setObjectName(QStringLiteral("secondLine"));
     second->setTextFormat(Qt::PlainText);
     second->setFont(fonts::ofSize(11));
     second->setForegroundRole(QPalette::PlaceholderText);
@@ -425,7 +449,7 @@ void TrashScreen::askToEmpty()
         counted(m_list.trashItems().size(), QStringLiteral("contact"), QStringLiteral("contacts")) +
         QStringLiteral(" will be gone for good."));
     QPushButton* empty = box->addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
+    questions::prepare(*box, box->addButton(QMessageBox::Cancel));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, empty] {

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace sol {
 
+class Notice;
 class PeopleList;
 struct TrashItem;
 
@@ -76,6 +77,10 @@ public:
 
     // " · deleted " and the time relative to now, after the accounts.
     static QString secondLine(const TrashItem& item, const QDateTime& now);
+    // For each item, what tells it apart from others of the same name: its
+    // company when their companies differ, else its e-mail address; empty
+    // for a name that is there once.
+    static QStringList distinctions(const QList<TrashItem>& items);
     // "today", "yesterday", "3 days ago", "2 weeks ago"… in the locale's digits.
     static QString relative(const QDateTime& when, const QDateTime& now);
 
@@ -86,6 +91,7 @@ public:
     QPushButton* emptyButton() const { return m_emptyButton; }
     QLabel* countLabel() const { return m_count; }
     QMessageBox* emptyQuestion() const { return m_question; }
+    Notice* notice() const { return m_notice; }
 
     void restore(const TrashItem& item);
     void deleteForever(const TrashItem& item);
@@ -98,12 +104,12 @@ protected:
 private:
     void refresh();
     void setWorking(bool working);
-    QWidget* rowWidget(const TrashItem& item);
+    QWidget* rowWidget(const TrashItem& item, const QString& distinction);
     void rowMenu(const QPoint& at);
 
     PeopleList& m_list;
     QStackedLayout* m_stack;
-    QLabel* m_notice;
+    Notice* m_notice;
     QListWidget* m_rows;
     QWidget* m_bar;
     QLabel* m_count;

@@ -4,6 +4,7 @@
 #include "Platform/Coding.h"
 #include "SolContactsKit/Tasks.h"
 #include "Platform/Lzfse/Lzfse.h"
+#include "Platform/VCard/VCard.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ TrashFile TrashFile::fromJson(const QJsonObject& o)
 
 size_t qHash(const TrashItem& item, size_t seed) noexcept
 {
-    return qHashMulti(seed, item.id, item.name, item.deletedAt, item.accounts);
+    return qHashMulti(seed, item.id, item.name, item.deletedAt, item.accounts, item.organization, item.email);
 }
 
 // --- the store ---
@@ -229,9 +230,19 @@ ContactTrash::Listed ContactTrash::itemAt(const QString& name, bool full) const
             accounts.append({std::move(key), composed});
     }
     std::sort(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    TrashItem item{name, file.name, file.deletedAt, {}};
+    TrashItem item{name, file.name, file.deletedAt, {}, {}, {}};
     for (const auto& a : accounts)
         item.accounts << a.second;
+    for (const TrashFile::Card& card : file.cards) {
+        for (const vcard::Card& read : vcard::parse(card.vcard).cards) {
+            if (const vcard::Property* org = read.first(QStringLiteral("ORG")); org && item.organization.isEmpty())
+                item.organization = org->components().value(0).trimmed();
+            if (const vcard::Property* email = read.first(QStringLiteral("EMAIL")); email && item.email.isEmpty())
+                item.email = email->text().trimmed();
+        }
+        if (!item.organization.isEmpty() && !item.email.isEmpty())
+            break;
+    }
     return {item, false, {}};
 }
 

@@ -59,6 +59,10 @@ struct TrashItem
     QString name;
     QDateTime deletedAt;
     QStringList accounts; // distinct account names, ascending by code points
+    // What tells people of the same name apart: the first company and the
+    // first e-mail address found on the cards; empty when there is none.
+    QString organization;
+    QString email;
 
     bool operator==(const TrashItem&) const = default;
 };

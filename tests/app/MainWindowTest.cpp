@@ -8,10 +8,14 @@
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/Shell/SidebarModel.h"
 #include "SolContacts/Shell/WindowRules.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
@@ -119,6 +123,59 @@ TEST_F(MainWindowTest, HeadingsColumnNeedsRoomBesideTheThreeColumns)
               "Show the headings column (it steps aside when the window is too narrow)");
     app->flushSettings();
     EXPECT_FALSE(QSettings().value("showHeadings").toBool());
+}
+
+TEST_F(MainWindowTest, AChosenHeadingEndsWhenItsColumnGoes)
+{
+    auto w = window();
+    w->resize(1600, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto* headings = qobject_cast<QListWidget*>(w->headingsColumn());
+    ASSERT_TRUE(headings && headings->isVisible());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> hide;
+    };
+    const std::vector<Case> cases = {
+        {"the window narrowed", [&] { w->resize(1000, 700); }},
+        {"Hide Headings", [&] { w->headingsAction()->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->setShowHeadings(true);
+        w->resize(1600, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return headings->isVisible(); }));
+        const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
+        ASSERT_EQ(b.size(), 1);
+        QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, headings->visualItemRect(b.first()).center());
+        ASSERT_EQ(list().headingFilter(), QStringLiteral("B"));
+        c.hide();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !headings->isVisible(); }));
+        EXPECT_EQ(list().headingFilter(), std::nullopt);
+        EXPECT_EQ(w->headerText(), "Contacts");
+    }
+}
+
+TEST_F(MainWindowTest, OverTheTrashSearchSortAndHeadingsAreOff)
+{
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto enabled = [&] {
+        return QList<bool>{w->searchField()->isEnabled(), w->sortButton()->isEnabled(),
+                           w->headingsAction()->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), (QList<bool>{true, true, true}));
+    for (const QString& key : {sidebar::trashKey, sidebar::allKey}) {
+        SidebarView* view = w->sidebar()->view();
+        const QModelIndex row = w->sidebar()->model()->index(w->sidebar()->model()->rowOfKey(key));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        const bool trash = key == sidebar::trashKey;
+        ASSERT_EQ(list().showingTrash(), trash);
+        EXPECT_EQ(enabled(), (QList<bool>{!trash, !trash, !trash})) << key.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, WindowCannotBeNarrowerThan980AndStartsAsIfWide)

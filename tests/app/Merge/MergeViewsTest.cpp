@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace sol;
@@ -288,6 +289,31 @@ TEST_F(MergeViewsTest, ThePickedPanelCountsOnlyPeopleStillThere)
     settle(*sheet->model());
     sheet->mergeButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return mergedInto.size() == 1; }, 10000));
+}
+
+TEST_F(MergeViewsTest, APickedNameTooLongForThePanelEndsInAnEllipsis)
+{
+    const QString family = QStringLiteral("Wolfeschlegelsteinhausen-Bergerdorff Abernathy-Quist of Lower Tillingham");
+    const QString shortOne = addCard(QStringLiteral("home"), {"N:Li;Bo;;;", "FN:Bo Li"});
+    const QString longOne =
+        addCard(QStringLiteral("home"), {"N:" + family + ";Maximiliana;;;", "FN:Maximiliana " + family});
+    load();
+    PickedView view(*list, {}, [](const QString&) {});
+    view.setIDs({shortOne, longOne});
+    view.resize(300, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QList<QLabel*> lines = view.namesArea()->widget()->findChildren<QLabel*>();
+    ASSERT_EQ(lines.size(), 2);
+    for (QLabel* line : lines) {
+        SCOPED_TRACE(line->text().toStdString());
+        EXPECT_LE(line->geometry().right(), view.namesArea()->viewport()->width());
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    }
+    for (QLabel* line : lines) {
+        const bool isLong = line->text().startsWith("Maxi");
+        EXPECT_EQ(line->text().endsWith(QChar(0x2026)), isLong) << "only the long line is cut, with an ellipsis";
+    }
 }
 
 TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)

@@ -11,6 +11,7 @@
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Page/WorkDone.h"
+#include "tests/app/Shell/QuestionChecks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -133,6 +134,24 @@ TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
     QTest::qWait(1);
     ASSERT_TRUE(settle());
     EXPECT_FALSE(draft().birthday.has_value());
+}
+
+TEST_F(PageEditRoutingTest, ReturnInTheDeleteQuestionKeepsTheEntry)
+{
+    const ContactDraft before = draft();
+    FieldRow* email = panel("Email")->rows()[0];
+    email->beginEditing();
+    email->editor()->clear();
+    QTest::keyClick(email->editor(), Qt::Key_Return);
+    QMessageBox* box = pane->editRouter()->pendingQuestion();
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* focused = checkQuestionOnScreen(box);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(), "Cancel");
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editRouter()->pendingQuestion() == nullptr || !box->isVisible(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(draft(), before);
 }
 
 TEST_F(PageEditRoutingTest, MarkAsFormerRelabelsTheOneEntry)

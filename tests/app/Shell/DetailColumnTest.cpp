@@ -18,7 +18,7 @@ class DetailColumnTest : public ShellFixture
 {
 };
 
-TEST_F(DetailColumnTest, PickedPeopleMovedToTheTrashLeaveThePanel)
+TEST_F(DetailColumnTest, PickedPeopleMovedToTheTrashLeaveThePanelToThePersonAfterThem)
 {
     useTrash();
     auto w = window();
@@ -29,12 +29,15 @@ TEST_F(DetailColumnTest, PickedPeopleMovedToTheTrashLeaveThePanel)
         table->selectionModel()->select(table->rowsModel().index(table->rowsModel().rowOf(idOf(name)), 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::picked);
+    const QStringList rows = table->rowIDs();
+    const QString after = rows.at(rows.indexOf(idOf("Cy Cole")) + 1);
 
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(table, &del);
     ASSERT_TRUE(waitFor([&] { return list().trashItems().size() == 3; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::notice);
+    // The person after the last one trashed takes the panel's place.
+    ASSERT_TRUE(waitFor([&] { return w->navigation().selection() == after; }));
+    EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::person);
     EXPECT_TRUE(w->navigation().picked().isEmpty());
 }
 

@@ -133,6 +133,78 @@ TEST_F(KeyboardNavigationTest, SearchFieldMovesTheTableAndLeavesAtItsEnds)
     EXPECT_EQ(focusedArea(), Area::headings);
 }
 
+TEST_F(KeyboardNavigationTest, OneDownInTheSearchFieldWithNobodyChosenChoosesTheFirstResult)
+{
+    auto w = shown();
+    PeopleTable* table = w->peopleList();
+    QTest::mouseClick(w->searchField(), Qt::LeftButton);
+    QTest::keyClicks(w->searchField(), "brook");
+    ASSERT_TRUE(waitFor([&] { return table->rowIDs().size() == 2 && !table->rowsModel().hasHeaders(); }));
+    // Chosen, then let go with Ctrl and a click: nobody chosen, the cursor left on the first row.
+    const QPoint first = table->visualRect(table->rowsModel().index(0, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, first);
+    ASSERT_TRUE(table->selectedIDs().isEmpty());
+    QTest::mouseClick(w->searchField(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), w->searchField());
+    QTest::keyClick(w->searchField(), Qt::Key_Down);
+    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().first()});
+    EXPECT_EQ(QApplication::focusWidget(), w->searchField());
+    QTest::keyClick(w->searchField(), Qt::Key_Down);
+    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().at(1)}) << "the next press moves on";
+}
+
+TEST_F(KeyboardNavigationTest, OnlyTheAreaWithTheKeyboardShowsItsSelectionInTheAccent)
+{
+    auto w = shown();
+    PeopleTable* table = w->peopleList();
+    auto* headings = qobject_cast<QAbstractItemView*>(w->headingsColumn());
+    SidebarView* sidebar = w->sidebar()->view();
+    ASSERT_NE(headings, nullptr);
+    w->navigation().setSelection(idOf("Bea Brook"));
+    const QColor accent = w->palette().color(QPalette::Active, QPalette::Highlight);
+
+    // A point on each area's selected row, clear of text and symbols.
+    auto fillOf = [](QAbstractItemView* view) {
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        EXPECT_FALSE(selected.isEmpty());
+        const QRect row = selected.isEmpty() ? QRect() : view->visualRect(selected.first());
+        const QImage shot = view->viewport()->grab().toImage();
+        return QColor(shot.pixel(row.right() - 12, row.top() + 4));
+    };
+    struct Step
+    {
+        const char* name;
+        Qt::Key key;
+        QAbstractItemView* focused;
+    };
+    KeyNav::shared().focus(Area::list, w.get());
+    const std::vector<Step> steps = {
+        {"list", Qt::Key_unknown, table},
+        {"headings", Qt::Key_Left, headings},
+        {"sidebar", Qt::Key_Left, sidebar},
+        {"back to the list", Qt::Key_Right, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key != Qt::Key_unknown)
+            press(*w, step.key);
+        if (step.key == Qt::Key_Right)
+            press(*w, Qt::Key_Right);
+        QAbstractItemView* focused = step.focused ? step.focused : table;
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table), headings,
+                                        static_cast<QAbstractItemView*>(sidebar)}) {
+            const QColor fill = fillOf(view);
+            if (view == focused)
+                EXPECT_EQ(fill, accent) << view->metaObject()->className();
+            else
+                EXPECT_GT(std::abs(fill.hue() - accent.hue()) + std::abs(fill.saturation() - accent.saturation()), 60)
+                    << view->metaObject()->className() << " shows no accent without the keyboard";
+        }
+    }
+}
+
 TEST_F(KeyboardNavigationTest, EveryWindowHasItsOwnAreas)
 {
     auto first = shown();

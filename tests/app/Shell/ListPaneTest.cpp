@@ -1,12 +1,20 @@
 // The list pane's status line, overlays and headings column on a real
 // address book.
 #include "tests/app/Shell/ShellFixture.h"
+#include "tests/app/Shell/AppearanceGuard.h"
 
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/HeadingsColumn.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/Notice.h"
 #include "SolContacts/Shell/PeopleListPane.h"
+#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/Shell/TrashScreen.h"
 #include "SolContacts/Shell/StatusLine.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 using namespace sol;
@@ -16,6 +24,25 @@ namespace {
 
 class ListPaneTest : public ShellFixture
 {
+protected:
+    std::unique_ptr<MainWindow> shown()
+    {
+        auto w = window();
+        w->resize(1500, 800);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Chooses a sidebar row with the mouse.
+    static void choose(MainWindow& w, const QString& key)
+    {
+        SidebarView* view = w.sidebar()->view();
+        const int row = w.sidebar()->model()->rowOfKey(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(w.sidebar()->model()->index(row)).center());
+    }
 };
 
 TEST_F(ListPaneTest, StatusLineShowsCountAndTimingsAfterARead)
@@ -69,6 +96,91 @@ TEST_F(ListPaneTest, PaneShowsTrashScreenOrTableWithOverlays)
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.shows(), PeopleListPane::Shows::trash);
     list().setShowingTrash(false);
+}
+
+TEST_F(ListPaneTest, NoticesCarryTheirSymbolsInBothAppearances)
+{
+    useTrash();
+    auto w = shown();
+    PeopleListPane* pane = w->listPane();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> go;
+        std::function<Notice*()> notice;
+        icons::Glyph glyph;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"a search that finds nobody", [&] { QTest::keyClicks(w->searchField(), "zzqq"); },
+         [&] { return pane->overlayNotice(); }, icons::Glyph::magnifier, "No Results for \u201Czzqq\u201D"},
+        {"an empty circle", [&] { choose(*w, sidebar::circleKey(ContactCircle::closest)); },
+         [&] { return pane->overlayNotice(); }, icons::Glyph::person, "No Contacts"},
+        {"an empty Trash", [&] { choose(*w, sidebar::trashKey); },
+         [&] { return pane->trashScreen()->notice(); }, icons::Glyph::trash, "Trash Is Empty"},
+    };
+    const AppearanceGuard restore;
+    for (const bool dark : {false, true}) {
+        AppearanceGuard::use(dark);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + c.name);
+            c.go();
+            Notice* notice = c.notice();
+            ASSERT_TRUE(waitFor([&] { return notice->isVisible() && notice->title() == c.title; }))
+                << notice->title().toStdString();
+            EXPECT_EQ(notice->glyph(), c.glyph);
+            const QList<QLabel*> labels = notice->findChildren<QLabel*>();
+            ASSERT_FALSE(labels.isEmpty());
+            const QImage symbol = labels.first()->pixmap().toImage();
+            ASSERT_FALSE(symbol.isNull()) << "a symbol above the title";
+            // Its ink stands off the notice's ground: dark on light, light on dark.
+            const int ground = notice->palette().color(QPalette::Base).lightness();
+            int ink = 0, inkLightness = 0;
+            for (int y = 0; y < symbol.height(); ++y)
+                for (int x = 0; x < symbol.width(); ++x)
+                    if (qAlpha(symbol.pixel(x, y)) > 200) {
+                        ++ink;
+                        inkLightness += QColor(symbol.pixel(x, y)).lightness();
+                    }
+            ASSERT_GT(ink, 30);
+            const int lightness = inkLightness / ink;
+            EXPECT_GT(std::abs(lightness - ground), 60) << lightness << " on " << ground;
+            w->searchField()->clear();
+            choose(*w, sidebar::allKey);
+            ASSERT_TRUE(waitFor([&] { return !list().showingTrash() && !list().circleFilter(); }));
+        }
+    }
+}
+
+TEST_F(ListPaneTest, AnEmptyListSaysWhatBringsPeopleThereAndClearsThePage)
+{
+    auto w = shown();
+    PeopleListPane* pane = w->listPane();
+    struct Case
+    {
+        const char* name;
+        QString key;
+        QString says;
+    };
+    const std::vector<Case> cases = {
+        {"an empty circle", sidebar::circleKey(ContactCircle::goodFriends), "Good Friends circle"},
+        {"an empty Archive", sidebar::hiddenKey, "archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->navigation().setSelection(idOf("Bea Brook"));
+        ASSERT_TRUE(waitFor([&] { return w->detailColumn()->shows() == DetailColumn::Shows::person; }));
+        choose(*w, c.key);
+        ASSERT_TRUE(waitFor([&] { return pane->overlay() == PeopleListPane::Overlay::empty; }));
+        EXPECT_EQ(pane->overlayNotice()->title(), "No Contacts");
+        EXPECT_TRUE(pane->overlayNotice()->description().contains(c.says))
+            << pane->overlayNotice()->description().toStdString();
+        EXPECT_EQ(w->navigation().selection(), std::nullopt);
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shows() == DetailColumn::Shows::notice; }));
+        choose(*w, sidebar::allKey);
+        ASSERT_TRUE(waitFor([&] { return pane->overlay() == PeopleListPane::Overlay::none; }));
+        EXPECT_FALSE(pane->overlayNotice()->isVisible());
+    }
 }
 
 TEST_F(ListPaneTest, HeadingsColumnCountsAllAndSetsTheFilter)

@@ -8,12 +8,20 @@
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/RowThumbnails.h"
+#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/Shell/SidebarModel.h"
 
 #include <QBuffer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QDialog>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QScrollBar>
+#include <QToolTip>
 #include <optional>
 
 using namespace sol;
@@ -33,6 +41,15 @@ protected:
         for (const QString& name : names)
             table.selectionModel()->select(model().index(model().rowOf(idOf(name)), 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Ten more people under B, so that a short table scrolls inside that section.
+    void fillSectionB()
+    {
+        for (int i = 0; i < 10; ++i)
+            writeCard("work", QStringLiteral("bram%1.vcf").arg(i), QStringLiteral("Bram%1").arg(i), "Bright");
+        tasks::waitFor(list().load());
+        ASSERT_TRUE(waitFor([&] { return table.rowIDs().size() == 16; }));
     }
 
     Navigation nav;
@@ -87,6 +104,189 @@ TEST_F(PeopleTableTest, SearchDropsHeadingsThenNarrowsInPlace)
     QCoreApplication::processEvents();
     EXPECT_TRUE(model().hasHeaders());
     EXPECT_EQ(resets.size(), 2);
+}
+
+TEST_F(PeopleTableTest, EveryPersonRowIsFullHeightInEveryList)
+{
+    auto w = window();
+    w->resize(1500, 800);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    PeopleTable* shown = w->peopleList();
+    PeopleTableModel& rows = shown->rowsModel();
+    auto* headings = qobject_cast<QListWidget*>(w->headingsColumn());
+    ASSERT_NE(headings, nullptr);
+    auto expectHeights = [&] {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            EXPECT_EQ(shown->rowHeight(row), rows.rows()[row].isHeader() ? 26 : 44)
+                << row << " " << (rows.rows()[row].isHeader() ? "heading" : "person");
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const std::vector<Case> cases = {
+        {"a search",
+         [&] { QTest::keyClicks(w->searchField(), "b"); },
+         [&] { w->searchField()->clear(); }},
+        {"a chosen heading",
+         [&] {
+             const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
+             ASSERT_EQ(b.size(), 1);
+             QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, headings->visualItemRect(b.first()).center());
+         },
+         [&] { list().setHeadingFilter(std::nullopt); }},
+        {"the other direction",
+         [&] { QTest::mouseClick(w->sortButton(), Qt::LeftButton, {}, QPoint(8, w->sortButton()->height() / 2)); },
+         [&] { list().setDescending(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows have caught up with the list when they start with its first person.
+        auto caughtUp = [&] {
+            const QStringList ids = shown->rowIDs();
+            const bool flat = list().headingFilter() || !list().searchText().isEmpty();
+            return !list().sections().isEmpty() && !ids.isEmpty() && rows.hasHeaders() == !flat &&
+                   ids.first() == list().sections().first().people.first().id();
+        };
+        const int listID = list().listID();
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return list().listID() != listID && caughtUp(); }));
+        expectHeights();
+        const int changedID = list().listID();
+        c.undo();
+        ASSERT_TRUE(waitFor([&] { return list().listID() != changedID && caughtUp() && rows.hasHeaders(); }));
+        expectHeights();
+    }
+}
+
+TEST_F(PeopleTableTest, TheSectionsHeadingStaysOnTopUntilTheNextPushesItOut)
+{
+    fillSectionB();
+    table.resize(320, 150);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QScrollBar* bar = table.verticalScrollBar();
+    auto rowTop = [&](const QString& heading) {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().rows()[row].isHeader() && *model().rows()[row].header == heading)
+                return table.rowViewportPosition(row) + bar->value();
+        return -1;
+    };
+    // Dragging the scroll bar to a place, then what the top of the table shows.
+    auto topAt = [&](int y, int from = 0, int height = 25) {
+        bar->setValue(y);
+        return table.viewport()->grab().toImage().copy(0, from, table.viewport()->width(), height);
+    };
+    const int b = rowTop("B"), c = rowTop("C");
+    ASSERT_GT(c - b, 400);
+    const QImage headingB = topAt(b);
+    const QImage headingC = topAt(c);
+    ASSERT_NE(headingB, headingC);
+
+    EXPECT_EQ(topAt(b + 150), headingB) << "inside the section its heading stays on top";
+    EXPECT_EQ(topAt(c - 40), headingB) << "until the next heading comes near";
+    // Ten pixels short of the top, the next heading pushes the last one up.
+    EXPECT_EQ(topAt(c - 10, 10), headingC) << "the next heading in its own place";
+    EXPECT_EQ(topAt(c - 10, 0, 9), headingB.copy(0, 16, headingB.width(), 9)) << "the last one pushed up";
+
+    // A click on the floating heading chooses nobody.
+    nav.setSelection(idOf("Ann Abbot"));
+    bar->setValue(b + 150);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_EQ(nav.selection(), idOf("Ann Abbot"));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_NE(nav.selection(), idOf("Ann Abbot")) << "below it the rows take clicks";
+}
+
+TEST_F(PeopleTableTest, ANewSortOrFilterStartsAtTheTop)
+{
+    fillSectionB();
+    auto w = window();
+    w->resize(1500, 420);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    PeopleTable* shown = w->peopleList();
+    auto* headings = qobject_cast<QListWidget*>(w->headingsColumn());
+    ASSERT_NE(headings, nullptr);
+    QScrollBar* bar = shown->verticalScrollBar();
+    struct Case
+    {
+        const char* name;
+        QString chosen; // the person chosen first, far from the top after the change
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const std::vector<Case> cases = {
+        {"the other direction", "Ann Abbot",
+         [&] { QTest::mouseClick(w->sortButton(), Qt::LeftButton, {}, QPoint(8, w->sortButton()->height() / 2)); },
+         [&] { list().setDescending(false); }},
+        {"a chosen heading", "Bram9 Bright",
+         [&] {
+             const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
+             ASSERT_EQ(b.size(), 1);
+             QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, headings->visualItemRect(b.first()).center());
+         },
+         [&] { list().setHeadingFilter(std::nullopt); }},
+        {"a search", "Bram9 Bright", [&] { QTest::keyClicks(w->searchField(), "bright"); },
+         [&] { w->searchField()->clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(idOf(c.chosen).isEmpty());
+        w->navigation().setSelection(idOf(c.chosen));
+        const int listID = list().listID();
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return list().listID() != listID && shown->rowIDs().contains(idOf(c.chosen)); }));
+        QCoreApplication::processEvents();
+        ASSERT_GT(bar->maximum(), 0) << "the list is longer than the table";
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(shown->selectedIDs(), QStringList{idOf(c.chosen)}) << "the person stays chosen";
+        const int changedID = list().listID();
+        c.undo();
+        ASSERT_TRUE(waitFor([&] { return list().listID() != changedID; }));
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PeopleTableTest, HoveringACircleBadgeNamesTheCircle)
+{
+    tasks::waitFor(list().setCircle(ContactCircle::closest, idOf("Ann Abbot")));
+    tasks::waitFor(list().setCircle(ContactCircle::acquaintance, idOf("Bea Brook")));
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    ASSERT_TRUE(waitFor([&] {
+        const Person* ann = model().personAt(model().rowOf(idOf("Ann Abbot")));
+        return ann && ann->circle().has_value();
+    }));
+    // What a pause of the pointer over a place shows.
+    auto hover = [&](const QString& name, bool onBadge) {
+        const QRect row = table.visualRect(model().index(model().rowOf(idOf(name)), 0));
+        const QPoint at = onBadge ? QPoint(row.right() - 18, row.center().y()) : QPoint(70, row.center().y());
+        QTest::mouseMove(table.viewport(), at);
+        QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table.viewport(), &help);
+        // A refused request shows nothing (a tip already up fades out on its own).
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    struct Case
+    {
+        const char* person;
+        bool onBadge;
+        QString tip;
+    };
+    const std::vector<Case> cases = {
+        {"Ann Abbot", true, "Closest"},
+        {"Bea Brook", true, "Acquaintance"},
+        {"Ann Abbot", false, ""},
+        {"Cy Cole", true, ""}, // no circle, no badge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.person) + (c.onBadge ? " badge" : " name"));
+        EXPECT_EQ(hover(c.person, c.onBadge), c.tip);
+    }
 }
 
 TEST_F(PeopleTableTest, SelectionGoesToNavigationAndBack)
@@ -178,6 +378,70 @@ TEST_F(PeopleTableTest, PickedPeopleGoneFromTheListLeaveThePick)
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.picked(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
     EXPECT_EQ(table.selectedIDs(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
+}
+
+TEST_F(PeopleTableTest, AfterPeopleLeaveTheNextOneIsChosen)
+{
+    useTrash();
+    auto w = window();
+    w->resize(1500, 800);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    PeopleTable* shown = w->peopleList();
+    Navigation& chosen = w->navigation();
+    auto click = [&](const QString& id, Qt::KeyboardModifiers modifiers = {}) {
+        const QRect row = shown->visualRect(shown->rowsModel().index(shown->rowsModel().rowOf(id), 0));
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, modifiers, row.center());
+    };
+    struct Case
+    {
+        const char* name;
+        QList<int> rows; // positions among the people at the time
+        int expected;    // the position, before the removal, of who is chosen after
+    };
+    const std::vector<Case> cases = {
+        {"one in the middle", {1}, 2},
+        {"two side by side", {1, 2}, 3},
+        {"the last", {-1}, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList ids = shown->rowIDs();
+        auto at = [&](int i) { return ids.at(i < 0 ? ids.size() + i : i); };
+        click(at(c.rows.first()));
+        for (int i = 1; i < c.rows.size(); ++i)
+            click(at(c.rows[i]), Qt::ControlModifier);
+        const QString expected = at(c.expected);
+        QTest::keyClick(shown, Qt::Key_Delete);
+        ASSERT_TRUE(waitFor([&] { return !shown->rowIDs().contains(at(c.rows.first())); }));
+        ASSERT_TRUE(waitFor([&] { return chosen.selection() == expected; }));
+        EXPECT_EQ(shown->selectedIDs(), QStringList{expected});
+        EXPECT_TRUE(chosen.picked().isEmpty());
+    }
+
+    // Moved out of the account shown by a drop on another account.
+    SidebarView* sidebar = w->sidebar()->view();
+    auto rowOfKey = [&](const QString& key) {
+        return sidebar->visualRect(w->sidebar()->model()->index(w->sidebar()->model()->rowOfKey(key))).center();
+    };
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rowOfKey(accountID("Home")));
+    ASSERT_TRUE(waitFor([&] { return list().accountFilter() && shown->rowIDs().size() >= 2; }));
+    const QStringList home = shown->rowIDs();
+    click(home.first());
+    QMimeData data;
+    data.setText("solcontacts-person:" + home.first());
+    const QPoint work = rowOfKey(accountID("Work"));
+    QDragEnterEvent enter(work, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sidebar->viewport(), &enter);
+    QDropEvent drop(work, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sidebar->viewport(), &drop);
+    QMessageBox* question = w->sidebar()->moveQuestion();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == "Move")
+            b->click();
+    ASSERT_TRUE(waitFor([&] { return !shown->rowIDs().contains(home.first()); }));
+    ASSERT_TRUE(waitFor([&] { return chosen.selection() == home.at(1); }));
 }
 
 TEST_F(PeopleTableTest, MenuTrashesTheClickedRowOrTheWholeSelection)

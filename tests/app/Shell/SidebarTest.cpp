@@ -1,10 +1,12 @@
 // The sidebar on a real address book: its rows and counts, what each choice
 // does to the list's filters, and people dropped on its rows.
 #include "tests/app/Shell/ShellFixture.h"
+#include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Shell/PersonDrag.h"
 #include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SidebarModel.h"
+#include "tests/app/Shell/QuestionChecks.h"
 
 #include <QMessageBox>
 #include <QMimeData>
@@ -141,6 +143,64 @@ TEST_F(SidebarTest, AccountSymbols)
         EXPECT_EQ(sidebar::symbol(name), symbol) << name.toStdString();
 }
 
+TEST_F(SidebarTest, TheChosenRowsSymbolStandsOutOnTheAccentInBothAppearances)
+{
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    SidebarView* view = sidebar.view();
+    const QStringList keys = {sidebar::allKey, accountID("Home"), sidebar::trashKey, sidebar::hiddenKey};
+    const AppearanceGuard restore;
+    for (const bool dark : {false, true}) {
+        AppearanceGuard::use(dark);
+        const QColor accent = view->palette().color(QPalette::Active, QPalette::Highlight);
+        for (const QString& key : keys) {
+            SCOPED_TRACE((dark ? "dark " : "light ") + key.toStdString());
+            ASSERT_GE(sidebar.model()->rowOfKey(key), 0);
+            const QRect row = view->visualRect(sidebar.model()->index(sidebar.model()->rowOfKey(key)));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+            ASSERT_TRUE(view->hasFocus());
+            const QImage shot = view->viewport()->grab().toImage();
+            // The symbol's square, left of the title.
+            int standsOut = 0;
+            for (int x = row.left() + 12; x < row.left() + 30; ++x)
+                for (int y = row.center().y() - 9; y < row.center().y() + 9; ++y) {
+                    const QColor c(shot.pixel(x, y));
+                    standsOut += std::abs(c.lightness() - accent.lightness()) > 60;
+                }
+            EXPECT_GT(standsOut, 12);
+        }
+    }
+}
+
+TEST_F(SidebarTest, UpAndDownStepOverTheHeadings)
+{
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    SidebarView* view = sidebar.view();
+    SidebarModel* rows = sidebar.model();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(rows->index(rows->rowOfKey(sidebar::allKey))).center());
+    ASSERT_TRUE(view->hasFocus());
+    auto currentKind = [&] { return rows->rows()[view->currentIndex().row()].kind; };
+    // Down the whole column and back up: never on a heading, every row that can be chosen visited.
+    QList<int> down;
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_NE(currentKind(), SidebarModel::Kind::header) << "row " << view->currentIndex().row();
+        if (down.isEmpty() || down.last() != view->currentIndex().row())
+            down.append(view->currentIndex().row());
+    }
+    ASSERT_GE(down.size(), 2);
+    EXPECT_EQ(rows->rows()[down.first()].kind, SidebarModel::Kind::account) << "All Contacts, then the first account";
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        QTest::keyClick(view, Qt::Key_Up);
+        EXPECT_NE(currentKind(), SidebarModel::Kind::header) << "row " << view->currentIndex().row();
+    }
+    EXPECT_EQ(rows->rows()[view->currentIndex().row()].key, sidebar::allKey);
+    EXPECT_EQ(list().accountFilter(), std::nullopt);
+    EXPECT_EQ(list().circleFilter(), std::nullopt);
+}
+
 TEST_F(SidebarTest, DropOnAnAccountAsksAndCancelChangesNothing)
 {
     useTrash();
@@ -160,6 +220,24 @@ TEST_F(SidebarTest, DropOnAnAccountAsksAndCancelChangesNothing)
     ASSERT_NE(sidebar.moveQuestion(), nullptr);
     EXPECT_EQ(sidebar.moveQuestion()->text(), "Move this person to \u2068Work\u2069?");
     sidebar.moveQuestion()->button(QMessageBox::Cancel)->click();
+}
+
+TEST_F(SidebarTest, ReturnInTheMoveQuestionMovesNobody)
+{
+    useTrash();
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    const QMap<QString, QByteArray> before = files();
+    ASSERT_TRUE(drop(accountID("Work"), payload({idOf("Ann Abbot"), idOf("Bea Brook")})));
+    QMessageBox* question = sidebar.moveQuestion();
+    ASSERT_NE(question, nullptr);
+    QAbstractButton* focused = checkQuestionOnScreen(question);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, question->button(QMessageBox::Cancel));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return sidebar.moveQuestion() == nullptr; }));
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(list().trashItems().isEmpty());
 }
 
 TEST_F(SidebarTest, DropOnAnAccountWithMoveMovesThePeople)

@@ -3,6 +3,7 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/Shell/TrashScreen.h"
+#include "tests/app/Shell/QuestionChecks.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -91,6 +92,54 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
     EXPECT_EQ(screen.shows(), TrashScreen::Shows::empty);
 }
 
+TEST_F(TrashScreenTest, ReturnInTheEmptyQuestionKeepsTheTrash)
+{
+    trashTwo();
+    TrashScreen screen(list());
+    screen.resize(500, 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QTest::mouseClick(screen.emptyButton(), Qt::LeftButton);
+    QMessageBox* box = screen.emptyQuestion();
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* focused = checkQuestionOnScreen(box);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, box->button(QMessageBox::Cancel));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.emptyQuestion() == nullptr; }));
+    EXPECT_FALSE(screen.working());
+    EXPECT_EQ(list().trashItems().size(), 2) << "Return leaves the Trash as it was";
+}
+
+TEST_F(TrashScreenTest, ARowSwipedWithTheMouseShowsRestoreOnce)
+{
+    trashTwo();
+    TrashScreen screen(list());
+    screen.resize(500, 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    TrashRow* row = screen.rows()->findChildren<TrashRow*>().first();
+    QWidget* content = row->childAt(QPoint(20, row->height() / 2));
+    ASSERT_NE(content, nullptr);
+    // Drag to the left across a third of the row, as a swipe with the mouse.
+    const QPoint from(row->width() / 2, row->height() / 2);
+    QTest::mousePress(content, Qt::LeftButton, {}, content->mapFrom(row, from));
+    for (int dx = 10; dx <= 150; dx += 10)
+        QTest::mouseMove(content, content->mapFrom(row, from - QPoint(dx, 0)));
+    QTest::mouseRelease(content, Qt::LeftButton, {}, content->mapFrom(row, from - QPoint(150, 0)));
+    ASSERT_TRUE(row->revealed());
+    QStringList shown;
+    for (QPushButton* button : row->findChildren<QPushButton*>())
+        if (button->isVisibleTo(row) && QRect(button->mapTo(row, QPoint(0, 0)), button->size()).intersects(row->rect()))
+            shown << button->text();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Delete Forever", "Restore"}));
+    // Covered again, the row's own Restore is back.
+    QTest::mouseClick(row->childAt(QPoint(20, row->height() / 2)), Qt::LeftButton);
+    EXPECT_EQ(row->offset(), 0);
+    EXPECT_TRUE(restoreButtons(screen).first()->isVisibleTo(&screen));
+}
+
 TEST_F(TrashScreenTest, SwipeUncoversRowActionsThatStayUsableWhileWorking)
 {
     trashTwo();
@@ -167,10 +216,58 @@ TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
     EXPECT_TRUE(idOf(deleted).isEmpty());
 }
 
+TEST_F(TrashScreenTest, RowsOfTheSameNameSayWhatTellsThemApart)
+{
+    useTrash();
+    struct Card
+    {
+        const char* file;
+        QByteArray extra;
+    };
+    // Three of one name (two companies, then an e-mail alone), two of another
+    // told apart only by e-mail, and one of a name of its own.
+    const std::vector<Card> cards = {
+        {"elio1.vcf", "FN:Elio Abernethy\r\nN:Abernethy;Elio;;;\r\nORG:Larch Mills\r\n"},
+        {"elio2.vcf", "FN:Elio Abernethy\r\nN:Abernethy;Elio;;;\r\nORG:Quayside Ltd\r\n"},
+        {"elio3.vcf", "FN:Elio Abernethy\r\nN:Abernethy;Elio;;;\r\nEMAIL:elio@post.example\r\n"},
+        {"ida1.vcf", "FN:Ida Brun\r\nN:Brun;Ida;;;\r\nORG:Same Co\r\nEMAIL:ida@one.example\r\n"},
+        {"ida2.vcf", "FN:Ida Brun\r\nN:Brun;Ida;;;\r\nORG:Same Co\r\nEMAIL:ida@two.example\r\n"},
+    };
+    for (const Card& c : cards)
+        writeFile(QStringLiteral("home/") + c.file, "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.extra + "END:VCARD\r\n");
+    tasks::waitFor(list().load());
+    QStringList ids;
+    for (const Person& p : list().people())
+        if (p.displayName() == "Elio Abernethy" || p.displayName() == "Ida Brun")
+            ids << p.id();
+    ASSERT_EQ(ids.size(), 5);
+    tasks::waitFor(list().moveToTrash(ids + QStringList{idOf("Cy Cole")}));
+    ASSERT_EQ(list().trashItems().size(), 6);
+
+    TrashScreen screen(list());
+    QStringList elio, ida, cy;
+    for (QLabel* line : screen.rows()->findChildren<QLabel*>("secondLine")) {
+        const QString text = line->text();
+        if (text.contains("Larch") || text.contains("Quayside") || text.contains("elio@"))
+            elio << text;
+        else if (text.contains("ida@"))
+            ida << text;
+        else
+            cy << text;
+    }
+    EXPECT_EQ(elio.size(), 3) << elio.join(" | ").toStdString();
+    EXPECT_TRUE(elio.join('|').contains("Larch Mills \u00B7 Home \u00B7 deleted"));
+    EXPECT_TRUE(elio.join('|').contains("Quayside Ltd \u00B7 Home \u00B7 deleted"));
+    EXPECT_EQ(ida.size(), 2) << "the same company twice: their e-mails tell them apart";
+    EXPECT_EQ(QSet<QString>(ida.begin(), ida.end()).size(), 2);
+    ASSERT_EQ(cy.size(), 1);
+    EXPECT_TRUE(cy.first().startsWith("Work \u00B7 deleted")) << "a name there once keeps its plain line";
+}
+
 TEST_F(TrashScreenTest, SecondLineAndRelativeDates)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    TrashItem item{"x.json", "Ann", now.addDays(-1), {}};
+    TrashItem item{"x.json", "Ann", now.addDays(-1), {}, {}, {}};
     EXPECT_TRUE(TrashScreen::secondLine(item, now).startsWith(" \u00B7 deleted ")) << "no accounts";
     item.accounts = {"Home", "Work"};
     EXPECT_EQ(TrashScreen::secondLine(item, now), "\u2068Home\u2069, \u2068Work\u2069 \u00B7 deleted yesterday");

@@ -107,7 +107,7 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
 
 TEST_F(TrashOps, WithoutAStoreMovingAndRestoringFailAndDeletingDoesNothing)
 {
-    const TrashItem item{"x.solcontact", "X", QDateTime::currentDateTimeUtc(), {}};
+    const TrashItem item{"x.solcontact", "X", QDateTime::currentDateTimeUtc(), {}, {}, {}};
     run(list->moveToTrash({bob})); // a file to keep in the folder
     ASSERT_EQ(trashFiles().size(), 1);
 

@@ -1,0 +1,45 @@
+#include "SolContacts/Shell/QuestionBox.h"
+
+#include "SolContacts/Shell/Icons.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace sol::questions {
+
+namespace {
+
+constexpr int narrowest = 320;
+constexpr int widest = 680;
+
+} // namespace
+
+void prepare(QMessageBox& box, QAbstractButton* safe)
+{
+    const bool warns = box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
+    const QColor ink = warns ? QColor(230, 140, 20) : box.palette().color(QPalette::Highlight);
+    box.setIconPixmap(icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question, 44, ink,
+                                    box.devicePixelRatioF()));
+    if (auto* button = qobject_cast<QPushButton*>(safe))
+        box.setDefaultButton(button);
+    if (safe)
+        box.setEscapeButton(safe);
+    // The box sizes itself to its widest word, so a long explanation wraps
+    // into a column of short lines; its texts are given the width of half
+    // the longest paragraph of the explanation, or of the whole question.
+    auto* question = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* explanation = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    const QFontMetrics metrics(explanation ? explanation->font() : box.font());
+    int paragraph = 0;
+    for (const QString& line : box.informativeText().split(QLatin1Char('\n')))
+        paragraph = std::max(paragraph, metrics.horizontalAdvance(line));
+    const int title = question ? question->fontMetrics().horizontalAdvance(box.text()) : 0;
+    const int width = std::clamp(std::max(title, paragraph / 2 + metrics.averageCharWidth() * 6), narrowest, widest);
+    for (QLabel* label : {question, explanation})
+        if (label)
+            label->setMinimumWidth(width);
+}
+
+} // namespace sol::questions

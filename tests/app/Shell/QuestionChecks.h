@@ -1,0 +1,36 @@
+#pragma once
+// What every question the app asks must look like once it is on screen: our
+// own symbol instead of the stock one, and texts whose paragraphs fit on one
+// or two lines each. Returns the button that has the box's keyboard focus,
+// which Return presses.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace sol::test {
+
+inline QAbstractButton* checkQuestionOnScreen(QMessageBox* box)
+{
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << "the stock symbol is replaced";
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        const auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+        if (!label || label->text().isEmpty())
+            continue;
+        // The lines each paragraph takes at the width the box gave its label.
+        const QFontMetrics metrics = label->fontMetrics();
+        for (const QString& paragraph : label->text().split(QLatin1Char('\n'))) {
+            const QRect room(0, 0, label->contentsRect().width(), 10000);
+            const int height = metrics.boundingRect(room, Qt::TextWordWrap, paragraph).height();
+            EXPECT_LE(height, 2 * metrics.lineSpacing())
+                << name << " takes more than two lines, " << label->width() << " wide: " << paragraph.toStdString();
+        }
+    }
+    return qobject_cast<QAbstractButton*>(box->focusWidget());
+}
+
+} // namespace sol::test
