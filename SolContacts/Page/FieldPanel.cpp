@@ -201,7 +201,34 @@ int FieldRow::heightFor(int width) const
     return std::max(20, box.height());
 }
 
-int FieldRow::heightOf(const PanelRow& row, int width)
+int FieldRow::heightOf(const PanelRow& row, int width) { return heightOf(row, width, Metrics()); }
+
+FieldRow::Metrics::Metrics() : value(fonts::ofSize(13)), maxWidth(value.maxWidth()), lineHeight(value.height())
+{
+    m_ascii.fill(-1);
+}
+
+int FieldRow::Metrics::widthBound(const QString& text) const
+{
+    // The font's widest glyph is often far wider than any letter, so a
+    // bound from it fails for values of twenty-odd characters; the letters'
+    // own advances, each measured once, give a close one. Anything beyond
+    // ASCII is measured as a whole.
+    int sum = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F)
+            return -1;
+        int& advance = m_ascii[u];
+        if (advance < 0)
+            advance = value.horizontalAdvance(c);
+        sum += advance;
+    }
+    // Room for kerning that widens a pair.
+    return sum + sum / 8 + 4;
+}
+
+int FieldRow::heightOf(const PanelRow& row, int width, const Metrics& metrics)
 {
     if (row.type == PanelRow::Type::phone)
         return 38;
@@ -209,12 +236,16 @@ int FieldRow::heightOf(const PanelRow& row, int width)
     const bool link = row.type == PanelRow::Type::link;
     const int m = std::max(50, width - (link ? 116 + 70 : 96));
     const QString text = link ? row.link.cleanHandle() : row.item.value;
-    const QFontMetrics fm(fonts::ofSize(13));
+    const QFontMetrics& fm = metrics.value;
     // Most values are one short line; measuring their width is much cheaper
     // than laying them out, which counts with thousands of entries.
-    if (!text.contains(QLatin1Char('\n')) &&
-        (qsizetype(fm.maxWidth()) * text.size() < m || fm.horizontalAdvance(text) < m))
-        return std::max(20, fm.height());
+    if (!text.contains(QLatin1Char('\n'))) {
+        if (qsizetype(metrics.maxWidth) * text.size() < m)
+            return std::max(20, metrics.lineHeight);
+        const int bound = metrics.widthBound(text);
+        if ((bound >= 0 && bound < m) || fm.horizontalAdvance(text) < m)
+            return std::max(20, metrics.lineHeight);
+    }
     return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, text).height());
 }
 
@@ -579,9 +610,11 @@ void FieldPanel::measure(int rowWidth) const
     m_measuredWidth = rowWidth;
     m_heights.resize(m_entries.size());
     m_tops.resize(m_entries.size());
+    // One font lookup for all entries, not one each.
+    const FieldRow::Metrics metrics;
     int y = 12;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth);
+        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, metrics);
         m_tops[i] = y;
         y += m_heights[i] + 8;
     }

@@ -9,8 +9,10 @@
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContacts/Page/PagePanels.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QLabel;
@@ -41,6 +43,21 @@ public:
     int heightFor(int width) const;
     // The height a row showing the entry takes at a width.
     static int heightOf(const PanelRow& row, int width);
+    // The value font's measures, taken once for many entries.
+    struct Metrics
+    {
+        Metrics();
+        // At least the width the text takes on one line, from its letters'
+        // advances; -1 when it holds letters not measured that way.
+        int widthBound(const QString& text) const;
+        QFontMetrics value;
+        int maxWidth;
+        int lineHeight;
+
+    private:
+        mutable std::array<int, 128> m_ascii;
+    };
+    static int heightOf(const PanelRow& row, int width, const Metrics& metrics);
 
     QLabel* labelView() const { return m_label; }
     QLabel* valueView() const { return m_value; }

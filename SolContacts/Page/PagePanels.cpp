@@ -6,7 +6,7 @@ namespace sol {
 
 namespace {
 
-PanelRow textRow(const ContactCard::Item& item, std::optional<QUrl> url = std::nullopt)
+PanelRow textRow(const ContactCard::Item& item, RowUrl url = {})
 {
     return {PanelRow::Type::text, item, std::move(url), {}};
 }
@@ -20,6 +20,7 @@ void add(QList<PanelModel>& out, const QString& title, const QList<PanelRow>& ro
 QList<PanelRow> plainRows(const QList<ContactCard::Item>& items)
 {
     QList<PanelRow> rows;
+    rows.reserve(items.size());
     for (const auto& item : items)
         rows.append(textRow(item));
     return rows;
@@ -33,30 +34,34 @@ QList<PanelModel> panelModels(const Person& person, const std::optional<ContactC
     QList<PanelModel> out;
     if (!card) {
         QList<PanelRow> phones;
+        phones.reserve(person.phoneNumbers().size());
         for (const QString& number : person.phoneNumbers())
             phones.append({PanelRow::Type::phone, {QString(), number, QString()}, std::nullopt, {}});
         QList<PanelRow> emails;
+        emails.reserve(person.emailAddresses().size());
         for (const QString& address : person.emailAddresses())
-            emails.append(textRow({QString(), address, QString()}, page::mailtoUrl(address)));
+            emails.append(textRow({QString(), address, QString()}, {&page::mailtoUrl, address}));
         add(out, QStringLiteral("Phone"), phones, std::nullopt);
         add(out, QStringLiteral("Email"), emails, std::nullopt);
         return out;
     }
     QList<PanelRow> phones;
+    phones.reserve(card->phones.size());
     for (const auto& item : card->phones)
         phones.append({PanelRow::Type::phone, item, std::nullopt, {}});
     add(out, QStringLiteral("Phone"), phones, FieldKind::phone);
 
     QList<PanelRow> emails;
+    emails.reserve(card->emails.size());
     for (const auto& item : card->emails)
-        emails.append(textRow(item, page::mailtoUrl(item.value)));
+        emails.append(textRow(item, {&page::mailtoUrl, item.value}));
     add(out, QStringLiteral("Email"), emails, FieldKind::email);
 
     add(out, QStringLiteral("Address"), plainRows(card->addresses), FieldKind::address);
 
     QList<PanelRow> web;
     for (const auto& item : card->urls)
-        web.append(textRow(item, page::webUrl(item.value)));
+        web.append(textRow(item, {&page::webUrl, item.value}));
     add(out, QStringLiteral("Web"), web, FieldKind::url);
 
     QList<PanelRow> jobs;

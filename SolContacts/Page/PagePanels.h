@@ -12,13 +12,35 @@
 
 namespace sol {
 
+// Where a click on a row's value leads, made from the value only when asked:
+// a card may hold thousands of entries, and parsing each one's address when
+// the page is built would hold up the window; only rows on screen need it.
+class RowUrl
+{
+public:
+    using Maker = std::optional<QUrl> (*)(const QString&);
+
+    RowUrl() = default;
+    RowUrl(std::nullopt_t) {}
+    RowUrl(std::optional<QUrl> url) : m_url(std::move(url)) {}
+    RowUrl(Maker maker, QString source) : m_maker(maker), m_source(std::move(source)) {}
+
+    std::optional<QUrl> value() const { return m_maker ? m_maker(m_source) : m_url; }
+    operator std::optional<QUrl>() const { return value(); }
+
+private:
+    std::optional<QUrl> m_url;
+    Maker m_maker = nullptr;
+    QString m_source;
+};
+
 // One entry shown by one row.
 struct PanelRow
 {
     enum class Type { phone, text, link };
     Type type = Type::text;
     ContactCard::Item item;
-    std::optional<QUrl> url;
+    RowUrl url;
     LinkedAccount link;
 };
 

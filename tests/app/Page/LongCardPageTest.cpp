@@ -137,5 +137,35 @@ TEST_F(LongCardPageTest, AnEditBegunOnARowOutlivesAScrollAwayAndBack)
     QTest::keyClick(again->editor(), Qt::Key_Escape);
 }
 
+// Row heights come from the value's letters without laying it out; a value
+// that wraps must still get every line it takes, whatever its letters.
+TEST(RowHeights, AreAsTallAsTheValueLaidOut)
+{
+    const struct
+    {
+        const char* name;
+        QString value;
+        int width;
+    } cases[] = {
+        {"short address", QStringLiteral("person9999@example.org"), 636},
+        {"address near the width", QStringLiteral("a.rather.long.mailbox.name.for.someone@departments.example.org"), 500},
+        {"wide letters that wrap", QStringLiteral("WWW MMM ").repeated(12), 636},
+        {"narrow letters that wrap", QStringLiteral("il. ").repeated(70), 636},
+        {"letters beyond ASCII", QStringLiteral("\u00FC\u00E9\u00F1\u00E5 \u4E2D\u6587 ").repeated(20), 636},
+        {"narrow row", QStringLiteral("someone@example.org and more words"), 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PanelRow row{PanelRow::Type::text, {QStringLiteral("home"), c.value, QStringLiteral("e1")}, {}, {}};
+        FieldRow view;
+        view.configure(row, FieldKind::email);
+        const int height = FieldRow::heightOf(row, c.width);
+        view.resize(c.width, height);
+        QLabel* value = view.valueView();
+        EXPECT_GE(height, value->heightForWidth(value->width()));
+        EXPECT_EQ(height, view.heightFor(c.width));
+    }
+}
+
 } // namespace
 } // namespace sol::test
