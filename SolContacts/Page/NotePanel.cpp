@@ -23,6 +23,16 @@ namespace {
 // White space and line breaks at both ends.
 QString trimmedNote(const QString& text) { return text.trimmed(); }
 
+// A note write waits behind the person's earlier writes; by the time its turn
+// comes the list may be gone (the app closing), and then there is nothing
+// left to write to.
+QCoro::Task<void> setNoteWhileListLives(QPointer<PeopleList> list, QString text, QString id)
+{
+    if (!list)
+        co_return;
+    co_await list->setNote(std::move(text), std::move(id));
+}
+
 } // namespace
 
 NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
@@ -87,11 +97,11 @@ NotePanel::~NotePanel()
 {
     // Going away with unsaved text saves it; the write does not need the panel.
     if (isDirty()) {
-        PeopleList* list = &m_list;
+        QPointer<PeopleList> list(&m_list);
         const QString text = trimmedNote(m_editor->toPlainText());
         const QString id = m_personID;
         startListAction(m_list, [writes = m_writes, list, text, id] {
-            return writes.run(id, [list, text, id] { return list->setNote(text, id); });
+            return writes.run(id, [list, text, id] { return setNoteWhileListLives(list, text, id); });
         });
     }
 }
@@ -166,13 +176,14 @@ void NotePanel::save()
 QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration)
 {
     QPointer<NotePanel> self(this);
-    PeopleList* list = &m_list;
     // A write can end after the list itself went (the app closing).
-    QPointer<PeopleList> listAlive(list);
+    QPointer<PeopleList> listAlive(&m_list);
     std::optional<QString> error;
     try {
         // After the person's earlier writes, notes and field edits alike.
-        auto run = m_writes.run(personID, [list, text, personID] { return list->setNote(text, personID); });
+        auto run = m_writes.run(personID, [listAlive, text, personID] {
+            return setNoteWhileListLives(listAlive, text, personID);
+        });
         co_await std::move(run);
     } catch (const std::exception& e) {
         error = errorText(e);

@@ -6,6 +6,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <exception>
 #include <functional>
 
@@ -22,17 +23,19 @@ inline QString errorText(const std::exception& error)
 inline void startListAction(PeopleList& list, std::function<QCoro::Task<void>()> operation,
                             std::function<void()> done = {})
 {
-    [](PeopleList* list, std::function<QCoro::Task<void>()> operation,
+    [](QPointer<PeopleList> list, std::function<QCoro::Task<void>()> operation,
        std::function<void()> done) -> QCoro::Task<void> {
         try {
             auto task = operation();
             co_await std::move(task);
         } catch (const std::exception& e) {
-            list->setActionError(errorText(e));
+            // The list may have gone meanwhile (the app closing).
+            if (list)
+                list->setActionError(errorText(e));
         }
         if (done)
             done();
-    }(&list, std::move(operation), std::move(done));
+    }(QPointer<PeopleList>(&list), std::move(operation), std::move(done));
 }
 
 } // namespace sol
