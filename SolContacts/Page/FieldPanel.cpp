@@ -196,8 +196,13 @@ int FieldRow::heightFor(int width) const
         return 38;
     const bool link = m_row && m_row->type == PanelRow::Type::link;
     const int m = std::max(50, width - (link ? 116 : 96) - (m_open->isHidden() ? 0 : 70));
-    const QRect box = QFontMetrics(m_value->font())
-                          .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
+    // Measured as heightOf() measures it: the stored value, whose shown form
+    // only adds marks of no width.
+    QString value = cardtext::valueOf(m_value);
+    if (value.isEmpty())
+        value = m_value->text();
+    const QRect box =
+        QFontMetrics(m_value->font()).boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, value);
     return std::max(20, box.height());
 }
 

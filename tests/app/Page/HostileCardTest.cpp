@@ -159,7 +159,8 @@ TEST_F(HostileCardTest, ThePageShowsEachValueAsPlainIsolatedText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
         EXPECT_EQ(c.label->textFormat(), Qt::PlainText);
-        EXPECT_EQ(c.label->text(), c.shown);
+        // A line too long for the page ends in an ellipsis; the text it fits is the whole value.
+        EXPECT_EQ(page->fullText(c.label), c.shown);
         // Nothing in the value reaches past its end: what follows it stays
         // last on screen.
         EXPECT_EQ(screenOrder(c.label->text(), c.label->font()).last(), c.label->text().size());

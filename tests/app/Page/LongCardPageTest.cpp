@@ -5,6 +5,7 @@
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
@@ -82,7 +83,7 @@ TEST_F(LongCardPageTest, PageDownReachesTheLastEntryWithFewRowViews)
     }
     const QList<FieldRow*> rows = page()->visibleRows();
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_EQ(rows.last()->valueView()->text(), address(entries - 1));
+    EXPECT_EQ(cardtext::valueOf(rows.last()->valueView()), address(entries - 1));
     EXPECT_TRUE(onScreen(rows.last()));
     EXPECT_FALSE(rows.last()->isHidden());
     EXPECT_LT(views(), fewViews);
@@ -96,7 +97,7 @@ TEST_F(LongCardPageTest, TheCursorMovesToTheLastEntryAndReturnEditsIt)
     focusPage();
     QTest::keyClick(page(), Qt::Key_Down);
     ASSERT_TRUE(page()->markedRow());
-    EXPECT_EQ(page()->markedRow()->valueView()->text(), address(1));
+    EXPECT_EQ(cardtext::valueOf(page()->markedRow()->valueView()), address(1));
 
     // Far down the list, as the window's keys put it there.
     page()->setRowCursor(entries - 2);
@@ -105,7 +106,7 @@ TEST_F(LongCardPageTest, TheCursorMovesToTheLastEntryAndReturnEditsIt)
     QTest::keyClick(page(), Qt::Key_Down); // the last row stays marked
     ASSERT_TRUE(page()->markedRow());
     EXPECT_EQ(page()->rowCursor(), entries - 1);
-    EXPECT_EQ(page()->markedRow()->valueView()->text(), address(entries - 1));
+    EXPECT_EQ(cardtext::valueOf(page()->markedRow()->valueView()), address(entries - 1));
     EXPECT_TRUE(onScreen(page()->markedRow()));
     EXPECT_LT(views(), fewViews);
 
@@ -126,7 +127,7 @@ TEST_F(LongCardPageTest, AnEditBegunOnARowOutlivesAScrollAwayAndBack)
 
     // The scroll bar dragged to the end and back, the editor keeping the keys.
     bar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(page()->visibleRows().last()->valueView()->text(), address(entries - 1));
+    EXPECT_EQ(cardtext::valueOf(page()->visibleRows().last()->valueView()), address(entries - 1));
     EXPECT_LT(views(), fewViews);
     bar()->triggerAction(QAbstractSlider::SliderToMinimum);
 

@@ -160,13 +160,15 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The ellipsis stays inside the name's isolated run.
+        const auto bare = [](QString t) { return t.remove(QChar(0x2068)).remove(QChar(0x2069)); };
         const QString shown = c.label->text();
-        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(bare(shown).endsWith(QChar(0x2026))) << shown.toStdString();
         EXPECT_LE(shown.count(QLatin1Char('\n')), c.lines - 1);
         EXPECT_LE(c.label->height(), c.label->fontMetrics().lineSpacing() * c.lines + 2);
         // What is shown is the start of the whole text.
-        auto squeezed = [](QString t) {
-            return t.remove(QChar(0x2026)).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+        auto squeezed = [&bare](QString t) {
+            return bare(t).remove(QChar(0x2026)).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
         };
         EXPECT_GT(squeezed(shown).size(), 10);
         EXPECT_TRUE(squeezed(c.whole).startsWith(squeezed(shown)));

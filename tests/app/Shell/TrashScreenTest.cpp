@@ -3,6 +3,7 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/Shell/TrashScreen.h"
+#include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
 #include <QLabel>
@@ -247,7 +248,8 @@ TEST_F(TrashScreenTest, RowsOfTheSameNameSayWhatTellsThemApart)
     TrashScreen screen(list());
     QStringList elio, ida, cy;
     for (QLabel* line : screen.rows()->findChildren<QLabel*>("secondLine")) {
-        const QString text = line->text();
+        // Each value stands in an isolated run of its own; the words are what count here.
+        const QString text = text::withoutBidiControls(line->text());
         if (text.contains("Larch") || text.contains("Quayside") || text.contains("elio@"))
             elio << text;
         else if (text.contains("ida@"))
