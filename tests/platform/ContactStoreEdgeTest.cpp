@@ -3,6 +3,7 @@
 // store's own folders turned into links, and what the store tells about files it skips.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,14 +15,8 @@ using namespace sol;
 
 namespace {
 
-struct EdgeFixture : ::testing::Test
+struct EdgeFixture : test::BookFixture
 {
-    test::TempDir tmp;
-    QString root = tmp.filePath(QStringLiteral("book"));
-
-    void SetUp() override { QDir().mkpath(root + QStringLiteral("/acct")); }
-    QByteArray read(const QString& rel) { return tmp.read(QStringLiteral("book/") + rel); }
-    void write(const QString& rel, const QByteArray& bytes) { tmp.write(QStringLiteral("book/") + rel, bytes); }
     void writeFixture(const QString& rel, const QString& name) { write(rel, fixture(name)); }
     static QByteArray fixture(const QString& name)
     {
@@ -44,15 +39,7 @@ struct EdgeFixture : ::testing::Test
     }
 };
 
-int codeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ContactStoreError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 const QByteArray bom("\xEF\xBB\xBF");
 const QByteArray rolfCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\n"

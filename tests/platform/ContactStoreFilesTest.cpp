@@ -2,6 +2,7 @@
 // must not go ahead (no backup, a file past the size cap).
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,8 @@ using namespace sol;
 
 namespace {
 
-struct CardFilesFixture : ::testing::Test
+struct CardFilesFixture : test::BookFixture
 {
-    test::TempDir tmp;
-    QString root = tmp.filePath(QStringLiteral("book"));
-
-    void SetUp() override { QDir().mkpath(root + QStringLiteral("/acct")); }
-    QByteArray read(const QString& rel) { return tmp.read(QStringLiteral("book/") + rel); }
-    void write(const QString& rel, const QByteArray& bytes) { tmp.write(QStringLiteral("book/") + rel, bytes); }
-
     static QHash<QString, Contact> byGivenName(const QList<Contact>& contacts)
     {
         QHash<QString, Contact> out;
@@ -37,15 +31,7 @@ struct CardFilesFixture : ::testing::Test
     }
 };
 
-int codeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ContactStoreError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 // An export dropped into an account folder: cards with and without a UID, odd
 // spelling and line ends, and text between the cards that no card owns.

@@ -3,6 +3,7 @@
 // permission status.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,15 +53,7 @@ struct SafetyFixture : ::testing::Test
     }
 };
 
-int codeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ContactStoreError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 } // namespace
 

@@ -1,0 +1,35 @@
+#pragma once
+// What the store tests share: an address book in a temporary folder with one
+// account folder, and the error code a store call fails with.
+#include "Platform/ContactStore/ContactStoreError.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace sol::test {
+
+// A book at "book" in a temporary folder; its account "acct" is made before each test.
+struct BookFixture : ::testing::Test
+{
+    TempDir tmp;
+    QString root = tmp.filePath(QStringLiteral("book"));
+
+    void SetUp() override { QDir().mkpath(root + QStringLiteral("/acct")); }
+    QByteArray read(const QString& rel) { return tmp.read(QStringLiteral("book/") + rel); }
+    void write(const QString& rel, const QByteArray& bytes) { tmp.write(QStringLiteral("book/") + rel, bytes); }
+};
+
+// The store error's code the call fails with; 0 when it succeeds.
+inline int codeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ContactStoreError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+} // namespace sol::test
