@@ -11,10 +11,14 @@
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Shell/PeopleTable.h"
 #include "tests/app/AppFixture.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -228,6 +232,50 @@ TEST_F(HostileCardTest, HoversAndMenusShowCardTextAsWritten)
         items << action->iconText();
     }
     EXPECT_TRUE(items.contains(shownLabel)) << items.join(QLatin1Char('|')).toStdString();
+}
+
+// A name of markup and a right-to-left mark, found by typing its markup into
+// the search field and worked with the keyboard: nothing acts, crashes or
+// changes what is shown.
+TEST_F(HostileCardTest, AMarkupNameFoundAndWorkedWithTheKeyboardStaysPlain)
+{
+    const QString markup = QStringLiteral("<b>x</b>\u200F");
+    writeFile("home/x.vcf", QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;%1;;;\r\nFN:%1\r\nEND:VCARD\r\n")
+                                .arg(markup)
+                                .toUtf8());
+    tasks::waitFor(list().load());
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+
+    QLineEdit* search = win->searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClick(search, Qt::Key_Less, Qt::ShiftModifier, 0);
+    QTest::keyClicks(search, QStringLiteral("b>x"));
+    ASSERT_EQ(search->text(), QStringLiteral("<b>x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win->peopleList()->rowIDs() == QStringList{idOf(markup)}; }, 5000));
+    QTest::keyClick(search, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == idOf(markup); }, 5000));
+
+    ContactPageView* page = pane->page();
+    QTest::mouseClick(page->document(), Qt::LeftButton, {}, QPoint(4, 4));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_E, Qt::ControlModifier}, {Qt::Key_A, Qt::ShiftModifier},
+        {Qt::Key_Plus, Qt::ShiftModifier}, {Qt::Key_ParenLeft, Qt::ShiftModifier}, {Qt::Key_Ampersand, Qt::ShiftModifier},
+        {Qt::Key_Less, Qt::ShiftModifier}, {Qt::Key_Period, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const auto& k : keys)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, k.key, k.modifiers);
+
+    EXPECT_EQ(page->nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->fullText(page->nameLabel()), fsi + markup + pdi);
+    EXPECT_FALSE(Qt::mightBeRichText(win->windowTitle()) && win->windowTitle().contains(QStringLiteral("<b>")) &&
+                 !win->windowTitle().contains(QStringLiteral("&lt;")))
+        << win->windowTitle().toStdString();
+    EXPECT_EQ(pane->shownCard()->id(), idOf(markup));
 }
 
 } // namespace
