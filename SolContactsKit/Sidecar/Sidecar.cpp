@@ -1,4 +1,6 @@
 #include "SolContactsKit/Sidecar/Sidecar.h"
+
+#include "Platform/FileRead.h"
 #include "Platform/XdgDirs.h"
 
 #include "SolContactsKit/Tasks.h"
@@ -254,17 +256,7 @@ void Sidecar::writeAtomically(const QString& path, const QByteArray& bytes)
 std::optional<QByteArray> Sidecar::readCapped(const QString& path, qint64 maxBytes)
 {
     // Only regular files: a pipe or device in a synced folder must not block or flood a read.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
-        return std::nullopt;
-    // Read what the file holds (one byte more shows a file that grew past
-    // the cap meanwhile); asking for maxBytes would allocate the whole cap.
-    QByteArray bytes = file.read(qMin(maxBytes, file.size()) + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return files::readRegular(path, maxBytes).bytes;
 }
 
 } // namespace sol
