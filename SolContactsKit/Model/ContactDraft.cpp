@@ -186,14 +186,26 @@ ContactDraft::ContactDraft(const Contact& contact)
         const SocialProfile& p = entry.value;
         if (auto link = LinkedAccount::fromProfile(p.service, p.username, p.urlString, entry.identifier))
             links << *link;
+        else
+            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
     }
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
         const InstantMessageAddress& m = entry.value;
         if (auto link = LinkedAccount::fromMessage(m.service, m.username, entry.identifier)) {
             links << *link;
             messageLinkIDs.insert(link->id);
+        } else {
+            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
         }
     }
+    // A contact fetched with the older, shorter key list has no dates or
+    // related names to read; its draft simply leaves them alone.
+    if (contact.isKeyAvailable(ContactKey::dates))
+        for (const DateEntry& entry : contact.dates())
+            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+    if (contact.isKeyAvailable(ContactKey::contactRelations))
+        for (const RelationEntry& entry : contact.contactRelations())
+            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
 }
 
 const QList<ContactKey>& ContactDraft::keysToFetch()
@@ -204,7 +216,8 @@ const QList<ContactKey>& ContactDraft::keysToFetch()
         ContactKey::nickname,       ContactKey::organizationName, ContactKey::departmentName,
         ContactKey::jobTitle,       ContactKey::phoneNumbers,     ContactKey::emailAddresses,
         ContactKey::urlAddresses,   ContactKey::postalAddresses,  ContactKey::birthday,
-        ContactKey::socialProfiles, ContactKey::instantMessageAddresses,
+        ContactKey::socialProfiles, ContactKey::instantMessageAddresses, ContactKey::dates,
+        ContactKey::contactRelations,
     };
     return keys;
 }
@@ -292,6 +305,40 @@ void ContactDraft::apply(Contact& contact) const
 
     contact.setBirthday(birthday);
     applyLinks(contact);
+    applyOtherLabels(contact);
+}
+
+void ContactDraft::applyOtherLabels(Contact& contact) const
+{
+    if (otherLabels.isEmpty())
+        return;
+    // Each list is set only when one of its labels changes, so a draft
+    // written back as read leaves these entries exactly as they were.
+    const auto relabelled = [this](auto entries) -> std::optional<decltype(entries)> {
+        bool changed = false;
+        for (auto& entry : entries) {
+            const auto it = otherLabels.constFind(entry.identifier);
+            if (it == otherLabels.constEnd() || *it == entry.label.value_or(QString()))
+                continue;
+            entry = entry.bySettingLabel(it->isEmpty() ? std::nullopt : std::optional<QString>(*it));
+            changed = true;
+        }
+        if (!changed)
+            return std::nullopt;
+        return entries;
+    };
+    if (contact.isKeyAvailable(ContactKey::dates))
+        if (const auto dates = relabelled(contact.dates()))
+            contact.setDates(*dates);
+    if (contact.isKeyAvailable(ContactKey::contactRelations))
+        if (const auto relations = relabelled(contact.contactRelations()))
+            contact.setContactRelations(*relations);
+    if (contact.isKeyAvailable(ContactKey::socialProfiles))
+        if (const auto profiles = relabelled(contact.socialProfiles()))
+            contact.setSocialProfiles(*profiles);
+    if (contact.isKeyAvailable(ContactKey::instantMessageAddresses))
+        if (const auto messages = relabelled(contact.instantMessageAddresses()))
+            contact.setInstantMessageAddresses(*messages);
 }
 
 void ContactDraft::applyLinks(Contact& contact) const
@@ -463,6 +510,7 @@ ContactDraft ContactDraft::withFreshIDs(const QString& cardID) const
         link.isNew = true;
     }
     copy.messageLinkIDs.clear();
+    copy.otherLabels.clear();
     return copy;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // ContactDraft: the editable value copy of one card. It holds only what the
 // app edits (the nine name and company texts, phones, e-mail, web and postal
-// addresses, the birthday and the linked accounts); everything else on the
-// card (note, picture, other dates, relations, phonetic names ...) is never
-// read into a draft and never touched when a draft is written back.
+// addresses, the birthday and the linked accounts), and of the card's other
+// dates, related names and unlinked social and messaging entries only their
+// labels, which a former mark changes; everything else on the card (note,
+// picture, those entries' values, phonetic names ...) is never read into a
+// draft and never touched when a draft is written back.
 //
 // Every entry carries the identifier of the card entry it was read from, so
 // writing the draft back changes that entry in place (it keeps its
@@ -21,6 +23,7 @@
 #include "SolContactsKit/Model/AddressParser.h"
 #include "SolContactsKit/Model/LinkService.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -101,6 +104,12 @@ struct ContactDraft
     // The anchor URL to write as the card's anchor entry; absent leaves the
     // card's anchor entries as they are. Reading a card leaves it absent.
     std::optional<QString> anchorURL{};
+    // The labels of the card's other dates, related names, and the
+    // social-profile and instant-message entries that give no link, by entry
+    // identifier ("" for an entry without a label). Writing back relabels
+    // those of the card's entries whose label differs and changes nothing
+    // else of them; identifiers the card does not have are passed over.
+    QHash<QString, QString> otherLabels{};
 
     // The empty draft.
     ContactDraft() = default;
@@ -112,11 +121,11 @@ struct ContactDraft
     // out (and stay on the card when the draft is written back).
     explicit ContactDraft(const Contact& contact);
 
-    // The 17 keys a card must be fetched with before it is read into a draft
+    // The 19 keys a card must be fetched with before it is read into a draft
     // or a draft is written into it.
     static const QList<ContactKey>& keysToFetch();
 
-    // All nineteen fields equal; entries in order, `isNew` included.
+    // All twenty fields equal; entries in order, `isNew` included.
     bool operator==(const ContactDraft&) const = default;
 
     // Nothing worth saving: blank names, blank entry values, empty
@@ -133,7 +142,8 @@ struct ContactDraft
     // trimmed; phones, e-mail and web addresses and postal addresses matched
     // by identifier and changed in place, blank ones dropped, entries the
     // draft does not hold removed; the anchor entries first; address parts
-    // the draft does not hold kept; the birthday; then applyLinks().
+    // the draft does not hold kept; the birthday; then applyLinks(); then
+    // the other labels.
     void apply(Contact& contact) const;
 
     // Rewrites the contact's social-profile and instant-message entries from
@@ -141,6 +151,10 @@ struct ContactDraft
     // when the links already match what the card holds, or when the contact
     // was fetched without those two keys.
     void applyLinks(Contact& contact) const;
+
+    // Gives the card's entries named in `otherLabels` their labels there,
+    // leaving their values, and every entry not named, untouched.
+    void applyOtherLabels(Contact& contact) const;
 
     // Combines the drafts of several cards of one person, the winning draft
     // first: its identifiers, account, anchor and message-link ids are kept;
@@ -157,8 +171,8 @@ struct ContactDraft
     static QList<Field> mergedEntries(const QList<Field>& gathered, const QList<Field>& later);
 
     // A copy of this draft to be written to the card `cardID`: no account, every
-    // entry and link with a new UUID and `isNew`, no message-link ids; the
-    // texts, birthday and anchor URL stay. Written to a card, the copy's
+    // entry and link with a new UUID and `isNew`, no message-link ids and no
+    // other labels (they name entries of this card only); the texts, birthday and anchor URL stay. Written to a card, the copy's
     // entries replace the card's (none of their ids match).
     ContactDraft withFreshIDs(const QString& cardID) const;
 

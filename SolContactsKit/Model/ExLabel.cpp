@@ -42,4 +42,12 @@ QString restored(const QString& label)
     return rest;
 }
 
+QString restoredAny(const QString& label)
+{
+    if (!isFormer(label))
+        return label;
+    const QString rest = label.mid(prefix.size());
+    return labels::fromDisplayName(rest).value_or(rest);
+}
+
 } // namespace sol::ExLabel

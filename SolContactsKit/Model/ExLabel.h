@@ -1,7 +1,7 @@
 #pragma once
-// Former entries: a phone number, e-mail, web or postal address that no
-// longer reaches the person stays on the card with a label beginning "ex-"
-// (any letter case). Keeping the mark in the label lets it sync with the card
+// Former entries: a phone number, e-mail, web or postal address (or a date,
+// related name, social or messaging entry) that no longer holds for the
+// person stays on the card with a label beginning "ex-" (any letter case). Keeping the mark in the label lets it sync with the card
 // and stay readable in other programs.
 #include <QList>
 #include <QString>
@@ -26,6 +26,12 @@ QString former(const QString& label);
 // display name equals the rest after "ex-" (ignoring case), else that rest as
 // a custom label. A label that is not former is returned unchanged.
 QString restored(const QString& label);
+
+// The same for entries whose labels the editors never offer (dates, related
+// names, social and messaging entries): the rest after "ex-" is matched
+// against every predefined label, so an anniversary or a spouse comes back
+// as that label rather than as custom text.
+QString restoredAny(const QString& label);
 
 // The items whose label is not former, then the former ones, each group in
 // its given order.

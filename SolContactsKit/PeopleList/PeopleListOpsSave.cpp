@@ -126,6 +126,13 @@ QCoro::Task<void> PeopleList::setFormer(bool former, QString fieldID, QString ca
     for (ContactDraft::Address& a : d->addresses)
         if (a.id == fieldID)
             relabel(a.label);
+    // Dates, related names and social and messaging entries come back to
+    // any predefined label: their own (anniversary, spouse ...) are not among
+    // those the editors offer.
+    if (const auto other = d->otherLabels.find(fieldID); other != d->otherLabels.end()) {
+        *other = former ? ExLabel::former(*other) : ExLabel::restoredAny(*other);
+        found = true;
+    }
     if (!found)
         throw AddressBookError(AddressBookError::Code::notFound);
 

@@ -149,15 +149,17 @@ TEST(ContactDraftRead, ContactNotAddedYetHasNoID)
     EXPECT_FALSE(ContactDraft(Contact()).id);
 }
 
-TEST(ContactDraftRead, KeysToFetchAreTheSeventeenDraftKeys)
+TEST(ContactDraftRead, KeysToFetchAreTheNineteenDraftKeys)
 {
     const QList<ContactKey>& keys = ContactDraft::keysToFetch();
-    ASSERT_EQ(keys.size(), 17);
+    ASSERT_EQ(keys.size(), 19);
     EXPECT_EQ(keys.first(), ContactKey::identifier);
-    EXPECT_EQ(keys.last(), ContactKey::instantMessageAddresses);
+    EXPECT_EQ(keys[16], ContactKey::instantMessageAddresses);
+    // Dates and related names for their labels only (former marks).
+    EXPECT_EQ(keys.last(), ContactKey::contactRelations);
     const ContactKeys set(keys);
-    for (ContactKey k : {ContactKey::note, ContactKey::imageData, ContactKey::dates, ContactKey::contactRelations,
-                         ContactKey::phoneticGivenName})
+    EXPECT_TRUE(set.contains(ContactKey::dates));
+    for (ContactKey k : {ContactKey::note, ContactKey::imageData, ContactKey::phoneticGivenName})
         EXPECT_FALSE(set.contains(k));
 }
 

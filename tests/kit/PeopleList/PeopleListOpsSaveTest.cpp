@@ -169,6 +169,73 @@ TEST_F(SaveTest, FormerMarksFollowTheLabelRule)
     EXPECT_TRUE(book->writes.isEmpty());
 }
 
+TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
+{
+    const QString bob = addPerson("local", "Bob", "Vemi", std::nullopt,
+                                  {"TEL;TYPE=CELL:555 0100", "item1.X-ABDATE:2001-06-01",
+                                   "item1.X-ABLabel:_$!<Anniversary>!$_", "item2.X-ABRELATEDNAMES:Cy Vemi",
+                                   "item2.X-ABLabel:_$!<Spouse>!$_",
+                                   "X-SOCIALPROFILE;TYPE=tumblr;X-USER=bobv:https://bobv.tumblr.example",
+                                   "X-SOCIALPROFILE;TYPE=github;X-USER=bobv:https://github.com/bobv",
+                                   "IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:bob@jabber.example",
+                                   "X-SOLTEST-KEEP:kept"});
+    load();
+    const Contact card = read(bob);
+    ASSERT_EQ(card.dates().size(), 1);
+    ASSERT_EQ(card.contactRelations().size(), 1);
+    ASSERT_EQ(card.socialProfiles().size(), 2);
+    ASSERT_EQ(card.instantMessageAddresses().size(), 1);
+    const QString date = card.dates()[0].identifier;
+    const QString relation = card.contactRelations()[0].identifier;
+    const QString social = card.socialProfiles()[0].identifier;
+    const QString linked = card.socialProfiles()[1].identifier;
+    const QString message = card.instantMessageAddresses()[0].identifier;
+
+    // The card as it should read after a mark: only that entry's label moves.
+    const auto relabelled = [](ContactFields fields, const QString& id, const QString& label) {
+        const auto set = [&](auto& entries) {
+            for (auto& entry : entries)
+                if (entry.identifier == id)
+                    entry.label = label;
+        };
+        set(fields.dates);
+        set(fields.contactRelations);
+        set(fields.socialProfiles);
+        set(fields.instantMessageAddresses);
+        return fields;
+    };
+
+    struct Row { const char* what; QString field; bool former; QString label; };
+    const Row rows[] = {
+        {"date", date, true, "ex-anniversary"},
+        // Back to the predefined label, not to custom text that reads the same.
+        {"date", date, false, labels::dateAnniversary},
+        {"related name", relation, true, "ex-spouse"},
+        {"related name", relation, false, "_$!<Spouse>!$_"},
+        {"social profile without label", social, true, "ex-other"},
+        {"social profile without label", social, true, "ex-other"}, // already former: unchanged
+        {"social profile without label", social, false, labels::other},
+        {"messaging", message, true, "ex-home"},
+        {"messaging", message, false, labels::home},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + (row.former ? " marked former" : " marked current"));
+        const ContactFields expected = relabelled(read(bob).fields(), row.field, row.label);
+        run(list->setFormer(row.former, row.field, bob));
+        EXPECT_EQ(read(bob).fields(), expected);
+    }
+    QFile file(root + "/local/card1.vcf");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("X-SOLTEST-KEEP:kept"));
+
+    // A linked account is shown as an account, never as a former entry.
+    book->writes.clear();
+    const auto failure = failureOf<AddressBookError>(list->setFormer(true, linked, bob));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AddressBookError::Code::notFound);
+    EXPECT_TRUE(book->writes.isEmpty());
+}
+
 TEST_F(SaveTest, AMissingCardIsReportedAsGone)
 {
     load();
