@@ -46,6 +46,20 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(pal);
 }
 
+// A label keeps to its one line and column: a longer one ("ex-anniversary")
+// ends in an ellipsis instead of being cut mid-letter. What the label's
+// actions use stays the whole label.
+void fitLabel(QLabel* label)
+{
+    const QString full = cardtext::valueOf(label);
+    if (full.isEmpty())
+        return;
+    // A row not laid out yet keeps the whole label until it has a width.
+    const QString fitted =
+        label->width() > 0 ? label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()) : full;
+    cardtext::setPlain(label, cardtext::shown(fitted));
+}
+
 QColor secondary(const QWidget* w, bool onPoster)
 {
     return onPoster ? QColor(255, 255, 255, 191) : w->palette().color(QPalette::PlaceholderText);
@@ -262,6 +276,7 @@ void FieldRow::layoutChildren()
     if (m_row && m_row->type == PanelRow::Type::phone) {
         m_label->setFont(fonts::ofSize(11));
         m_label->setGeometry(0, 0, w - 130, 15);
+        fitLabel(m_label);
         m_value->setGeometry(0, 16, w - 130, 20);
         for (int i = 0; i < 3; ++i)
             m_buttons[i]->setGeometry(w - 34 - 40 * (2 - i), 1, 34, 34);
@@ -278,6 +293,9 @@ void FieldRow::layoutChildren()
         m_logo->setGeometry(0, 1, 18, 18);
     const bool link = m_row && m_row->type == PanelRow::Type::link;
     m_label->setGeometry(m_logo->isHidden() ? 0 : 26, 0, link ? 86 : 86, 18);
+    // A service's name is short and set as plain text, not as a card value.
+    if (!link)
+        fitLabel(m_label);
     const int v = link ? 116 : 96;
     m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : 70), height());
     if (!m_open->isHidden())
@@ -463,9 +481,10 @@ void FieldRow::fieldMenu(QMenu* menu)
             }
         }
     }
-    // Former marks are kept in the labels of phones, e-mail, web and postal
-    // addresses only; the list cannot mark any other entry.
-    if (hasID && kind && *kind != FieldKind::birthday) {
+    // Any entry read from the card can be marked, also on panels whose
+    // entries cannot be edited (dates, related names, social and messaging):
+    // the mark lives in the entry's label.
+    if (hasID) {
         if (item.isFormer())
             menu->addAction(QStringLiteral("Mark as Current"), this, [self, id] {
                 if (self)

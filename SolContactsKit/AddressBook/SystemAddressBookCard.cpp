@@ -29,6 +29,17 @@ QString shownLabel(const std::optional<QString>& label)
     return label && !label->isEmpty() ? labels::displayName(*label) : QString();
 }
 
+// A social or messaging entry is shown under its service's name (or,
+// without one, `unnamed`); once its own label marks it former, the name
+// carries the mark too.
+QString serviceLabel(const QString& service, const std::optional<QString>& label, const QString& unnamed)
+{
+    const bool former = ExLabel::isFormer(label.value_or(QString()));
+    if (service.isEmpty())
+        return former ? shownLabel(label) : unnamed;
+    return former ? ExLabel::prefix + service : service;
+}
+
 QList<ContactCard::Item> currentFirst(const QList<ContactCard::Item>& items)
 {
     return ExLabel::currentFirst(items, [](const ContactCard::Item& item) { return item.label; });
@@ -100,7 +111,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
             profileLinks.append(*link);
             continue;
         }
-        card.social.append({p.service.isEmpty() ? shownLabel(entry.label) : p.service,
+        card.social.append({serviceLabel(p.service, entry.label, shownLabel(entry.label)),
                             p.username.isEmpty() ? p.urlString : p.username, entry.identifier});
     }
     QList<LinkedAccount> messageLinks;
@@ -110,7 +121,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         if (service && !m.username.isEmpty())
             messageLinks.append(LinkedAccount{entry.identifier, *service, m.username, false});
         else
-            card.messaging.append({m.service, m.username, entry.identifier});
+            card.messaging.append({serviceLabel(m.service, entry.label, QString()), m.username, entry.identifier});
     }
     card.links = LinkedAccount::keyed(profileLinks + messageLinks + webLinks);
     card.thumbnail = contact.thumbnailImageData();

@@ -139,10 +139,13 @@ TEST(FieldRowEditing, MenusOfferWhatTheEntryAllows)
          FieldKind::url,
          {"Edit", "Label", "Mark as Former (ex-\u2068other\u2069)", "Copy", "--", "Delete Web Address"}},
         {"birthday", row(PanelRow::Type::text, "", "", "4 May"), FieldKind::birthday, {"Edit", "Copy", "--", "Delete Birthday"}},
-        // Dates, relations, social and messaging entries cannot be marked:
-        // the list keeps former marks only on phones, e-mail, web and
-        // postal addresses.
-        {"date", row(PanelRow::Type::text, "d1", "anniversary", "1 June 2001"), std::nullopt, {"Copy"}},
+        // Dates, relations, social and messaging entries are marked but
+        // neither edited nor deleted here.
+        {"date",
+         row(PanelRow::Type::text, "d1", "anniversary", "1 June 2001"),
+         std::nullopt,
+         {"Mark as Former (ex-\u2068anniversary\u2069)", "Copy"}},
+        {"former related name", row(PanelRow::Type::text, "r1", "ex-spouse", "Cy"), std::nullopt, {"Mark as Current", "Copy"}},
         {"person without card", row(PanelRow::Type::phone, "", "", "555"), std::nullopt, {"Copy"}},
     };
     for (const Case& c : cases) {
