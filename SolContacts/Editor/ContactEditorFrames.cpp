@@ -199,7 +199,7 @@ void EditorPrompts::showError()
     box->setText(QStringLiteral("Couldn't Save"));
     box->setInformativeText(*message);
     cardtext::makePlain(box);
-    box->addButton(QMessageBox::Ok);
+    questions::prepare(*box, box->addButton(QMessageBox::Ok));
     std::weak_ptr<ContactEditor> weak = m_editor;
     connect(box, &QMessageBox::finished, this, [weak] {
         if (const std::shared_ptr<ContactEditor> editor = weak.lock())

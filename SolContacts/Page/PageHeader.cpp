@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
+#include "SolContacts/Shell/Avatar.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Fonts.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
@@ -73,17 +74,6 @@ QCache<QString, QImage>& crops()
 }
 
 } // namespace
-
-QString initials(const QString& name)
-{
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return {};
-    QString out = words.first().left(1);
-    if (words.size() > 1)
-        out += words.last().left(1);
-    return out.toUpper();
-}
 
 // ---------------------------------------------------------------- RoundButton
 
@@ -273,7 +263,8 @@ void HeadPhotoView::paintEvent(QPaintEvent*)
     p.drawEllipse(r);
     p.setPen(Qt::white);
     p.setFont(fonts::ofSize(r.height() * 0.4, QFont::DemiBold));
-    p.drawText(r, Qt::AlignCenter, initials(m_name));
+    // The same letters as every other round picture of the person.
+    p.drawText(r, Qt::AlignCenter, avatar::initials(m_name));
 }
 
 // ----------------------------------------------------------------- PosterView

@@ -122,7 +122,4 @@ private:
     QPixmap m_scaled;
 };
 
-// The initials of a name: the first letters of its first and last words.
-QString initials(const QString& name);
-
 } // namespace sol

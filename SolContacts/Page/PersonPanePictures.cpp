@@ -7,6 +7,7 @@
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Shell/QuestionBox.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
@@ -129,6 +130,7 @@ void PersonPane::setPosterError(const std::optional<QString>& message)
         m_photoAlert->setText(QStringLiteral("Couldn't Change the Photo"));
         m_photoAlert->setInformativeText(*message);
         cardtext::makePlain(m_photoAlert);
+        questions::prepare(*m_photoAlert, m_photoAlert->button(QMessageBox::Ok));
         if (!m_photoAlert->isVisible())
             m_photoAlert->open();
     } else if (m_photoAlert && m_photoAlert->isVisible()) {

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContacts/Shell/CardText.h"
 #include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Shell/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -282,6 +283,7 @@ void PhotosSection::showError(const QString& title, const QString& message)
     m_alert->setText(title);
     m_alert->setInformativeText(message);
     cardtext::makePlain(m_alert);
+    questions::prepare(*m_alert, m_alert->button(QMessageBox::Ok));
     if (!m_alert->isVisible())
         m_alert->open();
 }

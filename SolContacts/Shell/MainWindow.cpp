@@ -17,6 +17,7 @@
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/PeopleListPane.h"
 #include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Shell/QuestionBox.h"
 #include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/WindowRules.h"
@@ -481,6 +482,7 @@ void MainWindow::refreshActionError()
     m_errorBox->setText(QStringLiteral("Couldn't Do That"));
     m_errorBox->setInformativeText(*error);
     cardtext::makePlain(m_errorBox);
+    questions::prepare(*m_errorBox, m_errorBox->button(QMessageBox::Ok));
     if (!m_errorBox->isVisible())
         m_errorBox->open();
 }

@@ -66,6 +66,10 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const Person& person = *row.person;
     const bool selected = option.state & QStyle::State_Selected;
     const bool focused = appearance::hasKeyboard(option.widget);
+    // The view has the style fill a chosen row in the accent before it asks
+    // for the row; left there, it shows around the quiet pill of a list
+    // without the keyboard as a thin accent outline. The row is ours alone.
+    painter->fillRect(option.rect, palette.color(QPalette::Base));
     if (selected) {
         const QRectF pill = QRectF(option.rect).adjusted(2, 1, -2, -1);
         painter->setRenderHint(QPainter::Antialiasing);

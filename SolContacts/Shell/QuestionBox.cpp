@@ -18,7 +18,14 @@ constexpr int widest = 680;
 
 void prepare(QMessageBox& box, QAbstractButton* safe)
 {
-    const bool warns = box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
+    // Our symbol replaces the stock icon, after which the box no longer says
+    // it warns; a box prepared again (an alert shown for a new error) keeps
+    // the symbol it was given first.
+    const char* const warnsKey = "solWarns";
+    const bool warns = box.property(warnsKey).isValid()
+        ? box.property(warnsKey).toBool()
+        : box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
+    box.setProperty(warnsKey, warns);
     const QColor ink = warns ? QColor(230, 140, 20) : box.palette().color(QPalette::Highlight);
     box.setIconPixmap(icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question, 44, ink,
                                     box.devicePixelRatioF()));

@@ -58,4 +58,16 @@ TEST_F(AppStartTest, CirclesWindowIsASingleWindow)
     EXPECT_NE(app->showCirclesHelp(), nullptr);
 }
 
+// Test processes run side by side; a setting one writes must not reach another.
+TEST(AppTestIsolation, SettingsStayInTheFolderOfThisRun)
+{
+    const QString own = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(own.isEmpty());
+    QSettings settings;
+    settings.setValue(QStringLiteral("isolationProbe"), true);
+    settings.sync();
+    EXPECT_TRUE(settings.fileName().startsWith(own + QLatin1Char('/'))) << settings.fileName().toStdString();
+    settings.remove(QStringLiteral("isolationProbe"));
+}
+
 } // namespace

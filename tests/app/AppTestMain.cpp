@@ -3,6 +3,7 @@
 #include "SolContacts/Shell/Resources.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
         qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
     qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
+    // Test mode keeps settings in one folder under the home that every test
+    // process shares; tests run side by side would take each other's choices
+    // (a hidden headings column, a sort order) as their own.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("XDG_CONFIG_HOME")));
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("SolContactsTests"));
     QApplication::setApplicationName(QStringLiteral("test_app"));

@@ -2,9 +2,11 @@
 // headings column's threshold and width, the sort button and its menu, the
 // headings toggle, and the shared "Couldn't Do That" alert.
 #include "tests/app/AppFixture.h"
+#include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/Icons.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleTable.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -331,6 +334,52 @@ TEST_F(MainWindowTest, ActionErrorShowsInEveryWindowAndDismissingClearsIt)
     a->actionErrorAlert()->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(list().actionError());
     EXPECT_FALSE(b->actionErrorAlert()->isVisible());
+}
+
+// The alert draws our own warning triangle, as the questions draw their
+// symbols, in both appearances and again for a later error in the same box.
+TEST_F(MainWindowTest, TheActionAlertShowsOurWarningSymbolInBothAppearances)
+{
+    const AppearanceGuard restore;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceGuard::use(dark);
+        auto w = window();
+        w->show();
+        for (const QString& error : {QStringLiteral("That contact no longer exists."), QStringLiteral("The disk is full.")}) {
+            list().setActionError(error);
+            QMessageBox* alert = w->actionErrorAlert();
+            ASSERT_TRUE(alert);
+            ASSERT_TRUE(alert->isVisible());
+            const QImage shown = alert->iconPixmap().toImage();
+            ASSERT_FALSE(shown.isNull());
+            const double ratio = alert->devicePixelRatioF();
+            const QImage stock = alert->style()
+                                     ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, alert)
+                                     .pixmap(shown.size() / ratio, ratio)
+                                     .toImage()
+                                     .convertToFormat(shown.format());
+            EXPECT_NE(shown, stock) << "not the style's own icon";
+            const QImage triangle =
+                icons::symbol(icons::Glyph::triangle, shown.width() / ratio, QColor(230, 140, 20), ratio).toImage();
+            EXPECT_EQ(shown, triangle.convertToFormat(shown.format()));
+            // Its ink stands off the alert's ground.
+            int ink = 0, inkLightness = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qAlpha(shown.pixel(x, y)) > 200) {
+                        ++ink;
+                        inkLightness += QColor(shown.pixel(x, y)).lightness();
+                    }
+            ASSERT_GT(ink, 30);
+            const int ground = alert->palette().color(QPalette::Window).lightness();
+            EXPECT_GT(std::abs(inkLightness / ink - ground), 60) << inkLightness / ink << " on " << ground;
+            if (qEnvironmentVariableIsSet("SOL_SHOTS"))
+                alert->grab().save(qEnvironmentVariable("SOL_SHOTS") + (dark ? "/alert-dark.png" : "/alert-light.png"));
+            QTest::keyClick(alert, Qt::Key_Escape);
+            EXPECT_FALSE(list().actionError()) << "Escape dismisses the alert";
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SelectionMovesANarrowWindowToTheDetailColumn)

@@ -69,6 +69,22 @@ struct HistoryFixture : ::testing::Test
     {
         return store.changeHistory({token, true, false}).events;
     }
+
+    // The events since `token`, each card's first change only. Another program's write is open,
+    // write and close; on a busy machine the watcher may look between them and report the card
+    // once more for the rest of the write, which is right and not what these tests are about.
+    static QList<ChangeHistoryEvent> firstChangesSince(const ContactStore& store, const QByteArray& token)
+    {
+        QList<ChangeHistoryEvent> out;
+        QSet<QString> changed;
+        for (const ChangeHistoryEvent& e : since(store, token)) {
+            if (e.kind == Kind::updateContact && changed.contains(e.contactIdentifier))
+                continue;
+            changed.insert(e.contactIdentifier);
+            out.append(e);
+        }
+        return out;
+    }
 };
 
 } // namespace
@@ -107,13 +123,13 @@ TEST_F(HistoryFixture, ChangesByOtherProgramsAreFound)
     QByteArray token = store.currentHistoryToken();
 
     rewriteInPlace(QStringLiteral("acct/one.vcf"), card(QStringLiteral("1"), QStringLiteral("Eins")));
-    EXPECT_EQ(since(store, token), (QList<ChangeHistoryEvent>{{Kind::updateContact, one}}));
+    EXPECT_EQ(firstChangesSince(store, token), (QList<ChangeHistoryEvent>{{Kind::updateContact, one}}));
     EXPECT_EQ(store.unifiedContact(one, {ContactKey::givenName}).givenName(), "Eins");
 
     token = store.currentHistoryToken();
     QFile::remove(path(QStringLiteral("acct/two.vcf")));
     tmp.write(QStringLiteral("book/acct/new.vcf"), card(QStringLiteral("3"), QStringLiteral("Drei")));
-    const QList<ChangeHistoryEvent> events = since(store, token);
+    const QList<ChangeHistoryEvent> events = firstChangesSince(store, token);
     ASSERT_EQ(events.size(), 2);
     EXPECT_TRUE(events.contains(ChangeHistoryEvent{Kind::deleteContact, two}));
     const QString drei = idOf(store, QStringLiteral("Drei"));
@@ -126,7 +142,7 @@ TEST_F(HistoryFixture, ChangesByOtherProgramsAreFound)
                           QFile::encodeName(path(QStringLiteral("acct/one.vcf"))).constData()),
               0);
     tmp.write(QStringLiteral("book/second/x.vcf"), card(QStringLiteral("4"), QStringLiteral("Vier")));
-    const QList<ChangeHistoryEvent> later = since(store, token);
+    const QList<ChangeHistoryEvent> later = firstChangesSince(store, token);
     EXPECT_TRUE(later.contains(ChangeHistoryEvent{Kind::updateContact, one}));
     EXPECT_TRUE(later.contains(ChangeHistoryEvent{Kind::addContact, idOf(store, QStringLiteral("Vier"))}));
     EXPECT_EQ(store.containers().size(), 2);

@@ -382,4 +382,49 @@ TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
     EXPECT_TRUE(section.rows().isEmpty());
 }
 
+// An account's name comes from a file any sync tool writes: in the question
+// it shows as it is spelt, never as markup, and Escape keeps the card.
+TEST_F(MergeViewsTest, TheRemoveQuestionShowsAMarkupAccountNameAsTextAndEscapeKeepsTheCard)
+{
+    writeFile(QStringLiteral("home/displayname"), "<b>x</b>\n");
+    const QString ann = addPerson("home", "Ann", "Abbot");
+    load();
+    AccountsSection section(*list);
+    section.setPersonID(ann);
+    const auto rowFor = [&section](const QString& account) -> CheckRow* {
+        for (CheckRow* row : section.rows())
+            if (row->property("accountID").toString() == account)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowFor("work"));
+    click(rowFor("work"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); }, 10000));
+    const QSet<QString> before = idsIn("home");
+    ASSERT_EQ(before.size(), 1);
+
+    click(rowFor("home"));
+    QMessageBox* question = section.confirmation();
+    ASSERT_TRUE(question);
+    auto* label = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "Remove from \u2068<b>x</b>\u2069?");
+    // Shown as markup, the tags would take no room and the x would be bold:
+    // the label is as wide as the whole text in its own font.
+    question->show();
+    const QImage picture = question->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QStringLiteral("Remove from <b>x</b>?")));
+    if (qEnvironmentVariableIsSet("SOL_SHOTS"))
+        picture.save(qEnvironmentVariable("SOL_SHOTS") + QStringLiteral("/remove-question.png"));
+
+    QTest::keyClick(question, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(section.confirmRemove());
+    EXPECT_FALSE(section.working());
+    EXPECT_EQ(idsIn("home"), before) << "nothing was removed";
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Shell/Avatar.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -40,7 +41,38 @@ TEST(HeadPhotoTest, AChangedPictureIsCroppedAgainNotTakenFromTheCache)
     // Without any picture: the initials.
     view.set(QStringLiteral("p2"), std::nullopt, std::nullopt, QStringLiteral("Pat Park"));
     EXPECT_TRUE(view.shown().isNull());
-    EXPECT_EQ(initials(QStringLiteral("Pat van Park")), "PP");
+}
+
+// Without a picture the head photo draws the letters every round picture of
+// the person shows: from the letters of the name's first two words that have
+// one, never its marks, punctuation or direction controls. Each name is drawn
+// as the name made of its initials alone is.
+TEST(HeadPhotoTest, InitialsComeFromTheLettersOfTheName)
+{
+    struct Case
+    {
+        const char* name;
+        QString drawn;
+        QString sameAs;
+    };
+    const Case cases[] = {
+        {"markup", QStringLiteral("<b>x</b> lee"), QStringLiteral("B L")},
+        {"three words: the first two", QStringLiteral("Pat van Park"), QStringLiteral("P V")},
+        {"a right-to-left override", QStringLiteral("\u202Eeve mallory"), QStringLiteral("E M")},
+        {"isolates and a leading mark", QStringLiteral("\u2068\u0301ann\u2069 \u00ablee\u00bb"), QStringLiteral("A L")},
+        {"no letters: an empty disc", QStringLiteral("<<>> 42 --"), QString()},
+    };
+    const auto drawnFor = [](const QString& name) {
+        HeadPhotoView view;
+        view.resize(80, 80);
+        view.set(QStringLiteral("p"), std::nullopt, std::nullopt, name);
+        return view.grab().toImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(avatar::initials(c.drawn), avatar::initials(c.sameAs));
+        EXPECT_EQ(drawnFor(c.drawn), drawnFor(c.sameAs));
+    }
 }
 
 } // namespace

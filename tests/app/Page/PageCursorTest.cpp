@@ -37,11 +37,12 @@ protected:
     void choose(const QString& name, int rows)
     {
         w->navigation().setSelection(idOf(name));
-        // Entries are editable once the card is read.
+        // Entries are editable once the card is read. The bound only ends a
+        // failing wait: a busy machine may take seconds to read one card.
         PersonPane* pane = w->detailColumn()->personPane();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return page->visibleRows().size() == rows && pane->shownCard() && page->personID() == idOf(name); },
-            5000))
+            readBound))
             << name.toStdString();
     }
 
@@ -72,6 +73,7 @@ protected:
         }
     }
 
+    static constexpr int readBound = 30000;
     std::unique_ptr<MainWindow> w;
     ContactPageView* page = nullptr;
 };
@@ -157,7 +159,7 @@ TEST_F(PageCursorTest, AnotherPersonMovesTheMarkToTheTopAndRowsGoneClampIt)
 
     // The fixture's people have one phone each.
     w->navigation().setSelection(idOf("Cy Cole"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->personID() == idOf("Cy Cole"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->personID() == idOf("Cy Cole"); }, readBound));
     EXPECT_EQ(page->rowCursor(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->markedRow() == page->visibleRows().value(0); }, 2000));
 

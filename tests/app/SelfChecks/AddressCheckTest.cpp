@@ -6,6 +6,9 @@
 #include "tests/app/SelfChecks/SelfCheckFixture.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace sol::test {
 namespace {
@@ -73,12 +76,22 @@ TEST_F(AddressCheckTest, AWrongPartOrAMissingZipFails)
 
 TEST_F(AddressCheckTest, AZipArrivingAfterTheVerdictIsDropped)
 {
-    // Pauses that end at once: the check gives up before the lookup answers.
-    tasks::waitFor(runAddressTest());
+    // Every worker of the lookup's pool is held until the verdict, so the
+    // lookup cannot answer before it, however the machine schedules them; the
+    // pauses end at once and the check gives up.
+    QThreadPool& pool = tasks::userInitiated();
+    const int workers = pool.maxThreadCount();
+    QSemaphore gate;
+    for (int i = 0; i < workers; ++i)
+        pool.start([&gate] { gate.acquire(); });
+    {
+        const auto open = qScopeGuard([&] { gate.release(workers); });
+        tasks::waitFor(runAddressTest());
+    }
     EXPECT_EQ(pauses.size(), 40);
     EXPECT_EQ(messages().value(1), "FAIL pasted address split, ZIP not found");
     // The late answer finds its form gone and writes nothing anywhere.
-    tasks::userInitiated().waitForDone();
+    pool.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(messages().size(), 3);
 }

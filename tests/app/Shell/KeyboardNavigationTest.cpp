@@ -1,6 +1,7 @@
 // Arrow keys between a main window's areas: sidebar, headings, list and
 // page; the search field's up and down; nothing focused; and two windows.
 #include "tests/app/Shell/ShellFixture.h"
+#include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/Navigation.h"
@@ -202,6 +203,40 @@ TEST_F(KeyboardNavigationTest, OnlyTheAreaWithTheKeyboardShowsItsSelectionInTheA
                 EXPECT_GT(std::abs(fill.hue() - accent.hue()) + std::abs(fill.saturation() - accent.saturation()), 60)
                     << view->metaObject()->className() << " shows no accent without the keyboard";
         }
+    }
+}
+
+// Without the keyboard the chosen row shows the quiet selection alone: the
+// list's own ground all around it, no line in the accent at its edges.
+TEST_F(KeyboardNavigationTest, TheChosenRowOfAListWithoutTheKeyboardHasNoOutline)
+{
+    const AppearanceGuard restore;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceGuard::use(dark);
+        auto w = shown();
+        PeopleTable* table = w->peopleList();
+        w->navigation().setSelection(idOf("Bea Brook"));
+        KeyNav::shared().focus(Area::list, w.get());
+        press(*w, Qt::Key_Left);
+        ASSERT_EQ(focusedArea(), Area::headings);
+        const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        ASSERT_EQ(table->currentIndex().row(), selected.first().row()) << "the cursor rests on the chosen row";
+        const QRect row = table->visualRect(selected.first());
+        const QImage shot = table->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("SOL_SHOTS"))
+            shot.save(qEnvironmentVariable("SOL_SHOTS") + (dark ? "/unfocused-row-dark.png" : "/unfocused-row-light.png"));
+        const QColor ground = table->palette().color(QPalette::Base);
+        const QPoint edges[] = {
+            {row.left(), row.center().y()},     {row.right(), row.center().y()},
+            {row.center().x(), row.top()},      {row.center().x(), row.bottom()},
+            {row.left() + 1, row.top() + 1},    {row.right() - 1, row.bottom() - 1},
+        };
+        for (const QPoint& at : edges)
+            EXPECT_EQ(QColor(shot.pixel(at)), ground) << at.x() << "," << at.y();
+        // The quiet selection itself is there, inside the edges.
+        EXPECT_NE(QColor(shot.pixel(row.center().x(), row.top() + 4)), ground);
     }
 }
 
