@@ -1,4 +1,5 @@
 // solcontacts: the contacts manager's window on the user's address book.
+#include "SolContacts/SelfChecks/ShellHooks.h"
 #include "SolContacts/Shell/Appearance.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppLogo.svg")));
     sol::appearance::applyLight(app);
 
+    sol::checks::installShellHooks();
     sol::SolContactsApp solApp;
     sol::MainWindow* window = solApp.newWindow();
     sol::StartupProbe::install(solApp, window);

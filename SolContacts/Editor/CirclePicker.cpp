@@ -184,8 +184,6 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
     refresh();
 }
 
-QString CirclePicker::titleText() const { return m_title->text(); }
-
 QString CirclePicker::suggestionText() const
 {
     return suggestionShown() ? m_suggestionLabel->text() : QString();

@@ -41,7 +41,6 @@ public:
     QString suggestionText() const;
     bool suggestionShown() const;
     QPushButton* useButton() const { return m_use; }
-    QString titleText() const;
     QString notchToolTip(std::optional<ContactCircle> c) const;
     QString countText(std::optional<ContactCircle> c) const;
 

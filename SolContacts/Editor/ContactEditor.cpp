@@ -104,11 +104,6 @@ void ContactEditor::setSaving(bool on)
     emit savingChanged();
 }
 
-void ContactEditor::jobsEdited()
-{
-    emit jobsChanged();
-}
-
 void ContactEditor::setNote(const QString& note)
 {
     m_note = note;

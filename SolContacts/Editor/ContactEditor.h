@@ -44,7 +44,6 @@ public:
 
     PeopleList& list() const { return m_list; }
     const std::shared_ptr<ContactPhotos>& store() const { return m_store; }
-    bool isInline() const { return m_inline; }
 
     // The working copy. Widgets edit it in place through draft() and then
     // call draftEdited(); replacing it whole goes through setDraft().
@@ -64,17 +63,12 @@ public:
 
     const QList<PastJob>& jobs() const { return m_jobs; }
     QList<PastJob>& jobs() { return m_jobs; }
-    void jobsEdited();
     const QList<PastJob>& loadedJobs() const { return m_loadedJobs; }
 
     const std::optional<QString>& loadedNote() const { return m_loadedNote; }
     const QString& note() const { return m_note; }
     void setNote(const QString& note);
     const std::optional<QString>& noteError() const { return m_noteError; }
-
-    // The identifier of the card the first of several tries wrote, for a
-    // draft that had none: a retry updates that card instead of adding another.
-    const std::optional<QString>& savedID() const { return m_savedID; }
 
     // Given and family name, the empty one left out, joined by a space.
     QString name() const;
@@ -157,6 +151,8 @@ private:
     std::optional<QString> m_loadedNote;
     QString m_note;
     std::optional<QString> m_noteError;
+    // The identifier of the card the first of several tries wrote, for a
+    // draft that had none: a retry updates that card instead of adding another.
     std::optional<QString> m_savedID;
     bool m_noteLoading = false;
 };

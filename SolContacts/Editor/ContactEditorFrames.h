@@ -31,7 +31,6 @@ public:
     EditorPrompts(std::shared_ptr<ContactEditor> editor, QWidget* over);
 
     QMessageBox* jobQuestion() const { return m_job; }
-    QMessageBox* trashConfirmation() const { return m_trash; }
     QMessageBox* errorAlert() const { return m_error; }
 
 private:
@@ -87,7 +86,6 @@ public:
     QLabel* heading() const { return m_heading; }
     QProgressBar* progress() const { return m_progress; }
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
     EditorPrompts* prompts() const { return m_prompts; }
 
 private:

@@ -28,12 +28,6 @@ void LabelMenu::setLabel(const QString& label)
     rebuild();
 }
 
-void LabelMenu::setChoices(QStringList choices)
-{
-    m_choices = std::move(choices);
-    rebuild();
-}
-
 bool LabelMenu::choose(const QString& itemText)
 {
     for (QAction* action : m_menu->actions())

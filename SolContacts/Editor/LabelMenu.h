@@ -25,7 +25,6 @@ public:
     // Shows another label without announcing it (the host's own change).
     void setLabel(const QString& label);
     const QStringList& choices() const { return m_choices; }
-    void setChoices(QStringList choices);
 
     // The menu as it opens now; rebuilt at every change of label or choices.
     QMenu* labelMenu() const { return m_menu; }

@@ -40,7 +40,6 @@ public:
     // The rows as drawn now, in account order (empty without a person).
     QList<CheckRow*> rows() const;
     QComboBox* primaryPicker() const { return m_picker; }
-    QPushButton* syncButton() const { return m_sync; }
     QLabel* errorLabel() const { return m_errorLabel; }
     QProgressBar* progress() const { return m_progress; }
     // The removal question while it is open.

@@ -44,7 +44,6 @@ public:
     // Which of loading, empty and list is on show.
     QWidget* currentPage() const;
     QWidget* loadingPage() const { return m_loadingPage; }
-    QWidget* emptyPage() const { return m_emptyPage; }
     // Opens the merge sheet over one visible group.
     MergeSheet* openGroup(qsizetype visibleIndex);
     MergeSheet* mergeSheet() const { return m_sheet; }

@@ -36,11 +36,9 @@ public:
                   const QString& label, const QString& value, const QStringList& labels, QWidget* parent = nullptr);
 
     CheckRow* tick() const { return m_tick; }
-    LabelMenu* labelButton() const { return m_labelButton; }
     QMenu* labelMenu() const;
     QLabel* valueLabel() const { return m_value; }
     QToolButton* upButton() const { return m_up; }
-    QToolButton* downButton() const { return m_down; }
     MergeModel::EntryList list() const { return m_list; }
     qsizetype index() const { return m_index; }
 

@@ -32,7 +32,6 @@ public:
     // The pick menu's button of a row; hidden when there is nothing to pick.
     QToolButton* pickButton(QString ContactDraft::*field) const;
     QPlainTextEdit* noteEditor() const { return m_noteEditor; }
-    QScrollArea* photoStrip() const { return m_strip; }
 
     // Redraws what is pending now rather than on the next turn of the loop.
     void flush();

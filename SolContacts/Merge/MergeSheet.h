@@ -34,8 +34,6 @@ public:
     QPushButton* mergeButton() const { return m_merge; }
     QPushButton* cancelButton() const { return m_cancel; }
     QButtonGroup* primaryChoices() const { return m_choices; }
-    // The "One Card per Account" section; null when not shown.
-    QWidget* planSection() const { return m_plan; }
     // The result block; null until a card's draft has been read.
     MergeResultView* resultView() const { return m_result; }
     // The failed merge's message; null when there is none.

@@ -72,9 +72,7 @@ public:
     QLabel* nicknameLabel() const { return m_nickname; }
     const QList<RoundButton*>& actionButtons() const { return m_actions; }
     QList<LinkCapsule*> capsules() const;
-    HeadPhotoView* headPhoto() const { return m_photo; }
     PosterView* posterView() const { return m_poster; }
-    QPushButton* addFieldButton() const { return m_addField; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* document() const { return m_doc; }
     bool extrasShown() const;

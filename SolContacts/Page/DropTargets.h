@@ -25,7 +25,6 @@ public:
     // Watches the pane's drags and covers it; the pane accepts drops from now on.
     DropTargets(QWidget* pane, OnDrop onDrop);
 
-    bool paneTargeted() const { return m_paneTargeted || m_inside; }
     bool overCircle() const { return m_overCircle; }
     bool overRect() const { return m_overRect; }
     bool targetsShown() const { return m_shown; }

@@ -46,9 +46,7 @@ public:
 
     QPlainTextEdit* editor() const { return m_editor; }
     QLabel* loadingLabel() const { return m_loading; }
-    QLabel* failedLabel() const { return m_failedLabel; }
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* revertButton() const { return m_revert; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -180,8 +180,6 @@ void LinkCapsule::paintEvent(QPaintEvent*)
 
 HeadPhotoView::HeadPhotoView(QWidget* parent) : QWidget(parent) {}
 
-bool HeadPhotoView::cachedFor(const QString& cacheKey) { return crops().contains(cacheKey); }
-
 void HeadPhotoView::set(const QString& id, const std::optional<QByteArray>& image,
                         const std::optional<QByteArray>& thumbnail, const QString& name)
 {

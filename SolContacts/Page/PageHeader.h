@@ -82,9 +82,6 @@ public:
     // What is drawn now: null for the initials.
     const QImage& shown() const { return m_image; }
 
-    // The cache of crops, keyed by person and picture.
-    static bool cachedFor(const QString& cacheKey);
-
 signals:
     void cropShown();
 

@@ -62,8 +62,6 @@ public:
 
     ThumbGrid* strip() const { return m_strip; }
     QPushButton* seeAllButton() const { return m_seeAll; }
-    QToolButton* addFromPicturesButton() const { return m_fromPictures; }
-    QToolButton* chooseFileButton() const { return m_chooseFile; }
     QWidget* addRow() const { return m_addRow; }
     QLabel* noStoreLabel() const { return m_noStore; }
     PhotoGrid* grid() const { return m_grid; }

@@ -64,9 +64,7 @@ public:
     QCheckBox* birthdayToggle() const { return m_hasBirthday; }
     QDateEdit* dateField() const { return m_date; }
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
     QLabel* errorLabel() const { return m_errorLabel; }
-    QLabel* goneLabel() const { return m_gone; }
 
     void save();
 

@@ -6,6 +6,7 @@
 // the stall watchdog, writes the queued app-log lines and quits with status
 // 0; the verdicts are in the check log. Without it the app goes on.
 #include "SolContacts/SelfChecks/LaunchTables.h"
+#include "SolContacts/Shell/CheckHooks.h"
 
 #include <QObject>
 
@@ -13,7 +14,7 @@ namespace sol {
 
 class PeopleList;
 
-class SelfCheckRun : public QObject
+class SelfCheckRun : public QObject, public AppChecks
 {
     Q_OBJECT
 
@@ -23,8 +24,8 @@ public:
     explicit SelfCheckRun(checks::Arguments arguments = checks::processArguments, QObject* parent = nullptr);
     ~SelfCheckRun() override;
 
-    void runLaunchTable(PeopleList& list);
-    void runSidecarTable(PeopleList& list, checks::Photos photos);
+    void runLaunchTable(PeopleList& list) override;
+    void runSidecarTable(PeopleList& list, checks::Photos photos) override;
 
     bool launchTableDone() const { return m_launchDone; }
     bool sidecarTableDone() const { return m_sidecarDone; }

@@ -417,11 +417,6 @@ void MainWindow::presentMergeSheet()
     connect(sheet, &QDialog::finished, this, [this] { m_mergingPicked.reset(); });
 }
 
-DuplicatesView* MainWindow::duplicatesView() const
-{
-    return m_duplicates;
-}
-
 DuplicatesView* MainWindow::findDuplicates()
 {
     if (m_duplicates)

@@ -59,7 +59,6 @@ public:
     bool showsHeadingsColumn() const;
     QWidget* headingsColumn() const;
     QWidget* listColumn() const { return m_listColumn; }
-    QSplitter* splitter() const { return m_splitter; }
     PeopleTable* peopleList() const { return m_people; }
     PeopleListPane* listPane() const { return m_pane; }
     Sidebar* sidebar() const { return m_sidebar; }
@@ -83,7 +82,6 @@ public:
 
     // Opens the duplicates finder (or gives the one already open).
     DuplicatesView* findDuplicates();
-    DuplicatesView* duplicatesView() const;
 
     // Starts the presentation hooks named by launch arguments.
     void startLaunchHooks();

@@ -35,10 +35,8 @@ public:
     static Overlay overlayFor(const PeopleList& list);
 
     PeopleTable* table() const { return m_table; }
-    StatusLine* statusLine() const { return m_status; }
     TrashScreen* trashScreen() const { return m_trash; }
     Notice* overlayNotice() const { return m_overlay; }
-    Notice* noAccessNotice() const { return m_noAccess; }
 
 private:
     void refresh();

@@ -1,12 +1,12 @@
 #include "SolContacts/Shell/PeopleTable.h"
 
 #include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Shell/CheckHooks.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/PeopleTableDelegate.h"
 #include "SolContacts/Shell/PeopleTableModel.h"
 #include "SolContacts/Shell/RowThumbnails.h"
 #include "SolContacts/Shell/ListAction.h"
-#include "SolContacts/SelfChecks/ScrollBench.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
@@ -114,7 +114,8 @@ void PeopleTable::startScrollBench()
         !QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench")))
         return;
     m_benchStarted = true;
-    runScrollBench(this, QStringLiteral("scrollbench"), 120);
+    if (checkHooks().scrollBench)
+        checkHooks().scrollBench(this);
 }
 
 void PeopleTable::followPicked()

@@ -1,8 +1,7 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 
 #include "SolContacts/Editor/CirclesHelp.h"
-#include "SolContacts/SelfChecks/SelfCheckRun.h"
-#include "SolContacts/SelfChecks/StallWatch.h"
+#include "SolContacts/Shell/CheckHooks.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
@@ -26,15 +25,17 @@ const QString showHeadingsKey = QStringLiteral("showHeadings");
 SolContactsApp::SolContactsApp(QObject* parent) : SolContactsApp(nullptr, parent)
 {
     // The app on the real address book watches its GUI thread for stalls.
-    StallWatch::start();
-    m_watchesStalls = true;
+    if (checkHooks().startStallWatch) {
+        checkHooks().startStallWatch();
+        m_watchesStalls = true;
+    }
 }
 
 SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject* parent)
     : QObject(parent),
       m_addressBook(std::move(addressBook)),
       m_settingsWriter(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.settings"))),
-      m_selfChecks(new SelfCheckRun(checks::processArguments, this))
+      m_selfChecks(checkHooks().makeChecks ? checkHooks().makeChecks(this) : nullptr)
 {
     loadResources();
     m_showHeadings = QSettings().value(showHeadingsKey, true).toBool();
@@ -43,7 +44,7 @@ SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject
 SolContactsApp::~SolContactsApp()
 {
     if (m_watchesStalls)
-        StallWatch::stop();
+        checkHooks().stopStallWatch();
     for (const QPointer<MainWindow>& window : std::as_const(m_windows))
         delete window.data();
     delete m_circles.data();
@@ -166,7 +167,8 @@ void SolContactsApp::runLaunchChecks()
 {
     ++m_launchChecksRuns;
     emit launchChecksStarted();
-    m_selfChecks->runLaunchTable(list());
+    if (m_selfChecks)
+        m_selfChecks->runLaunchTable(list());
 }
 
 void SolContactsApp::runSidecarChecks()
@@ -174,7 +176,8 @@ void SolContactsApp::runSidecarChecks()
     ++m_sidecarChecksRuns;
     emit sidecarChecksStarted();
     QPointer<SolContactsApp> self(this);
-    m_selfChecks->runSidecarTable(list(), [self] { return self ? self->photos() : nullptr; });
+    if (m_selfChecks)
+        m_selfChecks->runSidecarTable(list(), [self] { return self ? self->photos() : nullptr; });
 }
 
 void SolContactsApp::installTrash()

@@ -27,7 +27,7 @@ class CirclesHelp;
 class ContactPhotos;
 class MainWindow;
 class PeopleList;
-class SelfCheckRun;
+class AppChecks;
 
 class SolContactsApp : public QObject
 {
@@ -59,8 +59,6 @@ public:
     static void showAppLog();
 
     int launchChecksRuns() const { return m_launchChecksRuns; }
-    // The launch-argument checks of this app (run once, by the first window).
-    SelfCheckRun& selfChecks() { return *m_selfChecks; }
     int sidecarChecksRuns() const { return m_sidecarChecksRuns; }
 
     QCoro::Task<void> startTask();
@@ -92,7 +90,9 @@ private:
     std::unique_ptr<tasks::SerialQueue> m_settingsWriter;
     QList<QPointer<MainWindow>> m_windows;
     QPointer<CirclesHelp> m_circles;
-    SelfCheckRun* m_selfChecks = nullptr;
+    // The launch-argument checks of this app (run once, by the first window);
+    // null when the program offers none.
+    AppChecks* m_selfChecks = nullptr;
     bool m_watchesStalls = false;
     bool m_launchChecksDone = false;
     bool m_sidecarChecksDone = false;

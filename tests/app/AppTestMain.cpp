@@ -1,5 +1,7 @@
 // The app's widget tests need a QApplication; otherwise the same isolation as
-// every other test area: nothing touches the user's own folders.
+// every other test area: nothing touches the user's own folders. The app
+// object gets the self-checks' hooks as the program gives them.
+#include "SolContacts/SelfChecks/ShellHooks.h"
 #include "SolContacts/Shell/Resources.h"
 
 #include <QApplication>
@@ -28,5 +30,6 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("SolContactsTests"));
     QApplication::setApplicationName(QStringLiteral("test_app"));
     sol::loadResources();
+    sol::checks::installShellHooks();
     return RUN_ALL_TESTS();
 }

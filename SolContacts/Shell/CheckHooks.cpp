@@ -1,0 +1,11 @@
+#include "SolContacts/Shell/CheckHooks.h"
+
+namespace sol {
+
+CheckHooks& checkHooks()
+{
+    static CheckHooks hooks;
+    return hooks;
+}
+
+} // namespace sol
