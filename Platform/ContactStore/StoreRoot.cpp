@@ -78,6 +78,80 @@ QHash<QString, QString> ParsedFile::idsByKey() const
     return out;
 }
 
+std::shared_ptr<const ParsedFile> ParsedFile::lean() const
+{
+    auto out = std::make_shared<ParsedFile>();
+    out->stamp = stamp;
+    out->skipReason = skipReason;
+    out->partReason = partReason;
+    out->cards.reserve(cards.size());
+    for (const auto& c : cards) {
+        if (!c->origin) {
+            out->cards << c;
+            continue;
+        }
+        auto l = std::make_shared<ParsedCard>(*c);
+        l->origin.reset();
+        out->cards << l;
+    }
+    return out;
+}
+
+bool ParsedCard::matchesName(const QStringList& queryWords) const
+{
+    if (queryWords.isEmpty())
+        return false;
+    QString probe;
+    for (const QString& q : queryWords) {
+        probe = QLatin1Char(' ') + q;
+        if (!nameWords.contains(probe))
+            return false;
+    }
+    return true;
+}
+
+bool ParsedCard::hasEmail(const QString& foldedAddress) const
+{
+    return !foldedAddress.isEmpty() && emails.contains(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n'));
+}
+
+QString foldedForMatch(const QString& s)
+{
+    // Plain ASCII has nothing to decompose: most names take the short way.
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return s.toCaseFolded();
+    const QString d = s.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+QStringList matchWords(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    for (QChar c : foldedForMatch(s)) {
+        if (c.isLetterOrNumber()) {
+            cur += c;
+        } else if (!cur.isEmpty()) {
+            out << cur;
+            cur.clear();
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
 QString StoreRoot::canonicalPath(const QString& rootPath)
 {
     QDir().mkpath(rootPath);
@@ -555,7 +629,7 @@ void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<c
     // file only learns what it holds.
     const bool known = e->parsed != nullptr;
     const QStringList before = knownCardIds(*e);
-    e->parsed = parsed;
+    e->parsed = parsed->lean();
     if (!known)
         return;
     const QStringList after = knownCardIds(*e);
@@ -679,14 +753,25 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         const bool hasImage = fields->imageData && !fields->imageData->isEmpty();
         if (!withImages)
             fields->imageData.reset();
-        pc->fields = fields;
+        pc->hasImage = hasImage;
+        for (const QString* name : {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName,
+                                    &fields->nameSuffix, &fields->nickname, &fields->phoneticGivenName,
+                                    &fields->phoneticFamilyName, &fields->organizationName})
+            if (!name->isEmpty())
+                for (const QString& w : matchWords(*name))
+                    pc->nameWords += QLatin1Char(' ') + w;
+        for (const EmailEntry& e : fields->emailAddresses)
+            if (const QString f = foldedForMatch(e.value.trimmed()); !f.isEmpty())
+                pc->emails += (pc->emails.isEmpty() ? QStringLiteral("\n") : QString()) + f + QLatin1Char('\n');
+        pc->nameWords.squeeze();
+        pc->emails.squeeze();
         auto origin = std::make_shared<ContactOrigin>();
         origin->hasImage = hasImage;
         origin->cardId = slice.cardId;
         origin->folder = folder;
         origin->fileName = fileName;
         origin->stamp = parsed->stamp;
-        origin->original = pc->fields;
+        origin->original = std::move(fields);
         pc->origin = origin;
         parsed->cards << pc;
     }
