@@ -471,8 +471,10 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     };
     // A file is read when the index does not know it as it is now, or when the keys need the
     // fields of a card in it that the fetch may select.
+    const bool answeredByIds = !withFields && !request.keysToFetch.contains(ContactKey::imageDataAvailable)
+        && (!p || p->kind() == ContactPredicate::Kind::identifiers || p->kind() == ContactPredicate::Kind::inContainer);
     const auto mustRead = [&](const Snap& s) {
-        if (!s.knownIsCurrent())
+        if (!s.knownIsCurrent() || (s.known->idsOnly && !answeredByIds))
             return true;
         if (!withFields)
             return false;

@@ -73,6 +73,9 @@ QStringList ParsedFile::cardIds() const
 QHash<QString, QString> ParsedFile::idsByKey() const
 {
     QHash<QString, QString> out;
+    // Cards known by their identifiers alone have no keys to pass on.
+    if (idsOnly)
+        return out;
     for (const auto& c : cards)
         out.insert(c->key, c->cardId);
     return out;

@@ -61,6 +61,9 @@ struct ParsedFile
     QString skipReason;                                // why the file shows no contact
     QString partReason;                                // what of its cards was read only partly
     QList<std::shared_ptr<const ParsedCard>> cards;    // in file order
+    // Only the identifiers of the cards are known (learnt from an earlier launch's history, not
+    // read): no keys, pictures, names or addresses.
+    bool idsOnly = false;
 
     QStringList cardIds() const;
     // The identifiers of the cards by key, for the next read of the file (CardFile::read).
