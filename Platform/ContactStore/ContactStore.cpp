@@ -107,7 +107,7 @@ struct Snap
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, e.parsed, nullptr};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, StoreRoot::knownOf(e), nullptr};
 }
 
 // Reads the files of the given snaps, in parallel, and keeps the lean form of each read in the

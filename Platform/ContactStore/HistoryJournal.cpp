@@ -205,7 +205,7 @@ HistoryJournal::FileState HistoryJournal::stateOf(const IndexEntry& e)
             cards.clear();
         return {e.stamp, cards, stale, one && !stale};
     }
-    return {e.stamp, {}, false};
+    return {e.stamp, {}, false, e.oneCard};
 }
 
 void HistoryJournal::record(ChangeHistoryEvent::Kind kind, const QString& cardId, const QString& fileId,
@@ -470,15 +470,8 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
         } else {
             const std::optional<FileState> then = effective(later, n.key(), b2->second);
             diffFile(n.key(), then, &n.value(), cardsNow, events);
-            if (then && then->oneCard && then->stamp == n->stamp && n->stamp.isValid() && !n->parsed) {
-                auto known = std::make_shared<ParsedFile>();
-                known->stamp = n->stamp;
-                known->idsOnly = true;
-                auto card = std::make_shared<ParsedCard>();
-                card->cardId = n->cardId;
-                known->cards << card;
-                n->parsed = std::move(known);
-            }
+            if (then && then->oneCard && then->stamp == n->stamp && n->stamp.isValid() && !n->parsed)
+                n->oneCard = true;
             ++b2;
             ++n;
         }

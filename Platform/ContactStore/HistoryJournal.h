@@ -65,7 +65,7 @@ public:
     // The events since `token`, and the current token (as handOut()).
     // An event of a whole file is answered for each card the file holds now. Following another
     // process's token, the entries of files found as that process had read them with one card
-    // learn their card from it (ParsedFile::idsOnly), so that listing every identifier afterwards
+    // learn their card from it (IndexEntry::oneCard), so that listing every identifier afterwards
     // needs no read of them. Gives up (drop everything) once the application begins to quit.
     ChangeHistoryResult since(const QByteArray& token, QMap<QString, IndexEntry>& index, const CardsNow& cardsNow);
 

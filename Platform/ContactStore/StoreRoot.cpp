@@ -441,6 +441,7 @@ IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& containe
     }
     if (stamp->isValid() && it->stamp != *stamp) {
         it->stamp = *stamp;
+        it->oneCard = false;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
     }
     return &it.value();
@@ -609,6 +610,19 @@ QStringList StoreRoot::knownCardIds(const IndexEntry& e)
     return {e.cardId};
 }
 
+std::shared_ptr<const ParsedFile> StoreRoot::knownOf(const IndexEntry& e)
+{
+    if (e.parsed || !e.oneCard)
+        return e.parsed;
+    auto known = std::make_shared<ParsedFile>();
+    known->stamp = e.stamp;
+    known->idsOnly = true;
+    auto card = std::make_shared<ParsedCard>();
+    card->cardId = e.cardId;
+    known->cards << card;
+    return known;
+}
+
 QMap<QString, IndexEntry>::iterator StoreRoot::eraseEntryLocked(QMap<QString, IndexEntry>::iterator it)
 {
     const QStringList ids = knownCardIds(*it);
@@ -633,6 +647,7 @@ void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<c
     const bool known = e->parsed != nullptr;
     const QStringList before = knownCardIds(*e);
     e->parsed = parsed->lean();
+    e->oneCard = false;
     if (!known)
         return;
     const QStringList after = knownCardIds(*e);
@@ -665,6 +680,8 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token)
         // A file that changed since it was last read is read for the cards it holds now.
         if (e.parsed && e.parsed->stamp == e.stamp && !e.parsed->cards.isEmpty())
             return e.parsed->cardIds();
+        if (e.oneCard)
+            return QStringList{e.cardId};
         const auto parsed = readFile(m_path, e.folder, e.fileName, e.cardId, false,
                                      e.parsed ? e.parsed->idsByKey() : QHash<QString, QString>());
         return parsed->cards.isEmpty() ? QStringList{e.cardId} : parsed->cardIds();

@@ -81,6 +81,10 @@ struct IndexEntry
     FileStamp stamp;
     std::shared_ptr<const ParsedFile> parsed;   // null or stale until read; lean (see ParsedFile::lean)
     quint64 seenInPass = 0;
+    // Not read, but known from an earlier launch's history to hold, as stamped, one card named by
+    // the file's identifier: a flag rather than a ParsedFile, since most files of a large book are
+    // known this way after a launch from its snapshot. Cleared when the stamp changes.
+    bool oneCard = false;
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
@@ -150,6 +154,9 @@ public:
                                                       const QHash<QString, QString>& known = {});
     // The card identifiers a file was last known to hold (the file's own while it was never read).
     static QStringList knownCardIds(const IndexEntry& e);
+    // What the index knows of a file's cards: its lean read, or, for a file known to hold one
+    // card (IndexEntry::oneCard), that card's identifier alone; null when nothing is known.
+    static std::shared_ptr<const ParsedFile> knownOf(const IndexEntry& e);
     // True the first time a file in this state is found unreadable: it is logged once until it changes.
     bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 
