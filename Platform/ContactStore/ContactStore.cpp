@@ -119,12 +119,22 @@ bool readSnaps(StoreRoot& root, Snap* data, const QList<int>& need)
     if (need.isEmpty())
         return !stopRequested();
     const QString rootPath = root.path();
-    const auto read = [data, &rootPath](int i) {
+    // The folders of the batch are checked once for leading out of the root, each file then only
+    // for being a link itself.
+    QSet<QString> inside;
+    QSet<QString> checked;
+    for (int i : need)
+        if (!checked.contains(data[i].folder)) {
+            checked.insert(data[i].folder);
+            if (storepaths::insideRoot(rootPath, data[i].folder))
+                inside.insert(data[i].folder);
+        }
+    const auto read = [data, &rootPath, &inside](int i) {
         if (stopRequested())
             return;
         Snap& s = data[i];
         const QHash<QString, QString> known = s.known ? s.known->idsByKey() : QHash<QString, QString>();
-        s.read = StoreRoot::readFile(rootPath, s.folder, s.fileName, s.cardId, false, known);
+        s.read = StoreRoot::readFile(rootPath, s.folder, s.fileName, s.cardId, false, known, inside.contains(s.folder));
     };
     if (need.size() < 8) {
         for (int i : need)

@@ -710,7 +710,7 @@ bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stam
 
 std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
                                                       const QString& fileId, bool withImages,
-                                                      const QHash<QString, QString>& known)
+                                                      const QHash<QString, QString>& known, bool folderInside)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
@@ -722,11 +722,21 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
             parsed->stamp = *stamp;
         return parsed;
     };
-    if (!storepaths::insideRoot(rootPath, path))
-        return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
-    const int fd = ::open(nativenames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    const QByteArray native = nativenames::encode(path);
+    int fd = -1;
+    if (folderInside) {
+        // A file that is no link, in a folder inside the root, is inside the root.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno != ELOOP)
+            return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    }
+    if (fd < 0) {
+        if (!storepaths::insideRoot(rootPath, path))
+            return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);

@@ -149,9 +149,12 @@ public:
     // through a symbolic link is not read.
     // With `withImages` the cards keep their pictures (for one fetch; never kept in the index).
     // `known` is what idsByKey() gave for the file's last read, so its cards keep their identifiers.
+    // With `folderInside` the caller has just found the folder inside the root (for a batch of
+    // files): then only the file itself is checked for being a link, which spares resolving every
+    // part of its path for each file of a large book.
     static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
                                                       const QString& fileId, bool withImages = false,
-                                                      const QHash<QString, QString>& known = {});
+                                                      const QHash<QString, QString>& known = {}, bool folderInside = false);
     // The card identifiers a file was last known to hold (the file's own while it was never read).
     static QStringList knownCardIds(const IndexEntry& e);
     // What the index knows of a file's cards: its lean read, or, for a file known to hold one
