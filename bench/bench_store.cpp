@@ -7,7 +7,14 @@
 // the process's peak memory after it, which stays near the size of the names when the pictures
 // are read only on request.
 //
+// With --book, a launch's reads on a copy of an existing book instead (the store writes its own
+// metadata into the book): the first opening, the names pass, the identifier pass, the detailed
+// pass, and then what a second launch does from the first one's history token (the history, then
+// every identifier), each with its time and the memory the process holds after it, the caches of
+// the allocator given back first.
+//
 // usage: bench_store [sizes...]   (default: 1000 10000 50000; 0 skips the picture book)
+//        bench_store --book <copy of a book> [--next]   (--next: the launch after the first)
 #include "Platform/ContactStore/ContactStore.h"
 
 #include <QCoreApplication>
@@ -19,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -165,11 +173,61 @@ void picturesBook()
     std::fflush(stdout);
 }
 
+const ContactKeys namesKeys = {
+    ContactKey::identifier, ContactKey::givenName,        ContactKey::middleName, ContactKey::familyName,
+    ContactKey::nickname,   ContactKey::organizationName, ContactKey::jobTitle,   ContactKey::departmentName,
+};
+
+// One line per step of a launch on an existing book.
+int launchOnBook(const QString& root, bool next)
+{
+    QElapsedTimer t;
+    const auto step = [&](const char* what, int cards) {
+        const double wall = ms(t);
+        malloc_trim(0);
+        std::printf("  %-44s %8.1f ms  %7d cards  resident %6.1f MB  peak %6.1f MB\n", what, wall, cards, procStatusMb("VmRSS:"),
+                    procStatusMb("VmHWM:"));
+        std::fflush(stdout);
+        t.restart();
+    };
+    const auto count = [](const ContactStore& store, const ContactKeys& keys) {
+        int n = 0;
+        store.enumerateContacts({keys, std::nullopt, true}, [&n](const Contact&, bool&) { ++n; });
+        return n;
+    };
+    // The history token goes from the first launch to the next through a file beside the
+    // accounts (a name starting with "." is no account).
+    QFile tokenFile(root + QStringLiteral("/.bench-token"));
+    std::printf("%s on %s (resident at start %.1f MB)\n", next ? "next launch" : "first launch", qPrintable(root),
+                procStatusMb("VmRSS:"));
+    t.start();
+    ContactStore store(root);
+    step("open the store", 0);
+    if (!next) {
+        step("names pass", count(store, namesKeys));
+        step("identifiers (membership)", count(store, ContactKeys{ContactKey::identifier}));
+        step("detailed pass", count(store, detailedKeys));
+        tokenFile.open(QIODevice::WriteOnly);
+        tokenFile.write(store.currentHistoryToken());
+        step("history token", 0);
+    } else {
+        tokenFile.open(QIODevice::ReadOnly);
+        const ChangeHistoryResult history = store.changeHistory({tokenFile.readAll(), true, false});
+        step("history since the first launch", int(history.events.size()));
+        step("identifiers (reconcile)", count(store, ContactKeys{ContactKey::identifier}));
+        step("identifiers again", count(store, ContactKeys{ContactKey::identifier}));
+        step("names pass", count(store, namesKeys));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--book") == 0)
+        return launchOnBook(QString::fromLocal8Bit(argv[2]), argc > 3 && qstrcmp(argv[3], "--next") == 0);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();

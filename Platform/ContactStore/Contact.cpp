@@ -204,7 +204,7 @@ void Contact::setImageData(const std::optional<QByteArray>& v)
 ContactKeys Contact::changedKeys() const
 {
     ContactKeys changed;
-    const ContactFields* original = m_origin ? m_origin->original.get() : emptyFields().get();
+    const ContactFields* original = m_origin && m_origin->original ? m_origin->original.get() : emptyFields().get();
     if (original == m_fields.get())
         return changed;
     for (ContactKey key : m_available.toList()) {

@@ -61,56 +61,6 @@ void checkAccess(const QString& root)
                                 {{QStringLiteral("path"), root}});
 }
 
-// Case- and diacritic-insensitive form for the name and e-mail predicates.
-QString folded(const QString& s)
-{
-    const QString d = s.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    return out.toCaseFolded();
-}
-
-QStringList words(const QString& s)
-{
-    QStringList out;
-    QString cur;
-    for (QChar c : folded(s)) {
-        if (c.isLetterOrNumber()) {
-            cur += c;
-        } else if (!cur.isEmpty()) {
-            out << cur;
-            cur.clear();
-        }
-    }
-    if (!cur.isEmpty())
-        out << cur;
-    return out;
-}
-
-bool matchesName(const ContactFields& f, const QStringList& queryWords)
-{
-    if (queryWords.isEmpty())
-        return false;
-    QStringList nameWords;
-    for (const QString& s : {f.namePrefix, f.givenName, f.middleName, f.familyName, f.nameSuffix, f.nickname,
-                             f.phoneticGivenName, f.phoneticFamilyName, f.organizationName})
-        nameWords << words(s);
-    for (const QString& q : queryWords) {
-        bool found = false;
-        for (const QString& w : std::as_const(nameWords))
-            if (w.startsWith(q)) {
-                found = true;
-                break;
-            }
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
 // Holds the root's lock with the index brought up to date; raises the notice for changes of
 // other programs that the update found once the lock is released.
 class SyncedRoot
@@ -136,6 +86,9 @@ private:
     QMutexLocker<QMutex> m_lock;
 };
 
+
+// A file an enumeration goes through: the index's entry as it was when the enumeration began,
+// and, once read for this enumeration, the file as read now (with its cards' fields).
 struct Snap
 {
     QString cardId;
@@ -143,34 +96,45 @@ struct Snap
     QString folder;
     QString fileName;
     FileStamp stamp;
-    std::shared_ptr<const ParsedFile> parsed;
+    std::shared_ptr<const ParsedFile> known;    // what the index knows of the file (lean)
+    std::shared_ptr<const ParsedFile> read;     // read by this enumeration
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
+    bool knownIsCurrent() const { return known && known->stamp == stamp; }
+    // The file as this enumeration sees it.
+    const ParsedFile& file() const { return read ? *read : *known; }
 };
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, e.parsed};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, StoreRoot::knownOf(e), nullptr};
 }
 
-// Reads, in parallel, every file whose parsed form is missing or stale, and keeps the results in
-// the index so the next enumeration reads only files that changed. False when the application
-// began to quit meanwhile: the files not read are left as they were, and nothing is enumerated.
-bool ensureParsed(StoreRoot& root, QList<Snap>& snaps)
+// Reads the files of the given snaps, in parallel, and keeps the lean form of each read in the
+// index, so that the next enumeration reads only files that changed or whose fields it needs.
+// False when the application began to quit meanwhile: nothing is kept then, and nothing is
+// enumerated.
+bool readSnaps(StoreRoot& root, Snap* data, const QList<int>& need)
 {
-    QList<int> need;
-    for (int i = 0; i < snaps.size(); ++i)
-        if (!snaps[i].parsed || snaps[i].parsed->stamp != snaps[i].stamp)
-            need << i;
     if (need.isEmpty())
-        return true;
-    Snap* data = snaps.data();
+        return !stopRequested();
     const QString rootPath = root.path();
-    const auto read = [data, &rootPath](int i) {
+    // The folders of the batch are checked once for leading out of the root, each file then only
+    // for being a link itself.
+    QSet<QString> inside;
+    QSet<QString> checked;
+    for (int i : need)
+        if (!checked.contains(data[i].folder)) {
+            checked.insert(data[i].folder);
+            if (storepaths::insideRoot(rootPath, data[i].folder))
+                inside.insert(data[i].folder);
+        }
+    const auto read = [data, &rootPath, &inside](int i) {
         if (stopRequested())
             return;
-        const QHash<QString, QString> known = data[i].parsed ? data[i].parsed->idsByKey() : QHash<QString, QString>();
-        data[i].parsed = StoreRoot::readFile(rootPath, data[i].folder, data[i].fileName, data[i].cardId, false, known);
+        Snap& s = data[i];
+        const QHash<QString, QString> known = s.known ? s.known->idsByKey() : QHash<QString, QString>();
+        s.read = StoreRoot::readFile(rootPath, s.folder, s.fileName, s.cardId, false, known, inside.contains(s.folder));
     };
     if (need.size() < 8) {
         for (int i : need)
@@ -183,20 +147,39 @@ bool ensureParsed(StoreRoot& root, QList<Snap>& snaps)
     QMutexLocker lock(&root.mutex());
     for (int i : need) {
         const Snap& s = data[i];
-        const QString& why = s.parsed->cards.isEmpty() ? s.parsed->skipReason : s.parsed->partReason;
-        if (!why.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.parsed->stamp))
+        const QString& why = s.read->cards.isEmpty() ? s.read->skipReason : s.read->partReason;
+        if (!why.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.read->stamp))
             storereport::report(s.path(), why);
-        root.storeParsedLocked(s.cardId, s.parsed);
+        root.storeParsedLocked(s.cardId, s.read);
     }
     return true;
 }
 
+// Whether the keys ask for anything the index does not keep.
+bool needsFields(ContactKeys keys)
+{
+    keys.remove(ContactKey::identifier);
+    keys.remove(ContactKey::imageDataAvailable);
+    return !keys.isEmpty();
+}
+
 // A contact of the card. When the keys ask for the picture or its thumbnail, the card's file is
-// read again for it: the index keeps no pictures.
-Contact makeContact(const QString& rootPath, const ParsedCard& card, const ContactKeys& keys,
+// read again for it: the index keeps no pictures. A card known only from the index (the keys need
+// no fields) gives a contact with its identifier and whether it has a picture.
+Contact makeContact(const QString& rootPath, const Snap& snap, const ParsedCard& card, const ContactKeys& keys,
                     const QHash<QString, EntryIdentities::Table>& kept)
 {
     std::shared_ptr<const ContactOrigin> origin = card.origin;
+    if (!origin) {
+        auto o = std::make_shared<ContactOrigin>();
+        o->cardId = card.cardId;
+        o->folder = snap.folder;
+        o->fileName = snap.fileName;
+        o->stamp = snap.file().stamp;
+        o->hasImage = card.hasImage;
+        static const auto none = std::make_shared<const ContactFields>();
+        return Contact::fromStore(card.cardId, keys, none, std::move(o));
+    }
     const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
     if (wantsImage && origin->hasImage) {
         const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true,
@@ -486,52 +469,90 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
                     snaps << snapOf(e);
         }
     }
-    if (!ensureParsed(*m_root, snaps))
-        return;
+    const bool withFields = needsFields(request.keysToFetch);
+    const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? matchWords(p->arguments().value(0)) : QStringList();
+    const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? foldedForMatch(p->arguments().value(0).trimmed()) : QString();
+    const auto selects = [&](const ParsedCard& c) {
+        if (p && p->kind() == ContactPredicate::Kind::matchingName)
+            return c.matchesName(nameWords);
+        if (p && p->kind() == ContactPredicate::Kind::matchingEmail)
+            return c.hasEmail(email);
+        return true;
+    };
+    // A file is read when the index does not know it as it is now, or when the keys need the
+    // fields of a card in it that the fetch may select.
+    const bool answeredByIds = !withFields && !request.keysToFetch.contains(ContactKey::imageDataAvailable)
+        && (!p || p->kind() == ContactPredicate::Kind::identifiers || p->kind() == ContactPredicate::Kind::inContainer);
+    const auto mustRead = [&](const Snap& s) {
+        if (!s.knownIsCurrent() || (s.known->idsOnly && !answeredByIds))
+            return true;
+        if (!withFields)
+            return false;
+        if (byIdentifier)
+            return true;
+        return std::any_of(s.known->cards.cbegin(), s.known->cards.cend(), [&](const auto& c) { return selects(*c); });
+    };
     const QHash<QString, EntryIdentities::Table> kept = EntryIdentities::forRoot(m_root->path())->tables();
+    const QString rootPath = m_root->path();
 
-    QList<const ParsedCard*> cards;
     if (byIdentifier) {
-        QHash<QString, const ParsedCard*> byId;
+        QList<int> need;
+        for (int i = 0; i < snaps.size(); ++i)
+            if (mustRead(snaps[i]))
+                need << i;
+        if (!readSnaps(*m_root, snaps.data(), need))
+            return;
+        QHash<QString, std::pair<const Snap*, const ParsedCard*>> byId;
         for (const Snap& s : std::as_const(snaps))
-            for (const auto& c : s.parsed->cards) {
-                byId.insert(c->cardId, c.get());
+            for (const auto& c : s.file().cards) {
+                byId.insert(c->cardId, {&s, c.get()});
                 // The keyed form leads to a card that goes by its file's identifier now.
                 const QString keyed = CardFile::fileIdOf(c->cardId) + QLatin1Char(':') + c->key;
                 if (!byId.contains(keyed))
-                    byId.insert(keyed, c.get());
+                    byId.insert(keyed, {&s, c.get()});
             }
-        for (const QString& id : std::as_const(wanted))
-            if (const ParsedCard* c = byId.value(id))
-                cards << c;
-    } else {
-        for (const Snap& s : std::as_const(snaps))
-            for (const auto& c : s.parsed->cards)
-                cards << c.get();
+        bool stop = false;
+        for (const QString& id : std::as_const(wanted)) {
+            if (stopRequested())
+                break;
+            const auto it = byId.constFind(id);
+            if (it == byId.cend())
+                continue;
+            block(makeContact(rootPath, *it->first, *it->second, request.keysToFetch, kept), stop);
+            if (stop)
+                break;
+        }
+        return;
     }
 
-    const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? words(p->arguments().value(0)) : QStringList();
-    const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? folded(p->arguments().value(0).trimmed()) : QString();
+    // The files go in batches, in their order: the first contacts reach the caller while the
+    // rest is still to be read, and only one batch of read fields is held at a time.
     bool stop = false;
-    for (const ParsedCard* c : std::as_const(cards)) {
-        // Once the app is quitting nobody takes the contacts.
-        if (stopRequested())
-            break;
-        if (p && p->kind() == ContactPredicate::Kind::matchingName && !matchesName(*c->fields, nameWords))
-            continue;
-        if (p && p->kind() == ContactPredicate::Kind::matchingEmail) {
-            bool found = false;
-            for (const EmailEntry& e : c->fields->emailAddresses)
-                if (!email.isEmpty() && folded(e.value.trimmed()) == email) {
-                    found = true;
+    qsizetype batch = 256;
+    for (qsizetype from = 0; from < snaps.size() && !stop; from += batch, batch = std::min<qsizetype>(batch * 2, 4096)) {
+        const qsizetype to = std::min(snaps.size(), from + batch);
+        QList<int> need;
+        for (qsizetype i = from; i < to; ++i)
+            if (mustRead(snaps[i]))
+                need << int(i);
+        if (!readSnaps(*m_root, snaps.data(), need))
+            return;
+        for (qsizetype i = from; i < to && !stop; ++i) {
+            Snap& s = snaps[i];
+            for (const auto& c : s.file().cards) {
+                // Once the app is quitting nobody takes the contacts.
+                if (stopRequested())
+                    return;
+                if (!selects(*c))
+                    continue;
+                block(makeContact(rootPath, s, *c, request.keysToFetch, kept), stop);
+                if (stop)
                     break;
-                }
-            if (!found)
-                continue;
+            }
+            // What was read for this batch is let go as soon as its contacts are out.
+            s.read.reset();
+            s.known.reset();
         }
-        block(makeContact(m_root->path(), *c, request.keysToFetch, kept), stop);
-        if (stop)
-            break;
     }
 }
 
@@ -685,9 +706,12 @@ void ContactStore::execute(SaveRequest& request)
                     // save changes as well.
                     ContactFields now = vcardmapping::readFields(stored, cardId);
                     EntryIdentities::keep(now, keptBefore.value(cardId));
+                    // A contact fetched by its identifier alone was read without its fields: any
+                    // other value in a field it changes may be another program's.
+                    const ContactFields& then = origin->original ? *origin->original : now;
                     for (ContactKey key : changed.toList())
-                        if (!(key == ContactKey::imageData && origin->hasImage && !origin->original->imageData)
-                            && !now.sameField(*origin->original, key) && !now.sameContent(contact.fields(), key))
+                        if (!(key == ContactKey::imageData && origin->hasImage && !then.imageData)
+                            && (!origin->original || !now.sameField(then, key)) && !now.sameContent(contact.fields(), key))
                             fail(ContactStoreError::changedElsewhere,
                                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
                 }

@@ -10,9 +10,10 @@
 // gets one local container.
 //
 // A ContactStore object is cheap and independent: open one per operation, from any thread. All
-// objects on one root share one index (the cards' file identities and parsed fields), one change
-// history and one file watcher for the life of the process, so they agree on identifiers, history
-// tokens and notices. Every call blocks; none may run on the GUI thread. A history token outlives
+// objects on one root share one index (the cards' files, their stamps and what finds their cards),
+// one change history and one file watcher for the life of the process, so they agree on
+// identifiers, history tokens and notices. A fetch that asks for more than identifiers reads the
+// cards' files again, so it sees each file as it is. Every call blocks; none may run on the GUI thread. A history token outlives
 // the process: the store keeps, in its metadata folder, the stamps of the files it had seen when it
 // handed the token out, so a later launch or another process on the same root can follow it by
 // comparing them with the files as they are. A token it cannot follow (another root, history
@@ -117,7 +118,8 @@ public:
     // One contact; throws recordDoesNotExist when there is none.
     Contact unifiedContact(const QString& identifier, const ContactKeys& keys) const;
     // One callback per contact, grouped by container, in an order that stays the same while the
-    // cards do; the callback may set `stop`. Files that hold no readable card are skipped (and
+    // cards do; the callback may set `stop`. The first callbacks come while later files are still
+    // to be read. Files that hold no readable card are skipped (and
     // logged once under "com.tirnakel.solcontacts.store"). Throws on failure.
     void enumerateContacts(const ContactFetchRequest& request, const std::function<void(const Contact&, bool& stop)>& block) const;
 

@@ -128,6 +128,8 @@ void completeStamps(QMap<QString, IndexEntry>& index)
         if (!e.stamp.isValid())
             need << &e;
     const auto stat = [](IndexEntry* e) {
+        if (stopRequested())
+            return;
         if (const std::optional<FileStamp> s = FileStamp::of(e->path()))
             e->stamp = *s;
     };
@@ -197,11 +199,13 @@ HistoryJournal::FileState HistoryJournal::stateOf(const IndexEntry& e)
 {
     if (e.parsed && !e.parsed->cards.isEmpty()) {
         QStringList cards = e.parsed->cardIds();
-        if (cards.size() == 1 && cards.first() == e.cardId)
+        const bool stale = e.parsed->stamp != e.stamp;
+        const bool one = cards.size() == 1 && cards.first() == e.cardId;
+        if (one)
             cards.clear();
-        return {e.stamp, cards, e.parsed->stamp != e.stamp};
+        return {e.stamp, cards, stale, one && !stale};
     }
-    return {e.stamp, {}, false};
+    return {e.stamp, {}, false, e.oneCard};
 }
 
 void HistoryJournal::record(ChangeHistoryEvent::Kind kind, const QString& cardId, const QString& fileId,
@@ -257,7 +261,8 @@ void HistoryJournal::writeBase(QMap<QString, IndexEntry>& index)
         const FileState state = stateOf(e);
         putStamp(data, state.stamp);
         // The cards of a file of several; none for the usual file of one, whose card is the file.
-        put32(data, quint32(state.cardsStale));
+        // Flags: 1 its cards are stale, 2 it was read and holds its one card.
+        put32(data, quint32(state.cardsStale ? 1 : 0) | quint32(state.oneCard ? 2 : 0));
         put32(data, quint32(state.cards.size()));
         for (const QString& card : state.cards) {
             const QByteArray c = card.toUtf8();
@@ -389,7 +394,9 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
         QString id = QString::fromUtf8(b.take(b.u32()));
         FileState st;
         st.stamp = b.stamp();
-        st.cardsStale = b.u32() != 0;
+        const quint32 flags = b.u32();
+        st.cardsStale = (flags & 1) != 0;
+        st.oneCard = (flags & 2) != 0;
         const quint32 cards = b.u32();
         for (quint32 c = 0; c < cards && b.ok(); ++c)
             st.cards << QString::fromUtf8(b.take(b.u32()));
@@ -447,19 +454,24 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
     }
 
     completeStamps(index);
+    if (stopRequested())
+        return std::nullopt;
     QList<ChangeHistoryEvent> events;
     // Both lists are in file-identifier order: one pass over the two.
     auto b2 = base.cbegin();
-    auto n = index.cbegin();
-    while (b2 != base.cend() || n != index.cend()) {
-        if (n == index.cend() || (b2 != base.cend() && b2->first < n.key())) {
+    auto n = index.begin();
+    while (b2 != base.cend() || n != index.end()) {
+        if (n == index.end() || (b2 != base.cend() && b2->first < n.key())) {
             diffFile(b2->first, effective(later, b2->first, b2->second), nullptr, cardsNow, events);
             ++b2;
         } else if (b2 == base.cend() || n.key() < b2->first) {
             diffFile(n.key(), effective(later, n.key(), std::nullopt), &n.value(), cardsNow, events);
             ++n;
         } else {
-            diffFile(n.key(), effective(later, n.key(), b2->second), &n.value(), cardsNow, events);
+            const std::optional<FileState> then = effective(later, n.key(), b2->second);
+            diffFile(n.key(), then, &n.value(), cardsNow, events);
+            if (then && then->oneCard && then->stamp == n->stamp && n->stamp.isValid() && !n->parsed)
+                n->oneCard = true;
             ++b2;
             ++n;
         }

@@ -46,6 +46,9 @@ public:
         FileStamp stamp;
         QStringList cards;
         bool cardsStale = false;
+        // Read in this state, and holding one card, the one its own identifier names: a later
+        // launch that finds the file unchanged knows its card without reading it.
+        bool oneCard = false;
     };
     static FileState stateOf(const IndexEntry& e);
     // The cards a file holds now, read again when it changed since its last read.
@@ -60,7 +63,10 @@ public:
     // it. Entries of `index` whose stamp is not known yet get it from the file.
     QByteArray handOut(QMap<QString, IndexEntry>& index);
     // The events since `token`, and the current token (as handOut()).
-    // An event of a whole file is answered for each card the file holds now.
+    // An event of a whole file is answered for each card the file holds now. Following another
+    // process's token, the entries of files found as that process had read them with one card
+    // learn their card from it (IndexEntry::oneCard), so that listing every identifier afterwards
+    // needs no read of them. Gives up (drop everything) once the application begins to quit.
     ChangeHistoryResult since(const QByteArray& token, QMap<QString, IndexEntry>& index, const CardsNow& cardsNow);
 
     // The folder of the journal files of every process on this root.

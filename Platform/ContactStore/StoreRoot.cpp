@@ -73,8 +73,85 @@ QStringList ParsedFile::cardIds() const
 QHash<QString, QString> ParsedFile::idsByKey() const
 {
     QHash<QString, QString> out;
+    // Cards known by their identifiers alone have no keys to pass on.
+    if (idsOnly)
+        return out;
     for (const auto& c : cards)
         out.insert(c->key, c->cardId);
+    return out;
+}
+
+std::shared_ptr<const ParsedFile> ParsedFile::lean() const
+{
+    auto out = std::make_shared<ParsedFile>();
+    out->stamp = stamp;
+    out->skipReason = skipReason;
+    out->partReason = partReason;
+    out->cards.reserve(cards.size());
+    for (const auto& c : cards) {
+        if (!c->origin) {
+            out->cards << c;
+            continue;
+        }
+        auto l = std::make_shared<ParsedCard>(*c);
+        l->origin.reset();
+        out->cards << l;
+    }
+    return out;
+}
+
+bool ParsedCard::matchesName(const QStringList& queryWords) const
+{
+    if (queryWords.isEmpty())
+        return false;
+    QString probe;
+    for (const QString& q : queryWords) {
+        probe = QLatin1Char(' ') + q;
+        if (!nameWords.contains(probe))
+            return false;
+    }
+    return true;
+}
+
+bool ParsedCard::hasEmail(const QString& foldedAddress) const
+{
+    return !foldedAddress.isEmpty() && emails.contains(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n'));
+}
+
+QString foldedForMatch(const QString& s)
+{
+    // Plain ASCII has nothing to decompose: most names take the short way.
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return s.toCaseFolded();
+    const QString d = s.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+QStringList matchWords(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    for (QChar c : foldedForMatch(s)) {
+        if (c.isLetterOrNumber()) {
+            cur += c;
+        } else if (!cur.isEmpty()) {
+            out << cur;
+            cur.clear();
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
     return out;
 }
 
@@ -364,6 +441,7 @@ IndexEntry* StoreRoot::updateFromStat(const QString& id, const QString& containe
     }
     if (stamp->isValid() && it->stamp != *stamp) {
         it->stamp = *stamp;
+        it->oneCard = false;
         recordLocked(ChangeHistoryEvent::Kind::updateContact, id);
     }
     return &it.value();
@@ -532,6 +610,19 @@ QStringList StoreRoot::knownCardIds(const IndexEntry& e)
     return {e.cardId};
 }
 
+std::shared_ptr<const ParsedFile> StoreRoot::knownOf(const IndexEntry& e)
+{
+    if (e.parsed || !e.oneCard)
+        return e.parsed;
+    auto known = std::make_shared<ParsedFile>();
+    known->stamp = e.stamp;
+    known->idsOnly = true;
+    auto card = std::make_shared<ParsedCard>();
+    card->cardId = e.cardId;
+    known->cards << card;
+    return known;
+}
+
 QMap<QString, IndexEntry>::iterator StoreRoot::eraseEntryLocked(QMap<QString, IndexEntry>::iterator it)
 {
     const QStringList ids = knownCardIds(*it);
@@ -555,7 +646,8 @@ void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<c
     // file only learns what it holds.
     const bool known = e->parsed != nullptr;
     const QStringList before = knownCardIds(*e);
-    e->parsed = parsed;
+    e->parsed = parsed->lean();
+    e->oneCard = false;
     if (!known)
         return;
     const QStringList after = knownCardIds(*e);
@@ -588,6 +680,8 @@ ChangeHistoryResult StoreRoot::historySinceLocked(const QByteArray& token)
         // A file that changed since it was last read is read for the cards it holds now.
         if (e.parsed && e.parsed->stamp == e.stamp && !e.parsed->cards.isEmpty())
             return e.parsed->cardIds();
+        if (e.oneCard)
+            return QStringList{e.cardId};
         const auto parsed = readFile(m_path, e.folder, e.fileName, e.cardId, false,
                                      e.parsed ? e.parsed->idsByKey() : QHash<QString, QString>());
         return parsed->cards.isEmpty() ? QStringList{e.cardId} : parsed->cardIds();
@@ -616,7 +710,7 @@ bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stam
 
 std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
                                                       const QString& fileId, bool withImages,
-                                                      const QHash<QString, QString>& known)
+                                                      const QHash<QString, QString>& known, bool folderInside)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
     auto parsed = std::make_shared<ParsedFile>();
@@ -628,11 +722,21 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
             parsed->stamp = *stamp;
         return parsed;
     };
-    if (!storepaths::insideRoot(rootPath, path))
-        return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
-    const int fd = ::open(nativenames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    const QByteArray native = nativenames::encode(path);
+    int fd = -1;
+    if (folderInside) {
+        // A file that is no link, in a folder inside the root, is inside the root.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno != ELOOP)
+            return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    }
+    if (fd < 0) {
+        if (!storepaths::insideRoot(rootPath, path))
+            return unreadable(QStringLiteral("a symbolic link leads out of the address book"));
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
@@ -679,14 +783,25 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         const bool hasImage = fields->imageData && !fields->imageData->isEmpty();
         if (!withImages)
             fields->imageData.reset();
-        pc->fields = fields;
+        pc->hasImage = hasImage;
+        for (const QString* name : {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName,
+                                    &fields->nameSuffix, &fields->nickname, &fields->phoneticGivenName,
+                                    &fields->phoneticFamilyName, &fields->organizationName})
+            if (!name->isEmpty())
+                for (const QString& w : matchWords(*name))
+                    pc->nameWords += QLatin1Char(' ') + w;
+        for (const EmailEntry& e : fields->emailAddresses)
+            if (const QString f = foldedForMatch(e.value.trimmed()); !f.isEmpty())
+                pc->emails += (pc->emails.isEmpty() ? QStringLiteral("\n") : QString()) + f + QLatin1Char('\n');
+        pc->nameWords.squeeze();
+        pc->emails.squeeze();
         auto origin = std::make_shared<ContactOrigin>();
         origin->hasImage = hasImage;
         origin->cardId = slice.cardId;
         origin->folder = folder;
         origin->fileName = fileName;
         origin->stamp = parsed->stamp;
-        origin->original = pc->fields;
+        origin->original = std::move(fields);
         pc->origin = origin;
         parsed->cards << pc;
     }

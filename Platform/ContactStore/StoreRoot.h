@@ -1,7 +1,8 @@
 #pragma once
-// The shared state of one address-book root (internal to the store): the index of cards with
-// their file stamps and parsed fields, the containers, the change journal and the notifier. One
-// per root folder for the life of the process, shared by every ContactStore object on it.
+// The shared state of one address-book root (internal to the store): the index of card files
+// with their stamps and what it takes to find their cards, the containers, the change journal and
+// the notifier. One per root folder for the life of the process, shared by every ContactStore
+// object on it.
 #include "Platform/ContactStore/ChangeHistory.h"
 #include "Platform/ContactStore/Contact.h"
 #include "Platform/ContactStore/ContactOrigin.h"
@@ -26,19 +27,32 @@ namespace sol {
 
 class ContactStoreNotifier;
 
-// One card of a file as the store read it. What the index keeps of a card holds no picture, only
-// whether it has one (origin->hasImage): a picture is read from the file when a fetch asks for it,
-// so a book of many pictured cards does not keep every picture in memory.
+// One card of a file as the store read it. What the index keeps of a card is only what finds it
+// and answers the predicates (its identifiers, whether it has a picture, its folded name words and
+// e-mail addresses): the fields themselves are read from the file whenever a fetch asks for them,
+// so a large book does not keep every contact in memory, and a fetch sees the file as it is.
 struct ParsedCard
 {
     QString cardId;
     QString key;                                    // see CardFile
-    std::shared_ptr<const ContactFields> fields;
     bool damaged = false;
     bool readOnly = false;
+    bool hasImage = false;
+    QString nameWords;    // the folded words of its names and company, each after a blank
+    QString emails;       // its folded e-mail addresses, each between line breaks
 
-    std::shared_ptr<const ContactOrigin> origin;    // shared by every contact read from this state
+    std::shared_ptr<const ContactOrigin> origin;    // with the fields as read; none in the index
+
+    // Every query word begins one of the card's name words (none: false).
+    bool matchesName(const QStringList& queryWords) const;
+    // One of its addresses is the folded address (empty: false).
+    bool hasEmail(const QString& foldedAddress) const;
 };
+
+// Case- and diacritic-insensitive form for the name and e-mail predicates.
+QString foldedForMatch(const QString& s);
+// The folded words of the text: its runs of letters and digits.
+QStringList matchWords(const QString& s);
 
 // One file's content as the store read it.
 struct ParsedFile
@@ -47,10 +61,15 @@ struct ParsedFile
     QString skipReason;                                // why the file shows no contact
     QString partReason;                                // what of its cards was read only partly
     QList<std::shared_ptr<const ParsedCard>> cards;    // in file order
+    // Only the identifiers of the cards are known (learnt from an earlier launch's history, not
+    // read): no keys, pictures, names or addresses.
+    bool idsOnly = false;
 
     QStringList cardIds() const;
     // The identifiers of the cards by key, for the next read of the file (CardFile::read).
     QHash<QString, QString> idsByKey() const;
+    // What the index keeps of this read: the same without the cards' fields and origins.
+    std::shared_ptr<const ParsedFile> lean() const;
 };
 
 struct IndexEntry
@@ -60,8 +79,12 @@ struct IndexEntry
     QString fileName;
     QString folder;
     FileStamp stamp;
-    std::shared_ptr<const ParsedFile> parsed;   // null or stale until read
+    std::shared_ptr<const ParsedFile> parsed;   // null or stale until read; lean (see ParsedFile::lean)
     quint64 seenInPass = 0;
+    // Not read, but known from an earlier launch's history to hold, as stamped, one card named by
+    // the file's identifier: a flag rather than a ParsedFile, since most files of a large book are
+    // known this way after a launch from its snapshot. Cleared when the stamp changes.
+    bool oneCard = false;
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
@@ -96,7 +119,7 @@ public:
     const QMap<QString, IndexEntry>& indexLocked() const { return m_index; }
     // The entry of a file, found by the identifier of the file or of any card in it.
     IndexEntry* entryLocked(const QString& cardId);
-    // Keeps a new read of a file; when the file's cards are not the ones known before, their
+    // Keeps the lean form of a new read of a file; when the file's cards are not the ones known before, their
     // arrival and departure go into the journal.
     void storeParsedLocked(const QString& fileId, const std::shared_ptr<const ParsedFile>& parsed);
 
@@ -126,11 +149,17 @@ public:
     // through a symbolic link is not read.
     // With `withImages` the cards keep their pictures (for one fetch; never kept in the index).
     // `known` is what idsByKey() gave for the file's last read, so its cards keep their identifiers.
+    // With `folderInside` the caller has just found the folder inside the root (for a batch of
+    // files): then only the file itself is checked for being a link, which spares resolving every
+    // part of its path for each file of a large book.
     static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
                                                       const QString& fileId, bool withImages = false,
-                                                      const QHash<QString, QString>& known = {});
+                                                      const QHash<QString, QString>& known = {}, bool folderInside = false);
     // The card identifiers a file was last known to hold (the file's own while it was never read).
     static QStringList knownCardIds(const IndexEntry& e);
+    // What the index knows of a file's cards: its lean read, or, for a file known to hold one
+    // card (IndexEntry::oneCard), that card's identifier alone; null when nothing is known.
+    static std::shared_ptr<const ParsedFile> knownOf(const IndexEntry& e);
     // True the first time a file in this state is found unreadable: it is logged once until it changes.
     bool shouldLogSkipLocked(const QString& fileId, const FileStamp& stamp);
 

@@ -333,9 +333,20 @@ QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
 
         const auto start = Clock::now();
         const ContactFetchRequest request{details ? detailedKeys() : quickKeys(), std::nullopt, true};
-        QList<Contact> contacts;
-        store.enumerateContacts(request, [&contacts](const Contact& contact, bool&) { contacts.append(contact); });
-        QList<Person> people = convert(contacts, details, members);
+        // The contacts become people a batch at a time as the store reads them, so the fields of
+        // the whole book are never held at once.
+        QList<Person> people;
+        QList<Contact> batch;
+        const auto flush = [&] {
+            people.append(convert(batch, details, members));
+            batch.clear();
+        };
+        store.enumerateContacts(request, [&](const Contact& contact, bool&) {
+            batch.append(contact);
+            if (batch.size() >= 4096)
+                flush();
+        });
+        flush();
         storeLog().log(QStringLiteral("step enumerate details=%1: %2 in %3 ms")
                            .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
                            .arg(people.size())

@@ -365,3 +365,53 @@ TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
     EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), withDora)),
               (Events{{int(Kind::updateContact), anna}, {int(Kind::updateContact), cleo}, {int(Kind::deleteContact), dora}}));
 }
+
+TEST_F(HistoryFixture, ALaterLaunchThatFollowedATokenListsEveryCardAndReadsWhatItKnowsOnlyByIdentifier)
+{
+    tmp.write(QStringLiteral("book/acct/bad.vcf"), "no card in here\r\n");
+    tmp.write(QStringLiteral("book/acct/export.vcf"),
+              card(QStringLiteral("a"), QStringLiteral("Anna")) + card(QStringLiteral("b"), QStringLiteral("Bert")));
+    tmp.write(QStringLiteral("book/acct/pic.vcf"),
+              card(QStringLiteral("p"), QStringLiteral("Pia"), QStringLiteral("PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n")));
+    const auto ids = [](const ContactStore& store, const ContactKeys& keys = {ContactKey::identifier}) {
+        QStringList out;
+        store.enumerateContacts({keys, std::nullopt, true}, [&out](const Contact& c, bool&) { out << c.identifier(); });
+        out.sort();
+        return out;
+    };
+    QByteArray token;
+    {
+        ContactStore first(root);
+        ASSERT_EQ(ids(first, {ContactKey::givenName}).size(), 5);
+        token = first.currentHistoryToken();
+    }
+    // After the token: a file of one card becomes a file of two, and a new one comes.
+    rewriteInPlace(QStringLiteral("acct/two.vcf"),
+                   card(QStringLiteral("2"), QStringLiteral("Two")) + card(QStringLiteral("2b"), QStringLiteral("Twin")));
+    tmp.write(QStringLiteral("book/acct/three.vcf"), card(QStringLiteral("3"), QStringLiteral("Three")));
+    // What a launch that reads every file lists.
+    const QStringList truth = ids(ContactStore::separateForTesting(root), {ContactKey::givenName});
+    ASSERT_EQ(truth.size(), 7);
+
+    // Every card once and the unreadable file none, whether the launch knew a file from the token
+    // or read it.
+    ContactStore later = ContactStore::separateForTesting(root);
+    const QList<ChangeHistoryEvent> events = since(later, token);
+    ASSERT_FALSE(events.isEmpty());
+    ASSERT_NE(events.first().kind, Kind::dropEverything);
+    EXPECT_EQ(ids(later), truth);
+    EXPECT_EQ(ids(later, {ContactKey::givenName}), truth);
+
+    // What the token told of a card is only its identifier: its fields, its picture and the
+    // predicates come from its file.
+    ContactStore again = ContactStore::separateForTesting(root);
+    ASSERT_FALSE(since(again, token).isEmpty());
+    EXPECT_FALSE(idOf(again, QStringLiteral("Pia")).isEmpty());
+    int pictured = 0;
+    again.enumerateContacts({{ContactKey::imageDataAvailable}, std::nullopt, true},
+                            [&pictured](const Contact& c, bool&) { pictured += c.imageDataAvailable() ? 1 : 0; });
+    EXPECT_EQ(pictured, 1);
+    const QString one = idOf(again, QStringLiteral("One"));
+    EXPECT_EQ(again.unifiedContact(one, {ContactKey::givenName}).givenName(), QStringLiteral("One"));
+    EXPECT_EQ(ids(again), truth);
+}

@@ -1,0 +1,157 @@
+// The store's reads against files that change under it: the index keeps only what finds a card,
+// so every fetch that asks for fields must see the file as it is now, and a card whose file went
+// away is not found, whether the store watches its folders or rescans them (another process).
+#include "Platform/ContactStore/ContactStore.h"
+#include "tests/platform/StoreTestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace sol;
+using sol::test::codeOf;
+
+namespace {
+
+QByteArray card(const QByteArray& uid, const QByteArray& given, const QByteArray& family, const QByteArray& email = {})
+{
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + family + ";" + given + ";;;\r\nFN:" + given + " "
+        + family + "\r\nTITLE:Engineer\r\n";
+    if (!email.isEmpty())
+        out += "EMAIL;TYPE=WORK:" + email + "\r\n";
+    return out + "END:VCARD\r\n";
+}
+
+struct StoreKind
+{
+    const char* name;
+    ContactStore (*open)(const QString& root);
+};
+
+const StoreKind storeKinds[] = {
+    {"watched", [](const QString& root) { return ContactStore(root); }},
+    {"another process", [](const QString& root) { return ContactStore::separateForTesting(root); }},
+};
+
+struct ReadFixture : test::BookFixture
+{
+    QStringList givenNames(const ContactStore& store, const std::optional<ContactPredicate>& predicate)
+    {
+        QStringList out;
+        store.enumerateContacts({{ContactKey::givenName}, predicate, true},
+                                [&out](const Contact& c, bool&) { out << c.givenName(); });
+        out.sort();
+        return out;
+    }
+    QStringList identifiers(const ContactStore& store)
+    {
+        QStringList out;
+        store.enumerateContacts({{ContactKey::identifier}, std::nullopt, true},
+                                [&out](const Contact& c, bool&) { out << c.identifier(); });
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(ReadFixture, AFetchSeesACardAsItsFileIsNowAfterAnotherProgramChangedIt)
+{
+    for (const StoreKind& kind : storeKinds) {
+        SCOPED_TRACE(kind.name);
+        // A book of its own for each kind of store.
+        const QString book = QStringLiteral("book-") + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString ada = book + QStringLiteral("/acct/ada.vcf");
+        tmp.write(ada, card("ada-1", "Ada", "Lovelace", "ada@example.org"));
+        tmp.write(book + QStringLiteral("/acct/bob.vcf"), card("bob-1", "Bob", "Byron"));
+        ContactStore store = kind.open(tmp.filePath(book));
+        // Everything read once, so the index knows both files.
+        ASSERT_EQ(givenNames(store, std::nullopt).size(), 2);
+        const QString id = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("lovelace")), {}).value(0).identifier();
+        ASSERT_FALSE(id.isEmpty());
+
+        tmp.write(ada, card("ada-1", "Augusta", "King", "augusta@example.org"));
+
+        EXPECT_EQ(store.unifiedContact(id, {ContactKey::givenName, ContactKey::familyName}).familyName(), QStringLiteral("King"));
+        EXPECT_EQ(givenNames(store, ContactPredicate::matchingName(QStringLiteral("aug king"))), QStringList{QStringLiteral("Augusta")});
+        EXPECT_TRUE(givenNames(store, ContactPredicate::matchingName(QStringLiteral("lovelace"))).isEmpty());
+        EXPECT_EQ(givenNames(store, ContactPredicate::matchingEmailAddress(QStringLiteral("AUGUSTA@example.org"))),
+                  QStringList{QStringLiteral("Augusta")});
+        EXPECT_TRUE(givenNames(store, ContactPredicate::matchingEmailAddress(QStringLiteral("ada@example.org"))).isEmpty());
+        EXPECT_EQ(givenNames(store, std::nullopt), (QStringList{QStringLiteral("Augusta"), QStringLiteral("Bob")}));
+
+        // A second card put into the same file is a contact of its own, also for a fetch of
+        // identifiers alone.
+        tmp.write(ada, card("ada-1", "Augusta", "King") + card("ada-2", "Annabella", "Milbanke"));
+        EXPECT_EQ(identifiers(store).size(), 3);
+        EXPECT_EQ(givenNames(store, std::nullopt),
+                  (QStringList{QStringLiteral("Annabella"), QStringLiteral("Augusta"), QStringLiteral("Bob")}));
+        EXPECT_EQ(store.unifiedContact(id, {ContactKey::givenName}).givenName(), QStringLiteral("Augusta"));
+    }
+}
+
+TEST_F(ReadFixture, ACardWhoseFileVanishedOrLostItsCardIsNotFound)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(const QString& path);
+    } changes[] = {
+        {"removed", [](const QString& path) { QFile::remove(path); }},
+        {"no card left", [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a card at all\r\n");
+         }},
+    };
+    for (const StoreKind& kind : storeKinds) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + change.name);
+            write(QStringLiteral("acct/ada.vcf"), card("ada-1", "Ada", "Lovelace"));
+            write(QStringLiteral("acct/bob.vcf"), card("bob-1", "Bob", "Byron"));
+            ContactStore store = kind.open(root);
+            ASSERT_EQ(givenNames(store, std::nullopt).size(), 2);
+            const QString id = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ada")), {}).value(0).identifier();
+            ASSERT_FALSE(id.isEmpty());
+
+            change.change(root + QStringLiteral("/acct/ada.vcf"));
+
+            EXPECT_EQ(codeOf([&] { store.unifiedContact(id, {ContactKey::givenName}); }), ContactStoreError::recordDoesNotExist);
+            EXPECT_EQ(codeOf([&] { store.unifiedContact(id, {}); }), ContactStoreError::recordDoesNotExist);
+            EXPECT_EQ(givenNames(store, std::nullopt), QStringList{QStringLiteral("Bob")});
+            EXPECT_FALSE(identifiers(store).contains(id));
+            EXPECT_TRUE(givenNames(store, ContactPredicate::matchingName(QStringLiteral("ada"))).isEmpty());
+            QFile::remove(root + QStringLiteral("/acct/ada.vcf"));
+            QFile::remove(root + QStringLiteral("/acct/bob.vcf"));
+        }
+    }
+}
+
+TEST_F(ReadFixture, AContactFetchedByItsIdentifierAloneSavesOnlyWhatItChanges)
+{
+    write(QStringLiteral("acct/ada.vcf"), card("ada-1", "Ada", "Lovelace", "ada@example.org"));
+    ContactStore store(root);
+    Contact contact = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ada")), {}).value(0);
+    ASSERT_FALSE(contact.identifier().isEmpty());
+    EXPECT_TRUE(contact.changedKeys().isEmpty());
+    contact.setNickname(QStringLiteral("Countess"));
+    EXPECT_EQ(contact.changedKeys(), ContactKeys{ContactKey::nickname});
+    SaveRequest save;
+    save.updateContact(contact);
+    store.execute(save);
+
+    const Contact now = store.unifiedContact(contact.identifier(), ContactKeys::all());
+    EXPECT_EQ(now.nickname(), QStringLiteral("Countess"));
+    EXPECT_EQ(now.givenName(), QStringLiteral("Ada"));
+    EXPECT_EQ(now.jobTitle(), QStringLiteral("Engineer"));
+    EXPECT_EQ(now.emailAddresses().value(0).value, QStringLiteral("ada@example.org"));
+
+    // Read without its fields, such a contact cannot tell another program's value in the field
+    // it changes from its own: the save is refused rather than overwrite it.
+    Contact stale = store.unifiedContact(contact.identifier(), {});
+    write(QStringLiteral("acct/ada.vcf"), read(QStringLiteral("acct/ada.vcf")).replace("NICKNAME:Countess", "NICKNAME:Enchantress"));
+    stale.setNickname(QStringLiteral("Lady"));
+    SaveRequest refused;
+    refused.updateContact(stale);
+    EXPECT_EQ(codeOf([&] { store.execute(refused); }), ContactStoreError::changedElsewhere);
+    EXPECT_TRUE(read(QStringLiteral("acct/ada.vcf")).contains("NICKNAME:Enchantress"));
+}
+
+} // namespace
