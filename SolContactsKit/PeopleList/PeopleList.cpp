@@ -132,7 +132,11 @@ void PeopleList::setIsLoading(bool loading)
     if (m_isLoading == loading)
         return;
     m_isLoading = loading;
+    if (!loading)
+        m_starting = false;
     emit isLoadingChanged();
+    if (!loading && m_indexingDeferred)
+        startIndexing();
 }
 
 void PeopleList::setErrorMessage(const std::optional<QString>& message)

@@ -673,6 +673,9 @@ private:
     quint64 m_indexGeneration = 0;
     quint64 m_indexDone = 0; // the generation whose sort last ended
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
+    // Indexing waits for the end of the launch's or a refresh's load.
+    bool m_starting = false;
+    bool m_indexingDeferred = false;
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
     bool m_watching = false;

@@ -66,6 +66,7 @@ QCoro::Task<void> PeopleList::start()
     }
 
     if (m_people.isEmpty() && m_cache) {
+        m_starting = true;
         const Clock::time_point started = Clock::now();
         std::shared_ptr<SnapshotStore> cache = m_cache;
         // The first screen from the head of the file, while the rest is

@@ -3,6 +3,7 @@
 // change-history refresh with its reconcile.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoreApplication>
@@ -256,6 +257,30 @@ TEST_F(LoadTest, AHeadWhoseSnapshotDoesNotDecodeGivesWayToAFirstLaunch)
     EXPECT_EQ(list.visibleCount(), 3);
     EXPECT_EQ(list.matchCount(), 3);
     EXPECT_EQ(list.headings().size(), 3);
+}
+
+TEST_F(LoadTest, TheOtherOrdersAreSortedOnceTheLaunchHasLoaded)
+{
+    cache->stored = AddressBookSnapshot{book->records, book->accountList, std::nullopt, std::nullopt};
+    book->hold("readAll(details)");
+    auto running = list.start();
+    ASSERT_EQ(book->waiting("readAll(details)"), 1);
+    // The snapshot's people are shown, sorted in the order shown only: no
+    // sort of the others has run, nor comes back.
+    tasks::utility().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{"Cy", "Ann", "Bob"}));
+    EXPECT_EQ(list.index().keys(), QList<PeopleList::SortOrder>{PeopleList::SortOrder::lastName});
+    // An order picked meanwhile is sorted at once.
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    EXPECT_EQ(list.sections().first().people.first().givenName(), "Ann");
+    EXPECT_FALSE(log.starting("index: ").size() > 0);
+
+    book->release("readAll(details)");
+    QCoro::waitFor(running);
+    ASSERT_TRUE(waitUntil([&] { return list.index().size() == 7; }));
+    for (PeopleList::SortOrder order : allSortOrders())
+        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order));
 }
 
 TEST_F(LoadTest, CallersDuringARefreshShareOneMoreRefresh)
