@@ -14,6 +14,11 @@ namespace sol::files {
 
 FileRead readRegular(const QString& path, qint64 maxBytes)
 {
+    return readRegularStart(path, maxBytes, -1);
+}
+
+FileRead readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixBytes)
+{
     // Non-blocking, so that a FIFO put in the file's place cannot stall the
     // open; the type is then judged on the opened file itself, so nothing
     // can swap it between the check and the read.
@@ -36,6 +41,12 @@ FileRead readRegular(const QString& path, qint64 maxBytes)
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return {std::nullopt, QStringLiteral("cannot be read")};
+    }
+    if (prefixBytes >= 0) {
+        QByteArray start = file.read(std::min<qint64>(prefixBytes, st.st_size));
+        if (file.error() != QFileDevice::NoError)
+            return {std::nullopt, QStringLiteral("cannot be read: ") + file.errorString()};
+        return {std::move(start), {}};
     }
     // One byte more than the size shows a file that grew past the cap
     // meanwhile, without ever allocating the whole cap.

@@ -19,5 +19,7 @@ struct FileRead
 };
 
 FileRead readRegular(const QString& path, qint64 maxBytes);
+// The same checks, but only the first prefixBytes of the file are read.
+FileRead readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixBytes);
 
 } // namespace sol::files

@@ -2,6 +2,7 @@
 #include "Platform/XdgDirs.h"
 #include "Platform/FileRead.h"
 #include "Platform/Parallel.h"
+#include "Platform/Coding.h"
 
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
@@ -49,6 +50,79 @@ SnapshotCache* SnapshotCache::shared()
         return new SnapshotCache(QDir(caches).filePath(fileName));
     }();
     return cache;
+}
+
+namespace {
+
+// A list of [key, count] pairs.
+template <typename Key>
+QJsonArray pairsToJson(const QList<std::pair<Key, qint64>>& pairs)
+{
+    QJsonArray out;
+    for (const auto& [key, count] : pairs)
+        out.append(QJsonArray{key, count});
+    return out;
+}
+
+template <typename Key>
+QList<std::pair<Key, qint64>> pairsFromJson(const QJsonObject& o, const QString& name)
+{
+    QList<std::pair<Key, qint64>> out;
+    for (const QJsonValue& v : coding::requireArray(o, name)) {
+        const QJsonArray pair = v.toArray();
+        const bool keyFits = std::is_same_v<Key, int> ? pair.at(0).isDouble() : pair.at(0).isString();
+        if (pair.size() != 2 || !keyFits || !pair.at(1).isDouble())
+            throw DecodingError(QStringLiteral("The data couldn't be read: \"%1\" holds no counts.").arg(name));
+        if constexpr (std::is_same_v<Key, int>)
+            out.append({pair.at(0).toInt(), pair.at(1).toInteger()});
+        else
+            out.append({pair.at(0).toString(), pair.at(1).toInteger()});
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonObject SnapshotHead::toJson() const
+{
+    QJsonArray rowArray;
+    for (const Person& p : rows)
+        rowArray.append(p.toJson());
+    QJsonArray accountArray;
+    for (const Account& a : accounts)
+        accountArray.append(a.toJson());
+    return QJsonObject{{QStringLiteral("order"), order},
+                       {QStringLiteral("descending"), descending},
+                       {QStringLiteral("rows"), rowArray},
+                       {QStringLiteral("accounts"), accountArray},
+                       {QStringLiteral("visible"), visible},
+                       {QStringLiteral("hidden"), hidden},
+                       {QStringLiteral("circles"), pairsToJson(circles)},
+                       {QStringLiteral("accountCounts"), pairsToJson(accountCounts)},
+                       {QStringLiteral("headings"), pairsToJson(headings)}};
+}
+
+SnapshotHead SnapshotHead::fromJson(const QJsonObject& o)
+{
+    SnapshotHead h;
+    h.order = coding::requireString(o, QStringLiteral("order"));
+    h.descending = coding::requireBool(o, QStringLiteral("descending"));
+    for (const QJsonValue& v : coding::requireArray(o, QStringLiteral("rows"))) {
+        if (!v.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read: a person is not an object."));
+        h.rows.append(Person::fromJson(v.toObject()));
+    }
+    for (const QJsonValue& v : coding::requireArray(o, QStringLiteral("accounts"))) {
+        if (!v.isObject())
+            throw DecodingError(QStringLiteral("The data couldn't be read: an account is not an object."));
+        h.accounts.append(Account::fromJson(v.toObject()));
+    }
+    h.visible = coding::requireInt64(o, QStringLiteral("visible"));
+    h.hidden = coding::requireInt64(o, QStringLiteral("hidden"));
+    h.circles = pairsFromJson<int>(o, QStringLiteral("circles"));
+    h.accountCounts = pairsFromJson<QString>(o, QStringLiteral("accountCounts"));
+    h.headings = pairsFromJson<QString>(o, QStringLiteral("headings"));
+    return h;
 }
 
 namespace {
@@ -297,7 +371,9 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
         return std::nullopt;
     QJsonValue format(QJsonValue::Undefined);
     for (const auto& [key, range] : *topMembers) {
-        if (key == QLatin1String("snapshot"))
+        // The head is read on its own, before; a damaged head costs only the
+        // early first screen.
+        if (key == QLatin1String("snapshot") || key == QLatin1String("head"))
             continue;
         const QJsonValue v = Scanner::parseValue(all.sliced(range.start, range.end - range.start));
         if (v.isUndefined())
@@ -394,7 +470,7 @@ std::optional<AddressBookSnapshot> decodeWhole(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot)
+QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot, const std::optional<SnapshotHead>& head)
 {
     // Everything but the people through Qt's writer, then the person records
     // coded in parallel in their place. A JSON text cannot hold the bytes
@@ -402,10 +478,14 @@ QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot)
     // be escaped.
     AddressBookSnapshot rest = snapshot;
     rest.people.clear();
-    const QJsonObject file{{QStringLiteral("format"), format}, {QStringLiteral("snapshot"), rest.toJson()}};
+    // Qt writes the keys sorted, which puts the head before the snapshot,
+    // where a launch reads it first.
+    QJsonObject file{{QStringLiteral("format"), format}, {QStringLiteral("snapshot"), rest.toJson()}};
+    if (head)
+        file.insert(QStringLiteral("head"), head->toJson());
     QByteArray out = QJsonDocument(file).toJson(QJsonDocument::Compact);
     const QByteArray marker = "\"people\":[]";
-    const qsizetype at = out.indexOf(marker);
+    const qsizetype at = out.lastIndexOf(marker);
     if (at < 0)
         return QByteArray();
     const QList<QByteArray> blocks = encodePeople(snapshot.people);
@@ -433,6 +513,47 @@ std::optional<AddressBookSnapshot> SnapshotCache::decode(const QByteArray& bytes
     return decodeWhole(bytes);
 }
 
+std::optional<SnapshotHead> SnapshotCache::decodeHead(QByteArrayView bytes)
+{
+    // {"format":11,"head":{...}: the two members the file starts with.
+    Scanner s(bytes);
+    if (!s.take('{') || s.key() != QStringLiteral("format") || !s.take(':'))
+        return std::nullopt;
+    s.skipSpace();
+    qsizetype start = s.pos();
+    if (!s.skipValue())
+        return std::nullopt;
+    const QJsonValue formatValue = Scanner::parseValue(bytes.sliced(start, s.pos() - start));
+    if (!formatValue.isDouble() || formatValue.toDouble() != double(format))
+        return std::nullopt;
+    if (!s.take(',') || s.key() != QStringLiteral("head") || !s.take(':'))
+        return std::nullopt;
+    s.skipSpace();
+    start = s.pos();
+    if (!s.skipValue() || !s.peek(','))
+        return std::nullopt;
+    const QJsonValue value = Scanner::parseValue(bytes.sliced(start, s.pos() - start));
+    if (!value.isObject())
+        return std::nullopt;
+    try {
+        return SnapshotHead::fromJson(value.toObject());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<SnapshotHead>> SnapshotCache::loadHead()
+{
+    const QString path = m_path;
+    auto task = tasks::run(m_queue->pool(), [path]() -> std::optional<SnapshotHead> {
+        const files::FileRead read = files::readRegularStart(path, maxFileBytes, maxHeadBytes);
+        if (!read.bytes)
+            return std::nullopt;
+        return decodeHead(*read.bytes);
+    });
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCache::load()
 {
     const QString path = m_path;
@@ -456,11 +577,11 @@ QCoro::Task<std::optional<AddressBookSnapshot>> SnapshotCache::load()
     co_return co_await std::move(task);
 }
 
-QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot)
+QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot, std::optional<SnapshotHead> head)
 {
     const QString path = m_path;
-    auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot)] {
-        const QByteArray bytes = encode(snapshot);
+    auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot), head = std::move(head)] {
+        const QByteArray bytes = encode(snapshot, head);
         // A save cut short by the quit would hold part of the people.
         if (bytes.isEmpty() || stopRequested())
             return;

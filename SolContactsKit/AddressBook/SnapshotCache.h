@@ -1,7 +1,12 @@
 #pragma once
 // The last address-book snapshot on disk, so that the list can show everybody
 // at the next launch before the first read has finished. One JSON file,
-// {"format": 10, "snapshot": {...}}, written compact and atomically.
+// {"format": 11, "head": {...}, "snapshot": {...}}, written compact and
+// atomically. The head comes first and is small: what the first screen
+// shows (its first rows in the order it was sorted by, the counts of the
+// sidebar, the headings), so that a launch paints it from the start of the
+// file while the whole list is decoded behind it. A file without a usable
+// head still loads whole.
 //
 // SnapshotCache is an actor: its calls run one at a time, in the order they
 // arrive, on its own thread, so a save never overlaps a load or another
@@ -17,10 +22,13 @@
 #include "SolContactsKit/AddressBook/AddressBook.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QCoroTask>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace sol {
 
@@ -28,10 +36,31 @@ namespace tasks {
 class SerialQueue;
 }
 
+// The first screen of the list when the snapshot was written.
+struct SnapshotHead
+{
+    QString order;          // the raw value of the sort order
+    bool descending = false;
+    QList<Person> rows;     // its first people, as the list grouped them
+    QList<Account> accounts;
+    qint64 visible = 0;     // people not archived
+    qint64 hidden = 0;
+    QList<std::pair<int, qint64>> circles;           // circle raw value -> people
+    QList<std::pair<QString, qint64>> accountCounts; // account id -> people not archived
+    QList<std::pair<QString, qint64>> headings;      // heading title -> people not archived
+
+    bool operator==(const SnapshotHead&) const = default;
+    QJsonObject toJson() const;
+    // Throws DecodingError for what is not this layout.
+    static SnapshotHead fromJson(const QJsonObject& o);
+};
+
 class SnapshotCache
 {
 public:
-    static constexpr int format = 10;
+    static constexpr int format = 11;
+    // The head is read from at most this many bytes at the start of the file.
+    static constexpr qint64 maxHeadBytes = qint64(4) << 20;
     static inline const QString fileName = QStringLiteral("solcontacts-snapshot.json");
     // Far above what a million people take; a larger file is not ours.
     static constexpr qint64 maxFileBytes = qint64(1) << 30;
@@ -48,13 +77,18 @@ public:
 
     const QString& url() const { return m_path; }
 
+    // The head alone, from the start of the file; absent when the file has
+    // none or is not ours. Refusals are left to load() to name.
+    QCoro::Task<std::optional<SnapshotHead>> loadHead();
     QCoro::Task<std::optional<AddressBookSnapshot>> load();
-    QCoro::Task<void> save(AddressBookSnapshot snapshot);
+    QCoro::Task<void> save(AddressBookSnapshot snapshot, std::optional<SnapshotHead> head = std::nullopt);
     QCoro::Task<void> clear();
 
     // The blocking steps, for callers already off the GUI thread.
     static std::optional<AddressBookSnapshot> decode(const QByteArray& bytes);
-    static QByteArray encode(const AddressBookSnapshot& snapshot);
+    static QByteArray encode(const AddressBookSnapshot& snapshot, const std::optional<SnapshotHead>& head = std::nullopt);
+    // The head of a file's first bytes (the whole file or a prefix of it).
+    static std::optional<SnapshotHead> decodeHead(QByteArrayView bytes);
 
 private:
     QString m_path;

@@ -60,6 +60,16 @@ QCoro::Task<void> SnapshotCacheStore::save(AddressBookSnapshot snapshot)
     return m_cache->save(std::move(snapshot));
 }
 
+QCoro::Task<std::optional<SnapshotHead>> SnapshotCacheStore::loadHead()
+{
+    return m_cache->loadHead();
+}
+
+QCoro::Task<void> SnapshotCacheStore::saveWithHead(AddressBookSnapshot snapshot, SnapshotHead head)
+{
+    return m_cache->save(std::move(snapshot), std::move(head));
+}
+
 PeopleList::~PeopleList()
 {
     // A superseded background sort stops at its next order.
@@ -85,6 +95,7 @@ void PeopleList::setPeople(const QList<Person>& people, std::optional<bool> know
 {
     const bool changed = !knownSame.value_or(m_people == people);
     m_people = people;
+    m_preview.reset();
     if (changed)
         emit peopleChanged();
     // The hook runs on every assignment: counts belong to the old people.
@@ -121,7 +132,11 @@ void PeopleList::setIsLoading(bool loading)
     if (m_isLoading == loading)
         return;
     m_isLoading = loading;
+    if (!loading)
+        m_starting = false;
     emit isLoadingChanged();
+    if (!loading && m_indexingDeferred)
+        startIndexing();
 }
 
 void PeopleList::setErrorMessage(const std::optional<QString>& message)

@@ -17,6 +17,7 @@
 // The writing operations (saving, circles, merging, accounts, Trash) are
 // members too; they live in PeopleListOps*.cpp and reach the state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
@@ -49,8 +50,6 @@
 namespace sol {
 
 class ContactCard;
-class SnapshotCache;
-
 // The snapshot file as the list uses it: read once at start-up, written after
 // every change of the records. Both calls do their file work off the GUI
 // thread; neither fails (a missing, unreadable or foreign file reads as
@@ -61,6 +60,15 @@ public:
     virtual ~SnapshotStore() = default;
     virtual QCoro::Task<std::optional<AddressBookSnapshot>> load() = 0;
     virtual QCoro::Task<void> save(AddressBookSnapshot snapshot) = 0;
+    // The first screen alone, read ahead of the whole snapshot so that the
+    // window paints before the rest is decoded; absent when there is none.
+    virtual QCoro::Task<std::optional<SnapshotHead>> loadHead() { co_return std::nullopt; }
+    // A save that carries the first screen too; a store without heads drops it.
+    virtual QCoro::Task<void> saveWithHead(AddressBookSnapshot snapshot, SnapshotHead head)
+    {
+        (void)head;
+        return save(std::move(snapshot));
+    }
 };
 
 // The snapshot file of the app: SnapshotCache as the list's store.
@@ -70,6 +78,8 @@ public:
     explicit SnapshotCacheStore(SnapshotCache* cache) : m_cache(cache) {}
     QCoro::Task<std::optional<AddressBookSnapshot>> load() override;
     QCoro::Task<void> save(AddressBookSnapshot snapshot) override;
+    QCoro::Task<std::optional<SnapshotHead>> loadHead() override;
+    QCoro::Task<void> saveWithHead(AddressBookSnapshot snapshot, SnapshotHead head) override;
 
 private:
     SnapshotCache* m_cache; // not owned; outlives the list
@@ -206,7 +216,7 @@ public:
     const QStringList& cardOrder() const { return m_cardOrder; }
 
     // ---- Small operations for the views -----------------------------------
-    qint64 visibleCount() const { return m_people.size() - m_hiddenCount; }
+    qint64 visibleCount() const { return m_preview ? m_preview->visible : m_people.size() - m_hiddenCount; }
     // True while a non-name order waits for the detailed read.
     bool sortAwaitsFullRead() const;
     QStringList accountNames(const Person& person) const;
@@ -223,6 +233,17 @@ public:
     QCoro::Task<void> load();
     void apply(const AddressBookSnapshot& snapshot);
     void saveSnapshot();
+    // The first screen as a snapshot's head keeps it: the first rows of the
+    // order shown with nothing filtered, and the counts around them. Absent
+    // while that order is not sorted yet.
+    std::optional<SnapshotHead> firstScreen();
+    // Shows a snapshot's head until the people it stands for are applied:
+    // its rows, with the counts and headings of the whole list. False (and
+    // nothing shown) when the list is sorted or filtered otherwise than the
+    // head was.
+    bool showFirstScreen(const SnapshotHead& head);
+    // True while the people are a head's first rows only.
+    bool showsFirstScreenOnly() const { return m_preview.has_value(); }
     void startWatching();
 
     // ---- Grouping ----------------------------------------------------------
@@ -588,6 +609,18 @@ private:
     // Runs the shared hook of sortOrder, descending, showingHidden and circleFilter.
     void orderOrViewChanged();
 
+    // The counts of the whole list while only a snapshot head's rows are
+    // applied; dropped with the next people assigned.
+    struct Preview
+    {
+        QString order;
+        bool descending = false;
+        qint64 visible = 0;
+        QList<Heading> headings;
+    };
+    std::optional<Preview> m_preview;
+    bool previewShown() const;
+
     // Observable state.
     AddressBookAccess m_access = AddressBookAccess::notDetermined;
     QList<Person> m_people;
@@ -640,6 +673,9 @@ private:
     quint64 m_indexGeneration = 0;
     quint64 m_indexDone = 0; // the generation whose sort last ended
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
+    // Indexing waits for the end of the launch's or a refresh's load.
+    bool m_starting = false;
+    bool m_indexingDeferred = false;
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
     bool m_watching = false;

@@ -25,6 +25,15 @@ void PeopleList::startIndexing()
     const quint64 generation = ++m_indexGeneration;
     m_latestIndexGeneration->store(generation);
     emit indexTaskChanged();
+    // While the launch or a refresh loads, every list applied is soon
+    // replaced, and the cores are wanted by the read: the other orders are
+    // sorted once the load has ended. The order shown is sorted with its
+    // people, and one picked meanwhile is sorted on its own.
+    if (m_isLoading || m_starting) {
+        m_indexingDeferred = true;
+        return;
+    }
+    m_indexingDeferred = false;
 
     QSet<SortOrder> have;
     for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)

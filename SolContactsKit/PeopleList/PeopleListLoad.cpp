@@ -66,11 +66,27 @@ QCoro::Task<void> PeopleList::start()
     }
 
     if (m_people.isEmpty() && m_cache) {
+        m_starting = true;
         const Clock::time_point started = Clock::now();
         std::shared_ptr<SnapshotStore> cache = m_cache;
+        // The first screen from the head of the file, while the rest is
+        // read and decoded.
+        const std::optional<SnapshotHead> head = co_await cache->loadHead();
+        if (!self)
+            co_return;
+        const bool headShown = head && m_people.isEmpty() && showFirstScreen(*head);
+        if (headShown)
+            m_log.log(QStringLiteral("cache: first screen of %1 people in %2 ms")
+                          .arg(head->visible)
+                          .arg(millisSince(started)));
         const std::optional<AddressBookSnapshot> snapshot = co_await cache->load();
         if (!self)
             co_return;
+        if (!snapshot && headShown && m_preview) {
+            // The rest of the file did not decode: the launch goes on as a
+            // first one, from the address book.
+            apply(AddressBookSnapshot{});
+        }
         if (snapshot) {
             const qsizetype records = snapshot->people.size();
             co_await applyOffThread(std::move(*snapshot), false);
@@ -323,11 +339,74 @@ void PeopleList::applyChanged(const AddressBookSnapshot& snapshot, const std::op
 
 void PeopleList::saveSnapshot()
 {
-    if (!m_cache)
+    // A head's rows stand for people this list does not hold.
+    if (!m_cache || m_preview)
         return;
     AddressBookSnapshot snapshot{m_raw, m_accounts, m_historyToken, m_fullReadAt};
     // Not awaited: the store writes in the background and reports nothing.
-    m_cache->save(std::move(snapshot));
+    if (std::optional<SnapshotHead> head = firstScreen())
+        m_cache->saveWithHead(std::move(snapshot), std::move(*head));
+    else
+        m_cache->save(std::move(snapshot));
+}
+
+std::optional<SnapshotHead> PeopleList::firstScreen()
+{
+    // More rows than the tallest window shows.
+    constexpr qsizetype rowsKept = 120;
+    const auto sorted = m_index.constFind(m_sortOrder);
+    if (sorted == m_index.cend() || sortAwaitsFullRead())
+        return std::nullopt;
+    const QList<Section> ordered = m_descending ? reversedSections(*sorted) : *sorted;
+    SnapshotHead head;
+    head.order = rawValue(m_sortOrder);
+    head.descending = m_descending;
+    head.accounts = m_accounts;
+    head.visible = visibleCount();
+    head.hidden = m_hiddenCount;
+    for (ContactCircle circle : allContactCircles()) {
+        if (const qint64 n = m_circleCounts.value(circle))
+            head.circles.append({rawValue(circle), n});
+    }
+    for (const Account& account : std::as_const(m_accounts))
+        head.accountCounts.append({account.id, count(account.id)});
+    for (const Section& section : ordered) {
+        qint64 shown = 0;
+        for (const Person& p : section.people) {
+            if (p.hidden())
+                continue;
+            ++shown;
+            if (head.rows.size() < rowsKept)
+                head.rows.append(p);
+        }
+        if (shown > 0)
+            head.headings.append({section.letter, shown});
+    }
+    return head;
+}
+
+bool PeopleList::showFirstScreen(const SnapshotHead& head)
+{
+    if (head.order != rawValue(m_sortOrder) || head.descending != m_descending || m_accountFilter || m_circleFilter
+        || m_showingHidden || m_headingFilter || !m_searchText.isEmpty())
+        return false;
+    // The rows are people already grouped: grouping them again gives each back.
+    apply(AddressBookSnapshot{head.rows, head.accounts, std::nullopt, std::nullopt});
+    Preview preview{head.order, head.descending, head.visible, {}};
+    for (const auto& [title, n] : head.headings)
+        preview.headings.append(Heading{title, n});
+    QHash<ContactCircle, qint64> circles;
+    for (const auto& [raw, n] : head.circles) {
+        if (const std::optional<ContactCircle> circle = contactCircleFromRawValue(raw))
+            circles.insert(*circle, n);
+    }
+    m_preview = std::move(preview);
+    setHiddenCount(head.hidden);
+    setCircleCounts(circles);
+    for (const auto& [account, n] : head.accountCounts)
+        m_accountCounts.insert(account, n);
+    rebuild();
+    return true;
 }
 
 void PeopleList::noteRecordsChanged(const QStringList& cardIDs)

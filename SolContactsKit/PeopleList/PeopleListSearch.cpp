@@ -98,9 +98,15 @@ void PeopleList::applySections(const QList<Section>& shown)
     emit listIDChanged();
 
     QList<Heading> headings;
-    headings.reserve(shown.size());
-    for (const Section& s : shown)
-        headings.append(Heading{s.letter, s.people.size()});
+    if (previewShown()) {
+        // Only the first rows are here: the rest of the list is counted by the head.
+        headings = m_preview->headings;
+        setMatchCount(m_preview->visible);
+    } else {
+        headings.reserve(shown.size());
+        for (const Section& s : shown)
+            headings.append(Heading{s.letter, s.people.size()});
+    }
     setHeadings(headings);
 
     if (!m_headingFilter) {
@@ -114,6 +120,13 @@ void PeopleList::applySections(const QList<Section>& shown)
     }
     setSections(only);
     setMatchCount(only.isEmpty() ? 0 : only.first().people.size());
+}
+
+bool PeopleList::previewShown() const
+{
+    return m_preview && m_preview->order == rawValue(m_sortOrder) && m_preview->descending == m_descending
+           && text::trimmedSpaces(m_searchText).isEmpty() && !m_accountFilter && !m_circleFilter && !m_showingHidden
+           && !m_headingFilter && m_pendingTrash.isEmpty();
 }
 
 void PeopleList::logRebuild(Clock::time_point since)

@@ -6,6 +6,7 @@
 #include "SolContactsKit/SolLog.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,12 +76,12 @@ TEST(SnapshotCache, SaveThenLoadGivesTheSameSnapshot)
     ASSERT_TRUE(again.has_value());
     expectEqual(*again, quick);
 
-    // The file is compact JSON with the format number 10.
+    // The file is compact JSON with the format number 11.
     QFile f(cache.url());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_FALSE(bytes.contains('\n'));
-    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("format")).toInt(), 10);
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value(QStringLiteral("format")).toInt(), 11);
 
     wait(cache.clear());
     EXPECT_FALSE(QFile::exists(cache.url()));
@@ -101,20 +102,20 @@ TEST(SnapshotCache, ForeignOrDamagedFilesLoadAsNothingAndAreReplaced)
     noAccounts.remove(QStringLiteral("accounts"));
     QJsonObject badToken = good;
     badToken.insert(QStringLiteral("historyToken"), QStringLiteral("*not base64*"));
-    const QByteArray full = fileWith(10, good);
+    const QByteArray full = fileWith(11, good);
 
     const QList<std::pair<const char*, QByteArray>> cases = {
-        {"older format", fileWith(9, good)},
-        {"newer format", fileWith(11, good)},
-        {"format as text", fileWith(QStringLiteral("10"), good)},
-        {"fractional format", fileWith(10.5, good)},
+        {"older format", fileWith(10, good)},
+        {"newer format", fileWith(12, good)},
+        {"format as text", fileWith(QStringLiteral("11"), good)},
+        {"fractional format", fileWith(11.5, good)},
         {"truncated", full.left(full.size() / 2)},
         {"empty", QByteArray()},
         {"not JSON", QByteArray("\x89PNG\r\n")},
         {"an array", QByteArray("[1,2]")},
-        {"a person lacks a key", fileWith(10, personMissingKey)},
-        {"no accounts", fileWith(10, noAccounts)},
-        {"token not Base64", fileWith(10, badToken)},
+        {"a person lacks a key", fileWith(11, personMissingKey)},
+        {"no accounts", fileWith(11, noAccounts)},
+        {"token not Base64", fileWith(11, badToken)},
     };
     for (const auto& [what, bytes] : cases) {
         TempDir dir;
@@ -129,7 +130,7 @@ TEST(SnapshotCache, ForeignOrDamagedFilesLoadAsNothingAndAreReplaced)
 
     // Further keys beside "format" and "snapshot" are passed over.
     TempDir dir;
-    SnapshotCache cache(dir.write(QStringLiteral("s.json"), fileWith(10, good, {{QStringLiteral("writer"), QStringLiteral("x")}})));
+    SnapshotCache cache(dir.write(QStringLiteral("s.json"), fileWith(11, good, {{QStringLiteral("writer"), QStringLiteral("x")}})));
     const auto loaded = wait(cache.load());
     ASSERT_TRUE(loaded.has_value());
     expectEqual(*loaded, sample());
@@ -152,12 +153,85 @@ TEST(SnapshotCache, TextThatLooksLikeTheLayoutStaysText)
     // The same file as another writer might lay it out: indented, keys in
     // another order.
     const QJsonObject snapshot = s.toJson();
-    QByteArray indented = QJsonDocument(QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 10}})
+    QByteArray indented = QJsonDocument(QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 11}})
                               .toJson(QJsonDocument::Indented);
     SnapshotCache other(dir.write(QStringLiteral("other.json"), indented));
     loaded = wait(other.load());
     ASSERT_TRUE(loaded.has_value());
     expectEqual(*loaded, s);
+}
+
+SnapshotHead sampleHead()
+{
+    SnapshotHead h;
+    h.order = QStringLiteral("firstName");
+    h.descending = true;
+    h.rows = sample(2).people;
+    h.accounts = sample().accounts;
+    h.visible = 40000;
+    h.hidden = 3;
+    h.circles = {{3, 12}, {6, 1}};
+    h.accountCounts = {{QStringLiteral("local"), 39000}};
+    h.headings = {{QStringLiteral("Z"), 2}, {QStringLiteral("\"people\":[]"), 39998}};
+    return h;
+}
+
+TEST(SnapshotCache, TheHeadIsReadFromTheStartOfTheFileAlone)
+{
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    EXPECT_FALSE(wait(cache.loadHead()).has_value());
+
+    // A snapshot far larger than the part of the file the head is read from.
+    const AddressBookSnapshot big = sample(8000);
+    wait(cache.save(big, sampleHead()));
+    ASSERT_GT(QFileInfo(cache.url()).size(), SnapshotCache::maxHeadBytes);
+    const std::optional<SnapshotHead> head = wait(cache.loadHead());
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(*head, sampleHead());
+    const auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, big);
+
+    // A save without a head leaves none behind.
+    wait(cache.save(sample(1)));
+    EXPECT_FALSE(wait(cache.loadHead()).has_value());
+    ASSERT_TRUE(wait(cache.load()).has_value());
+}
+
+TEST(SnapshotCache, AHeadOfAnotherFormatOrDamagedIsNotShown)
+{
+    const QByteArray whole = SnapshotCache::encode(sample(3), sampleHead());
+    const qsizetype snapshotAt = whole.indexOf("\"snapshot\":");
+    ASSERT_GT(snapshotAt, 0);
+    QByteArray olderFormat = whole;
+    olderFormat.replace("{\"format\":11,", "{\"format\":10,");
+    QByteArray headLacksKey = whole;
+    headLacksKey.replace("\"hidden\":3,", "");
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool headLoads;
+        bool snapshotLoads;
+    };
+    const QList<Case> cases = {
+        {"whole", whole, true, true},
+        {"older format", olderFormat, false, false},
+        {"cut inside the head", whole.left(snapshotAt / 2), false, false},
+        // The first screen is shown, then the rest is found damaged.
+        {"cut inside the people", whole.left(whole.size() - 40), true, false},
+        // A damaged head only costs the early first screen.
+        {"head lacks a key", headLacksKey, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        SnapshotCache cache(dir.write(QStringLiteral("solcontacts-snapshot.json"), c.bytes));
+        EXPECT_EQ(wait(cache.loadHead()).has_value(), c.headLoads);
+        EXPECT_EQ(wait(cache.load()).has_value(), c.snapshotLoads);
+    }
 }
 
 TEST(SnapshotCache, SavesRunInTheOrderTheyArriveAndTheLastWins)

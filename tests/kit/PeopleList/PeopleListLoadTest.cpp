@@ -3,11 +3,14 @@
 // change-history refresh with its reconcile.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Tasks.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace sol;
 using sol::test::ListLog;
@@ -20,13 +23,28 @@ class MemorySnapshots : public SnapshotStore
 {
 public:
     std::optional<AddressBookSnapshot> stored;
+    std::optional<SnapshotHead> head;
     int saves = 0;
-    QCoro::Task<std::optional<AddressBookSnapshot>> load() override { co_return stored; }
+    // Runs when the whole snapshot is asked for, after the head.
+    std::function<void()> onLoad;
+    QCoro::Task<std::optional<AddressBookSnapshot>> load() override
+    {
+        if (onLoad)
+            onLoad();
+        co_return stored;
+    }
     QCoro::Task<void> save(AddressBookSnapshot snapshot) override
     {
         stored = snapshot;
+        head.reset();
         ++saves;
         co_return;
+    }
+    QCoro::Task<std::optional<SnapshotHead>> loadHead() override { co_return head; }
+    QCoro::Task<void> saveWithHead(AddressBookSnapshot snapshot, SnapshotHead h) override
+    {
+        co_await save(std::move(snapshot));
+        head = std::move(h);
     }
 };
 
@@ -144,6 +162,125 @@ TEST_F(LoadTest, SnapshotAtLaunchThenChangeHistoryOrFullRead)
         EXPECT_EQ(fresh.timings().refreshKind, QString(c.fromChanges ? "changes" : "full"));
         EXPECT_EQ(fresh.people().size(), 3);
     }
+}
+
+// What the window shows when the whole snapshot starts to load.
+struct FirstScreen
+{
+    QStringList names;
+    qint64 visible = -1;
+    qint64 matches = -1;
+    qint64 inHome = -1;
+    qint64 hidden = -1;
+    QList<PeopleList::Heading> headings;
+};
+
+TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
+{
+    book->records.append(Person({.id = "c4", .givenName = "Dee", .familyName = "Amos", .accountIDs = {"a1"},
+                                 .detailed = true, .hidden = true}));
+    QCoro::waitFor(list.start());
+    // The save after the full read carries the first screen.
+    ASSERT_TRUE(cache->head.has_value());
+    EXPECT_EQ(cache->head->order, "lastName");
+    EXPECT_EQ(cache->head->visible, 3);
+    EXPECT_EQ(cache->head->hidden, 1);
+    EXPECT_EQ(cache->head->rows.size(), 3);
+    EXPECT_EQ(cache->head->accountCounts, (QList<std::pair<QString, qint64>>{{"a1", 2}, {"a2", 1}}));
+    EXPECT_EQ(cache->head->headings, (QList<std::pair<QString, qint64>>{{"A", 1}, {"B", 1}, {"V", 1}}));
+
+    // A head that keeps only the first row stands for the whole list.
+    cache->head->rows = {cache->head->rows.first()};
+    struct Case
+    {
+        const char* what;
+        std::optional<PeopleList::SortOrder> order;
+        bool shown;
+    };
+    const Case cases[] = {{"same order", std::nullopt, true}, {"sorted otherwise since", PeopleList::SortOrder::firstName, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeopleList fresh(book, cache);
+        if (c.order)
+            fresh.sort(*c.order);
+        FirstScreen seen;
+        cache->onLoad = [&] {
+            for (const PeopleList::Section& s : fresh.sections())
+                for (const Person& p : s.people)
+                    seen.names.append(p.givenName());
+            seen.visible = fresh.visibleCount();
+            seen.matches = fresh.matchCount();
+            seen.inHome = fresh.count("a1");
+            seen.hidden = fresh.hiddenCount();
+            seen.headings = fresh.headings();
+        };
+        QCoro::waitFor(fresh.start());
+        cache->onLoad = nullptr;
+        if (c.shown) {
+            EXPECT_EQ(seen.names, QStringList{"Cy"});
+            EXPECT_EQ(seen.visible, 3);
+            EXPECT_EQ(seen.matches, 3);
+            EXPECT_EQ(seen.inHome, 2);
+            EXPECT_EQ(seen.hidden, 1);
+            EXPECT_EQ(seen.headings.size(), 3);
+        } else {
+            EXPECT_TRUE(seen.names.isEmpty());
+        }
+        // Then the whole list, counted from its people.
+        EXPECT_FALSE(fresh.showsFirstScreenOnly());
+        EXPECT_EQ(fresh.visibleCount(), 3);
+        EXPECT_EQ(fresh.people().size(), 4);
+        EXPECT_EQ(fresh.headings().size(), 3);
+    }
+}
+
+TEST_F(LoadTest, AHeadWhoseSnapshotDoesNotDecodeGivesWayToAFirstLaunch)
+{
+    SnapshotHead head;
+    head.order = "lastName";
+    head.rows = {rec("gone", "Zed", "Aardvark")};
+    head.accounts = book->accountList;
+    head.visible = 5000;
+    head.headings = {{"A", 5000}};
+    cache->head = head;
+    QStringList seen;
+    cache->onLoad = [&] {
+        for (const Person& p : list.people())
+            seen.append(p.givenName());
+    };
+    QCoro::waitFor(list.start());
+
+    EXPECT_EQ(seen, QStringList{"Zed"});
+    // Nothing of the head is left: the book is read as at a first launch.
+    EXPECT_EQ(book->calls.filter("readAll"), (QStringList{"readAll(names)", "readAll(details)"}));
+    EXPECT_EQ(names(), (QStringList{"Cy", "Ann", "Bob"}));
+    EXPECT_EQ(list.visibleCount(), 3);
+    EXPECT_EQ(list.matchCount(), 3);
+    EXPECT_EQ(list.headings().size(), 3);
+}
+
+TEST_F(LoadTest, TheOtherOrdersAreSortedOnceTheLaunchHasLoaded)
+{
+    cache->stored = AddressBookSnapshot{book->records, book->accountList, std::nullopt, std::nullopt};
+    book->hold("readAll(details)");
+    auto running = list.start();
+    ASSERT_EQ(book->waiting("readAll(details)"), 1);
+    // The snapshot's people are shown, sorted in the order shown only: no
+    // sort of the others has run, nor comes back.
+    tasks::utility().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{"Cy", "Ann", "Bob"}));
+    EXPECT_EQ(list.index().keys(), QList<PeopleList::SortOrder>{PeopleList::SortOrder::lastName});
+    // An order picked meanwhile is sorted at once.
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    EXPECT_EQ(list.sections().first().people.first().givenName(), "Ann");
+    EXPECT_FALSE(log.starting("index: ").size() > 0);
+
+    book->release("readAll(details)");
+    QCoro::waitFor(running);
+    ASSERT_TRUE(waitUntil([&] { return list.index().size() == 7; }));
+    for (PeopleList::SortOrder order : allSortOrders())
+        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order));
 }
 
 TEST_F(LoadTest, CallersDuringARefreshShareOneMoreRefresh)
