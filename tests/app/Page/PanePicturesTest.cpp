@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace sol::test {
 namespace {
@@ -116,27 +117,32 @@ private:
 };
 
 // Keeps every worker of a pool busy while it lives, so work queued on the
-// pool meanwhile starts only once it is gone.
+// pool meanwhile starts only once it is gone. The workers share the gates:
+// a worker the machine wakes only after the holder is gone still finds them.
 class HeldPool
 {
 public:
     explicit HeldPool(QThreadPool& pool) : m_workers(pool.maxThreadCount())
     {
         for (int i = 0; i < m_workers; ++i)
-            pool.start([this] {
-                m_started.release();
-                m_release.acquire();
+            pool.start([gates = m_gates] {
+                gates->started.release();
+                gates->release.acquire();
             });
-        m_started.acquire(m_workers);
+        m_gates->started.acquire(m_workers);
     }
-    ~HeldPool() { m_release.release(m_workers); }
+    ~HeldPool() { m_gates->release.release(m_workers); }
     HeldPool(const HeldPool&) = delete;
     HeldPool& operator=(const HeldPool&) = delete;
 
 private:
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore release;
+    };
     int m_workers;
-    QSemaphore m_started;
-    QSemaphore m_release;
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
 };
 
 class PanePicturesTest : public AppFixture

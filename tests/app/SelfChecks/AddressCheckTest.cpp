@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <memory>
 
 namespace sol::test {
 namespace {
@@ -79,13 +80,14 @@ TEST_F(AddressCheckTest, AZipArrivingAfterTheVerdictIsDropped)
     // Every worker of the lookup's pool is held until the verdict, so the
     // lookup cannot answer before it, however the machine schedules them; the
     // pauses end at once and the check gives up.
+    // The workers share the gate, so one woken late still finds it.
     QThreadPool& pool = tasks::userInitiated();
     const int workers = pool.maxThreadCount();
-    QSemaphore gate;
+    const auto gate = std::make_shared<QSemaphore>();
     for (int i = 0; i < workers; ++i)
-        pool.start([&gate] { gate.acquire(); });
+        pool.start([gate] { gate->acquire(); });
     {
-        const auto open = qScopeGuard([&] { gate.release(workers); });
+        const auto open = qScopeGuard([&] { gate->release(workers); });
         tasks::waitFor(runAddressTest());
     }
     EXPECT_EQ(pauses.size(), 40);
