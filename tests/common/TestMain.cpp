@@ -1,6 +1,7 @@
 // Runs every GoogleTest case inside a Qt application object, so tests can use
 // event loops, timers, QCoro's waitFor and offscreen widgets.
-#include <QGuiApplication>
+#include "tests/common/TestMain.h"
+
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +20,6 @@ int main(int argc, char** argv)
     }
     qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QGuiApplication> app = sol::test::makeTestApplication(argc, argv);
     return RUN_ALL_TESTS();
 }
