@@ -22,6 +22,7 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,16 +47,6 @@
 using namespace sol;
 
 namespace {
-
-bool generate(const QString& root, int n)
-{
-    // SOL_SHARED_DIR in the environment names another shared folder.
-    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
-    QProcess p;
-    p.start(QStringLiteral("python3"), {shared + QStringLiteral("/tools/gen_vdir.py"), root,
-                                        QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
-}
 
 // A person with every section filled and long values.
 void writeManyFields(const QString& root)
@@ -105,7 +96,7 @@ int bench(int n)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!generate(root, n)) {
+    if (!sol::benchtools::generateBook(root, n)) {
         std::fprintf(stderr, "bench_editor: could not generate %d people\n", n);
         return 1;
     }
@@ -208,7 +199,7 @@ int grab(const QString& folder, int count)
     QDir().mkpath(folder);
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!generate(root, count)) {
+    if (!sol::benchtools::generateBook(root, count)) {
         std::fprintf(stderr, "bench_editor: the generator failed\n");
         return 1;
     }

@@ -14,6 +14,7 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,32 +31,6 @@
 using namespace sol;
 
 namespace {
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The generator beside the source tree, whether it is a checkout or a worktree one level down.
-QString generator()
-{
-    for (const char* relative : {"/tools/gen_vdir.py", "/../../shared/tools/gen_vdir.py"}) {
-        const QString path = QDir::cleanPath(QStringLiteral(SOL_SHARED_DIR) + QLatin1String(relative));
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
-}
-
-bool generate(const QString& root, int n)
-{
-    const QString tool = generator();
-    if (tool.isEmpty())
-        return false;
-    QProcess p;
-    p.start(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
-}
 
 // Marks `pairs` cards of the first account with a nickname naming their pair
 // and writes a duplicate of each (a new UID and one more phone number): in
@@ -97,43 +72,6 @@ bool addDuplicates(const QString& root, int pairs)
     return true;
 }
 
-// The longest interval between two ticks of a timer on the GUI thread.
-class BusyProbe
-{
-public:
-    BusyProbe()
-    {
-        m_timer.setInterval(1);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const double now = ms(m_clock);
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +91,7 @@ int main(int argc, char** argv)
     const int pairs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100;
 
     std::printf("merging %d pairs of duplicates among %d people in 2 accounts\n", pairs, people);
-    if (!generate(root, people) || !addDuplicates(root, pairs)) {
+    if (!benchtools::generateBook(root, people) || !addDuplicates(root, pairs)) {
         std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
         return 1;
     }
@@ -174,7 +112,7 @@ int main(int argc, char** argv)
         if (p.nickname().startsWith(QStringLiteral("pair-")))
             byPair[p.nickname()].append(p.id());
 
-    BusyProbe probe;
+    benchtools::BlockProbe probe;
     std::vector<double> same;
     std::vector<double> across;
     double longestGap = 0;
@@ -190,11 +128,11 @@ int main(int argc, char** argv)
             tasks::waitFor(list.merge(ids, ids.first()));
         } catch (const std::exception& e) {
             std::printf("  pair %d failed: %s\n", i, e.what());
-            probe.stop();
+            probe.stopWorstMs();
             continue;
         }
-        (i % 2 == 0 ? same : across).push_back(ms(t));
-        longestGap = std::max(longestGap, probe.stop());
+        (i % 2 == 0 ? same : across).push_back(benchtools::ms(t));
+        longestGap = std::max(longestGap, probe.stopWorstMs());
         ++merged;
     }
 
@@ -208,8 +146,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         tasks::waitFor(list.refetch(ids));
-        refetches.push_back(ms(t));
-        longestRefetchGap = std::max(longestRefetchGap, probe.stop());
+        refetches.push_back(benchtools::ms(t));
+        longestRefetchGap = std::max(longestRefetchGap, probe.stopWorstMs());
     }
 
     const auto report = [](const char* what, std::vector<double> times) {

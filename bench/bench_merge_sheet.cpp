@@ -21,6 +21,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -39,47 +40,6 @@ using namespace sol;
 
 namespace {
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-class BusyProbe
-{
-public:
-    BusyProbe()
-    {
-        m_timer.setInterval(1);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const double now = ms(m_clock);
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
-};
-
 QList<Person> syntheticPeople(int count)
 {
     static const QStringList given{"Anna", "Bo", "Cleo", "David", "Eva", "Filip", "Greta", "Hugo", "Ida", "Jonas"};
@@ -97,16 +57,6 @@ QList<Person> syntheticPeople(int count)
                           .detailed = true});
     }
     return people;
-}
-
-QString generator()
-{
-    for (const char* relative : {"/tools/gen_vdir.py", "/../../shared/tools/gen_vdir.py"}) {
-        const QString path = QDir::cleanPath(QStringLiteral(SOL_SHARED_DIR) + QLatin1String(relative));
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
 }
 
 QByteArray picture(QColor colour)
@@ -131,18 +81,6 @@ void writeCard(const QString& path, const QStringList& lines)
     f.write("END:VCARD\r\n");
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void line(const char* what, double time, double busy, double goal)
 {
     std::printf("  %-52s %8.1f ms (goal < %.0f)   GUI busy at most %6.1f ms (goal < 50)\n", what, time, goal, busy);
@@ -163,7 +101,7 @@ int main(int argc, char** argv)
         qputenv("QT_LOGGING_RULES", "com.tirnakel.solcontacts.*=false");
     QApplication app(argc, argv);
     const int people = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    BusyProbe probe;
+    benchtools::BlockProbe probe;
 
     std::printf("grouping duplicates off the GUI thread, as the finder does\n");
     for (const int n : {10000, 100000}) {
@@ -173,17 +111,14 @@ int main(int argc, char** argv)
         t.start();
         const QList<DuplicateGroup> groups =
             tasks::waitFor(tasks::run(tasks::userInitiated(), [list] { return Duplicates::groups(list); }));
-        const double time = ms(t);
-        const double busy = probe.stop();
+        const double time = benchtools::ms(t);
+        const double busy = probe.stopWorstMs();
         char what[96];
         std::snprintf(what, sizeof what, "%d people, %lld groups", n, qlonglong(groups.size()));
         line(what, time, busy, n > 10000 ? 5000 : 500);
     }
 
-    const QString tool = generator();
-    QProcess gen;
-    gen.start(QStringLiteral("python3"), {tool, root, QString::number(people), QStringLiteral("--accounts"), QStringLiteral("2")});
-    if (tool.isEmpty() || !gen.waitForFinished(600000) || gen.exitCode() != 0) {
+    if (!benchtools::generateBook(root, people)) {
         std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
         return 1;
     }
@@ -229,10 +164,10 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         finder.show();
-        waitUntil([&finder] { return !finder.loading(); }, 60000);
+        benchtools::waitUntil([&finder] { return !finder.loading(); }, 60000);
         QCoreApplication::processEvents();
-        const double time = ms(t);
-        const double busy = probe.stop();
+        const double time = benchtools::ms(t);
+        const double busy = probe.stopWorstMs();
         char what[96];
         std::snprintf(what, sizeof what, "finder: search to %d rows", finder.rowCount());
         line(what, time, busy, 500);
@@ -253,16 +188,16 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     MergeSheet::present(model, nullptr);
-    waitUntil([model] { return !model->loading() && model->note(); }, 60000);
+    benchtools::waitUntil([model] { return !model->loading() && model->note(); }, 60000);
     QCoreApplication::processEvents();
-    line("merge sheet: shown and loaded, group of three", ms(t), probe.stop(), 200);
+    line("merge sheet: shown and loaded, group of three", benchtools::ms(t), probe.stopWorstMs(), 200);
 
     probe.start();
     t.restart();
     model->merge();
-    waitUntil([model] { return !model->working(); }, 60000);
-    const double time = ms(t);
-    const double busy = probe.stop();
+    benchtools::waitUntil([model] { return !model->working(); }, 60000);
+    const double time = benchtools::ms(t);
+    const double busy = probe.stopWorstMs();
     line("merge of three cards with their sidecar folders", time, busy, 200);
     if (model->errorMessage())
         std::printf("  the merge failed: %s\n", qPrintable(*model->errorMessage()));

@@ -19,6 +19,7 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,15 +43,6 @@
 using namespace sol;
 
 namespace {
-
-bool generate(const QString& root, int n)
-{
-    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
-    QProcess p;
-    p.start(QStringLiteral("python3"), {shared + QStringLiteral("/tools/gen_vdir.py"), root,
-                                        QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
-}
 
 void pump(int ms)
 {
@@ -98,7 +90,7 @@ int figures(int n)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!generate(root, n)) {
+    if (!benchtools::generateBook(root, n)) {
         std::fprintf(stderr, "bench_page_edit: could not generate %d people\n", n);
         return 1;
     }

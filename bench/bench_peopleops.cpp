@@ -11,6 +11,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,12 +109,7 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? QByteArray(argv[2]).toInt() : 500;
 
     const QString root = home.filePath(QStringLiteral("contacts"));
-    // The shared folder beside the checkout, or where SOL_SHARED_DIR says (a worktree elsewhere).
-    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
-    const QString tool = shared + QStringLiteral("/tools/gen_vdir.py");
-    if (QProcess::execute(QStringLiteral("python3"),
-                          {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")})
-        != 0) {
+    if (!benchtools::generateBook(root, n)) {
         std::fprintf(stderr, "could not generate the store\n");
         return 1;
     }

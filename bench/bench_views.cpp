@@ -32,6 +32,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -67,18 +68,6 @@ qint64 residentKiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
-}
-
-bool generate(const QString& root, int count)
-{
-    // SOL_SHARED_DIR in the environment names another shared folder.
-    const QString gen = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR)) +
-                        QStringLiteral("/tools/gen_vdir.py");
-    QProcess python;
-    python.setStandardOutputFile(QProcess::nullDevice());
-    python.start(QStringLiteral("python3"), {gen, root, QString::number(count), QStringLiteral("--accounts"),
-                                             QStringLiteral("2")});
-    return python.waitForFinished(-1) && python.exitCode() == 0;
 }
 
 // Counts paints of a widget.
@@ -133,7 +122,7 @@ void bench(int count)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!generate(root, count)) {
+    if (!sol::benchtools::generateBook(root, count)) {
         std::printf("%d: the generator failed\n", count);
         return;
     }
@@ -249,7 +238,7 @@ int grab(const QString& folder, int count)
     QDir().mkpath(folder);
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!generate(root, count)) {
+    if (!sol::benchtools::generateBook(root, count)) {
         std::fprintf(stderr, "bench_views: the generator failed\n");
         return 1;
     }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 using namespace sol;
 
@@ -75,8 +76,7 @@ int main(int argc, char** argv)
     const int runs = 25;
 
     const QString root = home.filePath(QStringLiteral("contacts"));
-    const QString tool = QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py");
-    if (QProcess::execute(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")}) != 0) {
+    if (!benchtools::generateBook(root, n)) {
         std::fprintf(stderr, "could not generate the store\n");
         return 1;
     }

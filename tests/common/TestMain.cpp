@@ -1,6 +1,8 @@
 // Runs every GoogleTest case inside a Qt application object, so tests can use
 // event loops, timers, QCoro's waitFor and offscreen widgets.
-#include <QGuiApplication>
+#include "tests/common/TestMain.h"
+
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +21,11 @@ int main(int argc, char** argv)
     }
     qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
-    QGuiApplication app(argc, argv);
+    // Test mode keeps settings in one folder under the home that every test
+    // process shares; tests run side by side would take each other's choices
+    // (a hidden headings column, a sort order) as their own.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("XDG_CONFIG_HOME")));
+    const std::unique_ptr<QGuiApplication> app = sol::test::makeTestApplication(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Shell/Avatar.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,13 +11,7 @@ namespace {
 
 QByteArray jpeg(const QColor& color)
 {
-    QImage image(200, 120, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return test::solidPicture({200, 120}, color);
 }
 
 TEST(HeadPhotoTest, AChangedPictureIsCroppedAgainNotTakenFromTheCache)

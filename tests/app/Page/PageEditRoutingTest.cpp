@@ -9,7 +9,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailActions.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/Page/OneCardPaneFixture.h"
 #include "tests/app/Page/WorkDone.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
@@ -26,29 +26,18 @@
 namespace sol::test {
 namespace {
 
-class PageEditRoutingTest : public AppFixture
+class PageEditRoutingTest : public OneCardPaneFixture
 {
 protected:
     PageEditRoutingTest()
     {
-        writeFile("home/qi.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
-                                 "TEL;TYPE=CELL:555 0101\r\nTEL;TYPE=WORK:555 0102\r\n"
-                                 "EMAIL;TYPE=HOME:qi@example.org\r\n"
-                                 "ADR;TYPE=HOME:;;1 Elm St;Accord;NY;12404;USA\r\n"
-                                 "BDAY:1980-05-04\r\nEND:VCARD\r\n");
-        tasks::waitFor(list().load());
-        id = idOf("Qi Quill");
-        pane = std::make_unique<PersonPane>(list(), actions);
-        pane->resize(520, 900);
-        pane->showPerson(*list().person(id));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, 5000));
-    }
-
-    ~PageEditRoutingTest() override
-    {
-        if (QuickEditView* v = QuickEditView::current())
-            v->close();
-        QTest::qWait(1);
+        showCard("home/qi.vcf",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
+                 "TEL;TYPE=CELL:555 0101\r\nTEL;TYPE=WORK:555 0102\r\n"
+                 "EMAIL;TYPE=HOME:qi@example.org\r\n"
+                 "ADR;TYPE=HOME:;;1 Elm St;Accord;NY;12404;USA\r\n"
+                 "BDAY:1980-05-04\r\nEND:VCARD\r\n",
+                 "Qi Quill", {520, 900});
     }
 
     ContactDraft draft() { return *tasks::waitFor(list().draft(id)); }
@@ -70,10 +59,6 @@ protected:
                 return p;
         return nullptr;
     }
-
-    DetailActions actions;
-    std::unique_ptr<PersonPane> pane;
-    QString id;
 };
 
 TEST_F(PageEditRoutingTest, AnInlineChangeKeepsTheEntryAndTwoInARowBothReachTheCard)

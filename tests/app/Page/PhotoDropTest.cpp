@@ -7,8 +7,8 @@
 #include "SolContactsKit/Tasks.h"
 #include "tests/app/Page/LocalHttpServer.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -21,13 +21,7 @@ namespace {
 
 QByteArray png(int w, int h, QColor color = Qt::darkCyan)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return solidPicture({w, h}, color, "png");
 }
 
 PhotoDrop::Item fileItem(const QString& path)

@@ -4,9 +4,9 @@
 #include "SolContacts/Page/PhotosSection.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Page/WorkDone.h"
+#include "tests/common/Pictures.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -33,13 +33,7 @@ bool eventually(F condition, int ms = 5000)
 
 QByteArray jpeg(QColor color, int side = 64)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return solidPicture({side, side}, color);
 }
 
 class PhotosSectionTest : public AppFixture

@@ -6,7 +6,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailActions.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/Page/OneCardPaneFixture.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,27 +21,16 @@
 namespace sol::test {
 namespace {
 
-class QuickEditPopoverTest : public AppFixture
+class QuickEditPopoverTest : public OneCardPaneFixture
 {
 protected:
     QuickEditPopoverTest()
     {
-        writeFile("home/qi.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
-                                 "TEL;TYPE=CELL:555 0101\r\n"
-                                 "ADR;TYPE=HOME:;;1 Elm St;Accord;NY;12404;USA\r\nEND:VCARD\r\n");
-        tasks::waitFor(list().load());
-        id = idOf("Qi Quill");
-        pane = std::make_unique<PersonPane>(list(), actions);
-        pane->resize(520, 420);
-        pane->showPerson(*list().person(id));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, 5000));
-    }
-
-    ~QuickEditPopoverTest() override
-    {
-        if (QuickEditView* v = QuickEditView::current())
-            v->close();
-        QTest::qWait(1);
+        showCard("home/qi.vcf",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
+                 "TEL;TYPE=CELL:555 0101\r\n"
+                 "ADR;TYPE=HOME:;;1 Elm St;Accord;NY;12404;USA\r\nEND:VCARD\r\n",
+                 "Qi Quill", {520, 420});
     }
 
     // Shows the pane so that the address row's top lands at the given height
@@ -84,10 +73,6 @@ protected:
     }
 
     static QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-    DetailActions actions;
-    std::unique_ptr<PersonPane> pane;
-    QString id;
 };
 
 TEST_F(QuickEditPopoverTest, TheAddressPopoverSitsBesideItsRowAndOnTheScreen)

@@ -10,8 +10,8 @@
 #include "SolContacts/Shell/RowThumbnails.h"
 #include "SolContacts/Shell/Sidebar.h"
 #include "SolContacts/Shell/SidebarModel.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -529,13 +529,7 @@ TEST_F(PeopleTableTest, RowPictureFollowsANewPhoto)
     ASSERT_TRUE(waitFor([&] { return !pictures.loading().contains(ann); }));
     EXPECT_TRUE(pictures.image(ann).isNull()) << "no picture on the card";
 
-    QImage red(64, 64, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "JPEG");
-    tasks::waitFor(list().setContactPhoto(jpeg, ann));
+    tasks::waitFor(list().setContactPhoto(solidPicture({64, 64}, Qt::red), ann));
     // The row asks again when painted; the new picture comes, not the old "none".
     ASSERT_TRUE(waitFor([&] { return !pictures.image(ann).isNull(); }));
     EXPECT_LE(pictures.image(ann).width(), RowThumbnails::side);

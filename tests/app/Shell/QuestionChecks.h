@@ -2,7 +2,8 @@
 // What every question the app asks must look like once it is on screen: our
 // own symbol instead of the stock one, and texts whose paragraphs fit on one
 // or two lines each. Returns the button that has the box's keyboard focus,
-// which Return presses.
+// which Return presses; pressReturnOnCancel checks that it is Cancel and
+// presses Return there, as a user who just hits the key.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -31,6 +32,14 @@ inline QAbstractButton* checkQuestionOnScreen(QMessageBox* box)
         }
     }
     return qobject_cast<QAbstractButton*>(box->focusWidget());
+}
+
+inline void pressReturnOnCancel(QMessageBox* box)
+{
+    QAbstractButton* focused = checkQuestionOnScreen(box);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, box->button(QMessageBox::Cancel));
+    QTest::keyClick(focused, Qt::Key_Return);
 }
 
 } // namespace sol::test

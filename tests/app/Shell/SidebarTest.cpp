@@ -231,10 +231,7 @@ TEST_F(SidebarTest, ReturnInTheMoveQuestionMovesNobody)
     ASSERT_TRUE(drop(accountID("Work"), payload({idOf("Ann Abbot"), idOf("Bea Brook")})));
     QMessageBox* question = sidebar.moveQuestion();
     ASSERT_NE(question, nullptr);
-    QAbstractButton* focused = checkQuestionOnScreen(question);
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused, question->button(QMessageBox::Cancel));
-    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressReturnOnCancel(question));
     ASSERT_TRUE(waitFor([&] { return sidebar.moveQuestion() == nullptr; }));
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(list().trashItems().isEmpty());

@@ -103,10 +103,7 @@ TEST_F(TrashScreenTest, ReturnInTheEmptyQuestionKeepsTheTrash)
     QTest::mouseClick(screen.emptyButton(), Qt::LeftButton);
     QMessageBox* box = screen.emptyQuestion();
     ASSERT_NE(box, nullptr);
-    QAbstractButton* focused = checkQuestionOnScreen(box);
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused, box->button(QMessageBox::Cancel));
-    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressReturnOnCancel(box));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.emptyQuestion() == nullptr; }));
     EXPECT_FALSE(screen.working());
     EXPECT_EQ(list().trashItems().size(), 2) << "Return leaves the Trash as it was";

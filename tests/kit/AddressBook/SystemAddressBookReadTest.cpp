@@ -2,6 +2,7 @@
 // history and the store notices, on a real store in a temporary folder.
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 #include "SolContactsKit/SolLog.h"
+#include "tests/common/Wait.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -47,10 +48,7 @@ struct NoticeCounter
     // Runs the event loop until `n` notices came or the time is up.
     bool waitFor(int n, int ms = 5000)
     {
-        const QDeadlineTimer deadline(ms);
-        while (count < n && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return count >= n;
+        return test::waitUntil([&] { return count >= n; }, ms);
     }
     int count = 0;
 };

@@ -3,12 +3,11 @@
 #include "tests/common/DrawnFace.h"
 #include "tests/common/TempDir.h"
 #include "tests/kit/Sidecar/SidecarTesting.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -25,20 +24,9 @@ namespace {
 
 const QString ID = QStringLiteral("ABCD1234");
 
-QByteArray encode(const QImage& img, const char* format)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(img);
-    return out;
-}
-
 QByteArray picture(QColor colour, const char* format = "jpeg", QSize size = {64, 48})
 {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    return encode(img, format);
+    return test::solidPicture(size, colour, format);
 }
 
 FileError::Code codeOf(const std::function<void()>& f)
@@ -488,7 +476,7 @@ TEST_F(ContactPhotosTest, PosterWithFocusAndRecord)
 TEST_F(ContactPhotosTest, PosterFocusFromTheRealDetector)
 {
     ContactPhotos real(root);
-    const QByteArray data = encode(test::drawnFace({1200, 900}, {300, 200, 300, 360}), "png");
+    const QByteArray data = test::encoded(test::drawnFace({1200, 900}, {300, 200, 300, 360}), "png");
     const Poster p = await(real.setPoster(data, ID, "Ann", "import"));
     EXPECT_NEAR(p.focus.x(), 450.0 / 1200, 0.04);
     EXPECT_NEAR(p.focus.y(), 398.0 / 900, 0.04);

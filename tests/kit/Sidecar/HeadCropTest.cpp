@@ -1,23 +1,13 @@
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "tests/common/DrawnFace.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <gtest/gtest.h>
 
 using namespace sol;
 using faces::FixedFaceDetector;
 
 namespace {
-
-QByteArray encode(const QImage& img, const char* format = "png")
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(img);
-    return out;
-}
 
 // Red grows to the right and green downward, so a pixel's colour tells where
 // in the picture it came from.
@@ -63,7 +53,7 @@ TEST(HeadCrop, CropSquareAroundTheFace)
 TEST(HeadCrop, CropsTheScaledCopyAroundTheLargestFace)
 {
     // 3200 × 2400 scaled to 1600 × 1200 before anything is measured.
-    const QByteArray data = encode(coordinatePicture(3200, 2400), "bmp");
+    const QByteArray data = test::encoded(coordinatePicture(3200, 2400), "bmp");
     const FixedFaceDetector detector({box(100, 100, 50, 60), box(750, 340, 100, 120), box(0, 0, 20, 20)});
     const auto crop = HeadCrop::crop(data, 1600, detector);
     ASSERT_TRUE(crop);
@@ -91,7 +81,7 @@ TEST(HeadCrop, LargestFaceWinsAndTheFirstOfEqualOnes)
 
 TEST(HeadCrop, FocusIsTheFaceCentreFromTheTopLeft)
 {
-    const QByteArray data = encode(coordinatePicture(600, 600));
+    const QByteArray data = test::encoded(coordinatePicture(600, 600), "png");
     // Centre halfway across and one sixth of the height below the top.
     const FixedFaceDetector detector({QRectF(0.4, 5.0 / 6 - 0.1, 0.2, 0.2)});
     const auto focus = HeadCrop::focus(data, detector);
@@ -107,7 +97,7 @@ TEST(HeadCrop, FindsADrawnFaceWithTheCascade)
 {
     const QSize size(1600, 1200);
     const QRectF face(900, 250, 320, 380);
-    const QByteArray data = encode(test::drawnFace(size, face));
+    const QByteArray data = test::encoded(test::drawnFace(size, face), "png");
 
     const auto focus = HeadCrop::focus(data);
     ASSERT_TRUE(focus);

@@ -1,9 +1,8 @@
 #include "Platform/Pictures/Pictures.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Pictures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -22,15 +21,6 @@ QImage halves(int w, int h, QImage::Format format = QImage::Format_RGB32)
     return img;
 }
 
-QByteArray encode(const QImage& img, const char* format)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(img);
-    return out;
-}
-
 // A JPEG with an EXIF block whose orientation tag says how to turn it.
 QByteArray jpegWithOrientation(const QImage& img, quint16 orientation)
 {
@@ -47,7 +37,7 @@ QByteArray jpegWithOrientation(const QImage& img, quint16 orientation)
     segment += char(len >> 8);
     segment += char(len & 0xFF);
     segment += exif;
-    QByteArray jpeg = encode(img, "jpeg");
+    QByteArray jpeg = test::encoded(img, "jpeg");
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
@@ -60,7 +50,7 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
 // A small JPEG whose frame header claims an enormous size.
 QByteArray jpegClaiming(quint16 w, quint16 h)
 {
-    QByteArray jpeg = encode(halves(16, 16), "jpeg");
+    QByteArray jpeg = test::encoded(halves(16, 16), "jpeg");
     const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
     if (sof < 0)
         return {};
@@ -82,8 +72,8 @@ TEST(Pictures, FormatsAreToldByContent)
     const QImage img = halves(40, 20);
     struct Case { QByteArray data; QByteArray format; };
     const Case cases[] = {
-        {encode(img, "jpeg"), "jpeg"},
-        {encode(img, "png"), "png"},
+        {test::encoded(img, "jpeg"), "jpeg"},
+        {test::encoded(img, "png"), "png"},
         {heicFixture(), "heic"},
         {QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"), ""},
         {QByteArray(), ""},
@@ -94,8 +84,8 @@ TEST(Pictures, FormatsAreToldByContent)
 
 TEST(Pictures, ReadsScaleDownButNeverUp)
 {
-    const QByteArray png = encode(halves(400, 300), "png");
-    const QByteArray jpeg = encode(halves(400, 300), "jpeg");
+    const QByteArray png = test::encoded(halves(400, 300), "png");
+    const QByteArray jpeg = test::encoded(halves(400, 300), "jpeg");
     struct Case { QByteArray data; int maxPixel; QSize expected; };
     const Case cases[] = {
         {png, 100, {100, 75}},  {png, 0, {400, 300}},   {png, 1000, {400, 300}},
@@ -155,9 +145,9 @@ TEST(Pictures, OversizedAndDamagedPicturesAreRefused)
     EXPECT_FALSE(pictures::read(huge));
     EXPECT_FALSE(pictures::read(huge, 100));
 
-    const QByteArray jpeg = encode(halves(200, 100), "jpeg");
+    const QByteArray jpeg = test::encoded(halves(200, 100), "jpeg");
     EXPECT_FALSE(pictures::read(jpeg.left(10)));
-    EXPECT_FALSE(pictures::read(encode(halves(200, 100), "png").left(60)));
+    EXPECT_FALSE(pictures::read(test::encoded(halves(200, 100), "png").left(60)));
     EXPECT_FALSE(pictures::read(QByteArray("not a picture at all")));
 
     test::TempDir dir;

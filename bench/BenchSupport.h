@@ -1,0 +1,105 @@
+#pragma once
+// What the benchmarks share: the book generator of the shared tools and a
+// book made with it, milliseconds of a clock, a wait on the event loop, and
+// the probe of the longest time the GUI thread stays busy.
+//
+// The shared folder is where $SOL_SHARED_DIR says, else the one beside the
+// source tree (a checkout, or a worktree one level further down).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+namespace sol::benchtools {
+
+inline double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The generator's path; empty when it is nowhere to be found.
+inline QString bookGenerator()
+{
+    const QString fromEnvironment = qEnvironmentVariable("SOL_SHARED_DIR");
+    const QString built = QStringLiteral(SOL_SHARED_DIR);
+    for (const QString& shared : {fromEnvironment, built, built + QStringLiteral("/../../shared")}) {
+        if (shared.isEmpty())
+            continue;
+        const QString path = QDir::cleanPath(shared + QStringLiteral("/tools/gen_vdir.py"));
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// Writes a book of n people in two accounts below root; false when the
+// generator is missing or failed.
+inline bool generateBook(const QString& root, int n)
+{
+    const QString tool = bookGenerator();
+    if (tool.isEmpty())
+        return false;
+    QProcess python;
+    python.setStandardOutputFile(QProcess::nullDevice());
+    python.start(QStringLiteral("python3"),
+                 {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
+    return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// Runs the event loop until done() holds; false when the time ran out first.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The longest time the GUI thread stays busy: a timer that should fire every
+// millisecond notes the longest gap between two of its firings.
+class BlockProbe
+{
+public:
+    BlockProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopWorstMs()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+} // namespace sol::benchtools

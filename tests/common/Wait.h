@@ -1,0 +1,25 @@
+#pragma once
+// Waiting for a condition in tests that have no QtTest: runs the event loop
+// until the condition holds or the time is up, and says which. A test waits
+// for what it needs this way, never for a fixed time.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <functional>
+
+namespace sol::test {
+
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Work finishing on other threads gets the processor between looks.
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace sol::test
