@@ -7,8 +7,13 @@
 #include "SolContacts/Shell/StartupProbe.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/SolLog.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -31,5 +36,18 @@ int main(int argc, char** argv)
     // Nobody waits any more for the work still under way: it stops at its
     // next check, so the exit does not wait for a whole read or sort.
     sol::requestStop();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build tears everything down, so that its leak check sees
+    // what the objects free.
     return code;
+#else
+    // Once the work under way has stopped or landed (a save either commits
+    // or leaves the previous file whole) and the log is written, nothing can
+    // be left half-done: the process ends without freeing one by one what
+    // the system frees at once, a large book's people and lookups.
+    sol::tasks::drainAll();
+    sol::AppLog::flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
 }

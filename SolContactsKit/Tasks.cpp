@@ -29,6 +29,17 @@ QueueRegistry& queues()
     return *registry;
 }
 
+void drainAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(drainAll);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
+
 // Work on one pool may wait for the parallel pool or queue work on another,
 // so all are drained together, until none has anything left.
 void drainAll()
@@ -46,17 +57,6 @@ void drainAll()
         pools.push_back(pool.get());
     drainPools(pools);
 }
-
-void drainAtExit()
-{
-    static const bool registered = [] {
-        qAddPostRoutine(drainAll);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-} // namespace
 
 QThreadPool& userInitiated()
 {

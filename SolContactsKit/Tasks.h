@@ -27,6 +27,10 @@ namespace sol::tasks {
 
 QThreadPool& userInitiated();
 QThreadPool& utility();
+// Waits until the two pools, the parallel pool and every serial queue alive
+// have nothing left to run, as the application object's end does; raises
+// the stop flag first.
+void drainAll();
 
 template<typename F>
 QCoro::Task<std::invoke_result_t<F&>> run(QThreadPool& pool, F work);

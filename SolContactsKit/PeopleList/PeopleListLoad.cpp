@@ -3,6 +3,7 @@
 // watcher that asks for a load after a quiet 500 ms.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/Parallel.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QCoreApplication>
@@ -175,8 +176,12 @@ QCoro::Task<void> PeopleList::refresh()
                 AddressBookSnapshot snapshot;
                 snapshot.accounts = names.accounts;
                 snapshot.people.reserve(names.people.size());
-                for (const Person& p : names.people)
+                for (const Person& p : names.people) {
+                    // Nobody takes the result once the app quits.
+                    if (stopRequested())
+                        break;
                     snapshot.people.append(p.with({.accountIDs = membership.value(p.id())}));
+                }
                 return snapshot;
             };
             AddressBookSnapshot named;
