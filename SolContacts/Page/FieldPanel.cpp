@@ -210,17 +210,17 @@ int FieldRow::heightFor(int width) const
         return 38;
     const bool link = m_row && m_row->type == PanelRow::Type::link;
     const int m = std::max(50, width - (link ? 116 : 96) - (m_open->isHidden() ? 0 : 70));
-    // Measured as heightOf() measures it: the stored value, whose shown form
-    // only adds marks of no width.
-    QString value = cardtext::valueOf(m_value);
-    if (value.isEmpty())
-        value = m_value->text();
-    const QRect box =
-        QFontMetrics(m_value->font()).boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, value);
+    // The text the label lays out: the shown form, whose marks have no
+    // width yet keep a last space from hanging past the line's end.
+    const QRect box = QFontMetrics(m_value->font())
+                          .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
     return std::max(20, box.height());
 }
 
-int FieldRow::heightOf(const PanelRow& row, int width) { return heightOf(row, width, Metrics()); }
+int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind)
+{
+    return heightOf(row, width, kind, Metrics());
+}
 
 FieldRow::Metrics::Metrics() : value(fonts::ofSize(13)), maxWidth(value.maxWidth()), lineHeight(value.height())
 {
@@ -247,7 +247,7 @@ int FieldRow::Metrics::widthBound(const QString& text) const
     return sum + sum / 8 + 4;
 }
 
-int FieldRow::heightOf(const PanelRow& row, int width, const Metrics& metrics)
+int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics)
 {
     if (row.type == PanelRow::Type::phone)
         return 38;
@@ -265,7 +265,11 @@ int FieldRow::heightOf(const PanelRow& row, int width, const Metrics& metrics)
         if ((bound >= 0 && bound < m) || fm.horizontalAdvance(text) < m)
             return std::max(20, metrics.lineHeight);
     }
-    return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, text).height());
+    // Laid out as the label lays it out: in its shown form, whose marks can
+    // take a line more than the bare text where a last space only just
+    // hangs past the line.
+    const QString shown = cardtext::shown(text, link ? cardtext::Kind::words : valueKind(kind));
+    return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
 }
 
 void FieldRow::resizeEvent(QResizeEvent*) { layoutChildren(); }
@@ -638,7 +642,7 @@ void FieldPanel::measure(int rowWidth) const
     const FieldRow::Metrics metrics;
     int y = 12;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, metrics);
+        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, m_kind, metrics);
         m_tops[i] = y;
         y += m_heights[i] + 8;
     }

@@ -41,8 +41,9 @@ public:
 
     // The height the row takes at a width, from the value's font metrics.
     int heightFor(int width) const;
-    // The height a row showing the entry takes at a width.
-    static int heightOf(const PanelRow& row, int width);
+    // The height a row showing the entry, configured with the kind, takes
+    // at a width.
+    static int heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind = std::nullopt);
     // The value font's measures, taken once for many entries.
     struct Metrics
     {
@@ -57,7 +58,7 @@ public:
     private:
         mutable std::array<int, 128> m_ascii;
     };
-    static int heightOf(const PanelRow& row, int width, const Metrics& metrics);
+    static int heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics);
 
     QLabel* labelView() const { return m_label; }
     QLabel* valueView() const { return m_value; }

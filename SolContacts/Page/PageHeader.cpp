@@ -9,7 +9,6 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QCache>
-#include <QCoroTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -212,14 +211,18 @@ void HeadPhotoView::set(const QString& id, const std::optional<QByteArray>& imag
 void HeadPhotoView::startCrop(QByteArray image, QString cacheKey, QString key)
 {
     // The view and the key it shows are checked after each wait: a newer
-    // person's photo, or the view's end, drops this crop.
+    // person's photo, or the view's end, drops this crop. The pause before
+    // it is a timer of the view's, so a view that goes during it leaves no
+    // crop waiting behind it.
+    QTimer::singleShot(90, this, [this, image = std::move(image), cacheKey = std::move(cacheKey), key = std::move(key)] {
+        if (m_key == key)
+            runCrop(image, cacheKey, key);
+    });
+}
+
+void HeadPhotoView::runCrop(QByteArray image, QString cacheKey, QString key)
+{
     [](QPointer<HeadPhotoView> self, QByteArray image, QString cacheKey, QString key) -> QCoro::Task<void> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(90);
-        co_await timer;
-        if (!self || self->m_key != key)
-            co_return;
         auto work = tasks::run(tasks::userInitiated(),
                                [image] { return HeadCrop::crop(image, HeadCrop::focusPixel); });
         std::optional<QImage> crop;

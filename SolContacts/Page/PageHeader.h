@@ -90,6 +90,7 @@ protected:
 
 private:
     void startCrop(QByteArray image, QString cacheKey, QString key);
+    void runCrop(QByteArray image, QString cacheKey, QString key);
 
     QString m_key;
     QString m_name;

@@ -14,7 +14,6 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -47,14 +46,6 @@ QWidget* archiveLabel()
     note->setFont(f);
     layout->addWidget(note);
     return box;
-}
-
-QCoro::Task<void> sleepMs(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
 }
 
 } // namespace
@@ -144,7 +135,7 @@ void PersonPane::showPerson(const Person& person)
         }
         m_actions.setHasPoster(false);
         loadCard(m_generation);
-        refreshSidecar(m_generation);
+        refreshSidecarSoon(m_generation);
     }
     applyPage();
 }
@@ -198,17 +189,25 @@ QCoro::Task<void> PersonPane::loadCard(quint64 generation)
     self->applyPage();
     // The sidecar is found through the card's anchor: load it once that is known.
     if (self->shownCard() && self->shownCard()->solID != solBefore)
-        self->refreshSidecar(generation);
+        self->refreshSidecarSoon(generation);
+}
+
+void PersonPane::refreshSidecarSoon(quint64 generation)
+{
+    // The pause lets a quick run through the list pass people by without
+    // reading their sidecar. It is a timer of the pane's, not a wait inside
+    // the load: a pane that goes during it leaves no load behind, waiting
+    // for a timer that went with it.
+    QTimer::singleShot(120, this, [this, generation] {
+        if (m_generation == generation)
+            refreshSidecar(generation);
+    });
 }
 
 QCoro::Task<void> PersonPane::refreshSidecar(quint64 generation)
 {
     QPointer<PersonPane> self(this);
-    auto wait = sleepMs(120);
-    co_await std::move(wait);
-    if (!self || self->m_generation != generation)
-        co_return;
-    auto load = self->loadSidecar(generation);
+    auto load = loadSidecar(generation);
     co_await std::move(load);
     if (!self || self->m_generation != generation)
         co_return;

@@ -106,6 +106,9 @@ signals:
 
 private:
     QCoro::Task<void> loadCard(quint64 generation);
+    // Loads the sidecar and the photo history a moment later, unless the
+    // pane has moved on by then.
+    void refreshSidecarSoon(quint64 generation);
     QCoro::Task<void> refreshSidecar(quint64 generation);
     QCoro::Task<void> loadSidecar(quint64 generation);
     void applyPage();

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QCoroTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,14 +35,6 @@ QString describeError(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("Something went wrong.");
     }
-}
-
-QCoro::Task<void> sleepMs(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
 }
 
 } // namespace
@@ -145,22 +136,28 @@ void PhotosSection::configure(const Person& person, const std::optional<QString>
     const QString key = QStringLiteral("%1-%2-%3").arg(person.id(), solID.value_or(QString())).arg(reloadToken);
     if (key != m_key) {
         m_key = key;
-        load(++m_loadGeneration);
+        loadSoon(++m_loadGeneration);
     }
     refresh();
+}
+
+void PhotosSection::loadSoon(quint64 generation)
+{
+    // Another person's pictures never show, not even for the pause.
+    if (m_loadedFor != m_person->id())
+        setItems({});
+    // The pause is a timer of the section's, not a wait inside the load: a
+    // section that goes during it leaves no load behind.
+    QTimer::singleShot(120, this, [this, generation] {
+        if (m_loadGeneration == generation)
+            load(generation);
+    });
 }
 
 QCoro::Task<void> PhotosSection::load(quint64 generation)
 {
     QPointer<PhotosSection> self(this);
-    // Another person's pictures never show, not even for the pause.
-    if (m_loadedFor != m_person->id())
-        setItems({});
-    auto wait = sleepMs(120);
-    co_await std::move(wait);
-    if (!self || self->m_loadGeneration != generation)
-        co_return;
-    auto read = self->reload();
+    auto read = reload();
     co_await std::move(read);
     if (!self || self->m_loadGeneration != generation)
         co_return;

@@ -77,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lists the pictures a moment later, unless the section has moved on.
+    void loadSoon(quint64 generation);
     QCoro::Task<void> load(quint64 generation);
     void setItems(const QList<PhotoItem>& items);
     void refresh();

@@ -159,10 +159,15 @@ TEST(RowHeights, AreAsTallAsTheValueLaidOut)
         SCOPED_TRACE(c.name);
         const PanelRow row{PanelRow::Type::text, {QStringLiteral("home"), c.value, QStringLiteral("e1")}, {}, {}};
         FieldRow view;
+        // Shown, so the resize lays the value out at the row's width, not
+        // at the width a window has before it is first shown.
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
         view.configure(row, FieldKind::email);
-        const int height = FieldRow::heightOf(row, c.width);
+        const int height = FieldRow::heightOf(row, c.width, FieldKind::email);
         view.resize(c.width, height);
         QLabel* value = view.valueView();
+        ASSERT_EQ(value->width(), c.width - 96);
         EXPECT_GE(height, value->heightForWidth(value->width()));
         EXPECT_EQ(height, view.heightFor(c.width));
     }
