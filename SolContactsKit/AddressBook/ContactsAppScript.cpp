@@ -17,6 +17,10 @@ const QString ContactsAppScript::queueLabel = QStringLiteral("com.tirnakel.solco
 const QString ContactsAppScript::notAllowedMessage =
     QStringLiteral("Solmira Contacts isn't allowed to control the Contacts scripting peer.");
 const QString ContactsAppScript::didNotCompileMessage = QStringLiteral("the script didn't compile");
+const QString ContactsAppScript::uncarriedChangeMessage =
+    QStringLiteral("Couldn't save the change: this contact has a note, so it can only be changed through the Contacts "
+                   "scripting peer, which can't change dates or related names. Nothing was changed; change it in the "
+                   "Contacts scripting peer for now.");
 
 ContactsAppScript::Failure::Failure(QString message)
     : Error(prefix + message)
@@ -140,6 +144,18 @@ QString ContactsAppScript::updateBody(const Contact& c, Fields fields)
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+bool ContactsAppScript::updateCarries(const Contact& before, const Contact& after)
+{
+    const auto same = [&](ContactKey key, auto list) {
+        const bool held = before.isKeyAvailable(key), heldAfter = after.isKeyAvailable(key);
+        if (!held && !heldAfter)
+            return true;
+        return held && heldAfter && list(before) == list(after);
+    };
+    return same(ContactKey::dates, [](const Contact& c) { return c.dates(); })
+           && same(ContactKey::contactRelations, [](const Contact& c) { return c.contactRelations(); });
 }
 
 QString ContactsAppScript::script(const QString& body, const QStringList& ids)

@@ -15,7 +15,9 @@
 // from a contact without losing anything the contact holds: entries keep
 // their identifiers, addresses all their parts, the link group carries social
 // profiles and instant-message addresses in full, and a contact without a
-// birthday clears the card's.
+// birthday clears the card's. The peer knows no dates or related names, so
+// no body carries them: an edit that changes them can't go through it, and
+// updateCarries() says so before anything is written.
 #include "Platform/ContactStore/Contact.h"
 #include "Platform/ContactsApp/ContactsApp.h"
 #include "Platform/Error.h"
@@ -93,6 +95,7 @@ public:
     static const QString queueLabel;             // "com.tirnakel.solcontacts.contacts-script"
     static const QString notAllowedMessage;      // the refused automation permission
     static const QString didNotCompileMessage;   // "the script didn't compile"
+    static const QString uncarriedChangeMessage; // an edit the update body can't carry
 
     // Whether the scripting route may be used at all; true from start.
     static inline std::atomic<bool> isEnabled{true};
@@ -104,6 +107,9 @@ public:
     static QString labelText(const std::optional<QString>& label);
     // The contact must hold the keys of the chosen groups.
     static QString updateBody(const Contact& contact, Fields fields);
+    // Whether the update body of `all` written from `after` makes every change from `before`
+    // (the card as fetched) to `after`: false when a date or related name differs.
+    static bool updateCarries(const Contact& before, const Contact& after);
     static QString script(const QString& body, const QStringList& ids);
     static QString updateScript(const Contact& contact, Fields fields, const QStringList& ids);
     static QString noteLine(const QString& note);

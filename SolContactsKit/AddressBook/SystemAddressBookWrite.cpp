@@ -139,12 +139,14 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
     const bool isEdit = draft.id.has_value();
     const QString kind = isEdit ? QStringLiteral("edit") : QStringLiteral("new");
     Contact contact;
+    Contact fetched;
     if (isEdit) {
         try {
-            contact = store.unifiedContact(*draft.id, ContactKeys(ContactDraft::keysToFetch()));
+            fetched = store.unifiedContact(*draft.id, ContactKeys(ContactDraft::keysToFetch()));
         } catch (const std::exception&) {
             throw AddressBookError(AddressBookError::Code::notFound);
         }
+        contact = fetched;
         draft.apply(contact);
         request.updateContact(contact);
     } else {
@@ -155,8 +157,16 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
         SystemAddressBook::saveWithRetry(store, request);
     } catch (const std::exception& error) {
         if (SystemAddressBook::isNoteRefusal(error)) {
-            if (isEdit)
+            if (isEdit) {
+                // Writing the rest and dropping a relabelled date would report a change that
+                // never reached the card; the whole edit fails instead, with nothing written.
+                if (!ContactsAppScript::updateCarries(fetched, contact)) {
+                    const Error uncarried(ContactsAppScript::uncarriedChangeMessage);
+                    log().error(errorLine(kind, uncarried));
+                    throw uncarried;
+                }
                 return {SaveOutcome::Kind::viaContactsApp, *draft.id, ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::all())};
+            }
             const QString body = ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::names());
             Contact placeholder;
             draft.apply(placeholder);

@@ -145,6 +145,62 @@ TEST_P(Writes, SaveAnEditLosesNothing)
     EXPECT_EQ(StoreLog::has(QStringLiteral("saved contact (edit)")), !peer());
 }
 
+// The peer has no dates or related names: relabelling one of a noted card lands directly, and on
+// the peer's route fails whole, the card exactly as it was, rather than reporting a save that
+// dropped it. Social and messaging labels travel in the peer's script and land on both routes.
+TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
+{
+    const QString id = card(QStringLiteral("ann.vcf"),
+                            {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("item1.X-ABDATE:2001-06-01"),
+                             QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_"), QStringLiteral("item2.X-ABRELATEDNAMES:Cy Smith"),
+                             QStringLiteral("item2.X-ABLabel:_$!<Spouse>!$_"),
+                             QStringLiteral("X-SOCIALPROFILE;TYPE=tumblr;X-USER=ann:https://ann.tumblr.example"),
+                             QStringLiteral("IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:ann@jabber.example")});
+    const Contact card = read(id);
+    ASSERT_EQ(card.dates().size(), 1);
+    ASSERT_EQ(card.contactRelations().size(), 1);
+    ASSERT_EQ(card.socialProfiles().size(), 1);
+    ASSERT_EQ(card.instantMessageAddresses().size(), 1);
+
+    struct Row { const char* what; QString entry; QString label; bool peerCarries; };
+    const Row rows[] = {
+        {"date", card.dates()[0].identifier, QStringLiteral("ex-anniversary"), false},
+        {"related name", card.contactRelations()[0].identifier, QStringLiteral("ex-spouse"), false},
+        {"social profile", card.socialProfiles()[0].identifier, QStringLiteral("ex-other"), true},
+        {"messaging", card.instantMessageAddresses()[0].identifier, QStringLiteral("ex-home"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Contact before = read(id);
+        ContactDraft draft = wait(book.draft(id)).value();
+        ASSERT_TRUE(draft.otherLabels.contains(row.entry));
+        draft.otherLabels[row.entry] = row.label;
+        draft.givenName = QStringLiteral("Anna");
+        if (peer() && !row.peerCarries) {
+            try {
+                wait(book.save(draft));
+                ADD_FAILURE() << "the save reported success";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Couldn't save the change: "))) << e.message().toStdString();
+            }
+            EXPECT_EQ(read(id), before);
+            continue;
+        }
+        EXPECT_EQ(wait(book.save(draft)), id);
+        const Contact after = read(id);
+        EXPECT_EQ(after.givenName(), QStringLiteral("Anna"));
+        EXPECT_EQ(after.note(), QStringLiteral("kept note"));
+        QStringList labelled;
+        for (const auto& e : after.dates()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.contactRelations()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.socialProfiles()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.instantMessageAddresses()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        EXPECT_TRUE(labelled.contains(row.entry + QLatin1Char('=') + row.label)) << labelled.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(after.dates().value(0).value, before.dates().value(0).value);
+        EXPECT_EQ(after.contactRelations().value(0).value, before.contactRelations().value(0).value);
+    }
+}
+
 TEST_P(Writes, SaveNewCardsAndMissingCards)
 {
     writeFile(QStringLiteral("team/displayname"), "Team\n");

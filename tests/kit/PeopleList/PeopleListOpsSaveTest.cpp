@@ -236,6 +236,33 @@ TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
     EXPECT_TRUE(book->writes.isEmpty());
 }
 
+// With the store refusing changes to cards with a note, a mark goes through the scripting peer:
+// a social profile's lands there; a date's, which the peer can't write, fails and leaves the card
+// as it was instead of reporting a mark that never reached it.
+TEST_F(SaveTest, FormerMarksOnANotedCardLandOrFailWithTheCardUnchanged)
+{
+    const QString bob = addPerson("local", "Bob", "Vemi", std::nullopt,
+                                  {"item1.X-ABDATE:2001-06-01", "item1.X-ABLabel:_$!<Anniversary>!$_",
+                                   "X-SOCIALPROFILE;TYPE=tumblr;X-USER=bobv:https://bobv.tumblr.example",
+                                   "NOTE:kept note"});
+    load();
+    ContactStore(root).setRefusesNotedCardChanges(true);
+    const Contact card = read(bob);
+    ASSERT_EQ(card.dates().size(), 1);
+    ASSERT_EQ(card.socialProfiles().size(), 1);
+
+    run(list->setFormer(true, card.socialProfiles()[0].identifier, bob));
+    const Contact marked = read(bob);
+    EXPECT_EQ(marked.socialProfiles().value(0).label, std::optional<QString>("ex-other"));
+    EXPECT_EQ(marked.note(), "kept note");
+
+    const auto failure = failureOf<Error>(list->setFormer(true, card.dates()[0].identifier, bob));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->message().startsWith("Couldn't save the change: ")) << failure->message().toStdString();
+    EXPECT_EQ(read(bob), marked);
+    ContactStore(root).setRefusesNotedCardChanges(false);
+}
+
 TEST_F(SaveTest, AMissingCardIsReportedAsGone)
 {
     load();
