@@ -11,6 +11,7 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Reading the system's font configuration (tens of files, some through
+    // links) costs tens of milliseconds; a worker does it while this thread
+    // loads the resources and builds the window, which then finds the fonts
+    // ready or waits only for what is left.
+    sol::tasks::userInitiated().start([] { (void)QFontDatabase::families(); });
     QApplication::setOrganizationName(QStringLiteral("SolContacts"));
     QApplication::setOrganizationDomain(QStringLiteral("tirnakel.com"));
     QApplication::setApplicationName(QStringLiteral("SolContacts"));
