@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Reading the system's font configuration (tens of files, some through
-    // links) costs tens of milliseconds; a worker does it while this thread
-    // loads the resources and builds the window, which then finds the fonts
-    // ready or waits only for what is left.
-    sol::tasks::userInitiated().start([] { (void)QFontDatabase::families(); });
+    // links) and choosing the default font's fallbacks cost tens of
+    // milliseconds; a worker does both while this thread loads the resources
+    // and builds the window, which then finds them ready or waits only for
+    // what is left.
+    sol::tasks::userInitiated().start([] {
+        (void)QFontDatabase::families();
+        (void)QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Ag"));
+    });
     QApplication::setOrganizationName(QStringLiteral("SolContacts"));
     QApplication::setOrganizationDomain(QStringLiteral("tirnakel.com"));
     QApplication::setApplicationName(QStringLiteral("SolContacts"));
