@@ -11,6 +11,9 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImageReader>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,17 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Reading the system's font configuration (tens of files, some through
+    // links), choosing the default font's fallbacks and finding the image
+    // format plugins (a scan of the plugin folders, a link resolved per file)
+    // cost tens of milliseconds; a worker does them while this thread loads
+    // the resources and builds the window, which then finds them ready or
+    // waits only for what is left.
+    sol::tasks::userInitiated().start([] {
+        (void)QFontDatabase::families();
+        (void)QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Ag"));
+    });
+    sol::tasks::userInitiated().start([] { (void)QImageReader::supportedImageFormats(); });
     QApplication::setOrganizationName(QStringLiteral("SolContacts"));
     QApplication::setOrganizationDomain(QStringLiteral("tirnakel.com"));
     QApplication::setApplicationName(QStringLiteral("SolContacts"));
