@@ -3,6 +3,7 @@
 #include "Platform/FileRead.h"
 #include "Platform/Parallel.h"
 #include "Platform/Coding.h"
+#include "SolContactsKit/Model/PersonTextPool.h"
 
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
@@ -406,9 +407,9 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
     for (qsizetype at = 0; at < records->size(); at += run)
         runs.push_back(at);
     std::atomic<bool> failed{false};
-    const auto decodeOne = [&](const Range& r) -> std::optional<Person> {
+    const auto decodeOne = [&](const Range& r, PersonTextPool& pool) -> std::optional<Person> {
         const QByteArrayView record = all.sliced(r.start, r.end - r.start);
-        if (std::optional<Person> plain = Person::fromPlainJson(record))
+        if (std::optional<Person> plain = Person::fromPlainJson(record, &pool))
             return plain;
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(
@@ -416,19 +417,21 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return std::nullopt;
         try {
-            return Person::fromJson(doc.object());
+            return Person::fromJson(doc.object(), &pool);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
     QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), [&](qsizetype from) {
         const qsizetype to = std::min(from + run, records->size());
+        // One pool per run: the runs decode at the same time.
+        PersonTextPool pool;
         for (qsizetype i = from; i < to; ++i) {
             if (failed.load(std::memory_order_relaxed) || stopRequested()) {
                 failed = true;
                 return;
             }
-            std::optional<Person> person = decodeOne(records->at(i));
+            std::optional<Person> person = decodeOne(records->at(i), pool);
             if (!person) {
                 failed = true;
                 return;

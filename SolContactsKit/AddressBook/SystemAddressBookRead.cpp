@@ -5,14 +5,17 @@
 #include "Platform/Parallel.h"
 
 #include "SolContactsKit/AddressBook/SCChangeHistory.h"
+#include "SolContactsKit/Model/PersonTextPool.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QFileInfo>
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace sol {
 
@@ -251,7 +254,9 @@ qint64 SystemAddressBook::filledCount(const Contact& contact)
     return n;
 }
 
-Person SystemAddressBook::person(const Contact& contact, bool detailed, const QStringList& accountIDs)
+namespace {
+
+Person::Fields personFields(const Contact& contact, bool detailed, const QStringList& accountIDs)
 {
     Person::Fields f;
     f.id = contact.identifier();
@@ -278,11 +283,11 @@ Person SystemAddressBook::person(const Contact& contact, bool detailed, const QS
         for (const PostalAddressEntry& address : contact.postalAddresses()) {
             if (!address.value.postalCode.isEmpty())
                 f.postalCodes << address.value.postalCode;
-            const QString place = placeText(address.value);
+            const QString place = SystemAddressBook::placeText(address.value);
             if (!place.isEmpty())
                 f.places << place;
         }
-        f.filledCount = filledCount(contact);
+        f.filledCount = SystemAddressBook::filledCount(contact);
         if (anchor) {
             f.solID = anchor->id;
             f.hidden = anchor->hidden;
@@ -290,28 +295,46 @@ Person SystemAddressBook::person(const Contact& contact, bool detailed, const QS
             f.isPrimaryCard = anchor->primary;
         }
     }
-    return Person(f);
+    return f;
+}
+
+} // namespace
+
+Person SystemAddressBook::person(const Contact& contact, bool detailed, const QStringList& accountIDs)
+{
+    return Person(personFields(contact, detailed, accountIDs));
 }
 
 QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool detailed,
                                         const QHash<QString, QStringList>& membership)
 {
-    const auto one = [detailed, &membership](const Contact& contact) {
+    const auto one = [detailed, &membership](const Contact& contact, PersonTextPool& pool) {
         // Once the app is quitting nobody takes the result: the rest is skipped.
         if (stopRequested())
             return Person();
-        return person(contact, detailed, membership.value(contact.identifier()));
+        return Person(personFields(contact, detailed, membership.value(contact.identifier())), &pool);
     };
+    QList<Person> out(contacts.size());
+    Person* const into = out.data();
     // Building a Person folds its names and search text: worth spreading
-    // over the cores for a whole address book, not for a few cards.
-    if (contacts.size() < 256) {
-        QList<Person> out;
-        out.reserve(contacts.size());
-        for (const Contact& contact : contacts)
-            out.append(one(contact));
-        return out;
-    }
-    return QtConcurrent::blockingMapped<QList<Person>>(&parallelPool(), contacts, one);
+    // over the cores for a whole address book, not for a few cards. Each run
+    // shares texts through its own pool, as the runs build at the same time.
+    const qsizetype workers = contacts.size() < 256 ? 1 : std::max(1, parallelPool().maxThreadCount());
+    const qsizetype run = std::max<qsizetype>(256, (contacts.size() + 4 * workers - 1) / (4 * workers));
+    std::vector<qsizetype> runs;
+    for (qsizetype at = 0; at < contacts.size(); at += run)
+        runs.push_back(at);
+    const auto convertRun = [&](qsizetype from) {
+        PersonTextPool pool;
+        const qsizetype to = std::min(from + run, contacts.size());
+        for (qsizetype i = from; i < to; ++i)
+            into[i] = one(contacts.at(i), pool);
+    };
+    if (runs.size() < 2)
+        std::for_each(runs.begin(), runs.end(), convertRun);
+    else
+        QtConcurrent::blockingMap(&parallelPool(), runs.begin(), runs.end(), convertRun);
+    return out;
 }
 
 // --- full read ---------------------------------------------------------------------------

@@ -42,6 +42,18 @@ QString sectionLetterOf(const QString& key)
 
 } // namespace
 
+void PersonData::shareTexts(PersonTextPool& pool)
+{
+    // Names, companies and places repeat across a book; ids, numbers,
+    // addresses and the sort and search texts are nearly always one of a
+    // kind and are left alone.
+    for (QString* s : {&base.givenName, &base.middleName, &base.familyName, &base.nickname, &base.organization,
+                       &base.jobTitle, &base.department, &sectionLetter, &firstNameSectionLetter})
+        pool.share(*s);
+    for (QStringList* l : {&base.accountIDs, &base.postalCodes, &base.places, &areaCodes})
+        pool.share(*l);
+}
+
 void personDetail::derive(PersonData& d)
 {
     const Person::Fields& f = d.base;
@@ -106,11 +118,13 @@ namespace {
 
 using personDetail::derive;
 
-QSharedDataPointer<PersonData> build(const Person::Fields& fields)
+QSharedDataPointer<PersonData> build(const Person::Fields& fields, PersonTextPool* pool = nullptr)
 {
     QSharedDataPointer<PersonData> d(new PersonData);
     d->base = fields;
     derive(*d);
+    if (pool)
+        d->shareTexts(*pool);
     return d;
 }
 
@@ -189,7 +203,7 @@ Person::Person()
     m_match = d->matchBlock;
 }
 
-Person::Person(const Fields& fields) : d(build(fields)), m_match(d->matchBlock) {}
+Person::Person(const Fields& fields, PersonTextPool* pool) : d(build(fields, pool)), m_match(d->matchBlock) {}
 
 Person::Person(QString id, QString givenName, QString middleName, QString familyName, QString nickname,
                QString organization, QString jobTitle, QString department, QStringList phoneNumbers,

@@ -27,6 +27,7 @@ namespace sol {
 
 class SearchQuery;
 class PersonData;
+class PersonTextPool;
 
 // Overrides for Person::with(): an absent member keeps the current value.
 struct PersonChanges
@@ -76,7 +77,9 @@ public:
 
     // A person with every base field empty ("No Name").
     Person();
-    explicit Person(const Fields& fields);
+    // With a pool, the texts people tend to have in common are shared
+    // through it (PersonTextPool).
+    explicit Person(const Fields& fields, PersonTextPool* pool = nullptr);
     Person(QString id, QString givenName, QString middleName, QString familyName, QString nickname,
            QString organization, QString jobTitle, QString department, QStringList phoneNumbers,
            QStringList emailAddresses, QStringList accountIDs, bool hasImage, QStringList postalCodes,
@@ -145,7 +148,7 @@ public:
     QJsonObject toJson() const;
     // Throws DecodingError for a missing, null or mistyped key and for a
     // circle number outside 1 to 6.
-    static Person fromJson(const QJsonObject& object);
+    static Person fromJson(const QJsonObject& object, PersonTextPool* pool = nullptr);
 
     // The coded form as compact JSON appended to out: byte for byte what
     // QJsonDocument(toJson()).toJson(QJsonDocument::Compact) writes, without
@@ -158,7 +161,7 @@ public:
     // Returns nullopt for anything else, valid or not: parse those with
     // QJsonDocument and fromJson, which decide. A result equals what that way
     // gives for the same bytes.
-    static std::optional<Person> fromPlainJson(QByteArrayView json);
+    static std::optional<Person> fromPlainJson(QByteArrayView json, PersonTextPool* pool = nullptr);
 
     friend bool operator==(const Person& a, const Person& b);
     friend bool operator!=(const Person& a, const Person& b) { return !(a == b); }

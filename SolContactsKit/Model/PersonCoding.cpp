@@ -62,7 +62,7 @@ QJsonObject Person::toJson() const
     return o;
 }
 
-Person Person::fromJson(const QJsonObject& o)
+Person Person::fromJson(const QJsonObject& o, PersonTextPool* pool)
 {
     using namespace coding;
     QSharedDataPointer<PersonData> d(new PersonData);
@@ -102,6 +102,8 @@ Person Person::fromJson(const QJsonObject& o)
     d->areaCodes = requireStringList(o, QStringLiteral("areaCodes"));
     d->searchText = requireString(o, QStringLiteral("searchText"));
     d->phoneDigits = requireStringList(o, QStringLiteral("phoneDigits"));
+    if (pool)
+        d->shareTexts(*pool);
     d->buildMatchBlock();
     return Person(std::move(d));
 }
@@ -499,7 +501,7 @@ void Person::appendCompactJson(QByteArray& out) const
     out.truncate(w.end() - out.constData());
 }
 
-std::optional<Person> Person::fromPlainJson(QByteArrayView json)
+std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool* pool)
 {
     PlainReader r(json);
     if (!r.take('{'))
@@ -610,6 +612,8 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json)
     const quint32 all = (1u << unsigned(Key::count)) - 1;
     if (!r.atEnd() || (seen | optional) != all)
         return std::nullopt;
+    if (pool)
+        d->shareTexts(*pool);
     d->buildMatchBlock();
     return Person(std::move(d));
 }

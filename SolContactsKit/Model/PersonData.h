@@ -3,6 +3,7 @@
 // the value (Person.cpp), its search storage (PersonSearch.cpp) and its
 // snapshot coding (PersonCoding.cpp). Nothing else includes it.
 #include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Model/PersonTextPool.h"
 
 #include <QAtomicInteger>
 #include <QSharedData>
@@ -98,6 +99,8 @@ public:
 
     // Fills slab and matchBlock from searchText and phoneDigits.
     void buildMatchBlock();
+    // Swaps the texts people tend to have in common for the pool's equal ones.
+    void shareTexts(PersonTextPool& pool);
 };
 
 namespace personDetail {

@@ -1,9 +1,11 @@
 #include "SolContactsKit/Model/Person.h"
+#include "SolContactsKit/Model/PersonTextPool.h"
 
 #include "Platform/Coding.h"
 
 #include <QJsonDocument>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -334,4 +336,48 @@ TEST(Person, PlainJsonReadsWhatQtReadsOrDeclines)
     }
     EXPECT_FALSE(Person::fromPlainJson(replaced("\"solID\":\"AB12CD34\"", "\"solID\":null"))->solID().has_value());
     EXPECT_FALSE(Person::fromPlainJson(replaced("\"circle\":3", "\"circle\":null"))->circle().has_value());
+}
+
+TEST(Person, PeopleBuiltThroughOnePoolShareTextsAndStayTheSameValues)
+{
+    const Person first = full();
+    Person::Fields otherFields = first.fields();
+    otherFields.id = "card-2";
+    otherFields.givenName = "Ann";
+    const Person other(otherFields);
+    QByteArray firstJson, otherJson;
+    first.appendCompactJson(firstJson);
+    other.appendCompactJson(otherJson);
+
+    struct Way { const char* what; std::function<Person(const Person&, const QByteArray&, PersonTextPool&)> build; };
+    const Way ways[] = {
+        {"fields", [](const Person& p, const QByteArray&, PersonTextPool& pool) { return Person(p.fields(), &pool); }},
+        {"plain JSON", [](const Person&, const QByteArray& json, PersonTextPool& pool) {
+             return *Person::fromPlainJson(json, &pool);
+         }},
+        {"JSON object", [](const Person&, const QByteArray& json, PersonTextPool& pool) {
+             return Person::fromJson(QJsonDocument::fromJson(json).object(), &pool);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        PersonTextPool pool;
+        const Person a = way.build(first, firstJson, pool);
+        const Person b = way.build(other, otherJson, pool);
+        EXPECT_EQ(a, first);
+        EXPECT_EQ(b, other);
+        QByteArray aJson;
+        a.appendCompactJson(aJson);
+        EXPECT_EQ(aJson, firstJson);
+        EXPECT_EQ(a.organization().constData(), b.organization().constData());
+        EXPECT_EQ(a.accountIDs().constData(), b.accountIDs().constData());
+        EXPECT_EQ(a.places().first().constData(), b.places().first().constData());
+
+        // A change to one person leaves the other, whose texts it shared, as it was.
+        const Person moved = a.with({.accountIDs = list({"gmail"})});
+        EXPECT_EQ(moved.accountIDs(), list({"gmail"}));
+        EXPECT_EQ(b.accountIDs(), list({"local", "work"}));
+        EXPECT_EQ(b, other);
+        EXPECT_TRUE(b.matches(QStringLiteral("acme")));
+    }
 }
