@@ -1,6 +1,6 @@
 // solcontacts: the contacts manager's window on the user's address book.
 #include "SolContacts/SelfChecks/ShellHooks.h"
-#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/SolContactsApp.h"

@@ -2,7 +2,7 @@
 
 #include "SolContacts/Editor/CircleStyle.h"
 #include "SolContacts/Editor/CirclesHelp.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/CircleStyle.h"
 
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "SolContacts/Editor/CirclesDiagram.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
 #include <QRadialGradient>

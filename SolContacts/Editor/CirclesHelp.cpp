@@ -2,8 +2,8 @@
 
 #include "SolContacts/Editor/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/HouseLabel.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/HouseLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

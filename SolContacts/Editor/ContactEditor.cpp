@@ -2,7 +2,7 @@
 
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/Error.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"

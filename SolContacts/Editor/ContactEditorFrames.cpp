@@ -2,9 +2,9 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Tasks.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/LabelMenu.h"
 
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/ExLabel.h"
 

@@ -6,7 +6,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/ServiceLogo.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "SolContacts/Merge/AccountsSection.h"
 
 #include "Platform/Error.h"
-#include "SolContacts/Merge/CheckRow.h"
-#include "SolContacts/Merge/Panel.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/CheckRow.h"
+#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

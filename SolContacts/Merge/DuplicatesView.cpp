@@ -1,8 +1,8 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 
 #include "SolContacts/Merge/MergeSheet.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 

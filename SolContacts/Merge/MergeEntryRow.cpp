@@ -1,8 +1,8 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 
 #include "SolContacts/Editor/LabelMenu.h"
-#include "SolContacts/Merge/CheckRow.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CheckRow.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QApplication>

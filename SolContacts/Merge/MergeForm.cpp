@@ -1,7 +1,7 @@
 #include "SolContacts/Merge/MergeForm.h"
 
-#include "SolContacts/Merge/Panel.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

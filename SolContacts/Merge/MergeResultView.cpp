@@ -2,7 +2,7 @@
 
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeForm.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

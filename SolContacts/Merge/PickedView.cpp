@@ -1,9 +1,9 @@
 #include "SolContacts/Merge/PickedView.h"
 
 #include "SolContacts/Merge/MergeSheet.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QLabel>

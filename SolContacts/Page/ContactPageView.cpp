@@ -5,9 +5,9 @@
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PagePanels.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QApplication>
 #include <QClipboard>

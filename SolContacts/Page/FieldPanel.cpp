@@ -3,9 +3,9 @@
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContactsKit/Model/ExLabel.h"

@@ -1,7 +1,7 @@
 #include "SolContacts/Page/NotePanel.h"
 
-#include "SolContacts/Merge/Panel.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

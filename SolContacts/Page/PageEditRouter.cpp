@@ -2,10 +2,10 @@
 
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>

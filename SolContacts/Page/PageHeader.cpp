@@ -2,9 +2,9 @@
 
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Shell/Avatar.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Avatar.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "SolContactsKit/Tasks.h"
 

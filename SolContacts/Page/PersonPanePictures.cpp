@@ -5,9 +5,9 @@
 
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PhotosSection.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"

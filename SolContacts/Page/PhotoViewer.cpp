@@ -1,6 +1,6 @@
 #include "SolContacts/Page/PhotoViewer.h"
 
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "SolContacts/Page/PhotosSection.h"
 
-#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoDrop.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Icons.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 

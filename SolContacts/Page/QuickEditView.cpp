@@ -3,7 +3,7 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

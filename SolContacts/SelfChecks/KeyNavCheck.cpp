@@ -6,7 +6,7 @@
 #include "SolContacts/SelfChecks/TestLog.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "SolContacts/Shell/CloudBanner.h"
 
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

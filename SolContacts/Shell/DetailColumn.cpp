@@ -1,11 +1,11 @@
 #include "SolContacts/Shell/DetailColumn.h"
 
-#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

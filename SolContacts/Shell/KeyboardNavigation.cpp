@@ -1,7 +1,7 @@
 #include "SolContacts/Shell/KeyboardNavigation.h"
 
 #include "SolContacts/Page/ContactPageView.h"
-#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "SolContacts/Shell/LaunchHooks.h"
 
-#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"

@@ -1,7 +1,7 @@
 #include "SolContacts/Shell/StatusLine.h"
 
 #include "SolContacts/Shell/Counts.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QTimer>

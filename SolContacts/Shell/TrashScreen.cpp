@@ -1,11 +1,11 @@
 #include "SolContacts/Shell/TrashScreen.h"
 
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/Counts.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
-#include "SolContacts/Shell/Notice.h"
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/Notice.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 

@@ -7,7 +7,7 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/Navigation.h"
 

@@ -3,7 +3,7 @@
 #include "tests/app/Merge/MergeFixture.h"
 
 #include "SolContacts/Merge/AccountsSection.h"
-#include "SolContacts/Merge/CheckRow.h"
+#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeResultView.h"

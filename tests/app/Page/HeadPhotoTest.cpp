@@ -1,5 +1,5 @@
 #include "SolContacts/Page/PageHeader.h"
-#include "SolContacts/Shell/Avatar.h"
+#include "SolContacts/Widgets/Avatar.h"
 #include "tests/common/Pictures.h"
 
 #include <QSignalSpy>

@@ -13,7 +13,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "tests/app/AppFixture.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Page/WorkDone.h"

@@ -2,7 +2,7 @@
 // For tests that switch between the light and dark appearances: puts the
 // application's style and palette back as they were when it goes, so the
 // tests after it draw as they always do.
-#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Widgets/Appearance.h"
 
 #include <QApplication>
 #include <QPalette>

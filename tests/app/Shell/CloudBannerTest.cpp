@@ -3,7 +3,7 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/Shell/CloudBanner.h"
-#include "SolContacts/Shell/PeopleListPane.h"
+#include "SolContacts/People/PeopleListPane.h"
 
 #include <QLabel>
 

@@ -4,8 +4,8 @@
 
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
 
 #include <QKeyEvent>
 

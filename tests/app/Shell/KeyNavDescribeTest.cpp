@@ -4,8 +4,8 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
-#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/Sidebar.h"
 
 #include <QAbstractItemView>
 #include <QRegularExpression>

@@ -5,9 +5,9 @@
 
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
-#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/Sidebar.h"
 
 #include <QLineEdit>
 

@@ -6,12 +6,12 @@
 
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
-#include "SolContacts/Shell/Sidebar.h"
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Shell/WindowRules.h"
 
 #include <QAction>

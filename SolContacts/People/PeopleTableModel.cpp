@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/PeopleTableModel.h"
+#include "SolContacts/People/PeopleTableModel.h"
 
-#include "SolContacts/Shell/PersonDrag.h"
+#include "SolContacts/People/PersonDrag.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/Parallel.h"

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/PersonDrag.h"
+#include "SolContacts/People/PersonDrag.h"
 
 #include <QMimeData>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "SolContacts/Shell/PeopleListPane.h"
+#include "SolContacts/People/PeopleListPane.h"
 
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/Notice.h"
-#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/Widgets/Notice.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/Shell/StatusLine.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"

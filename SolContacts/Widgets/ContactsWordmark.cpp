@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/ContactsWordmark.h"
+#include "SolContacts/Widgets/ContactsWordmark.h"
 
-#include "SolContacts/Shell/HouseLabel.h"
+#include "SolContacts/Widgets/HouseLabel.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QGuiApplication>
 #include <QScreen>

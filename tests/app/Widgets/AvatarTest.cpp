@@ -1,6 +1,6 @@
 // Initials of the round picture, and the second line and frames of a person row.
-#include "SolContacts/Shell/Avatar.h"
-#include "SolContacts/Shell/PeopleTableDelegate.h"
+#include "SolContacts/Widgets/Avatar.h"
+#include "SolContacts/People/PeopleTableDelegate.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/RowThumbnails.h"
+#include "SolContacts/People/RowThumbnails.h"
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"

@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/Notice.h"
+#include "SolContacts/Widgets/Notice.h"
 
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 
 #include "SolContactsKit/Model/UnicodeText.h"
 

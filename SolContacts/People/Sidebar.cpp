@@ -1,14 +1,14 @@
-#include "SolContacts/Shell/Sidebar.h"
+#include "SolContacts/People/Sidebar.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
-#include "SolContacts/Shell/Appearance.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/ContactsWordmark.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Appearance.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/ContactsWordmark.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
-#include "SolContacts/Shell/PersonDrag.h"
-#include "SolContacts/Shell/QuestionBox.h"
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/People/PersonDrag.h"
+#include "SolContacts/Widgets/QuestionBox.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // a title and a line that says why or what to do. Every text is shown as
 // plain text (a search text or an error message may come from a card or a
 // file). The symbol is drawn again when the appearance changes.
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "SolContacts/Merge/CheckRow.h"
+#include "SolContacts/Widgets/CheckRow.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/People/SidebarModel.h"
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

@@ -4,12 +4,12 @@
 #include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Shell/HeadingsColumn.h"
+#include "SolContacts/People/HeadingsColumn.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/Notice.h"
-#include "SolContacts/Shell/PeopleListPane.h"
-#include "SolContacts/Shell/Sidebar.h"
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/Widgets/Notice.h"
+#include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContacts/Shell/StatusLine.h"
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/Appearance.h"
+#include "SolContacts/Widgets/Appearance.h"
 
 #include <QApplication>
 #include <QColor>

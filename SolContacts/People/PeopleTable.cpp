@@ -1,11 +1,11 @@
-#include "SolContacts/Shell/PeopleTable.h"
+#include "SolContacts/People/PeopleTable.h"
 
-#include "SolContacts/Shell/CardText.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/CheckHooks.h"
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTableDelegate.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
-#include "SolContacts/Shell/RowThumbnails.h"
+#include "SolContacts/People/PeopleTableDelegate.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/RowThumbnails.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

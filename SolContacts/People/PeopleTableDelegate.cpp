@@ -1,12 +1,12 @@
-#include "SolContacts/Shell/PeopleTableDelegate.h"
+#include "SolContacts/People/PeopleTableDelegate.h"
 
 #include "SolContacts/Editor/CircleStyle.h"
-#include "SolContacts/Shell/Appearance.h"
-#include "SolContacts/Shell/Avatar.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
-#include "SolContacts/Shell/RowThumbnails.h"
+#include "SolContacts/Widgets/Appearance.h"
+#include "SolContacts/Widgets/Avatar.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/RowThumbnails.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The small widgets the list, the page and the sheets share: the lettering
 // label, the wordmark, the check row and the panel.
-#include "SolContacts/Merge/CheckRow.h"
-#include "SolContacts/Merge/Panel.h"
-#include "SolContacts/Shell/ContactsWordmark.h"
-#include "SolContacts/Shell/HouseLabel.h"
+#include "SolContacts/Widgets/CheckRow.h"
+#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/ContactsWordmark.h"
+#include "SolContacts/Widgets/HouseLabel.h"
 #include "tests/common/TempDir.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

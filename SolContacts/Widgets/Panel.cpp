@@ -1,6 +1,6 @@
-#include "SolContacts/Merge/Panel.h"
+#include "SolContacts/Widgets/Panel.h"
 
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

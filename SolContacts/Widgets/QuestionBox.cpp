@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/QuestionBox.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 
-#include "SolContacts/Shell/Icons.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The drag payload and its reader: lines with the prefix give ids, every
 // other line is ignored, whatever the line endings.
-#include "SolContacts/Shell/PersonDrag.h"
+#include "SolContacts/People/PersonDrag.h"
 
 #include <QMimeData>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "SolContacts/Shell/HeadingsColumn.h"
+#include "SolContacts/People/HeadingsColumn.h"
 
-#include "SolContacts/Shell/Appearance.h"
-#include "SolContacts/Shell/CardText.h"
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Appearance.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QPainter>

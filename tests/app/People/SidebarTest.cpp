@@ -3,9 +3,9 @@
 #include "tests/app/Shell/ShellFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
 
-#include "SolContacts/Shell/PersonDrag.h"
-#include "SolContacts/Shell/Sidebar.h"
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/People/PersonDrag.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
 #include <QMessageBox>

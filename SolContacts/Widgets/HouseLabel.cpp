@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/HouseLabel.h"
+#include "SolContacts/Widgets/HouseLabel.h"
 
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "SolContacts/Shell/Avatar.h"
+#include "SolContacts/Widgets/Avatar.h"
 
-#include "SolContacts/Shell/Fonts.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

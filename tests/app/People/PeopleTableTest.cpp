@@ -5,11 +5,11 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/Shell/Navigation.h"
-#include "SolContacts/Shell/PeopleTable.h"
-#include "SolContacts/Shell/PeopleTableModel.h"
-#include "SolContacts/Shell/RowThumbnails.h"
-#include "SolContacts/Shell/Sidebar.h"
-#include "SolContacts/Shell/SidebarModel.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/RowThumbnails.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "tests/common/Pictures.h"
 
 #include <QLineEdit>
