@@ -17,6 +17,7 @@
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,52 +120,12 @@ void line(const char* what, double value, const char* goal = "")
 
 bool generate(const QString& root, int n)
 {
-    // The shared folder beside the checkout, or where $SOL_SHARED_DIR says (worktrees elsewhere).
-    const QString tool = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR)) + QStringLiteral("/tools/gen_vdir.py");
-    QProcess p;
-    p.start(QStringLiteral("python3"), {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
+    return benchtools::generateBook(root, n);
 }
 
 // ---- The people list on this store ------------------------------------------
 
-// The longest time the GUI thread stays busy: a timer that should fire every
-// millisecond notes the longest gap between two of its firings.
-class BlockProbe
-{
-public:
-    BlockProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopWorstMs()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = std::max(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
+using benchtools::BlockProbe;
 
 // Runs the list's task from the event loop until it and the background sort
 // are done: (wall ms to the task's end, longest GUI-thread block ms).

@@ -14,6 +14,8 @@
 //        generating one for every run; SOL_APP=<program> starts that build of
 //        the app instead of this tree's
 //        bench_app_startup --empty          (the empty window, started by the benchmark)
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,11 +120,8 @@ int main(int argc, char** argv)
         sizes.append(QByteArray(argv[i]).toInt());
     if (sizes.isEmpty())
         sizes = {10000, 100000};
-    // SOL_SHARED_DIR in the environment names another shared folder.
-    const QString shared = qEnvironmentVariable("SOL_SHARED_DIR", QStringLiteral(SOL_SHARED_DIR));
-    const QString generator = shared + QStringLiteral("/tools/gen_vdir.py");
-    if (!QFile::exists(generator)) {
-        std::fprintf(stderr, "missing %s\n", qPrintable(generator));
+    if (sol::benchtools::bookGenerator().isEmpty()) {
+        std::fprintf(stderr, "the book generator gen_vdir.py is missing\n");
         return 1;
     }
 
@@ -134,9 +133,7 @@ int main(int argc, char** argv)
         const QString kept = qEnvironmentVariable("SOL_BENCH_BOOKS") + QLatin1Char('/') + QString::number(n);
         if (qEnvironmentVariableIsSet("SOL_BENCH_BOOKS") && QFileInfo(kept).isDir())
             book = kept;
-        else if (QProcess::execute(QStringLiteral("python3"),
-                              {generator, book, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")})
-            != 0) {
+        else if (!sol::benchtools::generateBook(book, n)) {
             std::fprintf(stderr, "could not generate %d people\n", n);
             return 1;
         }

@@ -13,6 +13,7 @@
 #include "SolContactsKit/Model/SearchQuery.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/SolLog.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -284,43 +285,7 @@ void run(int count)
                 double(residentKiB()) / 1024.0, double(rssStart) / 1024.0, double(heap.uordblks) / 1048576.0);
 }
 
-// The longest time the GUI thread stays busy: a timer that should fire every
-// millisecond notes the longest gap between two of its firings.
-class BlockProbe
-{
-public:
-    BlockProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopWorstMs()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = std::max(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
+using benchtools::BlockProbe;
 
 // An address book that answers at once from records it was given: the names
 // pass, the membership, the detailed read and one change-history answer.

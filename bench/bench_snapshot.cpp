@@ -8,6 +8,7 @@
 // with ../shared/tools/gen_vdir.py (2 accounts) into a temporary folder.
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,10 +84,7 @@ void benchmark(int n)
     if (qEnvironmentVariableIsSet("BENCH_BOOKS") && QFileInfo(given).isDir()) {
         root = given;
     } else {
-        const int rc = QProcess::execute(QStringLiteral("python3"),
-                                         {QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py"), root,
-                                          QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
-        if (rc != 0) {
+        if (!benchtools::generateBook(root, n)) {
             std::printf("%d: could not generate the book (python3 and gen_vdir.py needed)\n", n);
             return;
         }

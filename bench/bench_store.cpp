@@ -16,6 +16,7 @@
 // usage: bench_store [sizes...]   (default: 1000 10000 50000; 0 skips the picture book)
 //        bench_store --book <copy of a book> [--next]   (--next: the launch after the first)
 #include "Platform/ContactStore/ContactStore.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,16 +62,6 @@ double threadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-QString generator()
-{
-    for (const QString& p : {QStringLiteral(SOL_SHARED_DIR "/tools/gen_vdir.py"),
-                             QCoreApplication::applicationDirPath() + QStringLiteral("/../../shared/tools/gen_vdir.py"),
-                             QStringLiteral("../shared/tools/gen_vdir.py")})
-        if (QFile::exists(p))
-            return p;
-    return {};
 }
 
 int enumerate(ContactStore& store)
@@ -235,8 +226,7 @@ int main(int argc, char** argv)
         sizes = {1000, 10000, 50000};
     if (!sizes.removeAll(0))
         picturesBook();
-    const QString gen = generator();
-    if (gen.isEmpty()) {
+    if (benchtools::bookGenerator().isEmpty()) {
         std::fprintf(stderr, "gen_vdir.py not found\n");
         return 1;
     }
@@ -244,7 +234,7 @@ int main(int argc, char** argv)
     for (int n : sizes) {
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("book"));
-        if (QProcess::execute(QStringLiteral("python3"), {gen, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")}) != 0) {
+        if (!benchtools::generateBook(root, n)) {
             std::fprintf(stderr, "generating %d cards failed\n", n);
             return 1;
         }

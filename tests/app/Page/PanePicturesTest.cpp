@@ -8,6 +8,7 @@
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Pictures.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -35,17 +36,6 @@ bool eventually(F condition, int ms = 5000)
     while (!condition() && t.elapsed() < ms)
         QTest::qWait(5);
     return condition();
-}
-
-QByteArray encoded(int w, int h, QColor color, const char* format)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // One picture on 127.0.0.1 that is sent only when the test lets it go, so a
@@ -171,7 +161,7 @@ protected:
     void heldDropOnAnn(const std::function<void()>& meanwhile)
     {
         showAnn();
-        HeldPicture server(encoded(400, 400, Qt::red, "PNG"));
+        HeldPicture server(solidPicture(QSize(400, 400), Qt::red, "PNG"));
         auto drop = pane->handleDrop({PhotoDrop::Item{std::nullopt, server.url(), std::nullopt, std::nullopt}}, true);
         ASSERT_TRUE(eventually([&] { return server.asked(); }));
         meanwhile();
@@ -191,7 +181,7 @@ protected:
 
     QString pngFile(const QString& name, QColor color, int w = 1600, int h = 1200)
     {
-        return dir.write(QStringLiteral("drops/") + name, encoded(w, h, color, "PNG"));
+        return dir.write(QStringLiteral("drops/") + name, solidPicture(QSize(w, h), color, "PNG"));
     }
 
     static PhotoDrop::Item file(const QString& path) { return {path, std::nullopt, std::nullopt, std::nullopt}; }
@@ -249,7 +239,7 @@ TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesThe
 
 TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
 {
-    tasks::waitFor(list().setContactPhoto(encoded(300, 300, Qt::yellow, "JPEG"), ann));
+    tasks::waitFor(list().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
     showAnn();
     LogLines log;
     tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
@@ -271,7 +261,7 @@ TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
 
 TEST_F(PanePicturesTest, TheOldContactPhotoStaysWhenItCannotBeKept)
 {
-    const QByteArray old = encoded(300, 300, Qt::yellow, "JPEG");
+    const QByteArray old = solidPicture(QSize(300, 300), Qt::yellow, "JPEG");
     tasks::waitFor(list().setContactPhoto(old, ann));
     const QByteArray stored = cardPhotos().value(0);
     // The photos folder cannot be made: a file stands where it should be.
@@ -353,13 +343,13 @@ class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterfa
 TEST_P(PaneCropTest, TheOldPhotoIsKeptForThePersonWrittenEvenWhenThePaneMovedOn)
 {
     const bool canKeep = GetParam();
-    tasks::waitFor(list().setContactPhoto(encoded(300, 300, Qt::yellow, "JPEG"), ann));
+    tasks::waitFor(list().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
     const QByteArray old = cardPhotos().value(0);
     if (!canKeep)
         dir.write(QStringLiteral("cloud/People"), "not a folder");
     showAnn();
 
-    auto set = pane->setContactPhoto(encoded(500, 500, Qt::blue, "PNG"));
+    auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
     pane->showPerson(*list().person(bob)); // the crop has not come back yet
     tasks::waitFor(std::move(set));
 

@@ -16,6 +16,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
+#include "tests/common/Pictures.h"
 #include "tests/common/TempDir.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
@@ -177,13 +178,7 @@ protected:
     // A small JPEG picture.
     static QByteArray picture(QColor color = Qt::red)
     {
-        QImage image(32, 32, QImage::Format_RGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        return bytes;
+        return solidPicture(QSize(32, 32), color);
     }
 
     // ---- The list -----------------------------------------------------------

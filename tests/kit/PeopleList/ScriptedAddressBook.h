@@ -11,6 +11,7 @@
 // "restoreHeldNotes". Every other operation throws the read-only error.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCard.h"
+#include "tests/common/Wait.h"
 
 #include <QHash>
 #include <QPointer>
@@ -121,9 +122,5 @@ public:
 private:
     QtMessageHandler m_previous;
 };
-
-// Runs the event loop until the predicate holds or the time is up; returns
-// whether it holds.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
 } // namespace sol::test

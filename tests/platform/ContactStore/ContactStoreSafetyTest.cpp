@@ -3,7 +3,7 @@
 // permission status.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
-#include "tests/platform/StoreTestSupport.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // so every fetch that asks for fields must see the file as it is now, and a card whose file went
 // away is not found, whether the store watches its folders or rescans them (another process).
 #include "Platform/ContactStore/ContactStore.h"
-#include "tests/platform/StoreTestSupport.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

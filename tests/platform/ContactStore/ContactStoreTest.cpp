@@ -3,6 +3,7 @@
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/VCard/VCard.h"
+#include "tests/common/Pictures.h"
 #include "tests/common/TempDir.h"
 
 #include <QBuffer>
@@ -337,12 +338,8 @@ TEST_F(StoreFixture, AFormattedNameOnlyCardKeepsItsNameWhenAnotherPartChanges)
 
 TEST_F(StoreFixture, PicturesAreStoredUnchangedWithAThumbnailOnRequest)
 {
-    QImage image(800, 400, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = test::solidPicture(QSize(800, 400), Qt::darkCyan, "PNG");
+    ASSERT_FALSE(png.isEmpty());
 
     ContactStore store(root);
     Contact c = only(store, QStringLiteral("Lovelace"), {ContactKey::imageData});
@@ -453,12 +450,8 @@ TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
 
 TEST_F(StoreFixture, APictureIsReadFromTheCardOnlyWhenAskedFor)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkRed);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    const QByteArray jpeg = test::solidPicture(QSize(64, 48), Qt::darkRed, "JPEG");
+    ASSERT_FALSE(jpeg.isEmpty());
     writeFile(QStringLiteral("home/pic.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pictured;Pia;;;\r\nFN:Pia Pictured\r\n"
                                               "PHOTO;ENCODING=b;TYPE=JPEG:" + jpeg.toBase64() + "\r\nEND:VCARD\r\n");
     ContactStore store(root);

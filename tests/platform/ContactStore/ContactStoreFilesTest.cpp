@@ -2,7 +2,7 @@
 // must not go ahead (no backup, a file past the size cap).
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
-#include "tests/platform/StoreTestSupport.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // store's own folders turned into links, and what the store tells about files it skips.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
-#include "tests/platform/StoreTestSupport.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 // other programs changing the folders.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,17 +27,7 @@ QByteArray card(const QString& uid, const QString& given, const QString& extra =
         .toUtf8();
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test::waitUntil;
 
 struct HistoryFixture : ::testing::Test
 {
