@@ -316,18 +316,22 @@ TEST_F(MergeViewsTest, APickedNameTooLongForThePanelEndsInAnEllipsis)
     }
 }
 
+// The accounts section's row of one account, or null.
+CheckRow* accountRow(AccountsSection& section, const QString& account)
+{
+    for (CheckRow* row : section.rows())
+        if (row->property("accountID").toString() == account)
+            return row;
+    return nullptr;
+}
+
 TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
 {
     const QString ann = addPerson("home", "Ann", "Abbot");
     load();
     AccountsSection section(*list);
     section.setPersonID(ann);
-    const auto rowFor = [&section](const QString& account) -> CheckRow* {
-        for (CheckRow* row : section.rows())
-            if (row->property("accountID").toString() == account)
-                return row;
-        return nullptr;
-    };
+    const auto rowFor = [&section](const QString& account) { return accountRow(section, account); };
     ASSERT_EQ(section.rows().size(), list->accounts().size());
     CheckRow* home = rowFor("home");
     ASSERT_TRUE(home);
@@ -391,12 +395,7 @@ TEST_F(MergeViewsTest, TheRemoveQuestionShowsAMarkupAccountNameAsTextAndEscapeKe
     load();
     AccountsSection section(*list);
     section.setPersonID(ann);
-    const auto rowFor = [&section](const QString& account) -> CheckRow* {
-        for (CheckRow* row : section.rows())
-            if (row->property("accountID").toString() == account)
-                return row;
-        return nullptr;
-    };
+    const auto rowFor = [&section](const QString& account) { return accountRow(section, account); };
     ASSERT_TRUE(rowFor("work"));
     click(rowFor("work"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); }, 10000));
