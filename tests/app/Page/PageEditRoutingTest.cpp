@@ -52,6 +52,17 @@ protected:
 
     void send(const FieldEdit& edit) { pane->editRouter()->handleEdit(edit, id, pane.get()); }
 
+    // Empties the e-mail row in its inline editor and presses Return, the way
+    // a person asks to delete it; gives the question that follows.
+    QMessageBox* emptyTheEmailAndPressReturn()
+    {
+        FieldRow* email = panel("Email")->rows()[0];
+        email->beginEditing();
+        email->editor()->clear();
+        QTest::keyClick(email->editor(), Qt::Key_Return);
+        return pane->editRouter()->pendingQuestion();
+    }
+
     FieldPanel* panel(const QString& title)
     {
         for (FieldPanel* p : pane->page()->panels())
@@ -86,11 +97,7 @@ TEST_F(PageEditRoutingTest, AnInlineChangeKeepsTheEntryAndTwoInARowBothReachTheC
 TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
 {
     const ContactDraft before = draft();
-    FieldRow* email = panel("Email")->rows()[0];
-    email->beginEditing();
-    email->editor()->clear();
-    QTest::keyClick(email->editor(), Qt::Key_Return);
-    QMessageBox* box = pane->editRouter()->pendingQuestion();
+    QMessageBox* box = emptyTheEmailAndPressReturn();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete this email?");
     EXPECT_EQ(box->informativeText(), "To keep it but stop using it, choose Mark as Former instead.");
@@ -124,11 +131,7 @@ TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
 TEST_F(PageEditRoutingTest, ReturnInTheDeleteQuestionKeepsTheEntry)
 {
     const ContactDraft before = draft();
-    FieldRow* email = panel("Email")->rows()[0];
-    email->beginEditing();
-    email->editor()->clear();
-    QTest::keyClick(email->editor(), Qt::Key_Return);
-    QMessageBox* box = pane->editRouter()->pendingQuestion();
+    QMessageBox* box = emptyTheEmailAndPressReturn();
     ASSERT_NE(box, nullptr);
     QAbstractButton* focused = checkQuestionOnScreen(box);
     ASSERT_NE(focused, nullptr);
