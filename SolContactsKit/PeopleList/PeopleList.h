@@ -17,11 +17,13 @@
 // The writing operations (saving, circles, merging, accounts, Trash) are
 // members too; they live in PeopleListOps*.cpp and reach the state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
-#include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "SolContactsKit/AddressBook/SnapshotStore.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
@@ -50,40 +52,6 @@
 namespace sol {
 
 class ContactCard;
-// The snapshot file as the list uses it: read once at start-up, written after
-// every change of the records. Both calls do their file work off the GUI
-// thread; neither fails (a missing, unreadable or foreign file reads as
-// nothing, a failed write is swallowed).
-class SnapshotStore
-{
-public:
-    virtual ~SnapshotStore() = default;
-    virtual QCoro::Task<std::optional<AddressBookSnapshot>> load() = 0;
-    virtual QCoro::Task<void> save(AddressBookSnapshot snapshot) = 0;
-    // The first screen alone, read ahead of the whole snapshot so that the
-    // window paints before the rest is decoded; absent when there is none.
-    virtual QCoro::Task<std::optional<SnapshotHead>> loadHead() { co_return std::nullopt; }
-    // A save that carries the first screen too; a store without heads drops it.
-    virtual QCoro::Task<void> saveWithHead(AddressBookSnapshot snapshot, SnapshotHead head)
-    {
-        (void)head;
-        return save(std::move(snapshot));
-    }
-};
-
-// The snapshot file of the app: SnapshotCache as the list's store.
-class SnapshotCacheStore : public SnapshotStore
-{
-public:
-    explicit SnapshotCacheStore(SnapshotCache* cache) : m_cache(cache) {}
-    QCoro::Task<std::optional<AddressBookSnapshot>> load() override;
-    QCoro::Task<void> save(AddressBookSnapshot snapshot) override;
-    QCoro::Task<std::optional<SnapshotHead>> loadHead() override;
-    QCoro::Task<void> saveWithHead(AddressBookSnapshot snapshot, SnapshotHead head) override;
-
-private:
-    SnapshotCache* m_cache; // not owned; outlives the list
-};
 
 class PeopleList : public QObject
 {
@@ -116,7 +84,7 @@ public:
         bool operator==(const Timings&) const = default;
     };
 
-    enum class SortOrder { lastName, firstName, circle, areaCode, zip, completeness, photo };
+    using SortOrder = sol::SortOrder;
 
     struct BulkProgress
     {
@@ -307,52 +275,10 @@ public:
     void startIndexing();
 
     // ---- Errors and card order of the writing operations --------------------
-    // The merge's and the account operations' own checks.
-    class MergeError : public Error
-    {
-    public:
-        enum class Code { lastAccount, notFound };
-        explicit MergeError(Code code);
-        Code code() const noexcept { return m_code; }
-        static QString messageFor(Code code);
-
-    private:
-        Code m_code;
-    };
-
-    // A circle that would grow past its size limit.
-    class CircleError : public Error
-    {
-    public:
-        explicit CircleError(ContactCircle full);
-        ContactCircle circle() const noexcept { return m_circle; }
-
-    private:
-        ContactCircle m_circle;
-    };
-
-    // The step of a multi-step write that failed, and that step's error.
-    // Its message is "<step>: <underlying message> (<underlying code>)".
-    class StepError : public Error
-    {
-    public:
-        StepError(QString step, std::exception_ptr underlying);
-        const QString& step() const noexcept { return m_step; }
-        std::exception_ptr underlying() const noexcept { return m_underlying; }
-
-    private:
-        QString m_step;
-        std::exception_ptr m_underlying;
-    };
-
-    // What a merge leaves behind.
-    struct MergeResult
-    {
-        QString id;              // first card of the kept person
-        QString solID;           // written onto every kept card
-        QStringList absorbed;    // the other SolIDs the merged cards carried
-        bool operator==(const MergeResult&) const = default;
-    };
+    using MergeError = sol::MergeError;
+    using CircleError = sol::CircleError;
+    using StepError = sol::StepError;
+    using MergeResult = sol::MergeResult;
 
     // One card per account: (kept, surplus), both in input order.
     static std::pair<QList<Person>, QList<Person>> splitByAccount(const QList<Person>& records);
@@ -708,23 +634,6 @@ private:
     std::shared_ptr<ContactTrash> m_trash;
     QList<TrashItem> m_trashItems;
 };
-
-inline size_t qHash(PeopleList::SortOrder order, size_t seed = 0) noexcept
-{
-    return ::qHash(int(order), seed);
-}
-
-// The seven orders in menu order.
-const QList<PeopleList::SortOrder>& allSortOrders();
-QString rawValue(PeopleList::SortOrder order);
-std::optional<PeopleList::SortOrder> sortOrderFromRawValue(const QString& raw);
-QString title(PeopleList::SortOrder order);
-// (ascending label, descending label) as the sort menu shows them.
-std::pair<QString, QString> directionLabels(PeopleList::SortOrder order);
-bool needsDetails(PeopleList::SortOrder order);
-
-// Compares two texts by Unicode code points (the order of their UTF-8 bytes).
-int compareCodePoints(QStringView a, QStringView b);
 
 // Stable sort of people by a rank (smaller first), then a text key, then a
 // second text key, texts by code point. The first characters of the key are

@@ -1,11 +1,11 @@
-// The errors of the writing operations, and the card order they share.
-#include "SolContactsKit/PeopleList/PeopleList.h"
+// The errors of the writing operations: their messages and the numeric
+// code a user may quote when reporting a failed step.
+#include "SolContactsKit/PeopleList/PeopleListErrors.h"
 
 #include "Platform/ContactStore/ContactStoreError.h"
+#include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Sidecar/Sidecar.h"
-
-#include <algorithm>
 
 namespace sol {
 
@@ -23,7 +23,7 @@ int numericCode(const std::exception_ptr& error)
         return e.code();
     } catch (const AddressBookError& e) {
         return int(e.code());
-    } catch (const PeopleList::MergeError& e) {
+    } catch (const MergeError& e) {
         return int(e.code());
     } catch (const FileError& e) {
         // The file system's own numbers for the kinds the sidecar raises.
@@ -35,7 +35,7 @@ int numericCode(const std::exception_ptr& error)
         case FileError::Code::refused: return 513;
         }
         return 512;
-    } catch (const PeopleList::StepError& e) {
+    } catch (const StepError& e) {
         return numericCode(e.underlying());
     } catch (...) {
         return 1;
@@ -59,9 +59,9 @@ QString messageOf(const std::exception_ptr& error)
 
 } // namespace
 
-PeopleList::MergeError::MergeError(Code code) : Error(messageFor(code)), m_code(code) {}
+MergeError::MergeError(Code code) : Error(messageFor(code)), m_code(code) {}
 
-QString PeopleList::MergeError::messageFor(Code code)
+QString MergeError::messageFor(Code code)
 {
     switch (code) {
     case Code::lastAccount:
@@ -72,66 +72,17 @@ QString PeopleList::MergeError::messageFor(Code code)
     return QString();
 }
 
-PeopleList::CircleError::CircleError(ContactCircle full)
+CircleError::CircleError(ContactCircle full)
     : Error(QStringLiteral("Your ") + badge(full) + QStringLiteral(" is full. Move someone out of it first.")),
       m_circle(full)
 {
 }
 
-PeopleList::StepError::StepError(QString step, std::exception_ptr underlying)
+StepError::StepError(QString step, std::exception_ptr underlying)
     : Error(step + QStringLiteral(": ") + messageOf(underlying) + QStringLiteral(" (")
             + QString::number(numericCode(underlying)) + QStringLiteral(")")),
       m_step(std::move(step)), m_underlying(std::move(underlying))
 {
-}
-
-std::pair<QList<Person>, QList<Person>> PeopleList::splitByAccount(const QList<Person>& records)
-{
-    QList<Person> kept;
-    QList<Person> surplus;
-    QSet<QString> covered;
-    for (const Person& record : records) {
-        const QStringList& accounts = record.accountIDs();
-        if (accounts.size() == 1) {
-            if (covered.contains(accounts.first())) {
-                surplus.append(record);
-            } else {
-                covered.insert(accounts.first());
-                kept.append(record);
-            }
-        } else {
-            for (const QString& account : accounts)
-                covered.insert(account);
-            kept.append(record);
-        }
-    }
-    return {kept, surplus};
-}
-
-bool PeopleList::cardPrecedes(const CardRef& a, const CardRef& b, const QHash<QString, qsizetype>& positions)
-{
-    const auto pa = positions.constFind(a.unifiedID);
-    const auto pb = positions.constFind(b.unifiedID);
-    const bool inA = pa != positions.constEnd();
-    const bool inB = pb != positions.constEnd();
-    if (inA != inB)
-        return inA;
-    if (inA && *pa != *pb)
-        return *pa < *pb;
-    return a.cardID < b.cardID;
-}
-
-QList<CardRef> PeopleList::sortCardRefs(const QList<CardRef>& refs, const QStringList& order)
-{
-    // A repeated id keeps its first position.
-    QHash<QString, qsizetype> positions;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        if (!positions.contains(order[i]))
-            positions.insert(order[i], i);
-    QList<CardRef> sorted = refs;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const CardRef& a, const CardRef& b) { return cardPrecedes(a, b, positions); });
-    return sorted;
 }
 
 } // namespace sol
