@@ -379,6 +379,9 @@ AddressBookSnapshot readBook(const QString& root, bool details,
     QList<Contact> batch;
     bool partDue = bool(firstPart) && firstPartSize > 0;
     for (const Container& container : containers) {
+        // Once the app is quitting nobody takes the people: the other accounts are not read.
+        if (stopRequested())
+            break;
         const QStringList accounts{container.identifier};
         const auto flush = [&] {
             people.append(convertWith(batch, details, [&accounts](const Contact&) { return accounts; }));

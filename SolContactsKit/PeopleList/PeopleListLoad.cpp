@@ -163,7 +163,10 @@ QCoro::Task<void> PeopleList::refresh()
             // before the names pass ends, and never once it has.
             auto namesIn = std::make_shared<bool>(false);
             auto firstPart = [self, namesIn, started](AddressBookSnapshot part) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, namesIn, started, part = std::move(part)] {
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app)
+                    return;
+                QMetaObject::invokeMethod(app, [self, namesIn, started, part = std::move(part)] {
                     if (!self || *namesIn || !self->m_people.isEmpty())
                         return;
                     self->apply(part);
