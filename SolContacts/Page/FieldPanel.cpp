@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
@@ -29,6 +30,8 @@
 #include <algorithm>
 
 namespace sol {
+
+using namespace pagemetrics;
 
 namespace {
 
@@ -99,11 +102,11 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
 {
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(fonts::ofSize(13));
+    m_label->setFont(fonts::ofSize(valueFontSize));
     m_label->installEventFilter(this);
     m_value = new QLabel(this);
     m_value->setTextFormat(Qt::PlainText);
-    m_value->setFont(fonts::ofSize(13));
+    m_value->setFont(fonts::ofSize(valueFontSize));
     m_value->setWordWrap(true);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,7 +122,7 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
     } specs[] = {{RoundButton::Glyph::call, "Call"}, {RoundButton::Glyph::message, "Message"},
                  {RoundButton::Glyph::video, "FaceTime"}};
     for (const auto& s : specs)
-        m_buttons.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), 13, this));
+        m_buttons.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), rowButtonGlyphSize, this));
     m_singleClick = new QTimer(this);
     m_singleClick->setSingleShot(true);
     m_singleClick->setInterval(QApplication::doubleClickInterval());
@@ -160,7 +163,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         cardtext::setValue(m_value, row.link.cleanHandle());
         const QColor tint = m_onPoster ? QColor(Qt::white)
                                        : brandColor(row.link.service).value_or(palette().color(QPalette::WindowText));
-        m_logo->setPixmap(serviceLogoPixmap(row.link.service, 18, tint, devicePixelRatioF()));
+        m_logo->setPixmap(serviceLogoPixmap(row.link.service, logoSize, tint, devicePixelRatioF()));
         m_logo->show();
         m_open->show();
         break;
@@ -207,14 +210,15 @@ void FieldRow::setOnPoster(bool onPoster) { m_onPoster = onPoster; }
 int FieldRow::heightFor(int width) const
 {
     if (m_row && m_row->type == PanelRow::Type::phone)
-        return 38;
+        return phoneRowHeight;
     const bool link = m_row && m_row->type == PanelRow::Type::link;
-    const int m = std::max(50, width - (link ? 116 : 96) - (m_open->isHidden() ? 0 : 70));
+    const int m = std::max(minValueWidth, width - (link ? linkValueLeft : valueLeft) -
+                                              (m_open->isHidden() ? 0 : openButtonRoom));
     // The text the label lays out: the shown form, whose marks have no
     // width yet keep a last space from hanging past the line's end.
     const QRect box = QFontMetrics(m_value->font())
                           .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
-    return std::max(20, box.height());
+    return std::max(minRowHeight, box.height());
 }
 
 int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind)
@@ -222,7 +226,7 @@ int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> 
     return heightOf(row, width, kind, Metrics());
 }
 
-FieldRow::Metrics::Metrics() : value(fonts::ofSize(13)), maxWidth(value.maxWidth()), lineHeight(value.height())
+FieldRow::Metrics::Metrics() : value(fonts::ofSize(valueFontSize)), maxWidth(value.maxWidth()), lineHeight(value.height())
 {
     m_ascii.fill(-1);
 }
@@ -250,26 +254,27 @@ int FieldRow::Metrics::widthBound(const QString& text) const
 int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics)
 {
     if (row.type == PanelRow::Type::phone)
-        return 38;
+        return phoneRowHeight;
     // Only a linked-account row shows "Open".
     const bool link = row.type == PanelRow::Type::link;
-    const int m = std::max(50, width - (link ? 116 + 70 : 96));
+    const int m = std::max(minValueWidth, width - (link ? linkValueLeft + openButtonRoom : valueLeft));
     const QString text = link ? row.link.cleanHandle() : row.item.value;
     const QFontMetrics& fm = metrics.value;
     // Most values are one short line; measuring their width is much cheaper
     // than laying them out, which counts with thousands of entries.
     if (!text.contains(QLatin1Char('\n'))) {
         if (qsizetype(metrics.maxWidth) * text.size() < m)
-            return std::max(20, metrics.lineHeight);
+            return std::max(minRowHeight, metrics.lineHeight);
         const int bound = metrics.widthBound(text);
         if ((bound >= 0 && bound < m) || fm.horizontalAdvance(text) < m)
-            return std::max(20, metrics.lineHeight);
+            return std::max(minRowHeight, metrics.lineHeight);
     }
     // Laid out as the label lays it out: in its shown form, whose marks can
     // take a line more than the bare text where a last space only just
     // hangs past the line.
     const QString shown = cardtext::shown(text, link ? cardtext::Kind::words : valueKind(kind));
-    return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
+    return std::max(minRowHeight,
+                    fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
 }
 
 void FieldRow::resizeEvent(QResizeEvent*) { layoutChildren(); }
@@ -278,12 +283,13 @@ void FieldRow::layoutChildren()
 {
     const int w = width();
     if (m_row && m_row->type == PanelRow::Type::phone) {
-        m_label->setFont(fonts::ofSize(11));
-        m_label->setGeometry(0, 0, w - 130, 15);
+        m_label->setFont(fonts::ofSize(phoneLabelFontSize));
+        m_label->setGeometry(0, 0, w - phoneButtonsRoom, phoneLabelHeight);
         fitLabel(m_label);
-        m_value->setGeometry(0, 16, w - 130, 20);
+        m_value->setGeometry(0, phoneValueTop, w - phoneButtonsRoom, phoneValueHeight);
         for (int i = 0; i < 3; ++i)
-            m_buttons[i]->setGeometry(w - 34 - 40 * (2 - i), 1, 34, 34);
+            m_buttons[i]->setGeometry(w - phoneButtonSize - phoneButtonStep * (2 - i), 1, phoneButtonSize,
+                                      phoneButtonSize);
         if (m_editor) {
             // A little larger than the value, yet inside the row.
             QRect r = m_value->geometry().adjusted(-4, -3, 4, 3);
@@ -292,20 +298,20 @@ void FieldRow::layoutChildren()
         }
         return;
     }
-    m_label->setFont(fonts::ofSize(13));
+    m_label->setFont(fonts::ofSize(valueFontSize));
     if (!m_logo->isHidden())
-        m_logo->setGeometry(0, 1, 18, 18);
+        m_logo->setGeometry(0, 1, logoSize, logoSize);
     const bool link = m_row && m_row->type == PanelRow::Type::link;
-    m_label->setGeometry(m_logo->isHidden() ? 0 : 26, 0, link ? 86 : 86, 18);
+    m_label->setGeometry(m_logo->isHidden() ? 0 : logoLabelLeft, 0, labelWidth, labelHeight);
     // A service's name is short and set as plain text, not as a card value.
     if (!link)
         fitLabel(m_label);
-    const int v = link ? 116 : 96;
-    m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : 70), height());
+    const int v = link ? linkValueLeft : valueLeft;
+    m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : openButtonRoom), height());
     if (!m_open->isHidden())
-        m_open->setGeometry(w - 64, -2, 64, 22);
+        m_open->setGeometry(w - openButtonWidth, -2, openButtonWidth, openButtonHeight);
     if (m_editor)
-        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(20, m_value->fontMetrics().height() + 2))
+        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + 2))
                                   .adjusted(-4, -3, 4, 3));
 }
 
@@ -562,7 +568,7 @@ void PanelBox::paintEvent(QPaintEvent*)
     fill.setAlphaF(m_onPoster ? 0.35f : 0.08f);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(QRectF(rect()), boxRadius, boxRadius);
 }
 
 // ------------------------------------------------------------------ FieldPanel
@@ -640,21 +646,21 @@ void FieldPanel::measure(int rowWidth) const
     m_tops.resize(m_entries.size());
     // One font lookup for all entries, not one each.
     const FieldRow::Metrics metrics;
-    int y = 12;
+    int y = boxPadding;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, m_kind, metrics);
         m_tops[i] = y;
-        y += m_heights[i] + 8;
+        y += m_heights[i] + rowSpacing;
     }
 }
 
 int FieldPanel::heightFor(int width) const
 {
     if (m_entries.isEmpty())
-        return 38;
-    measure(width - 24);
-    // The title's 22, the box's 12 above the first row and 12 below the last.
-    return m_tops.last() + m_heights.last() + 12 + 22;
+        return emptyPanelHeight;
+    measure(width - 2 * boxPadding);
+    // The title, the box's padding above the first row and below the last.
+    return m_tops.last() + m_heights.last() + boxPadding + titleHeight;
 }
 
 void FieldPanel::setBand(int top, int bottom)
@@ -705,16 +711,16 @@ FieldRow* FieldPanel::bind(int entry)
 void FieldPanel::placeRow(int entry, FieldRow* row)
 {
     const int w = width();
-    measure(w - 24);
-    row->setGeometry(12, m_tops[entry], w - 24, m_heights[entry]);
+    measure(w - 2 * boxPadding);
+    row->setGeometry(boxPadding, m_tops[entry], w - 2 * boxPadding, m_heights[entry]);
 }
 
 void FieldPanel::bindRows()
 {
-    measure(width() - 24);
+    measure(width() - 2 * boxPadding);
     // The band in the box's coordinates.
-    const int top = m_bandTop - 22;
-    const int bottom = m_bandBottom - 22;
+    const int top = m_bandTop - titleHeight;
+    const int bottom = m_bandBottom - titleHeight;
     // The first entry whose row reaches into the band.
     qsizetype first = std::upper_bound(m_tops.begin(), m_tops.end(), top) - m_tops.begin();
     if (first > 0 && m_tops[first - 1] + m_heights[first - 1] > top)
@@ -745,7 +751,7 @@ void FieldPanel::resizeEvent(QResizeEvent*)
     const int w = width();
     m_title->setGeometry(4, 0, w - 30, 17);
     m_plus->setGeometry(w - 22, -1, 18, 18);
-    m_box->setGeometry(0, 22, w, height() - 22);
+    m_box->setGeometry(0, titleHeight, w, height() - titleHeight);
     for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
         placeRow(it.key(), it.value());
     bindRows();

@@ -143,7 +143,7 @@ public:
     void configure(const PanelModel& model, bool onPoster);
     void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
 
-    // 38 with no rows, else 38 plus each row's height and 8.
+    // The title and the box around the rows (see PageMetrics.h).
     int heightFor(int width) const;
 
     QString title() const;
