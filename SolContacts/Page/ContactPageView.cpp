@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PageMetrics.h"
+#include "SolContacts/Page/PosterPalette.h"
 #include "SolContacts/Page/PagePanels.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
@@ -222,17 +223,8 @@ void ContactPageView::configure(const ContactPage& page)
     // The window's own colours, read now: the window may have changed its
     // appearance since the page was made.
     const QPalette plain = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QPalette pal = plain;
-    if (m_onPoster) {
-        pal.setColor(QPalette::WindowText, Qt::white);
-        pal.setColor(QPalette::Text, Qt::white);
-        pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 191));
-        pal.setColor(QPalette::ButtonText, Qt::white);
-        pal.setColor(QPalette::Button, QColor(60, 60, 60));
-        pal.setColor(QPalette::Link, QColor(0x9F, 0xC8, 0xFF));
-    }
     if (m_onPoster)
-        setPalette(pal);
+        setPalette(posterpalette::pagePalette(plain));
     else
         setPalette(QPalette()); // inherit, so later appearance changes reach the page
 
@@ -248,9 +240,8 @@ void ContactPageView::configure(const ContactPage& page)
     cardtext::setValue(m_phonetic, card ? card->phoneticName : QString());
     cardtext::setValue(m_job, card ? card->workLine() : person.jobTitle());
     cardtext::setValue(m_org, person.organization() == person.displayName() ? QString() : person.organization());
-    setColor(m_name, m_onPoster ? QColor(Qt::white) : plain.color(QPalette::WindowText));
-    const QColor secondary =
-        m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
+    setColor(m_name, m_onPoster ? posterpalette::text : plain.color(QPalette::WindowText));
+    const QColor secondary = m_onPoster ? posterpalette::secondary : plain.color(QPalette::PlaceholderText);
     for (QLabel* label : {m_nickname, m_phonetic, m_job, m_org})
         setColor(label, secondary);
     for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org}) {

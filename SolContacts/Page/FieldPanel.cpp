@@ -4,6 +4,7 @@
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PageMetrics.h"
+#include "SolContacts/Page/PosterPalette.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
@@ -65,7 +66,7 @@ void fitLabel(QLabel* label)
 
 QColor secondary(const QWidget* w, bool onPoster)
 {
-    return onPoster ? QColor(255, 255, 255, 191) : w->palette().color(QPalette::PlaceholderText);
+    return onPoster ? posterpalette::secondary : w->palette().color(QPalette::PlaceholderText);
 }
 
 // Fainter than the label: an entry that no longer reaches the person.
@@ -142,7 +143,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
     m_open->hide();
     for (RoundButton* b : m_buttons)
         b->hide();
-    setTextColor(m_value, m_onPoster ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    setTextColor(m_value, m_onPoster ? posterpalette::text : palette().color(QPalette::WindowText));
     setTextColor(m_label, secondary(this, m_onPoster));
     m_value->setCursor(Qt::IBeamCursor);
     switch (row.type) {
@@ -161,7 +162,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
     case PanelRow::Type::link: {
         m_label->setText(displayName(row.link.service));
         cardtext::setValue(m_value, row.link.cleanHandle());
-        const QColor tint = m_onPoster ? QColor(Qt::white)
+        const QColor tint = m_onPoster ? posterpalette::text
                                        : brandColor(row.link.service).value_or(palette().color(QPalette::WindowText));
         m_logo->setPixmap(serviceLogoPixmap(row.link.service, logoSize, tint, devicePixelRatioF()));
         m_logo->show();
@@ -173,7 +174,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         cardtext::setValue(m_value, row.item.value, valueKind(kind));
         m_url = row.url;
         if (m_url) {
-            setTextColor(m_value, m_onPoster ? QColor(0x9F, 0xC8, 0xFF) : palette().color(QPalette::Link));
+            setTextColor(m_value, m_onPoster ? posterpalette::link : palette().color(QPalette::Link));
             m_value->setCursor(Qt::PointingHandCursor);
         }
         break;
@@ -564,8 +565,10 @@ void PanelBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_onPoster ? QColor(0, 0, 0) : palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(m_onPoster ? 0.35f : 0.08f);
+    QColor fill = palette().color(QPalette::PlaceholderText);
+    fill.setAlphaF(0.08f);
+    if (m_onPoster)
+        fill = posterpalette::panelBox();
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), boxRadius, boxRadius);
@@ -591,7 +594,7 @@ QString FieldPanel::title() const { return m_title->text(); }
 void FieldPanel::configure(const PanelModel& model, bool onPoster)
 {
     m_title->setText(model.title);
-    setTextColor(m_title, onPoster ? QColor(255, 255, 255, 204) : palette().color(QPalette::PlaceholderText));
+    setTextColor(m_title, onPoster ? posterpalette::panelTitle : palette().color(QPalette::PlaceholderText));
     m_kind = model.kind;
     m_plus->setVisible(model.kind && *model.kind != FieldKind::birthday);
     m_plus->setToolTip(model.kind ? QStringLiteral("Add ") + sol::title(*model.kind) : QString());

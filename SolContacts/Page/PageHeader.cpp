@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
+#include "SolContacts/Page/PosterPalette.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
@@ -112,15 +113,16 @@ void RoundButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_url ? 1.0 : 0.35);
-    QColor fill = m_onPoster ? QColor(255, 255, 255, 51) : accent(this);
-    if (!m_onPoster)
-        fill.setAlphaF(0.15f);
+    QColor fill = accent(this);
+    fill.setAlphaF(0.15f);
+    if (m_onPoster)
+        fill = posterpalette::plate;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(QRectF(rect()));
     const double g = m_glyphSize;
     const QRectF glyphRect(QPointF(width() / 2.0 - g / 2, height() / 2.0 - g / 2), QSizeF(g, g));
-    drawGlyph(p, m_glyph, glyphRect, m_onPoster ? QColor(Qt::white) : accent(this));
+    drawGlyph(p, m_glyph, glyphRect, m_onPoster ? posterpalette::text : accent(this));
 }
 
 // ---------------------------------------------------------------- LinkCapsule
@@ -157,16 +159,17 @@ void LinkCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_onPoster ? QColor(255, 255, 255, 51) : palette().color(QPalette::PlaceholderText);
-    if (!m_onPoster)
-        fill.setAlphaF(0.12f);
+    QColor fill = palette().color(QPalette::PlaceholderText);
+    fill.setAlphaF(0.12f);
+    if (m_onPoster)
+        fill = posterpalette::plate;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     if (!m_link)
         return;
-    const QColor text = m_onPoster ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    const QColor tint = m_onPoster ? QColor(Qt::white) : brandColor(m_link->service).value_or(text);
+    const QColor text = m_onPoster ? posterpalette::text : palette().color(QPalette::WindowText);
+    const QColor tint = m_onPoster ? posterpalette::text : brandColor(m_link->service).value_or(text);
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(this->text());
     const int x = (width() - 16 - textWidth) / 2;
@@ -316,9 +319,9 @@ void PosterView::paintEvent(QPaintEvent*)
     }
     p.drawPixmap(r.topLeft(), m_scaled);
     QLinearGradient shade(0, height(), 0, 0);
-    shade.setColorAt(0, QColor(0, 0, 0, int(0.65 * 255)));
-    shade.setColorAt(0.5, QColor(0, 0, 0, int(0.15 * 255)));
-    shade.setColorAt(1, QColor(0, 0, 0, int(0.05 * 255)));
+    shade.setColorAt(0, posterpalette::shadeBottom);
+    shade.setColorAt(0.5, posterpalette::shadeMiddle);
+    shade.setColorAt(1, posterpalette::shadeTop);
     p.fillRect(rect(), shade);
 }
 
