@@ -464,6 +464,12 @@ void ContactPageView::buildPanels(const ContactPage& page)
             if (self)
                 self->send(e, anchor);
         });
+        // The page takes the keys back from a row's editor, so its keyboard
+        // cursor goes on working.
+        panel->setOnFocusBack([self = QPointer<ContactPageView>(this)] {
+            if (self)
+                self->setFocus(Qt::OtherFocusReason);
+        });
         m_panels.append(panel);
     }
     m_panelCount = int(models.size());

@@ -8,8 +8,6 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
-
-#include "SolContacts/Page/ContactPageView.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QApplication>
@@ -430,13 +428,8 @@ void FieldRow::finishEditing(bool commit)
     const QString text = m_editor->text().trimmed();
     const bool hadFocus = m_editor->hasFocus();
     dropEditor();
-    // The page takes the keys back, so its keyboard cursor goes on working.
-    if (hadFocus)
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* page = qobject_cast<ContactPageView*>(w)) {
-                page->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    if (hadFocus && m_onFocusBack)
+        m_onFocusBack();
     if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
         return;
     if (text == m_row->item.value)
@@ -666,6 +659,13 @@ int FieldPanel::heightFor(int width) const
     return m_tops.last() + m_heights.last() + boxPadding + titleHeight;
 }
 
+void FieldPanel::setOnFocusBack(FocusBack focusBack)
+{
+    m_onFocusBack = std::move(focusBack);
+    for (FieldRow* row : m_rows)
+        row->setOnFocusBack(m_onFocusBack);
+}
+
 void FieldPanel::setBand(int top, int bottom)
 {
     if (top == m_bandTop && bottom == m_bandBottom)
@@ -701,6 +701,7 @@ FieldRow* FieldPanel::bind(int entry)
             if (panel && panel->m_onEdit)
                 panel->m_onEdit(e, anchor);
         });
+        row->setOnFocusBack(m_onFocusBack);
         m_rows.append(row);
     }
     m_bound.insert(entry, row);

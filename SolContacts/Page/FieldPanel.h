@@ -27,6 +27,9 @@ namespace sol {
 class RoundButton;
 
 using EditSink = std::function<void(const FieldEdit&, QWidget* anchor)>;
+// Called when an inline edit that had the keyboard ends, so the page can take
+// the keys back.
+using FocusBack = std::function<void()>;
 
 class FieldRow : public QWidget
 {
@@ -37,6 +40,7 @@ public:
 
     void configure(const PanelRow& row, std::optional<FieldKind> kind);
     void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
+    void setOnFocusBack(FocusBack focusBack) { m_onFocusBack = std::move(focusBack); }
     void setOnPoster(bool onPoster);
 
     // The height the row takes at a width, from the value's font metrics.
@@ -78,7 +82,8 @@ public:
     // identifier, and only when no editor is open.
     void beginInlineEdit(const QString& value, const QString& id);
     // Closes the inline editor; with commit, a changed text is sent as a
-    // value edit and an emptied one as a delete.
+    // value edit and an emptied one as a delete. An editor that had the
+    // keyboard hands it back through the row's FocusBack first.
     void finishEditing(bool commit);
     QLineEdit* editor() const { return m_editor; }
     const std::optional<QString>& editingID() const { return m_editingID; }
@@ -111,6 +116,7 @@ private:
     std::optional<FieldKind> m_kind;
     bool m_onPoster = false;
     EditSink m_onEdit;
+    FocusBack m_onFocusBack;
     QLineEdit* m_editor = nullptr;
     std::optional<QString> m_editingID;
     // A single click on the value waits until a double click is ruled out.
@@ -142,6 +148,8 @@ public:
 
     void configure(const PanelModel& model, bool onPoster);
     void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
+    // Given to every row of the panel.
+    void setOnFocusBack(FocusBack focusBack);
 
     // The title and the box around the rows (see PageMetrics.h).
     int heightFor(int width) const;
@@ -195,6 +203,7 @@ private:
     mutable QList<int> m_heights;
     mutable QList<int> m_tops;
     EditSink m_onEdit;
+    FocusBack m_onFocusBack;
 };
 
 } // namespace sol
