@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/ServiceLogo.h"
 
-#include "SolContacts/Page/PosterPalette.h"
+#include "SolContacts/Widgets/PosterPalette.h"
 
 #include <QFile>
 #include <QPainter>

@@ -2,14 +2,17 @@
 
 #include "SolContacts/Editor/CircleStyle.h"
 #include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/HeadPhotoView.h"
+#include "SolContacts/Page/LinkCapsule.h"
 #include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Page/PageHeader.h"
 #include "SolContacts/Page/PageMetrics.h"
-#include "SolContacts/Page/PosterPalette.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Page/PosterView.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContacts/Widgets/RoundButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -174,8 +177,11 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
                  {RoundButton::Glyph::call, "Call"},
                  {RoundButton::Glyph::video, "FaceTime"},
                  {RoundButton::Glyph::mail, "Mail"}};
-    for (const auto& s : specs)
-        m_actions.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), pagemetrics::actionGlyphSize, m_doc));
+    for (const auto& s : specs) {
+        auto* button = new RoundButton(s.glyph, QString::fromLatin1(s.tip), pagemetrics::actionGlyphSize, m_doc);
+        connect(button, &RoundButton::openRequested, this, [](const QUrl& url) { page::openAddress(url); });
+        m_actions.append(button);
+    }
     m_addField = new QPushButton(icons::icon(icons::Glyph::plus), QStringLiteral("Add Field"), m_doc);
     m_addField->setFont(fonts::ofSize(12));
     connect(m_addField, &QPushButton::clicked, this, &ContactPageView::showAddMenu);

@@ -2,9 +2,9 @@
 
 #include "SolContacts/Editor/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Widgets/RoundButton.h"
 #include "SolContacts/Page/PageMetrics.h"
-#include "SolContacts/Page/PosterPalette.h"
+#include "SolContacts/Widgets/PosterPalette.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
@@ -120,8 +120,11 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
         const char* tip;
     } specs[] = {{RoundButton::Glyph::call, "Call"}, {RoundButton::Glyph::message, "Message"},
                  {RoundButton::Glyph::video, "FaceTime"}};
-    for (const auto& s : specs)
-        m_buttons.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), rowButtonGlyphSize, this));
+    for (const auto& s : specs) {
+        auto* button = new RoundButton(s.glyph, QString::fromLatin1(s.tip), rowButtonGlyphSize, this);
+        connect(button, &RoundButton::openRequested, this, [](const QUrl& url) { page::openAddress(url); });
+        m_buttons.append(button);
+    }
     m_singleClick = new QTimer(this);
     m_singleClick->setSingleShot(true);
     m_singleClick->setInterval(QApplication::doubleClickInterval());

@@ -3,11 +3,12 @@
 // is in flight.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Widgets/RoundButton.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/app/Page/WorkDone.h"
 
 #include <QApplication>
@@ -119,6 +120,12 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
     QTRY_COMPARE(opened.urls.size(), 1);
     QTest::qWait(50);
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.com/x"))}));
+
+    // A click on an action button opens its address the same way.
+    opened.urls.clear();
+    QTest::mouseClick(b[3], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("mailto:pat@example.org"))}));
 }
 
 TEST_F(PersonPaneTest, AFormerPhoneLeavesCallDisabledAndMessageGoesToTheAddress)
