@@ -74,14 +74,6 @@ QList<FieldRow*> FieldPanel::rows() const
     return out;
 }
 
-int FieldPanel::entryOf(const FieldRow* row) const
-{
-    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
-        if (it.value() == row)
-            return it.key();
-    return -1;
-}
-
 void FieldPanel::measure(int rowWidth) const
 {
     if (m_measuredWidth == rowWidth && m_heights.size() == m_entries.size())

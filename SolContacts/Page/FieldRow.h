@@ -65,7 +65,6 @@ public:
 
     QLabel* labelView() const { return m_label; }
     QLabel* valueView() const { return m_value; }
-    QPushButton* openButton() const { return m_open; }
     const QList<RoundButton*>& buttons() const { return m_buttons; }
     const std::optional<QUrl>& url() const { return m_url; }
     const std::optional<PanelRow>& row() const { return m_row; }
@@ -85,7 +84,6 @@ public:
     // keyboard hands it back through the row's FocusBack first.
     void finishEditing(bool commit);
     QLineEdit* editor() const { return m_editor; }
-    const std::optional<QString>& editingID() const { return m_editingID; }
 
     // The row's context menu as it would open now (owned by `parent`);
     // nullptr for a row without one.
