@@ -117,7 +117,7 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
     EXPECT_FALSE(web[1]->url());
     for (FieldRow* row : web)
         QTest::mouseClick(row->valueView(), Qt::LeftButton);
-    QTRY_COMPARE(opened.urls.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
     QTest::qWait(50);
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.com/x"))}));
 
@@ -186,7 +186,7 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
     QLabel* name = page->nameLabel();
     QContextMenuEvent menuClick(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
     QCoreApplication::sendEvent(name, &menuClick);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("Copy"))
@@ -227,10 +227,10 @@ TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot
 {
     show("Pat Park");
     ASSERT_TRUE(waitForCard("Pat Park"));
-    QTRY_VERIFY(pane->page()->extrasShown());
+    ASSERT_TRUE(waitUntil([&] { return pane->page()->extrasShown(); }));
     show("Ex Young");
     EXPECT_FALSE(pane->page()->extrasShown());
-    QTRY_VERIFY(pane->page()->extrasShown());
+    ASSERT_TRUE(waitUntil([&] { return pane->page()->extrasShown(); }));
 }
 
 } // namespace
