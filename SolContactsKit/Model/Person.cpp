@@ -109,9 +109,7 @@ void personDetail::derive(PersonData& d)
     for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
         for (const QString& s : *list)
             add(s);
-    d.searchText = fold(joined);
-
-    d.buildMatchBlock();
+    d.buildMatchBlock(fold(joined));
 }
 
 namespace {
@@ -164,6 +162,14 @@ bool sameOptionalText(const std::optional<QString>& a, const std::optional<QStri
     if (a.has_value() != b.has_value())
         return false;
     return !a || sameText(*a, *b);
+}
+
+bool sameSearchText(const PersonData& a, const PersonData& b)
+{
+    // Equal bytes are equal texts, unless one of them is not what its bytes say.
+    if (a.unencodedSearchText.isNull() && b.unencodedSearchText.isNull() && a.searchBytes() == b.searchBytes())
+        return true;
+    return sameText(a.searchText(), b.searchText());
 }
 
 class Hasher
@@ -253,7 +259,7 @@ const QString& Person::sectionLetter() const { return d->sectionLetter; }
 const QString& Person::firstNameSortKey() const { return d->firstNameSortKey; }
 const QString& Person::firstNameSectionLetter() const { return d->firstNameSectionLetter; }
 const QStringList& Person::areaCodes() const { return d->areaCodes; }
-const QString& Person::searchText() const { return d->searchText; }
+QString Person::searchText() const { return d->searchText(); }
 const QStringList& Person::phoneDigits() const { return d->phoneDigits; }
 
 Person::Fields Person::fields() const
@@ -358,7 +364,7 @@ bool operator==(const Person& a, const Person& b)
         && sameText(a.sortKey(), b.sortKey()) && sameText(a.sectionLetter(), b.sectionLetter())
         && sameText(a.firstNameSortKey(), b.firstNameSortKey())
         && sameText(a.firstNameSectionLetter(), b.firstNameSectionLetter())
-        && sameTexts(a.areaCodes(), b.areaCodes()) && sameText(a.searchText(), b.searchText())
+        && sameTexts(a.areaCodes(), b.areaCodes()) && sameSearchText(*a.d, *b.d)
         && sameTexts(a.phoneDigits(), b.phoneDigits());
 }
 

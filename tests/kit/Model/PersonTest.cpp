@@ -206,6 +206,34 @@ TEST(Person, CodedFormRoundTrips)
     EXPECT_FALSE(decoded.matches(QString("ann")));
 }
 
+TEST(Person, StoredSearchTextComesBackExactlyAndComparesByItsText)
+{
+    // The search text is kept as the UTF-8 that matching reads; texts UTF-8
+    // cannot carry as they are (an unpaired surrogate) must still come back
+    // whole and differ from their replacement character.
+    const QString lone = QString("a") + QChar(0xD800) + QString("b");
+    const QString replaced = QString("a") + QChar(0xFFFD) + QString("b");
+    const QString texts[] = {"", "plain text", u("zoë 山田 😀\nörsted"), lone, replaced, QString(QChar(0xDC00))};
+    const QJsonObject coded = Person({.id = "c5", .givenName = "Ann"}).toJson();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QJsonObject o = coded;
+        o["searchText"] = text;
+        const Person decoded = Person::fromJson(o);
+        EXPECT_EQ(decoded.searchText(), text);
+        EXPECT_EQ(decoded.toJson().value("searchText").toString(), text);
+        const Person again = Person::fromJson(o);
+        EXPECT_EQ(decoded, again);
+        EXPECT_EQ(qHash(decoded), qHash(again));
+        for (const QString& other : texts) {
+            if (other == text)
+                continue;
+            o["searchText"] = other;
+            EXPECT_NE(decoded, Person::fromJson(o)) << other.toStdString();
+        }
+    }
+}
+
 TEST(Person, DecodingIsStrict)
 {
     const QJsonObject good = full().toJson();
