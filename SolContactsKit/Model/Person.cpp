@@ -121,6 +121,7 @@ QSharedDataPointer<PersonData> build(const Person::Fields& fields, PersonTextPoo
     QSharedDataPointer<PersonData> d(new PersonData);
     d->base = fields;
     derive(*d);
+    d->derivedHere = true;
     if (pool)
         d->shareTexts(*pool);
     return d;
@@ -269,20 +270,33 @@ Person::Fields Person::fields() const
 
 Person Person::with(const Changes& changes) const
 {
-    Fields f = d->base;
-    if (changes.accountIDs)
-        f.accountIDs = *changes.accountIDs;
-    if (changes.hidden)
-        f.hidden = *changes.hidden;
-    if (changes.circle)
-        f.circle = *changes.circle;
-    if (changes.solID)
-        f.solID = *changes.solID;
-    if (changes.isPrimaryCard)
-        f.isPrimaryCard = *changes.isPrimaryCard;
-    if (changes.memberIDs)
-        f.memberIDs = *changes.memberIDs;
-    return Person(f);
+    const auto apply = [&changes](Fields& f) {
+        if (changes.accountIDs)
+            f.accountIDs = *changes.accountIDs;
+        if (changes.hidden)
+            f.hidden = *changes.hidden;
+        if (changes.circle)
+            f.circle = *changes.circle;
+        if (changes.solID)
+            f.solID = *changes.solID;
+        if (changes.isPrimaryCard)
+            f.isPrimaryCard = *changes.isPrimaryCard;
+        if (changes.memberIDs)
+            f.memberIDs = *changes.memberIDs;
+    };
+    if (!d->derivedHere) {
+        // Derived fields taken as decoded are computed anew.
+        Fields f = d->base;
+        apply(f);
+        return Person(f);
+    }
+    // None of the fields a change can touch goes into a derived field, so
+    // the copy shares them (and the matching block) with this person instead
+    // of folding every text again: a large book's people get their accounts
+    // this way after the names pass.
+    QSharedDataPointer<PersonData> copy(new PersonData(*d));
+    apply(copy->base);
+    return Person(std::move(copy));
 }
 
 bool Person::isMerged() const

@@ -64,7 +64,7 @@ class PersonData : public QSharedData
 public:
     PersonData() = default;
     PersonData(const PersonData& other)
-        : QSharedData(other), base(other.base), displayName(other.displayName), sortKey(other.sortKey),
+        : QSharedData(other), base(other.base), derivedHere(other.derivedHere), displayName(other.displayName), sortKey(other.sortKey),
           sectionLetter(other.sectionLetter), firstNameSortKey(other.firstNameSortKey),
           firstNameSectionLetter(other.firstNameSectionLetter), areaCodes(other.areaCodes),
           phoneDigits(other.phoneDigits), unencodedSearchText(other.unencodedSearchText), slab(other.slab),
@@ -81,6 +81,8 @@ public:
     }
 
     Person::Fields base;
+    // The derived fields were computed from base here, not taken as decoded.
+    bool derivedHere = false;
 
     QString displayName;
     QString sortKey;

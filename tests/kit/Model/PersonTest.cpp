@@ -155,6 +155,44 @@ TEST(Person, WithReplacesOnlyTheGivenFields)
     EXPECT_EQ(p.with({.hidden = false}).solID(), QString("AB12CD34"));
 }
 
+TEST(Person, WithGivesWhatBuildingTheChangedFieldsGivesAndLeavesTheOriginal)
+{
+    PersonTextPool pool;
+    const Person people[] = {full(), Person({.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})}, &pool)};
+    const Person::Changes changes[] = {
+        {},
+        {.accountIDs = list({"gmail", "icloud"})},
+        {.hidden = false, .circle = std::optional<ContactCircle>{}},
+        {.circle = ContactCircle::closest, .solID = QString("NEW12345")},
+        {.isPrimaryCard = false, .memberIDs = QStringList()},
+    };
+    for (const Person& p : people) {
+        const Person before = Person(p.fields());
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE(p.id().toStdString() + " change " + std::to_string(i));
+            const Person::Changes& c = changes[i];
+            Person::Fields f = p.fields();
+            if (c.accountIDs)
+                f.accountIDs = *c.accountIDs;
+            if (c.hidden)
+                f.hidden = *c.hidden;
+            if (c.circle)
+                f.circle = *c.circle;
+            if (c.solID)
+                f.solID = *c.solID;
+            if (c.isPrimaryCard)
+                f.isPrimaryCard = *c.isPrimaryCard;
+            if (c.memberIDs)
+                f.memberIDs = *c.memberIDs;
+            const Person changed = p.with(c);
+            EXPECT_EQ(changed, Person(f));
+            EXPECT_EQ(changed.fields().accountIDs, f.accountIDs);
+            EXPECT_TRUE(changed.matches(QString("555 0100")));
+            EXPECT_EQ(p, before);
+        }
+    }
+}
+
 TEST(Person, EqualityAndHashCoverEveryFieldAndCanonicalEquivalence)
 {
     const Person p = full();
