@@ -7,6 +7,7 @@
 #include "SolContacts/Shell/StartupProbe.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -15,11 +16,53 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// A launch reads a whole book on worker threads and lets go of a read's
+// records when the next, fuller one takes their place. The allocator keeps
+// what was freed for reuse instead of giving it back to the system, so a
+// large book's first launch would stay hundreds of megabytes above what it
+// uses. After each step of a load the free memory is handed back, on a
+// worker, since a trim of a large heap takes a while.
+void returnFreedMemory()
+{
+    static std::atomic<bool> queued{false};
+    if (queued.exchange(true))
+        return;
+    sol::tasks::utility().start([] {
+        queued = false;
+        malloc_trim(0);
+    });
+}
+
+void returnFreedMemoryWhileLoading(sol::PeopleList& list)
+{
+    QObject::connect(&list, &sol::PeopleList::peopleChanged, &list, [&list] {
+        if (list.isLoading())
+            returnFreedMemory();
+    });
+    QObject::connect(&list, &sol::PeopleList::isLoadingChanged, &list, [&list] {
+        if (!list.isLoading())
+            returnFreedMemory();
+    });
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Every thread that allocates would otherwise get an arena of its own,
+    // each keeping its own free memory; the work here is a few bursts of
+    // reading, not a contest for the allocator.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QApplication app(argc, argv);
     // Reading the system's font configuration (tens of files, some through
     // links), choosing the default font's fallbacks and finding the image
@@ -44,6 +87,7 @@ int main(int argc, char** argv)
 
     sol::checks::installShellHooks();
     sol::SolContactsApp solApp;
+    returnFreedMemoryWhileLoading(solApp.list());
     sol::MainWindow* window = solApp.newWindow();
     sol::StartupProbe::install(solApp, window);
     const int code = app.exec();

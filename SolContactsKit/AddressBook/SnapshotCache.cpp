@@ -132,25 +132,63 @@ namespace {
 // and decoded on all cores. The document around them is small and goes
 // through Qt's JSON classes as usual.
 
-// The person records, comma-separated, coded in blocks of people on all
-// cores; each block is one run of records.
-QList<QByteArray> encodePeople(const QList<Person>& people)
+// The person records, comma-separated, coded a chunk at a time and handed
+// to sink as each chunk is done: a whole large book coded at once would hold
+// the file's bytes in memory next to the people. Within a chunk, blocks of
+// people are coded on all cores. False once the quit stops the coding or
+// sink fails.
+bool writePeople(const QList<Person>& people, const std::function<bool(QByteArrayView)>& sink)
 {
     constexpr qsizetype kBlock = 256;
-    QList<qsizetype> blocks;
-    for (qsizetype at = 0; at < people.size(); at += kBlock)
-        blocks.append(at);
-    return QtConcurrent::blockingMapped<QList<QByteArray>>(&parallelPool(), blocks, [&](qsizetype from) {
-        const qsizetype to = std::min(from + kBlock, people.size());
-        QByteArray out;
-        out.reserve((to - from) * 900);
-        for (qsizetype i = from; i < to && !stopRequested(); ++i) {
-            if (i > from)
-                out += ',';
-            people.at(i).appendCompactJson(out);
+    const qsizetype chunk = kBlock * 4 * std::max(1, parallelPool().maxThreadCount());
+    for (qsizetype chunkStart = 0; chunkStart < people.size(); chunkStart += chunk) {
+        QList<qsizetype> blocks;
+        for (qsizetype at = chunkStart; at < std::min(chunkStart + chunk, people.size()); at += kBlock)
+            blocks.append(at);
+        const QList<QByteArray> coded = QtConcurrent::blockingMapped<QList<QByteArray>>(
+            &parallelPool(), blocks, [&](qsizetype from) {
+                const qsizetype to = std::min(from + kBlock, people.size());
+                QByteArray out;
+                out.reserve((to - from) * 900);
+                for (qsizetype i = from; i < to && !stopRequested(); ++i) {
+                    if (i > 0)
+                        out += ',';
+                    people.at(i).appendCompactJson(out);
+                }
+                return out;
+            });
+        if (stopRequested())
+            return false;
+        for (const QByteArray& b : coded) {
+            if (!sink(b))
+                return false;
         }
-        return out;
-    });
+    }
+    return true;
+}
+
+// The whole file, handed to sink piece by piece; false when it stopped short.
+bool writeDocument(const AddressBookSnapshot& snapshot, const std::optional<SnapshotHead>& head,
+                   const std::function<bool(QByteArrayView)>& sink)
+{
+    // Everything but the people through Qt's writer, then the person records
+    // in their place. A JSON text cannot hold the bytes "people":[]
+    // anywhere but as this key: inside a string the quotes would be escaped.
+    AddressBookSnapshot rest = snapshot;
+    rest.people.clear();
+    // Qt writes the keys sorted, which puts the head before the snapshot,
+    // where a launch reads it first.
+    QJsonObject file{{QStringLiteral("format"), SnapshotCache::format}, {QStringLiteral("snapshot"), rest.toJson()}};
+    if (head)
+        file.insert(QStringLiteral("head"), head->toJson());
+    const QByteArray out = QJsonDocument(file).toJson(QJsonDocument::Compact);
+    const QByteArrayView marker = "\"people\":[]";
+    const qsizetype at = out.lastIndexOf(marker);
+    if (at < 0)
+        return false;
+    const qsizetype split = at + marker.size() - 1;
+    return sink(QByteArrayView(out).first(split)) && writePeople(snapshot.people, sink)
+        && sink(QByteArrayView(out).sliced(split));
 }
 
 // A structural walk over the document's bytes that finds where each value
@@ -475,36 +513,12 @@ std::optional<AddressBookSnapshot> decodeWhole(const QByteArray& bytes)
 
 QByteArray SnapshotCache::encode(const AddressBookSnapshot& snapshot, const std::optional<SnapshotHead>& head)
 {
-    // Everything but the people through Qt's writer, then the person records
-    // coded in parallel in their place. A JSON text cannot hold the bytes
-    // "people":[] anywhere but as this key: inside a string the quotes would
-    // be escaped.
-    AddressBookSnapshot rest = snapshot;
-    rest.people.clear();
-    // Qt writes the keys sorted, which puts the head before the snapshot,
-    // where a launch reads it first.
-    QJsonObject file{{QStringLiteral("format"), format}, {QStringLiteral("snapshot"), rest.toJson()}};
-    if (head)
-        file.insert(QStringLiteral("head"), head->toJson());
-    QByteArray out = QJsonDocument(file).toJson(QJsonDocument::Compact);
-    const QByteArray marker = "\"people\":[]";
-    const qsizetype at = out.lastIndexOf(marker);
-    if (at < 0)
-        return QByteArray();
-    const QList<QByteArray> blocks = encodePeople(snapshot.people);
-    qsizetype size = out.size();
-    for (const QByteArray& b : blocks)
-        size += b.size() + 1;
-    QByteArray joined;
-    joined.reserve(size);
-    joined += QByteArrayView(out).first(at + marker.size() - 1);
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (i > 0)
-            joined += ',';
-        joined += blocks[i];
-    }
-    joined += QByteArrayView(out).sliced(at + marker.size() - 1);
-    return joined;
+    QByteArray bytes;
+    const bool whole = writeDocument(snapshot, head, [&bytes](QByteArrayView piece) {
+        bytes += piece;
+        return true;
+    });
+    return whole ? bytes : QByteArray();
 }
 
 std::optional<AddressBookSnapshot> SnapshotCache::decode(const QByteArray& bytes)
@@ -584,14 +598,17 @@ QCoro::Task<void> SnapshotCache::save(AddressBookSnapshot snapshot, std::optiona
 {
     const QString path = m_path;
     auto task = tasks::run(m_queue->pool(), [path, snapshot = std::move(snapshot), head = std::move(head)] {
-        const QByteArray bytes = encode(snapshot, head);
-        // A save cut short by the quit would hold part of the people.
-        if (bytes.isEmpty() || stopRequested())
-            return;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && !stopRequested())
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        // Written as it is coded; a save cut short by the quit would hold
+        // part of the people and is not committed.
+        const bool whole = writeDocument(snapshot, head, [&file](QByteArrayView piece) {
+            return file.write(piece.data(), piece.size()) == piece.size();
+        });
+        if (whole && !stopRequested())
             file.commit();
         // A failed write leaves the previous file in place; QSaveFile drops
         // its temporary file.

@@ -109,9 +109,7 @@ void personDetail::derive(PersonData& d)
     for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
         for (const QString& s : *list)
             add(s);
-    d.searchText = fold(joined);
-
-    d.buildMatchBlock();
+    d.buildMatchBlock(fold(joined));
 }
 
 namespace {
@@ -123,6 +121,7 @@ QSharedDataPointer<PersonData> build(const Person::Fields& fields, PersonTextPoo
     QSharedDataPointer<PersonData> d(new PersonData);
     d->base = fields;
     derive(*d);
+    d->derivedHere = true;
     if (pool)
         d->shareTexts(*pool);
     return d;
@@ -164,6 +163,14 @@ bool sameOptionalText(const std::optional<QString>& a, const std::optional<QStri
     if (a.has_value() != b.has_value())
         return false;
     return !a || sameText(*a, *b);
+}
+
+bool sameSearchText(const PersonData& a, const PersonData& b)
+{
+    // Equal bytes are equal texts, unless one of them is not what its bytes say.
+    if (a.unencodedSearchText.isNull() && b.unencodedSearchText.isNull() && a.searchBytes() == b.searchBytes())
+        return true;
+    return sameText(a.searchText(), b.searchText());
 }
 
 class Hasher
@@ -253,7 +260,7 @@ const QString& Person::sectionLetter() const { return d->sectionLetter; }
 const QString& Person::firstNameSortKey() const { return d->firstNameSortKey; }
 const QString& Person::firstNameSectionLetter() const { return d->firstNameSectionLetter; }
 const QStringList& Person::areaCodes() const { return d->areaCodes; }
-const QString& Person::searchText() const { return d->searchText; }
+QString Person::searchText() const { return d->searchText(); }
 const QStringList& Person::phoneDigits() const { return d->phoneDigits; }
 
 Person::Fields Person::fields() const
@@ -263,20 +270,33 @@ Person::Fields Person::fields() const
 
 Person Person::with(const Changes& changes) const
 {
-    Fields f = d->base;
-    if (changes.accountIDs)
-        f.accountIDs = *changes.accountIDs;
-    if (changes.hidden)
-        f.hidden = *changes.hidden;
-    if (changes.circle)
-        f.circle = *changes.circle;
-    if (changes.solID)
-        f.solID = *changes.solID;
-    if (changes.isPrimaryCard)
-        f.isPrimaryCard = *changes.isPrimaryCard;
-    if (changes.memberIDs)
-        f.memberIDs = *changes.memberIDs;
-    return Person(f);
+    const auto apply = [&changes](Fields& f) {
+        if (changes.accountIDs)
+            f.accountIDs = *changes.accountIDs;
+        if (changes.hidden)
+            f.hidden = *changes.hidden;
+        if (changes.circle)
+            f.circle = *changes.circle;
+        if (changes.solID)
+            f.solID = *changes.solID;
+        if (changes.isPrimaryCard)
+            f.isPrimaryCard = *changes.isPrimaryCard;
+        if (changes.memberIDs)
+            f.memberIDs = *changes.memberIDs;
+    };
+    if (!d->derivedHere) {
+        // Derived fields taken as decoded are computed anew.
+        Fields f = d->base;
+        apply(f);
+        return Person(f);
+    }
+    // None of the fields a change can touch goes into a derived field, so
+    // the copy shares them (and the matching block) with this person instead
+    // of folding every text again: a large book's people get their accounts
+    // this way after the names pass.
+    QSharedDataPointer<PersonData> copy(new PersonData(*d));
+    apply(copy->base);
+    return Person(std::move(copy));
 }
 
 bool Person::isMerged() const
@@ -358,7 +378,7 @@ bool operator==(const Person& a, const Person& b)
         && sameText(a.sortKey(), b.sortKey()) && sameText(a.sectionLetter(), b.sectionLetter())
         && sameText(a.firstNameSortKey(), b.firstNameSortKey())
         && sameText(a.firstNameSectionLetter(), b.firstNameSectionLetter())
-        && sameTexts(a.areaCodes(), b.areaCodes()) && sameText(a.searchText(), b.searchText())
+        && sameTexts(a.areaCodes(), b.areaCodes()) && sameSearchText(*a.d, *b.d)
         && sameTexts(a.phoneDigits(), b.phoneDigits());
 }
 

@@ -119,7 +119,7 @@ public:
     const QString& firstNameSortKey() const;
     const QString& firstNameSectionLetter() const;
     const QStringList& areaCodes() const;
-    const QString& searchText() const;
+    QString searchText() const;
     const QStringList& phoneDigits() const;
 
     // The base fields of this value.

@@ -57,7 +57,7 @@ QJsonObject Person::toJson() const
     o.insert(QLatin1String("firstNameSortKey"), d->firstNameSortKey);
     o.insert(QLatin1String("firstNameSectionLetter"), d->firstNameSectionLetter);
     o.insert(QLatin1String("areaCodes"), coding::toArray(d->areaCodes));
-    o.insert(QLatin1String("searchText"), d->searchText);
+    o.insert(QLatin1String("searchText"), d->searchText());
     o.insert(QLatin1String("phoneDigits"), coding::toArray(d->phoneDigits));
     return o;
 }
@@ -100,11 +100,11 @@ Person Person::fromJson(const QJsonObject& o, PersonTextPool* pool)
     d->firstNameSortKey = requireString(o, QStringLiteral("firstNameSortKey"));
     d->firstNameSectionLetter = requireString(o, QStringLiteral("firstNameSectionLetter"));
     d->areaCodes = requireStringList(o, QStringLiteral("areaCodes"));
-    d->searchText = requireString(o, QStringLiteral("searchText"));
+    const QString searchText = requireString(o, QStringLiteral("searchText"));
     d->phoneDigits = requireStringList(o, QStringLiteral("phoneDigits"));
     if (pool)
         d->shareTexts(*pool);
-    d->buildMatchBlock();
+    d->buildMatchBlock(searchText);
     return Person(std::move(d));
 }
 
@@ -438,10 +438,11 @@ std::optional<Key> keyOf(QByteArrayView name)
 void Person::appendCompactJson(QByteArray& out) const
 {
     const Fields& f = d->base;
+    const QString searchText = d->searchText();
     qsizetype room = 1024;
     for (const QString* s : {&f.id, &f.givenName, &f.middleName, &f.familyName, &f.nickname, &f.organization,
                              &f.jobTitle, &f.department, &d->displayName, &d->sortKey, &d->sectionLetter,
-                             &d->firstNameSortKey, &d->firstNameSectionLetter, &d->searchText})
+                             &d->firstNameSortKey, &d->firstNameSectionLetter, &searchText})
         room += textRoom(*s);
     for (const QStringList* l : {&f.phoneNumbers, &f.emailAddresses, &f.accountIDs, &f.postalCodes, &f.places,
                                  &f.memberIDs, &d->areaCodes, &d->phoneDigits})
@@ -486,7 +487,7 @@ void Person::appendCompactJson(QByteArray& out) const
     key(Key::phoneNumbers), w.texts(f.phoneNumbers);
     key(Key::places), w.texts(f.places);
     key(Key::postalCodes), w.texts(f.postalCodes);
-    key(Key::searchText), w.text(d->searchText);
+    key(Key::searchText), w.text(searchText);
     key(Key::sectionLetter), w.text(d->sectionLetter);
     if (f.solID)
         key(Key::solID), w.text(*f.solID);
@@ -507,6 +508,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool*
     if (!r.take('{'))
         return std::nullopt;
     QSharedDataPointer<PersonData> d(new PersonData);
+    QString searchText;
     Fields& f = d->base;
     quint32 seen = 0;
     size_t next = 0;
@@ -595,7 +597,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool*
             case Key::firstNameSortKey: ok = setText(d->firstNameSortKey); break;
             case Key::firstNameSectionLetter: ok = setText(d->firstNameSectionLetter); break;
             case Key::areaCodes: ok = setTexts(d->areaCodes); break;
-            case Key::searchText: ok = setText(d->searchText); break;
+            case Key::searchText: ok = setText(searchText); break;
             case Key::phoneDigits: ok = setTexts(d->phoneDigits); break;
             case Key::count: break;
             }
@@ -614,7 +616,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool*
         return std::nullopt;
     if (pool)
         d->shareTexts(*pool);
-    d->buildMatchBlock();
+    d->buildMatchBlock(searchText);
     return Person(std::move(d));
 }
 

@@ -6,6 +6,7 @@
 #include "SolContactsKit/Model/PersonTextPool.h"
 
 #include <QAtomicInteger>
+#include <QByteArrayView>
 #include <QSharedData>
 #include <algorithm>
 #include <cstddef>
@@ -63,10 +64,11 @@ class PersonData : public QSharedData
 public:
     PersonData() = default;
     PersonData(const PersonData& other)
-        : QSharedData(other), base(other.base), displayName(other.displayName), sortKey(other.sortKey),
+        : QSharedData(other), base(other.base), derivedHere(other.derivedHere), displayName(other.displayName), sortKey(other.sortKey),
           sectionLetter(other.sectionLetter), firstNameSortKey(other.firstNameSortKey),
           firstNameSectionLetter(other.firstNameSectionLetter), areaCodes(other.areaCodes),
-          searchText(other.searchText), phoneDigits(other.phoneDigits), slab(other.slab), matchBlock(other.matchBlock)
+          phoneDigits(other.phoneDigits), unencodedSearchText(other.unencodedSearchText), slab(other.slab),
+          matchBlock(other.matchBlock)
     {
         if (slab)
             slab->ref();
@@ -79,6 +81,8 @@ public:
     }
 
     Person::Fields base;
+    // The derived fields were computed from base here, not taken as decoded.
+    bool derivedHere = false;
 
     QString displayName;
     QString sortKey;
@@ -86,8 +90,13 @@ public:
     QString firstNameSortKey;
     QString firstNameSectionLetter;
     QStringList areaCodes;
-    QString searchText;
     QStringList phoneDigits;
+    // The search text lives only as UTF-8 in the matching block, which gives
+    // it back exactly: it is the longest text of a person, and a large book
+    // would hold it twice. A text that UTF-8 cannot carry exactly (one with an
+    // unpaired surrogate, which only a damaged snapshot can hold) is kept
+    // here as well; otherwise this stays null.
+    QString unencodedSearchText;
 
     // What matching reads, in one block: the byte lengths of the two texts
     // (two 32-bit numbers), the UTF-8 of the search text, then the UTF-8 of
@@ -97,8 +106,11 @@ public:
     MatchSlab* slab = nullptr;
     const char* matchBlock = nullptr;
 
-    // Fills slab and matchBlock from searchText and phoneDigits.
-    void buildMatchBlock();
+    // Fills slab and matchBlock from the search text and phoneDigits.
+    void buildMatchBlock(const QString& searchText);
+    // The UTF-8 of the search text in the matching block.
+    QByteArrayView searchBytes() const;
+    QString searchText() const;
     // Swaps the texts people tend to have in common for the pool's equal ones.
     void shareTexts(PersonTextPool& pool);
 };

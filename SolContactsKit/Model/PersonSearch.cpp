@@ -149,7 +149,7 @@ bool contains(QByteArrayView haystack, QByteArrayView needle)
 
 } // namespace
 
-void PersonData::buildMatchBlock()
+void PersonData::buildMatchBlock(const QString& searchText)
 {
     // Encode straight into one buffer: the search text, then the phone
     // digits joined by line feeds; then copy it into the slab.
@@ -175,6 +175,19 @@ void PersonData::buildMatchBlock()
         slab->release();
     slab = owner;
     matchBlock = at;
+    unencodedSearchText = searchText.isValidUtf16() ? QString() : searchText;
+}
+
+QByteArrayView PersonData::searchBytes() const
+{
+    quint32 length;
+    std::memcpy(&length, matchBlock, sizeof length);
+    return QByteArrayView(matchBlock + 2 * sizeof length, qsizetype(length));
+}
+
+QString PersonData::searchText() const
+{
+    return unencodedSearchText.isNull() ? QString::fromUtf8(searchBytes()) : unencodedSearchText;
 }
 
 bool Person::matches(const SearchQuery& query, std::optional<QByteArrayView> extraUtf8) const
@@ -220,7 +233,7 @@ bool Person::matches(const QString& text) const
 
 bool Person::matches(const QString& folded, const QString& digits) const
 {
-    if (folded.isEmpty() || d->searchText.contains(folded))
+    if (folded.isEmpty() || d->searchText().contains(folded))
         return true;
     if (digits.isEmpty())
         return false;

@@ -176,6 +176,29 @@ SnapshotHead sampleHead()
     return h;
 }
 
+TEST(SnapshotCache, ALargeBookWrittenPieceByPieceReadsBackWholeAndInOrder)
+{
+    // Many times what one round of coding on every core takes, and not a
+    // multiple of it: every seam between two pieces lies inside the list.
+    const int count = 2 * 1024 * std::max(1, parallelPool().maxThreadCount()) + 37;
+    const AddressBookSnapshot big = sample(count);
+    TempDir dir;
+    SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
+    wait(cache.save(big, sampleHead()));
+
+    const QByteArray bytes = dir.read(QStringLiteral("solcontacts-snapshot.json"));
+    EXPECT_EQ(bytes, SnapshotCache::encode(big, sampleHead()));
+    // Qt's own parser, which the quick decoding falls back on, reads the
+    // same file.
+    const QJsonArray records =
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("people")).toArray();
+    ASSERT_EQ(records.size(), count);
+    EXPECT_EQ(Person::fromJson(records.last().toObject()), big.people.last());
+    const auto loaded = wait(cache.load());
+    ASSERT_TRUE(loaded.has_value());
+    expectEqual(*loaded, big);
+}
+
 TEST(SnapshotCache, TheHeadIsReadFromTheStartOfTheFileAlone)
 {
     TempDir dir;

@@ -155,6 +155,44 @@ TEST(Person, WithReplacesOnlyTheGivenFields)
     EXPECT_EQ(p.with({.hidden = false}).solID(), QString("AB12CD34"));
 }
 
+TEST(Person, WithGivesWhatBuildingTheChangedFieldsGivesAndLeavesTheOriginal)
+{
+    PersonTextPool pool;
+    const Person people[] = {full(), Person({.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})}, &pool)};
+    const Person::Changes changes[] = {
+        {},
+        {.accountIDs = list({"gmail", "icloud"})},
+        {.hidden = false, .circle = std::optional<ContactCircle>{}},
+        {.circle = ContactCircle::closest, .solID = QString("NEW12345")},
+        {.isPrimaryCard = false, .memberIDs = QStringList()},
+    };
+    for (const Person& p : people) {
+        const Person before = Person(p.fields());
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE(p.id().toStdString() + " change " + std::to_string(i));
+            const Person::Changes& c = changes[i];
+            Person::Fields f = p.fields();
+            if (c.accountIDs)
+                f.accountIDs = *c.accountIDs;
+            if (c.hidden)
+                f.hidden = *c.hidden;
+            if (c.circle)
+                f.circle = *c.circle;
+            if (c.solID)
+                f.solID = *c.solID;
+            if (c.isPrimaryCard)
+                f.isPrimaryCard = *c.isPrimaryCard;
+            if (c.memberIDs)
+                f.memberIDs = *c.memberIDs;
+            const Person changed = p.with(c);
+            EXPECT_EQ(changed, Person(f));
+            EXPECT_EQ(changed.fields().accountIDs, f.accountIDs);
+            EXPECT_TRUE(changed.matches(QString("555 0100")));
+            EXPECT_EQ(p, before);
+        }
+    }
+}
+
 TEST(Person, EqualityAndHashCoverEveryFieldAndCanonicalEquivalence)
 {
     const Person p = full();
@@ -204,6 +242,34 @@ TEST(Person, CodedFormRoundTrips)
     EXPECT_EQ(decoded.displayName(), "Someone Else");
     EXPECT_TRUE(decoded.matches(QString("stored")));
     EXPECT_FALSE(decoded.matches(QString("ann")));
+}
+
+TEST(Person, StoredSearchTextComesBackExactlyAndComparesByItsText)
+{
+    // The search text is kept as the UTF-8 that matching reads; texts UTF-8
+    // cannot carry as they are (an unpaired surrogate) must still come back
+    // whole and differ from their replacement character.
+    const QString lone = QString("a") + QChar(0xD800) + QString("b");
+    const QString replaced = QString("a") + QChar(0xFFFD) + QString("b");
+    const QString texts[] = {"", "plain text", u("zoë 山田 😀\nörsted"), lone, replaced, QString(QChar(0xDC00))};
+    const QJsonObject coded = Person({.id = "c5", .givenName = "Ann"}).toJson();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QJsonObject o = coded;
+        o["searchText"] = text;
+        const Person decoded = Person::fromJson(o);
+        EXPECT_EQ(decoded.searchText(), text);
+        EXPECT_EQ(decoded.toJson().value("searchText").toString(), text);
+        const Person again = Person::fromJson(o);
+        EXPECT_EQ(decoded, again);
+        EXPECT_EQ(qHash(decoded), qHash(again));
+        for (const QString& other : texts) {
+            if (other == text)
+                continue;
+            o["searchText"] = other;
+            EXPECT_NE(decoded, Person::fromJson(o)) << other.toStdString();
+        }
+    }
 }
 
 TEST(Person, DecodingIsStrict)
