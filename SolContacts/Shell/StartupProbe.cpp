@@ -18,14 +18,16 @@ namespace sol {
 
 namespace {
 
-qint64 residentKiB()
+// A figure of /proc/self/status in KiB ("VmRSS:" now, "VmHWM:" the peak
+// so far), or -1 where there is none.
+qint64 statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
@@ -81,8 +83,10 @@ void StartupProbe::tick()
 
 void StartupProbe::report()
 {
-    std::printf("loaded longest-busy-ms %lld rss-kib %lld\n", static_cast<long long>(m_longestBusy),
-                static_cast<long long>(residentKiB()));
+    // The resident memory now and at its highest so far: a load's transient
+    // buffers are gone by now, and only the peak shows them.
+    std::printf("loaded longest-busy-ms %lld rss-kib %lld peak-rss-kib %lld\n", static_cast<long long>(m_longestBusy),
+                static_cast<long long>(statusKiB("VmRSS:")), static_cast<long long>(statusKiB("VmHWM:")));
     std::fflush(stdout);
     // The app goes once the snapshot file of this launch is on disk: a quit
     // stops a save still under way, and the next launch would find none.
@@ -93,8 +97,12 @@ void StartupProbe::report()
     connect(poll, &QTimer::timeout, this, [this, waited] {
         SnapshotCache* cache = SnapshotCache::shared();
         const QFileInfo file(cache ? cache->url() : QString());
-        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000)
+        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000) {
+            // The peak of the whole launch, the snapshot's save included.
+            std::printf("quitting peak-rss-kib %lld\n", static_cast<long long>(statusKiB("VmHWM:")));
+            std::fflush(stdout);
             QCoreApplication::quit();
+        }
     });
     poll->start();
 }
