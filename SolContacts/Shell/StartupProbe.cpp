@@ -18,6 +18,24 @@ namespace sol {
 
 namespace {
 
+// Started before main() runs, once the libraries are loaded: the start-up
+// marks are measured from here.
+const QElapsedTimer& sinceLoaded()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
+[[maybe_unused]] const QElapsedTimer& startedWithTheProgram = sinceLoaded();
+
+double millisSinceLoaded()
+{
+    return double(sinceLoaded().nsecsElapsed()) / 1e6;
+}
+
 // A figure of /proc/self/status in KiB ("VmRSS:" now, "VmHWM:" the peak
 // so far), or -1 where there is none.
 qint64 statusKiB(const QByteArray& field)
@@ -66,8 +84,12 @@ void StartupProbe::install(SolContactsApp& app, MainWindow* window)
         connect(probe->m_probe, &QTimer::timeout, probe, &StartupProbe::tick);
         probe->m_sinceTick.start();
         probe->m_probe->start();
-        connect(window, &MainWindow::firstPeoplePainted, probe, [] {
-            std::printf("painted\n");
+        // Where the time before the first paint went: building and showing
+        // the window, then waiting for the people and painting them.
+        const double windowReady = millisSinceLoaded();
+        connect(window, &MainWindow::firstPeoplePainted, probe, [windowReady] {
+            std::printf("painted\nmarks window-shown-ms %.1f people-painted-ms %.1f\n", windowReady,
+                        millisSinceLoaded());
             std::fflush(stdout);
         });
         connect(&app, &SolContactsApp::launchChecksStarted, probe, &StartupProbe::report);
