@@ -3,7 +3,9 @@
 // and 100,000 people, with and without the snapshot file, against an empty
 // QMainWindow program started the same way in the same run. The app reports
 // its own first paint, the longest time its GUI thread stayed busy until the
-// first load ended, and its resident memory (SOLCONTACTS_STARTUP_REPORT=1).
+// first load ended, and its resident memory (SOLCONTACTS_STARTUP_REPORT=1):
+// VmRSS when the first load ended, and the peak (VmHWM) of the whole launch,
+// whose transient buffers are gone by the end of the load.
 // A further launch closes its window at the first paint, while the rest of
 // the book is still loading, and times the quit from there to the process's
 // end (SOLCONTACTS_STARTUP_REPORT=quit).
@@ -35,6 +37,7 @@ struct Run
     double paintMs = -1;
     long long busyMs = -1;
     long long rssKiB = -1;
+    long long peakKiB = -1;
     double quitMs = -1;
 };
 
@@ -88,7 +91,13 @@ Run start(const QString& program, const QStringList& args, const QProcessEnviron
                 const QList<QByteArray> parts = line.split(' ');
                 run.busyMs = parts.value(2).toLongLong();
                 run.rssKiB = parts.value(4).toLongLong();
+                if (parts.value(5) == "peak-rss-kib")
+                    run.peakKiB = parts.value(6).toLongLong();
             }
+            // Printed as the app goes, once the snapshot is saved: the peak
+            // of the whole launch.
+            if (line.startsWith("quitting"))
+                run.peakKiB = line.split(' ').value(2).toLongLong();
         }
         if (clock.elapsed() > timeoutMs) {
             process.kill();
@@ -166,14 +175,16 @@ int main(int argc, char** argv)
         const double e = median(empty);
         std::printf("%d people (offscreen, median of %d)\n", n, repeats);
         std::printf("  empty QMainWindow      first paint %8.1f ms\n", e);
-        std::printf("  app, no snapshot       first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB\n",
-                    median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0);
-        std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB\n",
-                    median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0);
+        std::printf("  app, no snapshot       first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB  peak RSS %.1f MiB\n",
+                    median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0, coldRun.peakKiB / 1024.0);
+        std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB  peak RSS %.1f MiB\n",
+                    median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0, warmRun.peakKiB / 1024.0);
         std::printf("  quit while loading     window closed to process end %8.1f ms\n", median(quit));
-        std::printf("| %d | empty %.0f ms | snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB | no snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB | quit %.0f ms |\n",
-                    n, e, median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0, median(cold),
-                    median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0, median(quit));
+        std::printf("| %d | empty %.0f ms | snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | no snapshot "
+                    "%.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | quit %.0f ms |\n",
+                    n, e, median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0,
+                    warmRun.peakKiB / 1024.0, median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0,
+                    coldRun.peakKiB / 1024.0, median(quit));
         std::fflush(stdout);
     }
     return 0;

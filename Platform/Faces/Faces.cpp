@@ -1,10 +1,12 @@
 #include "Platform/Faces/Faces.h"
 
-#include <QFileInfo>
-#include <QMutex>
+#include "Platform/Faces/Module/FaceCascadeModule.h"
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
 
 #include <vector>
 
@@ -15,6 +17,33 @@ namespace {
 // faces smaller than about a twentieth of the picture are not head shots, and
 // detection time grows with the pixel count.
 constexpr int detectionSide = 640;
+
+// The module's functions, opened once for the process; null when the module
+// or one of its functions is missing.
+struct CascadeModule
+{
+    decltype(&solFaceCascadeOpen) open = nullptr;
+    decltype(&solFaceCascadeClose) close = nullptr;
+    decltype(&solFaceCascadeDetect) detect = nullptr;
+
+    static const CascadeModule* get()
+    {
+        static const CascadeModule* const module = []() -> const CascadeModule* {
+            // In lib/solcontacts beside the program's folder, in the build tree as installed.
+            const QDir programs = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
+            // Never unloaded: the functions stay valid for the whole process.
+            static QLibrary file(programs.filePath(QStringLiteral("../lib/solcontacts/libsolfacecascade.so")));
+            if (!file.load())
+                return nullptr;
+            static CascadeModule functions;
+            functions.open = reinterpret_cast<decltype(open)>(file.resolve("solFaceCascadeOpen"));
+            functions.close = reinterpret_cast<decltype(close)>(file.resolve("solFaceCascadeClose"));
+            functions.detect = reinterpret_cast<decltype(detect)>(file.resolve("solFaceCascadeDetect"));
+            return functions.open && functions.close && functions.detect ? &functions : nullptr;
+        }();
+        return module;
+    }
+};
 
 } // namespace
 
@@ -34,8 +63,15 @@ QRectF normalisedBox(const QRectF& pixelBox, const QSize& imageSize)
 // the pool and give it back, so concurrent calls never share one.
 struct CascadeFaceDetector::Pool
 {
+    ~Pool()
+    {
+        for (void* cascade : idle)
+            module->close(cascade);
+    }
+
+    const CascadeModule* module = nullptr;
     QMutex mutex;
-    std::vector<std::unique_ptr<cv::CascadeClassifier>> idle;
+    std::vector<void*> idle;
     bool usable = false;
 };
 
@@ -44,13 +80,12 @@ CascadeFaceDetector::CascadeFaceDetector(QString cascadePath)
 {
     if (!QFileInfo(m_path).isFile())
         return;
-    try {
-        auto classifier = std::make_unique<cv::CascadeClassifier>();
-        if (classifier->load(m_path.toStdString()) && !classifier->empty()) {
-            m_pool->idle.push_back(std::move(classifier));
-            m_pool->usable = true;
-        }
-    } catch (const cv::Exception&) {
+    m_pool->module = CascadeModule::get();
+    if (!m_pool->module)
+        return;
+    if (void* cascade = m_pool->module->open(QFile::encodeName(m_path).constData())) {
+        m_pool->idle.push_back(cascade);
+        m_pool->usable = true;
     }
 }
 
@@ -80,53 +115,41 @@ QList<QRectF> CascadeFaceDetector::faces(const QImage& image) const
 {
     if (!m_pool->usable || image.isNull())
         return {};
+    const CascadeModule& module = *m_pool->module;
 
-    std::unique_ptr<cv::CascadeClassifier> classifier;
+    void* cascade = nullptr;
     {
         QMutexLocker lock(&m_pool->mutex);
         if (!m_pool->idle.empty()) {
-            classifier = std::move(m_pool->idle.back());
+            cascade = m_pool->idle.back();
             m_pool->idle.pop_back();
         }
     }
-    QList<QRectF> out;
-    try {
-        if (!classifier) {
-            classifier = std::make_unique<cv::CascadeClassifier>();
-            if (!classifier->load(m_path.toStdString()))
-                return {};
-        }
+    if (!cascade)
+        cascade = module.open(QFile::encodeName(m_path).constData());
+    if (!cascade)
+        return {};
 
-        // Grey and shrink with OpenCV: far faster than QImage's smooth scaling.
-        const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                               ? image
-                               : image.convertToFormat(QImage::Format_RGB32);
-        const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
-                           size_t(rgb.bytesPerLine()));
-        cv::Mat gray;
-        cv::cvtColor(bgra, gray, cv::COLOR_BGRA2GRAY);
-        const int longer = qMax(gray.cols, gray.rows);
-        if (longer > detectionSide) {
-            const double f = double(detectionSide) / longer;
-            cv::Mat small;
-            cv::resize(gray, small, cv::Size(qMax(1, qRound(gray.cols * f)), qMax(1, qRound(gray.rows * f))), 0, 0,
-                       cv::INTER_AREA);
-            gray = small;
-        }
-        // No histogram equalisation: the cascade normalises every window by its
-        // own variance, and equalising a flat background stretches its noise
-        // into texture that costs ten times the detection time.
-        const int minSide = qMax(20, qMin(gray.cols, gray.rows) / 20);
-        std::vector<cv::Rect> found;
-        classifier->detectMultiScale(gray, found, 1.1, 5, 0, cv::Size(minSide, minSide));
-        for (const cv::Rect& r : found)
-            out << normalisedBox(QRectF(r.x, r.y, r.width, r.height), QSize(gray.cols, gray.rows));
-    } catch (const cv::Exception&) {
-        out.clear();
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    std::vector<int> boxes(4 * 64);
+    int size[2] = {0, 0};
+    int found = module.detect(cascade, rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()),
+                              detectionSide, boxes.data(), 64, size);
+    if (found > 64) {
+        boxes.resize(4 * size_t(found));
+        found = module.detect(cascade, rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()),
+                              detectionSide, boxes.data(), found, size);
     }
-    if (classifier) {
+    QList<QRectF> out;
+    for (int i = 0; i < found && 4 * size_t(i) < boxes.size(); ++i)
+        out << normalisedBox(QRectF(boxes[4 * size_t(i)], boxes[4 * size_t(i) + 1], boxes[4 * size_t(i) + 2],
+                                    boxes[4 * size_t(i) + 3]),
+                             QSize(size[0], size[1]));
+    {
         QMutexLocker lock(&m_pool->mutex);
-        m_pool->idle.push_back(std::move(classifier));
+        m_pool->idle.push_back(cascade);
     }
     return out;
 }

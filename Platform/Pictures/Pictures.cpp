@@ -1,13 +1,13 @@
 #include "Platform/Pictures/Pictures.h"
 
+#include "Platform/Pictures/HeifLibrary.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-
-#include <libheif/heif.h>
 
 #include <cstring>
 
@@ -18,10 +18,13 @@ namespace {
 
 bool looksLikeHeif(const QByteArray& data)
 {
-    if (data.size() < 12)
+    // A HEIF file opens with its "ftyp" box: other pictures never open the library.
+    if (data.size() < 12 || data.mid(4, 4) != "ftyp")
         return false;
-    const auto kind = heif_check_filetype(reinterpret_cast<const uint8_t*>(data.constData()), int(data.size()));
-    return kind == heif_filetype_yes_supported;
+    const HeifLibrary* heif = HeifLibrary::get();
+    return heif
+           && heif->check_filetype(reinterpret_cast<const uint8_t*>(data.constData()), int(data.size()))
+                  == heif_filetype_yes_supported;
 }
 
 bool withinPixelCap(const QSize& size)
@@ -55,12 +58,14 @@ std::optional<QImage> readWith(QImageReader& reader, int maxPixel)
     return image;
 }
 
+// Only made once HeifLibrary::get() has given the library.
 struct HeifDeleter
 {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-    void operator()(heif_image* i) const { heif_image_release(i); }
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+    void operator()(heif_context* c) const { HeifLibrary::get()->context_free(c); }
+    void operator()(heif_image_handle* h) const { HeifLibrary::get()->image_handle_release(h); }
+    void operator()(heif_image* i) const { HeifLibrary::get()->image_release(i); }
+    void operator()(heif_decoding_options* o) const { HeifLibrary::get()->decoding_options_free(o); }
+    void operator()(heif_encoder* e) const { HeifLibrary::get()->encoder_release(e); }
 };
 template<typename T>
 using HeifPtr = std::unique_ptr<T, HeifDeleter>;
@@ -69,32 +74,35 @@ using HeifPtr = std::unique_ptr<T, HeifDeleter>;
 // crop) applied by libheif.
 std::optional<QImage> readHeif(const QByteArray& data, int maxPixel)
 {
-    HeifPtr<heif_context> ctx(heif_context_alloc());
+    const HeifLibrary* heif = HeifLibrary::get();
+    if (!heif)
+        return std::nullopt;
+    HeifPtr<heif_context> ctx(heif->context_alloc());
     if (!ctx)
         return std::nullopt;
-    heif_context_set_maximum_image_size_limit(ctx.get(), 32768);
-    if (heif_context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
+    heif->context_set_maximum_image_size_limit(ctx.get(), 32768);
+    if (heif->context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
         != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
+    if (heif->context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
     HeifPtr<heif_image_handle> handle(rawHandle);
-    if (!withinPixelCap(QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()))))
+    if (!withinPixelCap(QSize(heif->image_handle_get_width(handle.get()), heif->image_handle_get_height(handle.get()))))
         return std::nullopt;
 
-    HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    HeifPtr<heif_decoding_options> options(heif->decoding_options_alloc());
     if (options)
         options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
+    if (heif->decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
         != heif_error_Ok)
         return std::nullopt;
     HeifPtr<heif_image> image(rawImage);
-    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int w = heif->image_get_width(image.get(), heif_channel_interleaved);
+    const int h = heif->image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* plane = heif->image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || w <= 0 || h <= 0)
         return std::nullopt;
     // Copy out of libheif's buffer, which goes away with the image.
@@ -153,15 +161,16 @@ QSize sizeOf(const QByteArray& data)
     if (data.isEmpty() || data.size() > maxInputBytes)
         return {};
     if (looksLikeHeif(data)) {
-        HeifPtr<heif_context> ctx(heif_context_alloc());
+        const HeifLibrary* heif = HeifLibrary::get();
+        HeifPtr<heif_context> ctx(heif->context_alloc());
         heif_image_handle* rawHandle = nullptr;
         if (!ctx
-            || heif_context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
+            || heif->context_read_from_memory_without_copy(ctx.get(), data.constData(), size_t(data.size()), nullptr).code
                    != heif_error_Ok
-            || heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
+            || heif->context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok)
             return {};
         HeifPtr<heif_image_handle> handle(rawHandle);
-        return QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+        return QSize(heif->image_handle_get_width(handle.get()), heif->image_handle_get_height(handle.get()));
     }
     QBuffer buffer;
     buffer.setData(data);
@@ -224,30 +233,31 @@ QByteArray jpegData(const QImage& image, int quality)
 
 QByteArray heicData(const QImage& image)
 {
-    if (image.isNull())
+    const HeifLibrary* heif = HeifLibrary::get();
+    if (image.isNull() || !heif)
         return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     heif_image* raw = nullptr;
-    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code
+    if (heif->image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code
         != heif_error_Ok)
         return {};
     HeifPtr<heif_image> img(raw);
-    if (heif_image_add_plane(img.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
+    if (heif->image_add_plane(img.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
         return {};
     int stride = 0;
-    uint8_t* plane = heif_image_get_plane(img.get(), heif_channel_interleaved, &stride);
+    uint8_t* plane = heif->image_get_plane(img.get(), heif_channel_interleaved, &stride);
     if (!plane)
         return {};
     const qsizetype rowBytes = qsizetype(rgb.width()) * 3;
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rowBytes));
 
-    HeifPtr<heif_context> ctx(heif_context_alloc());
+    HeifPtr<heif_context> ctx(heif->context_alloc());
     heif_encoder* rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+    if (heif->context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
         return {};
-    const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
-    if (heif_context_encode_image(ctx.get(), img.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+    const HeifPtr<heif_encoder> encoder(rawEncoder);
+    if (heif->context_encode_image(ctx.get(), img.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
         return {};
 
     QByteArray out;
@@ -257,7 +267,7 @@ QByteArray heicData(const QImage& image)
         static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
         return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
     };
-    if (heif_context_write(ctx.get(), &writer, &out).code != heif_error_Ok)
+    if (heif->context_write(ctx.get(), &writer, &out).code != heif_error_Ok)
         return {};
     return out;
 }

@@ -80,11 +80,13 @@ void SolContactsApp::flushSettings()
 
 MainWindow* SolContactsApp::newWindow()
 {
+    // The list starts first: the snapshot's first screen is read on a worker
+    // while this thread builds the widgets, and is there for the first paint.
+    startTask();
     auto* window = new MainWindow(*this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows.append(window);
     window->show();
-    startTask();
     sidecarTask();
     window->startLaunchHooks();
     return window;

@@ -18,14 +18,34 @@ namespace sol {
 
 namespace {
 
-qint64 residentKiB()
+// Started before main() runs, once the libraries are loaded: the start-up
+// marks are measured from here.
+const QElapsedTimer& sinceLoaded()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
+[[maybe_unused]] const QElapsedTimer& startedWithTheProgram = sinceLoaded();
+
+double millisSinceLoaded()
+{
+    return double(sinceLoaded().nsecsElapsed()) / 1e6;
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS:" now, "VmHWM:" the peak
+// so far), or -1 where there is none.
+qint64 statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
@@ -64,8 +84,12 @@ void StartupProbe::install(SolContactsApp& app, MainWindow* window)
         connect(probe->m_probe, &QTimer::timeout, probe, &StartupProbe::tick);
         probe->m_sinceTick.start();
         probe->m_probe->start();
-        connect(window, &MainWindow::firstPeoplePainted, probe, [] {
-            std::printf("painted\n");
+        // Where the time before the first paint went: building and showing
+        // the window, then waiting for the people and painting them.
+        const double windowReady = millisSinceLoaded();
+        connect(window, &MainWindow::firstPeoplePainted, probe, [windowReady] {
+            std::printf("painted\nmarks window-shown-ms %.1f people-painted-ms %.1f\n", windowReady,
+                        millisSinceLoaded());
             std::fflush(stdout);
         });
         connect(&app, &SolContactsApp::launchChecksStarted, probe, &StartupProbe::report);
@@ -81,8 +105,10 @@ void StartupProbe::tick()
 
 void StartupProbe::report()
 {
-    std::printf("loaded longest-busy-ms %lld rss-kib %lld\n", static_cast<long long>(m_longestBusy),
-                static_cast<long long>(residentKiB()));
+    // The resident memory now and at its highest so far: a load's transient
+    // buffers are gone by now, and only the peak shows them.
+    std::printf("loaded longest-busy-ms %lld rss-kib %lld peak-rss-kib %lld\n", static_cast<long long>(m_longestBusy),
+                static_cast<long long>(statusKiB("VmRSS:")), static_cast<long long>(statusKiB("VmHWM:")));
     std::fflush(stdout);
     // The app goes once the snapshot file of this launch is on disk: a quit
     // stops a save still under way, and the next launch would find none.
@@ -93,8 +119,12 @@ void StartupProbe::report()
     connect(poll, &QTimer::timeout, this, [this, waited] {
         SnapshotCache* cache = SnapshotCache::shared();
         const QFileInfo file(cache ? cache->url() : QString());
-        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000)
+        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000) {
+            // The peak of the whole launch, the snapshot's save included.
+            std::printf("quitting peak-rss-kib %lld\n", static_cast<long long>(statusKiB("VmHWM:")));
+            std::fflush(stdout);
             QCoreApplication::quit();
+        }
     });
     poll->start();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Two helpers for people who look at the app from outside:
 //  - SOLCONTACTS_STARTUP_REPORT=1 prints "painted" when the first window
-//    first shows people, then, once the first load has finished, the
-//    longest time the GUI thread was busy and the resident memory, and quits
-//    once this launch's snapshot file is written (the start-up benchmark
-//    reads these lines); SOLCONTACTS_STARTUP_REPORT=quit
+//    first shows people, with the milliseconds from the program's start (its
+//    libraries loaded) to the window built and shown and to that paint;
+//    then, once the first load has finished, the longest time the GUI thread
+//    was busy and the resident memory (now and its peak so far); and quits
+//    once this launch's snapshot file is written, printing the peak of the
+//    whole launch (the start-up benchmark reads these lines);
+//    SOLCONTACTS_STARTUP_REPORT=quit
 //    prints "closing" and closes the window as soon as it first shows people,
 //    so that the benchmark can time the quit while the load still runs;
 //  - "-SolGrab <file.png>" saves a picture of the first window once the

@@ -563,10 +563,17 @@ QCoro::Task<std::optional<SnapshotHead>> SnapshotCache::loadHead()
 {
     const QString path = m_path;
     auto task = tasks::run(m_queue->pool(), [path]() -> std::optional<SnapshotHead> {
-        const files::FileRead read = files::readRegularStart(path, maxFileBytes, maxHeadBytes);
-        if (!read.bytes)
-            return std::nullopt;
-        return decodeHead(*read.bytes);
+        for (const qint64 prefix : {firstHeadBytes, maxHeadBytes}) {
+            const files::FileRead read = files::readRegularStart(path, maxFileBytes, prefix);
+            if (!read.bytes)
+                return std::nullopt;
+            if (std::optional<SnapshotHead> head = decodeHead(*read.bytes))
+                return head;
+            // The whole file was read: a longer start holds nothing more.
+            if (read.bytes->size() < prefix)
+                return std::nullopt;
+        }
+        return std::nullopt;
     });
     co_return co_await std::move(task);
 }

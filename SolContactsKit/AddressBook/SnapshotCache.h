@@ -59,8 +59,11 @@ class SnapshotCache
 {
 public:
     static constexpr int format = 11;
-    // The head is read from at most this many bytes at the start of the file.
+    // The head is read from at most this many bytes at the start of the file,
+    // and first from the smaller start that holds any usual head: the fresh
+    // pages of a larger buffer cost the launch more than the read itself.
     static constexpr qint64 maxHeadBytes = qint64(4) << 20;
+    static constexpr qint64 firstHeadBytes = qint64(256) << 10;
     static inline const QString fileName = QStringLiteral("solcontacts-snapshot.json");
     // Far above what a million people take; a larger file is not ours.
     static constexpr qint64 maxFileBytes = qint64(1) << 30;

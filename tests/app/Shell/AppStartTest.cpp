@@ -4,7 +4,9 @@
 #include "tests/app/AppFixture.h"
 
 #include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "tests/common/Wait.h"
 
 using namespace sol;
 using namespace sol::test;
@@ -26,6 +28,31 @@ TEST_F(AppStartTest, SecondWindowDoesNotRunTheChecksAgain)
     EXPECT_EQ(app->launchChecksRuns(), 1);
     EXPECT_EQ(app->sidecarChecksRuns(), 1);
     EXPECT_FALSE(list().people().isEmpty());
+}
+
+// The list starts reading before the window is built: people that arrive
+// while the widgets are being made, or before the window is shown, still
+// reach the table and its first paint, and the checks run once, after them.
+TEST_F(AppStartTest, FirstWindowPaintsThePeopleOfAListThatStartedBeforeIt)
+{
+    SolContactsApp fresh(std::make_shared<SystemAddressBook>(root));
+    ASSERT_TRUE(fresh.list().people().isEmpty());
+    int checksSeenWithPeople = -1;
+    QObject::connect(&fresh, &SolContactsApp::launchChecksStarted, &fresh,
+                     [&] { checksSeenWithPeople = int(fresh.list().people().size()); });
+    MainWindow* window = fresh.newWindow();
+    bool painted = false;
+    QObject::connect(window, &MainWindow::firstPeoplePainted, window, [&] { painted = true; });
+    ASSERT_TRUE(waitUntil([&] { return painted; }));
+    EXPECT_EQ(window->peopleList()->model()->rowCount(), this->window()->peopleList()->model()->rowCount());
+    ASSERT_TRUE(waitUntil([&] { return fresh.launchChecksRuns() == 1; }));
+    EXPECT_EQ(checksSeenWithPeople, list().people().size());
+    tasks::waitFor(fresh.sidecarTask());
+    for (int i = 0; i < 5; ++i) {
+        tasks::userInitiated().waitForDone();
+        tasks::utility().waitForDone();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(AppStartTest, SidecarReadyGivesOnePhotoStoreOnTheCloudFolder)

@@ -216,6 +216,17 @@ TEST(SnapshotCache, TheHeadIsReadFromTheStartOfTheFileAlone)
     ASSERT_TRUE(loaded.has_value());
     expectEqual(*loaded, big);
 
+    // A head longer than the start read first is read from a longer one.
+    SnapshotHead longHead = sampleHead();
+    longHead.rows = big.people.mid(0, 2000);
+    wait(cache.save(big, longHead));
+    const qsizetype headBytes = SnapshotCache::encode(AddressBookSnapshot{}, longHead).size();
+    ASSERT_GT(headBytes, SnapshotCache::firstHeadBytes);
+    ASSERT_LT(headBytes, SnapshotCache::maxHeadBytes);
+    const std::optional<SnapshotHead> fromLonger = wait(cache.loadHead());
+    ASSERT_TRUE(fromLonger.has_value());
+    EXPECT_EQ(*fromLonger, longHead);
+
     // A save without a head leaves none behind.
     wait(cache.save(sample(1)));
     EXPECT_FALSE(wait(cache.loadHead()).has_value());

@@ -1,7 +1,9 @@
 #include "Platform/Faces/Faces.h"
 #include "tests/common/DrawnFace.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrent>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace sol::faces;
@@ -79,4 +81,25 @@ TEST(Faces, CascadeServesConcurrentCallers)
         runs, [&](int) { return CascadeFaceDetector::shared().faces(picture); });
     for (const auto& r : results)
         EXPECT_EQ(r, expected);
+}
+
+// OpenCV is opened by the first detector, not loaded with the program: a
+// launch that finds no faces never pays for it. Checked in a process of its
+// own, where no earlier test has made a detector.
+TEST(FacesDeathTest, OpenCvIsOpenedByTheFirstDetector)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto openCvLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("libopencv_objdetect");
+    };
+    EXPECT_EXIT(
+        {
+            if (openCvLoaded())
+                std::exit(1);
+            const QList<QRectF> found =
+                CascadeFaceDetector::shared().faces(sol::test::drawnFace({600, 450}, {200, 100, 150, 180}));
+            std::exit(found.size() == 1 && openCvLoaded() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -75,11 +76,40 @@ TEST(Pictures, FormatsAreToldByContent)
         {test::encoded(img, "jpeg"), "jpeg"},
         {test::encoded(img, "png"), "png"},
         {heicFixture(), "heic"},
+        // An ISO media file of another brand opens with the same kind of box.
+        {QByteArray("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24) + QByteArray(64, '\0'), ""},
         {QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"), ""},
         {QByteArray(), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pictures::formatOf(c.data), c.format) << c.format.constData();
+}
+
+// libheif and its codecs are opened for HEIF pictures only: telling, sizing
+// and reading JPEG and PNG never loads them. Checked in a process of its own,
+// where no earlier test has opened the library.
+TEST(PicturesDeathTest, OtherPicturesNeverOpenLibheif)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto libheifLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("libheif");
+    };
+    EXPECT_EXIT(
+        {
+            for (const char* format : {"jpeg", "png"}) {
+                const QByteArray data = test::encoded(halves(40, 20), format);
+                test::TempDir dir;
+                const QString path = dir.write(QStringLiteral("p.") + QLatin1String(format), data);
+                (void)pictures::formatOf(data);
+                (void)pictures::formatOfFile(path);
+                (void)pictures::sizeOf(data);
+                (void)pictures::read(data, 10);
+                (void)pictures::readFile(path);
+            }
+            std::exit(libheifLoaded() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Pictures, ReadsScaleDownButNeverUp)
