@@ -194,8 +194,6 @@ public:
     void setFamilyName(const QString& v);
     void setNameSuffix(const QString& v);
     void setNickname(const QString& v);
-    void setPhoneticGivenName(const QString& v);
-    void setPhoneticFamilyName(const QString& v);
     void setOrganizationName(const QString& v);
     void setDepartmentName(const QString& v);
     void setJobTitle(const QString& v);

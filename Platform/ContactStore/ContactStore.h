@@ -146,7 +146,6 @@ public:
 
     // The right to change cards that carry a note while the note refusal is on (the scripting peer).
     void setMayChangeNotedCards(bool may) { m_mayChangeNotedCards = may; }
-    bool mayChangeNotedCards() const { return m_mayChangeNotedCards; }
 
     // Store switches and test hooks, shared by every store object on the root.
     // Refuse (code 134092) a save that changes or deletes a card carrying a note. Off by default.

@@ -39,7 +39,6 @@ public:
     // The user information as one line of text: "{key = value; ...}" in key order.
     QString userInfoText() const;
 
-    bool isPassing() const noexcept { return m_code == passing; }
     bool isNoteRefusal() const noexcept { return m_code == noteRefusal; }
 
 private:

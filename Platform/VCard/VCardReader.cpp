@@ -711,6 +711,40 @@ QString withoutWhitespace(const QString& value)
     return out;
 }
 
+// How a line's parameters say its value is encoded.
+struct ValueEncoding
+{
+    bool quotedPrintable = false;
+    bool base64 = false;
+    QByteArray charset;
+};
+
+// A parameter value as text: 2.1 has no caret escapes, later versions do.
+QString parameterText(QByteArrayView bytes, bool v21, DecodeOutcome& outcome)
+{
+    if (const QString* common = commonParameterValue(bytes))
+        return *common;
+    QString text = decodeText(bytes, {}, false, outcome);
+    return v21 ? text : decodeCarets(text);
+}
+
+Parameter readParameter(const RawParameter& rp, bool v21, DecodeOutcome& outcome)
+{
+    Parameter param;
+    param.name = internedUpper(rp.name);
+    param.values.reserve(rp.values.size());
+    // A TYPE value never holds a comma, so 4.0's TYPE="work,voice" is the list it means and is
+    // written back as 3.0 readers expect it.
+    const bool isType = param.name == QLatin1String("TYPE");
+    for (QByteArrayView v : rp.values) {
+        if (isType && v.contains(','))
+            param.values += parameterText(v, v21, outcome).split(QLatin1Char(','));
+        else
+            param.values << parameterText(v, v21, outcome);
+    }
+    return param;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cards
 
@@ -935,28 +969,43 @@ private:
 
     void addProperty(const RawLine& raw, const LogicalLine& line)
     {
-        const bool v21 = m_card.version == QLatin1String("2.1");
         Property prop;
         if (!raw.group.isEmpty())
             prop.group = QString::fromLatin1(raw.group);
         prop.name = internedUpper(raw.name);
 
-        bool quotedPrintable = false;
-        bool encodedB = false;
-        QByteArray charset;
-        qsizetype bareTypes = -1;
         DecodeOutcome outcome;
+        const ValueEncoding encoding = readParameters(raw, prop, outcome);
+        prop.rawValue = decodeValue(raw.value, line, encoding, outcome);
+
+        if (encoding.base64 && (prop.rawValue.contains(QLatin1Char(' ')) || prop.rawValue.contains(QLatin1Char('\t'))))
+            prop.rawValue = withoutWhitespace(prop.rawValue);
+        const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encoding.base64);
+        if (binaryBytes > m_limits.maxPhotoBytes) {
+            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
+                     .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes));
+            m_card.damaged = true;
+            addVerbatim(line, raw.group, raw.name);
+            return;
+        }
+        if (encoding.quotedPrintable && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
+            m_lineBreakValues << m_card.properties.size();
+        append(std::move(prop), line);
+    }
+
+    // Reads the parameters of a line into the property. The encoding and charset are taken out of
+    // them, since the value is decoded here and written back as UTF-8 text; only ENCODING=b stays,
+    // once, because the value is still Base64 after reading.
+    ValueEncoding readParameters(const RawLine& raw, Property& prop, DecodeOutcome& outcome)
+    {
+        const bool v21 = m_card.version == QLatin1String("2.1");
+        ValueEncoding encoding;
+        qsizetype bareTypes = -1;
 
         auto addEncodingB = [&] {
-            if (!encodedB)
+            if (!encoding.base64)
                 prop.parameters.append(Parameter{QStringLiteral("ENCODING"), {QStringLiteral("b")}});
-            encodedB = true;
-        };
-        auto paramText = [&](QByteArrayView bytes) {
-            if (const QString* common = commonParameterValue(bytes))
-                return *common;
-            QString text = decodeText(bytes, {}, false, outcome);
-            return v21 ? text : decodeCarets(text);
+            encoding.base64 = true;
         };
         prop.parameters.reserve(raw.parameters.size());
 
@@ -971,7 +1020,7 @@ private:
                 // 2.1 writes TEL;WORK;VOICE: bare words are types, or an encoding.
                 const QByteArrayView word = rp.name;
                 if (equalsUpper(word, "QUOTED-PRINTABLE")) {
-                    quotedPrintable = true;
+                    encoding.quotedPrintable = true;
                 } else if (equalsUpper(word, "BASE64") || equalsUpper(word, "B")) {
                     addEncodingB();
                 } else if (equalsUpper(word, "8BIT") || equalsUpper(word, "7BIT")) {
@@ -981,14 +1030,14 @@ private:
                         bareTypes = prop.parameters.size();
                         prop.parameters.append(Parameter{QStringLiteral("TYPE"), {}});
                     }
-                    prop.parameters[bareTypes].values << paramText(rp.name);
+                    prop.parameters[bareTypes].values << parameterText(rp.name, v21, outcome);
                 }
                 continue;
             }
             if (equalsUpper(rp.name, "ENCODING")) {
                 const QByteArrayView value = rp.values.isEmpty() ? QByteArrayView() : trimmed(rp.values.first());
                 if (equalsUpper(value, "QUOTED-PRINTABLE")) {
-                    quotedPrintable = true;
+                    encoding.quotedPrintable = true;
                     continue;
                 }
                 if (equalsUpper(value, "B") || equalsUpper(value, "BASE64")) {
@@ -1000,27 +1049,21 @@ private:
             } else if (equalsUpper(rp.name, "CHARSET")) {
                 // Values are decoded here and always written as UTF-8, so the charset goes.
                 if (!rp.values.isEmpty())
-                    charset = upperBytes(trimmed(rp.values.first()));
+                    encoding.charset = upperBytes(trimmed(rp.values.first()));
                 continue;
             }
-            Parameter param;
-            param.name = internedUpper(rp.name);
-            param.values.reserve(rp.values.size());
-            // A TYPE value never holds a comma, so 4.0's TYPE="work,voice" is the list it means and
-            // is written back as 3.0 readers expect it.
-            const bool isType = param.name == QLatin1String("TYPE");
-            for (QByteArrayView v : rp.values) {
-                if (isType && v.contains(','))
-                    param.values += paramText(v).split(QLatin1Char(','));
-                else
-                    param.values << paramText(v);
-            }
-            prop.parameters.append(std::move(param));
+            prop.parameters.append(readParameter(rp, v21, outcome));
         }
+        return encoding;
+    }
 
+    // Decodes a value from its transfer encoding and charset to text, warning once a card for each
+    // kind of repair. The outcome may already hold what decoding the parameters met.
+    QString decodeValue(QByteArrayView valueBytes, const LogicalLine& line, const ValueEncoding& encoding,
+                        DecodeOutcome& outcome)
+    {
         QByteArray decoded;
-        QByteArrayView valueBytes = raw.value;
-        if (quotedPrintable) {
+        if (encoding.quotedPrintable) {
             bool invalid = false;
             decoded = decodeQuotedPrintable(valueBytes, invalid);
             valueBytes = decoded;
@@ -1034,31 +1077,18 @@ private:
             warn(QStringLiteral("soft line break before END:VCARD ignored"));
             m_card.damaged = true;
         }
-        prop.rawValue = decodeText(valueBytes, charset, quotedPrintable, outcome);
+        QString text = decodeText(valueBytes, encoding.charset, encoding.quotedPrintable, outcome);
         if (outcome.fellBackTo1252 && !m_warnedFallback) {
             warn(QStringLiteral("not UTF-8; decoded as Windows-1252"));
             m_warnedFallback = true;
             m_card.damaged = true;
         }
         if (outcome.unknownCharset && !m_warnedUnknownCharset) {
-            warn(QStringLiteral("unknown charset %1; read as UTF-8 or Windows-1252").arg(QString::fromLatin1(charset)));
+            warn(QStringLiteral("unknown charset %1; read as UTF-8 or Windows-1252").arg(QString::fromLatin1(encoding.charset)));
             m_warnedUnknownCharset = true;
             m_card.damaged = true;
         }
-
-        if (encodedB && (prop.rawValue.contains(QLatin1Char(' ')) || prop.rawValue.contains(QLatin1Char('\t'))))
-            prop.rawValue = withoutWhitespace(prop.rawValue);
-        const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encodedB);
-        if (binaryBytes > m_limits.maxPhotoBytes) {
-            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
-                     .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes));
-            m_card.damaged = true;
-            addVerbatim(line, raw.group, raw.name);
-            return;
-        }
-        if (quotedPrintable && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
-            m_lineBreakValues << m_card.properties.size();
-        append(std::move(prop), line);
+        return text;
     }
 
     void handleNestedBegin(const LogicalLine& line, QByteArrayView kind, ParseResult& result)

@@ -5,6 +5,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/ContactsWordmark.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContacts/People/PersonDrag.h"
 #include "SolContacts/Widgets/QuestionBox.h"
@@ -27,64 +28,60 @@ namespace {
 
 enum class Glyph { people, book, cloud, mail, find, trash, archive };
 
+void drawGlyph(QPainter& p, Glyph glyph)
+{
+    switch (glyph) {
+    case Glyph::people:
+        p.drawEllipse(QPointF(6, 5.5), 2.3, 2.3);
+        p.drawArc(QRectF(1.5, 9, 9, 7), 0, 180 * 16);
+        p.drawEllipse(QPointF(11.5, 6), 1.8, 1.8);
+        p.drawArc(QRectF(9.5, 9.5, 5.5, 5), 0, 180 * 16);
+        break;
+    case Glyph::book:
+        p.drawRoundedRect(QRectF(3, 2, 10, 12), 1.5, 1.5);
+        p.drawEllipse(QPointF(8, 6.5), 1.7, 1.7);
+        p.drawArc(QRectF(5, 9.5, 6, 4), 0, 180 * 16);
+        break;
+    case Glyph::cloud: {
+        QPainterPath path;
+        path.moveTo(4, 12);
+        path.arcTo(QRectF(1, 7, 5, 5), 270, -180);
+        path.arcTo(QRectF(4, 3.5, 7, 7), 180, -160);
+        path.arcTo(QRectF(10, 7, 5, 5), 90, -180);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::mail:
+        p.drawRoundedRect(QRectF(2, 4, 12, 9), 1, 1);
+        p.drawPolyline(QPolygonF({QPointF(2.5, 4.5), QPointF(8, 9), QPointF(13.5, 4.5)}));
+        break;
+    case Glyph::find:
+        p.drawEllipse(QPointF(7, 7), 4, 4);
+        p.drawLine(QPointF(10, 10), QPointF(14, 14));
+        break;
+    case Glyph::trash:
+        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.drawLine(QPointF(6, 4), QPointF(6.5, 2));
+        p.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
+        p.drawLine(QPointF(9.5, 2), QPointF(10, 4));
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(5, 14), QPointF(11, 14), QPointF(12, 4)}));
+        break;
+    case Glyph::archive:
+        p.drawRect(QRectF(2, 3, 12, 3));
+        p.drawPolyline(QPolygonF({QPointF(3, 6), QPointF(3, 13.5), QPointF(13, 13.5), QPointF(13, 6)}));
+        p.drawLine(QPointF(6.5, 8.5), QPointF(9.5, 8.5));
+        break;
+    }
+}
+
 // Our own line drawings, for systems whose icon theme lacks the names.
 QIcon drawn(Glyph glyph)
 {
+    const QColor ink(0, 122, 204);
     QIcon icon;
-    for (const int side : {16, 32, 48}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(side / 16.0, side / 16.0);
-        p.setPen(QPen(QColor(0, 122, 204), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        switch (glyph) {
-        case Glyph::people:
-            p.drawEllipse(QPointF(6, 5.5), 2.3, 2.3);
-            p.drawArc(QRectF(1.5, 9, 9, 7), 0, 180 * 16);
-            p.drawEllipse(QPointF(11.5, 6), 1.8, 1.8);
-            p.drawArc(QRectF(9.5, 9.5, 5.5, 5), 0, 180 * 16);
-            break;
-        case Glyph::book:
-            p.drawRoundedRect(QRectF(3, 2, 10, 12), 1.5, 1.5);
-            p.drawEllipse(QPointF(8, 6.5), 1.7, 1.7);
-            p.drawArc(QRectF(5, 9.5, 6, 4), 0, 180 * 16);
-            break;
-        case Glyph::cloud: {
-            QPainterPath path;
-            path.moveTo(4, 12);
-            path.arcTo(QRectF(1, 7, 5, 5), 270, -180);
-            path.arcTo(QRectF(4, 3.5, 7, 7), 180, -160);
-            path.arcTo(QRectF(10, 7, 5, 5), 90, -180);
-            path.closeSubpath();
-            p.drawPath(path);
-            break;
-        }
-        case Glyph::mail:
-            p.drawRoundedRect(QRectF(2, 4, 12, 9), 1, 1);
-            p.drawPolyline(QPolygonF({QPointF(2.5, 4.5), QPointF(8, 9), QPointF(13.5, 4.5)}));
-            break;
-        case Glyph::find:
-            p.drawEllipse(QPointF(7, 7), 4, 4);
-            p.drawLine(QPointF(10, 10), QPointF(14, 14));
-            break;
-        case Glyph::trash:
-            p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-            p.drawLine(QPointF(6, 4), QPointF(6.5, 2));
-            p.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
-            p.drawLine(QPointF(9.5, 2), QPointF(10, 4));
-            p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(5, 14), QPointF(11, 14), QPointF(12, 4)}));
-            break;
-        case Glyph::archive:
-            p.drawRect(QRectF(2, 3, 12, 3));
-            p.drawPolyline(QPolygonF({QPointF(3, 6), QPointF(3, 13.5), QPointF(13, 13.5), QPointF(13, 6)}));
-            p.drawLine(QPointF(6.5, 8.5), QPointF(9.5, 8.5));
-            break;
-        }
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int side : {16, 32, 48})
+        icon.addPixmap(icons::lineDrawing(side, ink, 1.4, 1.0, [glyph](QPainter& p) { drawGlyph(p, glyph); }));
     return icon;
 }
 

@@ -71,6 +71,34 @@ QCoro::Task<void> LaunchHooks::waitForPeople()
     }
 }
 
+QCoro::Task<bool> LaunchHooks::peopleSettled()
+{
+    QPointer<LaunchHooks> self(this);
+    co_await waitForPeople();
+    if (!self || !m_window)
+        co_return false;
+    co_await m_pause(1000ms);
+    co_return self && m_window;
+}
+
+QList<Person> LaunchHooks::peopleNamed(const std::function<bool(const QString&)>& matches) const
+{
+    QList<Person> found;
+    for (const Person& person : m_window->list().people())
+        if (matches(person.displayName()))
+            found.append(person);
+    return found;
+}
+
+namespace {
+
+std::function<bool(const QString&)> startsWith(const QString& prefix)
+{
+    return [prefix](const QString& name) { return name.startsWith(prefix, Qt::CaseSensitive); };
+}
+
+} // namespace
+
 QCoro::Task<void> LaunchHooks::run()
 {
     QPointer<LaunchHooks> self(this);
@@ -94,60 +122,34 @@ QCoro::Task<void> LaunchHooks::run()
     }
 
     if (const std::optional<QString> name = value(args, QStringLiteral("-SolMergeOpen"))) {
-        co_await waitForPeople();
-        if (gone())
+        if (!co_await peopleSettled())
             co_return;
-        co_await m_pause(1000ms);
-        if (gone())
-            co_return;
-        QList<Person> same;
-        for (const Person& person : m_window->list().people())
-            if (person.displayName() == *name)
-                same.append(person);
+        const QList<Person> same = peopleNamed([&](const QString& n) { return n == *name; });
         if (same.size() >= 2)
             m_window->setMergingPicked(DuplicateGroup{same, {QStringLiteral("picked")}});
     }
 
     if (const std::optional<QString> prefix = value(args, QStringLiteral("-SolPick"))) {
-        co_await waitForPeople();
-        if (gone())
-            co_return;
-        co_await m_pause(1000ms);
-        if (gone())
+        if (!co_await peopleSettled())
             co_return;
         QStringList ids;
-        for (const Person& person : m_window->list().people())
-            if (person.displayName().startsWith(*prefix, Qt::CaseSensitive))
-                ids.append(person.id());
+        for (const Person& person : peopleNamed(startsWith(*prefix)))
+            ids.append(person.id());
         if (ids.size() >= 2)
             m_window->navigation().setPicked(ids);
     }
 
     if (args.contains(QStringLiteral("-SolFindDuplicates"))) {
-        co_await waitForPeople();
-        if (gone())
-            co_return;
-        co_await m_pause(1000ms);
-        if (gone())
+        if (!co_await peopleSettled())
             co_return;
         m_window->findDuplicates();
     }
 
     if (const std::optional<QString> prefix = value(args, QStringLiteral("-SolSelect"))) {
-        co_await waitForPeople();
-        if (gone())
+        if (!co_await peopleSettled())
             co_return;
-        co_await m_pause(1000ms);
-        if (gone())
-            co_return;
-        std::optional<QString> chosen;
-        for (const Person& person : m_window->list().people()) {
-            if (person.displayName().startsWith(*prefix, Qt::CaseSensitive)) {
-                chosen = person.id();
-                break;
-            }
-        }
-        m_window->navigation().setSelection(chosen);
+        const QList<Person> chosen = peopleNamed(startsWith(*prefix));
+        m_window->navigation().setSelection(chosen.isEmpty() ? std::nullopt : std::optional(chosen.first().id()));
         if (args.contains(QStringLiteral("-SolEditOpen"))) {
             co_await m_pause(1000ms);
             if (gone())

@@ -22,6 +22,7 @@
 namespace sol {
 
 class MainWindow;
+class Person;
 
 class LaunchHooks : public QObject
 {
@@ -54,6 +55,12 @@ signals:
     void finished();
 
 private:
+    // Waits for the list's people, then a second more for the window to
+    // settle; false when the window or the hooks went meanwhile.
+    QCoro::Task<bool> peopleSettled();
+    // The window's people whose display name matches, in the list's order.
+    QList<Person> peopleNamed(const std::function<bool(const QString&)>& matches) const;
+
     QPointer<MainWindow> m_window;
     QStringList m_arguments;
     Pause m_pause;

@@ -34,18 +34,8 @@ const char* themeName(Glyph glyph)
     return "";
 }
 
-QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
+void drawGlyph(QPainter& p, Glyph glyph)
 {
-    QPixmap pixmap(QSize(side, side) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(side / 16.0, side / 16.0);
-    // Large symbols keep a line about as heavy as the text beside them.
-    const double stroke = side >= 32 ? 1.0 : 1.6;
-    p.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     switch (glyph) {
     case Glyph::plus:
         p.drawLine(QPointF(8, 3), QPointF(8, 13));
@@ -144,10 +134,32 @@ QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
         break;
     }
     }
-    return pixmap;
+}
+
+QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
+{
+    // Large symbols keep a line about as heavy as the text beside them.
+    const double stroke = side >= 32 ? 1.0 : 1.6;
+    return lineDrawing(side, ink, stroke, dpr, [glyph](QPainter& p) { drawGlyph(p, glyph); });
 }
 
 } // namespace
+
+QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr,
+                    const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(QSize(side, side) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 16.0, side / 16.0);
+    p.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    p.end();
+    return pixmap;
+}
 
 QIcon icon(Glyph glyph)
 {

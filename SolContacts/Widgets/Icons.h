@@ -6,6 +6,10 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+
+class QPainter;
+
 namespace sol::icons {
 
 enum class Glyph {
@@ -33,5 +37,12 @@ enum class Glyph {
 QIcon icon(Glyph glyph);
 // Our drawing alone, side pixels square at the device pixel ratio given.
 QPixmap symbol(Glyph glyph, int side, const QColor& ink, double dpr = 1.0);
+
+// A line drawing on a grid of 16 units, side pixels square at the device
+// pixel ratio given: `draw` strokes with the ink at the stroke width (in grid
+// units, round caps and joins) and fills nothing unless it sets a brush.
+// Every drawn icon of the app is made through it.
+QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr,
+                    const std::function<void(QPainter&)>& draw);
 
 } // namespace sol::icons

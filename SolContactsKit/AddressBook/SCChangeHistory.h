@@ -1,6 +1,8 @@
 #pragma once
 // Reads the store's change history since a token into one SCChangeSet:
 // contact events only, results unified, group changes left out.
+// The prefix SC (store change) marks the two classes that read the store's
+// change history: this one and SCChangeSet.
 #include "SolContactsKit/AddressBook/SCChangeSet.h"
 
 #include <QByteArray>

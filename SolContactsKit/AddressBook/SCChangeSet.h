@@ -4,6 +4,8 @@
 // deleted, a start-over flag and the token after the last event. The last
 // event for an identifier decides where it ends, so an identifier is never
 // in both sets. One change set per history read; shared, never copied.
+// The prefix SC (store change) marks the two classes that read the store's
+// change history: this one and SCChangeHistory.
 #include "Platform/ContactStore/ChangeHistory.h"
 
 #include <QByteArray>

@@ -475,6 +475,12 @@ bool holdsOnly(const QString& dir, const QSet<QString>& names)
     return !error;
 }
 
+// The path of an entry in a folder.
+QString in(const QString& dir, const QString& entry)
+{
+    return dir + QLatin1Char('/') + entry;
+}
+
 } // namespace
 
 void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into, const QString& name) const
@@ -494,139 +500,136 @@ void ContactPhotos::mergeFoldersNow(const QStringList& ids, const QString& into,
     }
 }
 
-// Everything in the absorbed folder either moves into the kept one or is a
-// copy of what the kept one holds already; those copies are deleted only once
-// everything else has moved, and the folder goes only when that left it empty.
-// A failure on the way so leaves every file in one of the two folders.
-void ContactPhotos::mergeFolderNow(const QString& absorbed, const QString& kept, const QString& into,
-                                   const QString& name) const
+// One absorbed folder merged into a kept one, a phase a member. Everything in
+// the absorbed folder either moves into the kept one or is a copy of what the
+// kept one holds already; those copies are deleted only once everything else
+// has moved, and the folder goes only when that left it empty. A failure on
+// the way so leaves every file in one of the two folders.
+class ContactPhotos::FolderMerge
 {
-    const auto in = [](const QString& dir, const QString& entry) { return dir + QLatin1Char('/') + entry; };
-    const auto sameBytes = [this](const QString& a, const QString& b) {
-        const QFileInfo ia(a), ib(b);
-        if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
-            return false;
-        const auto ba = readInside(a, ia.size());
-        const auto bb = readInside(b, ib.size());
-        return ba && bb && *ba == *bb;
-    };
-    QString keptPhotos;
-    const auto photosDir = [&] {
-        if (keptPhotos.isEmpty()) {
-            const QString dir = requireInside(in(kept, photosFolder), QStringLiteral("The photos folder"));
-            if (!QDir().mkpath(dir))
-                throw FileError::fileSystem(QStringLiteral("create the folder"), dir,
-                                            QStringLiteral("the folder can't be made here."));
-            keptPhotos = dir;
-        }
-        return keptPhotos;
-    };
-    // Files the kept folder needs no more: names in the absorbed folder and in its photos.
-    QSet<QString> dropped, droppedPhotos;
+public:
+    FolderMerge(const ContactPhotos& store, const QString& absorbed, const QString& kept)
+        : m_store(store), m_absorbed(absorbed), m_kept(kept), m_fromPhotos(in(absorbed, photosFolder))
+    {
+        const bool photosListed = QFileInfo(m_fromPhotos).isDir() && !QFileInfo(m_fromPhotos).isSymLink();
+        if (photosListed && Sidecar::isInside(store.m_root, m_fromPhotos))
+            m_photoNames = Sidecar::entryNames(m_fromPhotos);
+    }
 
-    const QString fromPhotos = in(absorbed, photosFolder);
-    const bool photosListed = QFileInfo(fromPhotos).isDir() && !QFileInfo(fromPhotos).isSymLink();
-    const auto photoNames = photosListed && Sidecar::isInside(m_root, fromPhotos) ? Sidecar::entryNames(fromPhotos)
-                                                                                   : std::nullopt;
-    for (const QString& entry : photoNames.value_or(QStringList())) {
-        const QString from = in(fromPhotos, entry);
-        QString target = in(photosDir(), entry);
-        if (isTaken(keptPhotos, entry)) {
-            // The same picture is there already; a different one under the
-            // same name is kept under a new name.
-            if (sameBytes(from, target)) {
-                droppedPhotos << entry;
-                continue;
+    void movePhotos()
+    {
+        for (const QString& entry : m_photoNames.value_or(QStringList())) {
+            const QString from = in(m_fromPhotos, entry);
+            QString target = in(photosDir(), entry);
+            if (isTaken(m_keptPhotos, entry)) {
+                // The same picture is there already; a different one under the
+                // same name is kept under a new name.
+                if (sameBytes(from, target)) {
+                    m_droppedPhotos << entry;
+                    continue;
+                }
+                const QString free = freeName(m_keptPhotos, entry);
+                if (free.isEmpty())
+                    throw FileError::writeUnknown();
+                target = in(m_keptPhotos, free);
             }
-            const QString free = freeName(keptPhotos, entry);
-            if (free.isEmpty())
-                throw FileError::writeUnknown();
-            target = in(keptPhotos, free);
+            moveEntry(from, target);
         }
-        moveEntry(from, target);
     }
 
     // The poster moves with its record, which holds the focus of that
     // picture and of no other.
-    const QString posterPlaceholder = QLatin1Char('.') + posterJpg + placeholderSuffix;
-    const QString fromRecord = in(absorbed, posterJson);
-    const QString keptRecord = in(kept, posterJson);
-    const QString posterEntry = present(in(absorbed, posterJpg))           ? posterJpg
-                                : present(in(absorbed, posterPlaceholder)) ? posterPlaceholder
-                                                                           : QString();
-    const bool keptHasPoster = present(in(kept, posterJpg)) || present(in(kept, posterPlaceholder));
-    if (!posterEntry.isEmpty() && !keptHasPoster) {
-        // A record without its poster would lend the poster its focus.
-        if (present(keptRecord))
-            removeEntry(keptRecord);
-        moveEntry(in(absorbed, posterEntry), in(kept, posterEntry));
+    void movePoster()
+    {
+        const QString posterPlaceholder = QLatin1Char('.') + posterJpg + placeholderSuffix;
+        const QString fromRecord = in(m_absorbed, posterJson);
+        const QString keptRecord = in(m_kept, posterJson);
+        const QString posterEntry = present(in(m_absorbed, posterJpg))           ? posterJpg
+                                    : present(in(m_absorbed, posterPlaceholder)) ? posterPlaceholder
+                                                                                 : QString();
+        const bool keptHasPoster = present(in(m_kept, posterJpg)) || present(in(m_kept, posterPlaceholder));
+        if (!posterEntry.isEmpty() && !keptHasPoster) {
+            // A record without its poster would lend the poster its focus.
+            if (present(keptRecord))
+                removeEntry(keptRecord);
+            moveEntry(in(m_absorbed, posterEntry), in(m_kept, posterEntry));
+            if (present(fromRecord))
+                moveEntry(fromRecord, keptRecord);
+        } else if (posterEntry == posterJpg && sameBytes(in(m_absorbed, posterJpg), in(m_kept, posterJpg))) {
+            m_dropped << posterJpg;
+            // The same picture: its focus serves when the kept folder has none.
+            if (present(fromRecord) && !present(keptRecord))
+                moveEntry(fromRecord, keptRecord);
+        } else if (posterEntry == posterJpg) {
+            // A second poster joins the photos, so no picture is lost.
+            const QString from = in(m_absorbed, posterJpg);
+            const QString target = newPhotoPath(photosDir(), QFileInfo(from).lastModified());
+            if (target.isEmpty())
+                throw FileError::writeUnknown();
+            moveEntry(from, target);
+        }
+        // A record whose poster did not become the kept poster focuses nothing there.
         if (present(fromRecord))
-            moveEntry(fromRecord, keptRecord);
-    } else if (posterEntry == posterJpg && sameBytes(in(absorbed, posterJpg), in(kept, posterJpg))) {
-        dropped << posterJpg;
-        // The same picture: its focus serves when the kept folder has none.
-        if (present(fromRecord) && !present(keptRecord))
-            moveEntry(fromRecord, keptRecord);
-    } else if (posterEntry == posterJpg) {
-        // A second poster joins the photos, so no picture is lost.
-        const QString from = in(absorbed, posterJpg);
-        const QString target = newPhotoPath(photosDir(), QFileInfo(from).lastModified());
-        if (target.isEmpty())
-            throw FileError::writeUnknown();
-        moveEntry(from, target);
+            m_dropped << posterJson;
     }
-    // A record whose poster did not become the kept poster focuses nothing there.
-    if (present(fromRecord))
-        dropped << posterJson;
 
-    const QString fromSuggestion = in(absorbed, suggestionJson);
-    if (present(fromSuggestion)) {
-        if (present(in(kept, suggestionJson)))
-            dropped << suggestionJson;
-        else
-            moveEntry(fromSuggestion, in(kept, suggestionJson));
+    void moveSuggestion()
+    {
+        const QString fromSuggestion = in(m_absorbed, suggestionJson);
+        if (present(fromSuggestion)) {
+            if (present(in(m_kept, suggestionJson)))
+                m_dropped << suggestionJson;
+            else
+                moveEntry(fromSuggestion, in(m_kept, suggestionJson));
+        }
     }
 
     // Everything else, whatever it is, keeps its name in the kept folder or
     // gets a free one there.
-    const QString absorbedJobs = in(absorbed, jobsJson);
-    const auto rest = Sidecar::entryNames(absorbed);
-    if (!rest)
-        throw FileError::fileSystem(QStringLiteral("read"), absorbed, QStringLiteral("the folder can't be listed."));
-    for (const QString& entry : *rest) {
-        if (dropped.contains(entry) || entry == jobsJson || (photoNames && entry == photosFolder))
-            continue;
-        const QString from = in(absorbed, entry);
-        QString target = in(kept, entry);
-        if (isTaken(kept, entry)) {
-            const QString free = freeName(kept, entry);
-            if (free.isEmpty())
-                throw FileError::writeUnknown();
-            target = in(kept, free);
+    void moveRest()
+    {
+        const auto rest = Sidecar::entryNames(m_absorbed);
+        if (!rest)
+            throw FileError::fileSystem(QStringLiteral("read"), m_absorbed, QStringLiteral("the folder can't be listed."));
+        for (const QString& entry : *rest) {
+            if (m_dropped.contains(entry) || entry == jobsJson || (m_photoNames && entry == photosFolder))
+                continue;
+            const QString from = in(m_absorbed, entry);
+            QString target = in(m_kept, entry);
+            if (isTaken(m_kept, entry)) {
+                const QString free = freeName(m_kept, entry);
+                if (free.isEmpty())
+                    throw FileError::writeUnknown();
+                target = in(m_kept, free);
+            }
+            moveEntry(from, target);
         }
-        moveEntry(from, target);
     }
 
     // Whatever did not move leaves the folder, and all in it, in place.
-    const bool hasJobs = present(absorbedJobs);
-    QSet<QString> staying = dropped;
-    if (photoNames)
-        staying << photosFolder;
-    if (hasJobs)
-        staying << jobsJson;
-    if (!holdsOnly(absorbed, staying) || (photoNames && !holdsOnly(fromPhotos, droppedPhotos)))
-        throw FileError::fileSystem(QStringLiteral("move"), absorbed,
-                                    QStringLiteral("not everything in it can be moved to the kept folder."));
+    void requireOnlyCopiesLeft(bool hasJobs) const
+    {
+        QSet<QString> staying = m_dropped;
+        if (m_photoNames)
+            staying << photosFolder;
+        if (hasJobs)
+            staying << jobsJson;
+        if (!holdsOnly(m_absorbed, staying) || (m_photoNames && !holdsOnly(m_fromPhotos, m_droppedPhotos)))
+            throw FileError::fileSystem(QStringLiteral("move"), m_absorbed,
+                                        QStringLiteral("not everything in it can be moved to the kept folder."));
+    }
 
     // Former jobs are one list per person: the absorbed person's jobs join
     // the kept person's, each job once.
-    if (hasJobs) {
-        const auto bytes = readInside(absorbedJobs, maxRecordBytes);
+    void joinJobs(const QString& into, const QString& name)
+    {
+        const QString absorbedJobs = in(m_absorbed, jobsJson);
+        const auto bytes = m_store.readInside(absorbedJobs, maxRecordBytes);
         const std::optional<QList<PastJob>> theirs = bytes ? decodeJobs(*bytes) : std::nullopt;
         if (!theirs)
             throw FileError::fileSystem(QStringLiteral("read"), absorbedJobs,
                                         QStringLiteral("the former jobs can't be read."));
-        QList<PastJob> jobs = pastJobsNow(into);
+        QList<PastJob> jobs = m_store.pastJobsNow(into);
         for (const PastJob& job : *theirs) {
             const bool known = std::any_of(jobs.cbegin(), jobs.cend(), [&job](const PastJob& mine) {
                 return mine.id == job.id
@@ -635,17 +638,69 @@ void ContactPhotos::mergeFolderNow(const QString& absorbed, const QString& kept,
             if (!known)
                 jobs.append(job);
         }
-        setPastJobsNow(jobs, into, name);
-        dropped << jobsJson;
+        m_store.setPastJobsNow(jobs, into, name);
+        m_dropped << jobsJson;
     }
 
-    for (const QString& entry : std::as_const(droppedPhotos))
-        removeEntry(in(fromPhotos, entry));
-    for (const QString& entry : std::as_const(dropped))
-        removeEntry(in(absorbed, entry));
-    if ((photoNames && !QDir().rmdir(fromPhotos)) || !QDir().rmdir(absorbed))
-        throw FileError::fileSystem(QStringLiteral("delete"), absorbed,
-                                    QStringLiteral("not everything in it could be moved to the kept folder."));
+    void removeCopiesAndFolder() const
+    {
+        for (const QString& entry : std::as_const(m_droppedPhotos))
+            removeEntry(in(m_fromPhotos, entry));
+        for (const QString& entry : std::as_const(m_dropped))
+            removeEntry(in(m_absorbed, entry));
+        if ((m_photoNames && !QDir().rmdir(m_fromPhotos)) || !QDir().rmdir(m_absorbed))
+            throw FileError::fileSystem(QStringLiteral("delete"), m_absorbed,
+                                        QStringLiteral("not everything in it could be moved to the kept folder."));
+    }
+
+private:
+    bool sameBytes(const QString& a, const QString& b) const
+    {
+        const QFileInfo ia(a), ib(b);
+        if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size())
+            return false;
+        const auto ba = m_store.readInside(a, ia.size());
+        const auto bb = m_store.readInside(b, ib.size());
+        return ba && bb && *ba == *bb;
+    }
+
+    // The kept folder's photos folder, made when the first picture needs it.
+    QString photosDir()
+    {
+        if (m_keptPhotos.isEmpty()) {
+            const QString dir = m_store.requireInside(in(m_kept, photosFolder), QStringLiteral("The photos folder"));
+            if (!QDir().mkpath(dir))
+                throw FileError::fileSystem(QStringLiteral("create the folder"), dir,
+                                            QStringLiteral("the folder can't be made here."));
+            m_keptPhotos = dir;
+        }
+        return m_keptPhotos;
+    }
+
+    const ContactPhotos& m_store;
+    const QString m_absorbed;
+    const QString m_kept;
+    const QString m_fromPhotos;
+    // The absorbed folder's photos, when it has a photos folder that can be listed.
+    std::optional<QStringList> m_photoNames;
+    QString m_keptPhotos;
+    // Files the kept folder needs no more: names in the absorbed folder and in its photos.
+    QSet<QString> m_dropped, m_droppedPhotos;
+};
+
+void ContactPhotos::mergeFolderNow(const QString& absorbed, const QString& kept, const QString& into,
+                                   const QString& name) const
+{
+    FolderMerge merge(*this, absorbed, kept);
+    merge.movePhotos();
+    merge.movePoster();
+    merge.moveSuggestion();
+    merge.moveRest();
+    const bool hasJobs = present(in(absorbed, jobsJson));
+    merge.requireOnlyCopiesLeft(hasJobs);
+    if (hasJobs)
+        merge.joinJobs(into, name);
+    merge.removeCopiesAndFolder();
 }
 
 std::optional<Poster> ContactPhotos::posterNow(const QString& id) const

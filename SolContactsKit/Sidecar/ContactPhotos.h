@@ -159,6 +159,7 @@ private:
     void removeFolderNow(const QString& id) const;
     void mergeFoldersNow(const QStringList& ids, const QString& into, const QString& name) const;
     void mergeFolderNow(const QString& absorbed, const QString& kept, const QString& into, const QString& name) const;
+    class FolderMerge; // the phases of mergeFolderNow
     std::optional<Poster> posterNow(const QString& id) const;
     Poster setPosterNow(const QByteArray& data, const QString& id, const QString& name, const QString& source) const;
     Poster setPosterFromPhotoNow(const QUrl& photo, const QString& id, const QString& name) const;

@@ -5,6 +5,7 @@
 #include "Platform/VCard/VCard.h"
 #include "tests/common/Pictures.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -412,21 +413,13 @@ TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
     for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",
                              "evolution-v30.vcf", "outlook-v21-qp.vcf", "intl-cjk-phonetic.vcf", "icloud-anchor-url.vcf"}) {
         SCOPED_TRACE(name);
-        QFile source(test::testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QByteArray original = source.readAll();
+        const QByteArray original = test::corpusCard(name);
+        ASSERT_FALSE(original.isEmpty());
         test::TempDir tmp;
         tmp.write(QStringLiteral("book/acct/card.vcf"), original);
         ContactStore store(tmp.filePath(QStringLiteral("book")));
-        const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all());
-        ASSERT_EQ(all.size(), 1);
-        const Contact before = all[0];
-
-        Contact edited = before;
-        edited.setJobTitle(QStringLiteral("Changed Title"));
-        SaveRequest r;
-        r.updateContact(edited);
-        store.execute(r);
+        const Contact before = test::retitleOnlyCard(store, QStringLiteral("Changed Title"));
+        ASSERT_FALSE(before.identifier().isEmpty());
 
         const vcard::Card oldCard = vcard::parse(original).cards.value(0);
         const vcard::Card newCard = vcard::parse(tmp.read(QStringLiteral("book/acct/card.vcf"))).cards.value(0);

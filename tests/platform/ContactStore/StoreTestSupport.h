@@ -1,10 +1,13 @@
 #pragma once
 // What the store tests share: an address book in a temporary folder with one
-// account folder, and the error code a store call fails with.
+// account folder, the error code a store call fails with, and an edit of a
+// real-world card through the store.
+#include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/ContactStoreError.h"
 #include "tests/common/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,30 @@ inline int codeOf(const std::function<void()>& f)
         return e.code();
     }
     return 0;
+}
+
+// A file of the vCard corpus as it is; empty when it cannot be read.
+inline QByteArray corpusCard(const char* name)
+{
+    QFile file(testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Gives the one card of account "acct" a new job title and saves it through
+// the store. The contact as it was read, with every key; an empty one when
+// the account does not hold exactly one card.
+inline Contact retitleOnlyCard(ContactStore& store, const QString& title)
+{
+    const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all());
+    EXPECT_EQ(all.size(), 1);
+    if (all.size() != 1)
+        return {};
+    Contact edited = all[0];
+    edited.setJobTitle(title);
+    SaveRequest r;
+    r.updateContact(edited);
+    store.execute(r);
+    return all[0];
 }
 
 } // namespace sol::test

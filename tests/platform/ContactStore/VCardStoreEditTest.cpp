@@ -3,8 +3,8 @@
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/VCard/VCard.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -14,19 +14,12 @@ TEST(VCardStoreEdit, SavedEditKeepsEveryOtherLineAndTheVersion)
     for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",
                              "evolution-v30.vcf", "intl-cjk-phonetic.vcf", "fold-tab-continuation.vcf"}) {
         SCOPED_TRACE(name);
-        QFile source(test::testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QByteArray original = source.readAll();
+        const QByteArray original = test::corpusCard(name);
+        ASSERT_FALSE(original.isEmpty());
         test::TempDir tmp;
         tmp.write(QStringLiteral("book/acct/card.vcf"), original);
         ContactStore store(tmp.filePath(QStringLiteral("book")));
-        const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all());
-        ASSERT_EQ(all.size(), 1);
-        Contact edited = all[0];
-        edited.setJobTitle(QStringLiteral("Changed Title"));
-        SaveRequest r;
-        r.updateContact(edited);
-        store.execute(r);
+        ASSERT_FALSE(test::retitleOnlyCard(store, QStringLiteral("Changed Title")).identifier().isEmpty());
 
         const QByteArray written = tmp.read(QStringLiteral("book/acct/card.vcf"));
         // Compare logical lines (folds joined) apart from TITLE; each must appear with its bytes.

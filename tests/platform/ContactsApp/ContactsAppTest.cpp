@@ -136,14 +136,14 @@ TEST_F(ContactsAppTest, DeleteReadNotesAndImageQuery)
     const QString b = addCard(QStringLiteral("Bob"));
     ContactStore(root).setRefusesNotedCardChanges(true);
 
-    const QString read = QStringLiteral(
-        "with timeout of 10 seconds\ntell application \"Contacts\"\n  set out to {}\n"
-        "  try\n    set n to note of person id \"%1\"\n    if n is missing value then set n to \"\"\n  on error\n"
-        "    set n to \"\"\n  end try\n  set end of out to n\n"
-        "  try\n    set n to note of person id \"gone\"\n    if n is missing value then set n to \"\"\n  on error\n"
-        "    set n to \"\"\n  end try\n  set end of out to n\n"
-        "  return out\nend tell\nend timeout");
-    const ScriptResult notes = run(read.arg(a));
+    // The system's note read: one guarded read a person, an empty text where there is none.
+    QString read = QStringLiteral("with timeout of 10 seconds\ntell application \"Contacts\"\n  set out to {}\n");
+    for (const QString& id : {a, QStringLiteral("gone")})
+        read += QStringLiteral("  try\n    set n to note of person id \"%1\"\n    if n is missing value then set n to \"\"\n"
+                               "  on error\n    set n to \"\"\n  end try\n  set end of out to n\n")
+                    .arg(id);
+    read += QStringLiteral("  return out\nend tell\nend timeout");
+    const ScriptResult notes = run(read);
     ASSERT_EQ(notes.numberOfItems(), 2);
     EXPECT_EQ(notes.itemText(1), QStringLiteral("first\nsecond"));
     EXPECT_EQ(notes.itemText(2), QString());
@@ -161,8 +161,7 @@ TEST_F(ContactsAppTest, DeleteReadNotesAndImageQuery)
     EXPECT_EQ(run(image.arg(b)).booleanValue(), true);
     EXPECT_THROW(run(image.arg(QStringLiteral("gone"))), ScriptError);
 
-    run(QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  delete person id \"%1\"\n  save\nend tell\nend timeout")
-            .arg(a));
+    run(envelope(QStringLiteral("  delete person id \"%1\"").arg(a)));
     EXPECT_THROW(ContactStore(root).unifiedContact(a, ContactKeys{ContactKey::identifier}), ContactStoreError);
 }
 

@@ -100,7 +100,8 @@ ValueLookup lookUp(const Card& card, const QString& key)
     return {card.first(group), name};
 }
 
-void checkOptionalText(const Card& card, const QString& name, const QJsonValue& expected)
+// A property the expected card may lack: null there means the card has none.
+void checkOptional(const Card& card, const QString& name, const QJsonValue& expected, bool structured)
 {
     SCOPED_TRACE(name.toStdString());
     const Property* p = card.first(name);
@@ -109,31 +110,24 @@ void checkOptionalText(const Card& card, const QString& name, const QJsonValue& 
         return;
     }
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(str(p->text()), str(expected.toString()));
-}
-
-void checkOptionalStructured(const Card& card, const QString& name, const QJsonValue& expected)
-{
-    SCOPED_TRACE(name.toStdString());
-    const Property* p = card.first(name);
-    if (expected.isNull()) {
-        EXPECT_EQ(p, nullptr);
-        return;
-    }
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(str(p->components()), str(toStringList(expected)));
+    if (structured)
+        EXPECT_EQ(str(p->components()), str(toStringList(expected)));
+    else
+        EXPECT_EQ(str(p->text()), str(expected.toString()));
 }
 
 void checkCard(const Card& card, const QJsonObject& want, const QString& verdict)
 {
-    if (want.contains(QLatin1String("fn")))
-        checkOptionalText(card, QStringLiteral("FN"), want.value(QLatin1String("fn")));
-    if (want.contains(QLatin1String("n")))
-        checkOptionalStructured(card, QStringLiteral("N"), want.value(QLatin1String("n")));
-    if (want.contains(QLatin1String("org")))
-        checkOptionalStructured(card, QStringLiteral("ORG"), want.value(QLatin1String("org")));
-    if (want.contains(QLatin1String("uid")))
-        checkOptionalText(card, QStringLiteral("UID"), want.value(QLatin1String("uid")));
+    const struct
+    {
+        const char* key;
+        const char* name;
+        bool structured;
+    } optionals[] = {{"fn", "FN", false}, {"n", "N", true}, {"org", "ORG", true}, {"uid", "UID", false}};
+    for (const auto& o : optionals) {
+        if (want.contains(QLatin1String(o.key)))
+            checkOptional(card, QLatin1String(o.name), want.value(QLatin1String(o.key)), o.structured);
+    }
     EXPECT_EQ(str(texts(card, QStringLiteral("TEL"))), str(toStringList(want.value(QLatin1String("tel")))));
     EXPECT_EQ(str(texts(card, QStringLiteral("EMAIL"))), str(toStringList(want.value(QLatin1String("email")))));
 
@@ -316,18 +310,37 @@ TEST(VCardWriter, MatchesReferenceFiles)
     }
 }
 
-TEST(VCardWriter, KeepsUnknownValuesByteIdentical)
+// What a corpus file holds beyond the mapped fields is written back as read: unknown properties
+// and parameters keep their bytes, and 2.1 quoted-printable becomes plain 3.0 text.
+TEST(VCardWriter, WritesCorpusFilesAsExpected)
 {
-    const ParseResult icloud = parse(corpusFile(QStringLiteral("icloud-macos-full.vcf")));
-    ASSERT_EQ(icloud.cards.size(), 1);
-    const QByteArray written = serialize(icloud.cards.first());
-    EXPECT_TRUE(written.contains("\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n"));
-    EXPECT_TRUE(written.contains("\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n"));
-    EXPECT_TRUE(written.contains("\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"));
-
-    const ParseResult future = parse(corpusFile(QStringLiteral("bad-version-5.vcf")));
-    ASSERT_EQ(future.cards.size(), 1);
-    EXPECT_TRUE(serialize(future.cards.first()).contains("\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"));
+    struct Case
+    {
+        const char* file;
+        QList<QByteArray> written;
+        QList<QByteArray> absent;
+    };
+    const QList<Case> cases = {
+        {"icloud-macos-full.vcf",
+         {"\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n", "\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n",
+          "\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"},
+         {}},
+        {"bad-version-5.vcf", {"\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"}, {}},
+        {"outlook-v21-qp.vcf",
+         {"\r\nTEL;TYPE=WORK,VOICE:+49 30 5550 1234\r\n", "ADR;TYPE=WORK,PREF:;;Industriestraße 41\\nHalle 3;Lübbenau;",
+          "Bevorzugt Anrufe vormittags\\, nie nach 16 Uhr."},
+         {"QUOTED-PRINTABLE", "CHARSET"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ParseResult r = parse(corpusFile(QLatin1String(c.file)));
+        ASSERT_EQ(r.cards.size(), 1);
+        const QByteArray written = serialize(r.cards.first());
+        for (const QByteArray& line : c.written)
+            EXPECT_TRUE(written.contains(line)) << line.constData();
+        for (const QByteArray& word : c.absent)
+            EXPECT_FALSE(written.contains(word)) << word.constData();
+    }
 }
 
 // The value bytes of every content line, unfolded (CRLF or LF, then one space or TAB, removed).
@@ -374,18 +387,6 @@ TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
         for (qsizetype i = 0; i < before.size(); ++i)
             EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
     }
-}
-
-TEST(VCardWriter, WritesQuotedPrintableOf21AsText)
-{
-    const ParseResult outlook = parse(corpusFile(QStringLiteral("outlook-v21-qp.vcf")));
-    ASSERT_EQ(outlook.cards.size(), 1);
-    const QByteArray written = serialize(outlook.cards.first());
-    EXPECT_FALSE(written.contains("QUOTED-PRINTABLE"));
-    EXPECT_FALSE(written.contains("CHARSET"));
-    EXPECT_TRUE(written.contains("\r\nTEL;TYPE=WORK,VOICE:+49 30 5550 1234\r\n"));
-    EXPECT_TRUE(written.contains("ADR;TYPE=WORK,PREF:;;Industriestraße 41\\nHalle 3;Lübbenau;"));
-    EXPECT_TRUE(written.contains("Bevorzugt Anrufe vormittags\\, nie nach 16 Uhr."));
 }
 
 // Values chosen so a multi-byte character straddles the 75th octet at every offset.
