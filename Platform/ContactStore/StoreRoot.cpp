@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <numeric>
@@ -227,10 +228,13 @@ void StoreRoot::initialise(bool watch)
     // A save of several files a crash cut short is finished before anything is read.
     if (const int n = SaveIntent::completeInterrupted(m_path))
         qCInfo(lcStore) << "finished" << n << "saves cut short by a crash";
-    // What a crash left between writing a card and renaming it into place.
-    for (const QString& c : listContainerFolders())
+    // What a crash left between writing a card and renaming it into place; each folder of a large
+    // book is long to list, so they are looked through at the same time.
+    const QStringList folders = listContainerFolders();
+    QtConcurrent::blockingMap(&parallelPool(), folders, [this](const QString& c) {
         if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
             qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
+    });
     QMutexLocker lock(&m_mutex);
     m_watching = watch && FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
@@ -316,6 +320,7 @@ namespace {
 std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly)
 {
     std::vector<ListedFile> out;
+    out.reserve(1024);
     const QByteArray idPrefix = base64Url(container) + ':';
     DIR* dir = ::opendir(nativenames::encode(folder).constData());
     if (!dir)
@@ -324,8 +329,13 @@ std::vector<ListedFile> listFolder(const QString& folder, const QString& contain
     while (const dirent* de = ::readdir(dir)) {
         if (de->d_name[0] == '.')
             continue;
-        // Held so that it turns back into the same bytes, UTF-8 or not.
-        QString name = nativenames::decode(de->d_name);
+        const qsizetype length = qsizetype(::strlen(de->d_name));
+        const QByteArrayView bytes(de->d_name, length);
+        // Held so that it turns back into the same bytes, UTF-8 or not; most names are plain
+        // ASCII, which needs no checking.
+        QString name = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })
+            ? QString::fromLatin1(bytes)
+            : nativenames::decode(de->d_name);
         if (!isCardFileName(name))
             continue;
         ListedFile l;
@@ -344,9 +354,10 @@ std::vector<ListedFile> listFolder(const QString& folder, const QString& contain
                 l.stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
             }
         }
-        l.id = QString::fromLatin1(idPrefix
-                                   + QByteArray::fromRawData(de->d_name, qsizetype(qstrlen(de->d_name)))
-                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const QByteArray code = QByteArray::fromRawData(de->d_name, length)
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        l.id.reserve(idPrefix.size() + code.size());
+        l.id.append(QLatin1StringView(idPrefix)).append(QLatin1StringView(code));
         l.name = std::move(name);
         out.push_back(std::move(l));
     }
