@@ -365,7 +365,11 @@ namespace {
 AddressBookSnapshot readBook(const QString& root, bool details,
                              const std::function<void(AddressBookSnapshot)>& firstPart, qsizetype firstPartSize)
 {
+    const auto opening = Clock::now();
     const ContactStore store(root);
+    storeLog().log(QStringLiteral("step open details=%1: %2 ms")
+                       .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
+                       .arg(elapsedMs(opening)));
     AddressBookSnapshot snapshot;
     if (details)
         snapshot.historyToken = store.currentHistoryToken();
