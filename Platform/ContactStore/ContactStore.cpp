@@ -98,6 +98,7 @@ struct Snap
     FileStamp stamp;
     std::shared_ptr<const ParsedFile> known;    // what the index knows of the file (lean)
     std::shared_ptr<const ParsedFile> read;     // read by this enumeration
+    std::shared_ptr<const ParsedFile> lean;     // what the index keeps of that read
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
     bool knownIsCurrent() const { return known && known->stamp == stamp; }
@@ -107,7 +108,7 @@ struct Snap
 
 Snap snapOf(const IndexEntry& e)
 {
-    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, StoreRoot::knownOf(e), nullptr};
+    return Snap{e.cardId, e.container, e.folder, e.fileName, e.stamp, StoreRoot::knownOf(e), nullptr, nullptr};
 }
 
 // Reads the files of the given snaps, in parallel, and keeps the lean form of each read in the
@@ -135,6 +136,8 @@ bool readSnaps(StoreRoot& root, Snap* data, const QList<int>& need)
         Snap& s = data[i];
         const QHash<QString, QString> known = s.known ? s.known->idsByKey() : QHash<QString, QString>();
         s.read = StoreRoot::readFile(rootPath, s.folder, s.fileName, s.cardId, false, known, inside.contains(s.folder));
+        // Made here, on the reading threads, so that the index's lock is held only to store it.
+        s.lean = s.read->lean();
     };
     if (need.size() < 8) {
         for (int i : need)
@@ -150,7 +153,7 @@ bool readSnaps(StoreRoot& root, Snap* data, const QList<int>& need)
         const QString& why = s.read->cards.isEmpty() ? s.read->skipReason : s.read->partReason;
         if (!why.isEmpty() && root.shouldLogSkipLocked(s.cardId, s.read->stamp))
             storereport::report(s.path(), why);
-        root.storeParsedLocked(s.cardId, s.read);
+        root.storeParsedLocked(s.cardId, s.lean);
     }
     return true;
 }
@@ -551,6 +554,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             }
             // What was read for this batch is let go as soon as its contacts are out.
             s.read.reset();
+            s.lean.reset();
             s.known.reset();
         }
     }
@@ -888,7 +892,8 @@ void ContactStore::execute(SaveRequest& request)
             if (pf.remove())
                 if (const IndexEntry* e = m_root->entryLocked(pf.cardId))
                     m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId,
-                                                                             false, pf.original->file.idsByKey()));
+                                                                             false, pf.original->file.idsByKey())
+                                                             ->lean());
         }
     }
     request.setAddedContacts(added);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +62,11 @@ int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     while (const dirent* de = ::readdir(dir)) {
+        // Card files are most of a folder: their names are let go by their ending before the
+        // pattern is tried, which a folder of a large book would otherwise pay for every file.
+        const size_t length = ::strlen(de->d_name);
+        if (length < 12 || ::strncasecmp(de->d_name + length - 11, ".vcf.", 5) != 0)
+            continue;
         if (!temporary.match(nativenames::decode(de->d_name)).hasMatch())
             continue;
         struct stat st {};

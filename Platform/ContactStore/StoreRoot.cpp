@@ -9,6 +9,7 @@
 #include "Platform/ContactStore/StoreReport.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
+#include "Platform/Parallel.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -18,9 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,10 +228,13 @@ void StoreRoot::initialise(bool watch)
     // A save of several files a crash cut short is finished before anything is read.
     if (const int n = SaveIntent::completeInterrupted(m_path))
         qCInfo(lcStore) << "finished" << n << "saves cut short by a crash";
-    // What a crash left between writing a card and renaming it into place.
-    for (const QString& c : listContainerFolders())
+    // What a crash left between writing a card and renaming it into place; each folder of a large
+    // book is long to list, so they are looked through at the same time.
+    const QStringList folders = listContainerFolders();
+    QtConcurrent::blockingMap(&parallelPool(), folders, [this](const QString& c) {
         if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
             qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
+    });
     QMutexLocker lock(&m_mutex);
     m_watching = watch && FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
@@ -295,6 +303,70 @@ QStringList StoreRoot::listContainerFolders() const
     return out;
 }
 
+// One entry of a container's folder as listed: a card file, or a file that is none (oddMode).
+struct ListedFile
+{
+    QString id;
+    QString name;
+    FileStamp stamp;
+    mode_t oddMode = 0;   // the type of a file that is not a regular file; 0 for a card file
+};
+
+namespace {
+
+// The card files of a container's folder, in the folder's order. Touches nothing shared, so the
+// folders of a first scan are listed at the same time. With `listOnly` a regular file is only
+// named, not stamped (see scanContainerLocked).
+std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly)
+{
+    std::vector<ListedFile> out;
+    out.reserve(1024);
+    const QByteArray idPrefix = base64Url(container) + ':';
+    DIR* dir = ::opendir(nativenames::encode(folder).constData());
+    if (!dir)
+        return out;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* de = ::readdir(dir)) {
+        if (de->d_name[0] == '.')
+            continue;
+        const qsizetype length = qsizetype(::strlen(de->d_name));
+        const QByteArrayView bytes(de->d_name, length);
+        // Held so that it turns back into the same bytes, UTF-8 or not; most names are plain
+        // ASCII, which needs no checking.
+        QString name = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })
+            ? QString::fromLatin1(bytes)
+            : nativenames::decode(de->d_name);
+        if (!isCardFileName(name))
+            continue;
+        ListedFile l;
+        if (!listOnly || de->d_type != DT_REG) {
+            struct stat st {};
+            if (::fstatat(dfd, de->d_name, &st, 0) != 0)
+                continue;
+            l.stamp.device = quint64(st.st_dev);
+            l.stamp.inode = quint64(st.st_ino);
+            l.stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (!S_ISREG(st.st_mode)) {
+                // A FIFO would block the read and a device never end it: neither is read.
+                l.oddMode = st.st_mode;
+            } else {
+                l.stamp.size = qint64(st.st_size);
+                l.stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            }
+        }
+        const QByteArray code = QByteArray::fromRawData(de->d_name, length)
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        l.id.reserve(idPrefix.size() + code.size());
+        l.id.append(QLatin1StringView(idPrefix)).append(QLatin1StringView(code));
+        l.name = std::move(name);
+        out.push_back(std::move(l));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+} // namespace
+
 void StoreRoot::fullScanLocked()
 {
     {
@@ -305,8 +377,22 @@ void StoreRoot::fullScanLocked()
         m_dirtyFiles.clear();
     }
     scanRootLocked();
-    for (const QString& c : m_containers.keys())
-        scanContainerLocked(c);
+    // The folders are listed at the same time, then taken into the index one after the other.
+    const QStringList containers = m_containers.keys();
+    QList<QString> folders;
+    for (const QString& c : containers)
+        folders << m_containers.value(c);
+    std::vector<std::vector<ListedFile>> listings(containers.size());
+    const bool listOnly = !m_scanned && m_watching;
+    const auto list = [&](qsizetype i) { listings[size_t(i)] = listFolder(folders[i], containers[i], listOnly); };
+    std::vector<qsizetype> order(containers.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (order.size() < 2)
+        std::for_each(order.begin(), order.end(), list);
+    else
+        QtConcurrent::blockingMap(&parallelPool(), order.begin(), order.end(), list);
+    for (qsizetype i = 0; i < containers.size(); ++i)
+        applyListingLocked(containers[i], std::move(listings[size_t(i)]));
     m_scanned = true;
 }
 
@@ -355,57 +441,55 @@ void StoreRoot::scanContainerLocked(const QString& container)
     const QString folder = m_containers.value(container);
     if (folder.isEmpty())
         return;
+    // On the first scan of a watched root the files are only listed: reading a card takes its
+    // stamp from the open file, and the watcher reports every later change.
+    applyListingLocked(container, listFolder(folder, container, !m_scanned && m_watching));
+}
+
+void StoreRoot::applyListingLocked(const QString& container, std::vector<ListedFile>&& files)
+{
+    const QString folder = m_containers.value(container);
+    if (folder.isEmpty())
+        return;
     // Every entry found in this pass gets the pass's number; the others are gone.
     const quint64 pass = ++m_scanPass;
-    const QByteArray idPrefix = base64Url(container) + ':';
-    DIR* dir = ::opendir(nativenames::encode(folder).constData());
-    if (dir) {
-        const int dfd = ::dirfd(dir);
-        // On the first scan of a watched root the files are only listed: reading a card takes its
-        // stamp from the open file, and the watcher reports every later change.
-        const bool listOnly = !m_scanned && m_watching;
-        while (const dirent* de = ::readdir(dir)) {
-            if (de->d_name[0] == '.')
-                continue;
-            // Held so that it turns back into the same bytes, UTF-8 or not.
-            const QString name = nativenames::decode(de->d_name);
-            if (!isCardFileName(name))
-                continue;
-            FileStamp s;
-            if (!listOnly || de->d_type != DT_REG) {
-                struct stat st {};
-                if (::fstatat(dfd, de->d_name, &st, 0) != 0)
-                    continue;
-                if (!S_ISREG(st.st_mode)) {
-                    // A FIFO would block the read and a device never end it: neither is read.
-                    FileStamp odd;
-                    odd.device = quint64(st.st_dev);
-                    odd.inode = quint64(st.st_ino);
-                    odd.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-                    const QString oddId = QStringLiteral("odd:") + folder + QLatin1Char('/') + name;
-                    if (shouldLogSkipLocked(oddId, odd))
-                        storereport::report(folder + QLatin1Char('/') + name,
-                                            S_ISFIFO(st.st_mode)                         ? QStringLiteral("a FIFO, not a regular file")
-                                                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device, not a regular file")
-                                                : S_ISDIR(st.st_mode)                        ? QStringLiteral("a folder, not a regular file")
-                                                                                             : QStringLiteral("not a regular file"));
-                    continue;
-                }
-                s.device = quint64(st.st_dev);
-                s.inode = quint64(st.st_ino);
-                s.size = qint64(st.st_size);
-                s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-                s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-            }
-            const QString id = QString::fromLatin1(
-                idPrefix
-                + QByteArray::fromRawData(de->d_name, qsizetype(qstrlen(de->d_name)))
-                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-            if (IndexEntry* e = updateFromStat(id, container, name, folder, s))
-                e->seenInPass = pass;
+    const QString idPrefix = QString::fromLatin1(base64Url(container) + ':');
+    std::vector<ListedFile*> cards;
+    cards.reserve(files.size());
+    for (ListedFile& l : files) {
+        if (!l.oddMode) {
+            cards.push_back(&l);
+            continue;
         }
-        ::closedir(dir);
+        FileStamp odd;
+        odd.device = l.stamp.device;
+        odd.inode = l.stamp.inode;
+        odd.mtimeNs = l.stamp.mtimeNs;
+        const QString oddId = QStringLiteral("odd:") + folder + QLatin1Char('/') + l.name;
+        if (shouldLogSkipLocked(oddId, odd))
+            storereport::report(folder + QLatin1Char('/') + l.name,
+                                S_ISFIFO(l.oddMode)                          ? QStringLiteral("a FIFO, not a regular file")
+                                    : S_ISCHR(l.oddMode) || S_ISBLK(l.oddMode) ? QStringLiteral("a device, not a regular file")
+                                    : S_ISDIR(l.oddMode)                       ? QStringLiteral("a folder, not a regular file")
+                                                                               : QStringLiteral("not a regular file"));
     }
+    // The ids of a container form one run of the index (its prefix ends in a character no folder
+    // name's code has). When the index holds none of them yet, as on the first scan, the files go
+    // in sorted, each just before the same place, which spares a search of the whole index for
+    // each file of a large book.
+    const auto gap = m_index.lowerBound(idPrefix);
+    if (gap == m_index.end() || !gap.key().startsWith(idPrefix)) {
+        std::sort(cards.begin(), cards.end(), [](const ListedFile* a, const ListedFile* b) { return a->id < b->id; });
+        for (ListedFile* l : cards) {
+            const auto it = m_index.insert(gap, l->id, IndexEntry{l->id, container, std::move(l->name), folder, l->stamp, nullptr, pass});
+            if (m_scanned)
+                recordLocked(ChangeHistoryEvent::Kind::addContact, it.key());
+        }
+        return;
+    }
+    for (ListedFile* l : cards)
+        if (IndexEntry* e = updateFromStat(l->id, container, l->name, folder, l->stamp))
+            e->seenInPass = pass;
     for (auto it = m_index.begin(); it != m_index.end();) {
         if (it->container == container && it->seenInPass != pass) {
             it = eraseEntryLocked(it);
@@ -632,21 +716,21 @@ QMap<QString, IndexEntry>::iterator StoreRoot::eraseEntryLocked(QMap<QString, In
     return it;
 }
 
-void StoreRoot::storeParsedLocked(const QString& fileId, const std::shared_ptr<const ParsedFile>& parsed)
+void StoreRoot::storeParsedLocked(const QString& fileId, std::shared_ptr<const ParsedFile> lean)
 {
     IndexEntry* e = entryLocked(fileId);
-    if (!e || !parsed->stamp.isValid())
+    if (!e || !lean->stamp.isValid())
         return;
     if (!e->stamp.isValid())
-        e->stamp = parsed->stamp;
-    if (e->stamp != parsed->stamp)
+        e->stamp = lean->stamp;
+    if (e->stamp != lean->stamp)
         return;
     // The file's change itself is already in the journal under the file's identifier; what is
     // recorded here is which cards came and went, for a file holding several. The first read of a
     // file only learns what it holds.
     const bool known = e->parsed != nullptr;
     const QStringList before = knownCardIds(*e);
-    e->parsed = parsed->lean();
+    e->parsed = std::move(lean);
     e->oneCard = false;
     if (!known)
         return;

@@ -20,12 +20,14 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace sol {
 
 class ContactStoreNotifier;
+struct ListedFile;
 
 // One card of a file as the store read it. What the index keeps of a card is only what finds it
 // and answers the predicates (its identifiers, whether it has a picture, its folded name words and
@@ -119,9 +121,10 @@ public:
     const QMap<QString, IndexEntry>& indexLocked() const { return m_index; }
     // The entry of a file, found by the identifier of the file or of any card in it.
     IndexEntry* entryLocked(const QString& cardId);
-    // Keeps the lean form of a new read of a file; when the file's cards are not the ones known before, their
-    // arrival and departure go into the journal.
-    void storeParsedLocked(const QString& fileId, const std::shared_ptr<const ParsedFile>& parsed);
+    // Keeps a new read of a file, in its lean form (ParsedFile::lean, made by the caller, so that
+    // reads in parallel make it outside the lock); when the file's cards are not the ones known
+    // before, their arrival and departure go into the journal.
+    void storeParsedLocked(const QString& fileId, std::shared_ptr<const ParsedFile> lean);
 
     // Journal (mutex() held).
     void recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardId);
@@ -172,6 +175,8 @@ private:
     void fullScanLocked();
     void scanRootLocked();
     void scanContainerLocked(const QString& container);
+    // Brings the index's entries of a container in line with a listing of its folder.
+    void applyListingLocked(const QString& container, std::vector<ListedFile>&& files);
     void statFileLocked(const QString& container, const QString& fileName);
     IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
                                const std::optional<FileStamp>& stamp);

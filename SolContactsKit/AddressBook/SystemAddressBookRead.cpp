@@ -308,9 +308,13 @@ Person SystemAddressBook::person(const Contact& contact, bool detailed, const QS
 namespace {
 
 // Contacts to people, spread over the cores; accountsOf gives a contact's account identifiers.
+// With `spent` (the same list, owned by the caller alone) each contact is let go as soon as its
+// person is made, by the thread that made it, so the caller's thread does not free them all.
 template<typename AccountsOf>
-QList<Person> convertWith(const QList<Contact>& contacts, bool detailed, const AccountsOf& accountsOf)
+QList<Person> convertWith(const QList<Contact>& contacts, bool detailed, const AccountsOf& accountsOf,
+                          QList<Contact>* spent = nullptr)
 {
+    Contact* const drop = spent ? spent->data() : nullptr;
     const auto one = [detailed, &accountsOf](const Contact& contact, PersonTextPool& pool) {
         // Once the app is quitting nobody takes the result: the rest is skipped.
         if (stopRequested())
@@ -330,8 +334,11 @@ QList<Person> convertWith(const QList<Contact>& contacts, bool detailed, const A
     const auto convertRun = [&](qsizetype from) {
         PersonTextPool pool;
         const qsizetype to = std::min(from + run, contacts.size());
-        for (qsizetype i = from; i < to; ++i)
+        for (qsizetype i = from; i < to; ++i) {
             into[i] = one(contacts.at(i), pool);
+            if (drop)
+                drop[i] = Contact();
+        }
     };
     if (runs.size() < 2)
         std::for_each(runs.begin(), runs.end(), convertRun);
@@ -358,7 +365,11 @@ namespace {
 AddressBookSnapshot readBook(const QString& root, bool details,
                              const std::function<void(AddressBookSnapshot)>& firstPart, qsizetype firstPartSize)
 {
+    const auto opening = Clock::now();
     const ContactStore store(root);
+    storeLog().log(QStringLiteral("step open details=%1: %2 ms")
+                       .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
+                       .arg(elapsedMs(opening)));
     AddressBookSnapshot snapshot;
     if (details)
         snapshot.historyToken = store.currentHistoryToken();
@@ -384,7 +395,7 @@ AddressBookSnapshot readBook(const QString& root, bool details,
             break;
         const QStringList accounts{container.identifier};
         const auto flush = [&] {
-            people.append(convertWith(batch, details, [&accounts](const Contact&) { return accounts; }));
+            people.append(convertWith(batch, details, [&accounts](const Contact&) { return accounts; }, &batch));
             batch.clear();
             if (partDue && people.size() >= firstPartSize && !stopRequested()) {
                 partDue = false;

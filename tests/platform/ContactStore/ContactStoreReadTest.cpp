@@ -4,7 +4,10 @@
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/platform/ContactStore/StoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -155,3 +158,56 @@ TEST_F(ReadFixture, AContactFetchedByItsIdentifierAloneSavesOnlyWhatItChanges)
 }
 
 } // namespace
+
+TEST_F(ReadFixture, AFirstOpenFindsEveryCardOfEveryAccountOnceAndLaterChangesOnce)
+{
+    for (const StoreKind& kind : storeKinds) {
+        SCOPED_TRACE(kind.name);
+        const QString book = QStringLiteral("first-") + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        // Accounts whose folder names begin alike, one without cards, and a file that is no card.
+        QHash<QString, QStringList> expected;
+        for (const char* account : {"a", "ab", "b"})
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray given = QByteArray(account) + "x" + QByteArray::number(i);
+                tmp.write(book + QStringLiteral("/%1/n%2.vcf").arg(QLatin1String(account)).arg(i), card(given, given, "Doe"));
+                expected[QLatin1String(account)] << QString::fromLatin1(given);
+            }
+        QDir().mkpath(tmp.filePath(book + QStringLiteral("/empty")));
+        tmp.write(book + QStringLiteral("/ab/notes.txt"), "not a card");
+
+        ContactStore store = kind.open(tmp.filePath(book));
+        const QByteArray token = store.currentHistoryToken();
+        for (const QString& account : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("empty")}) {
+            QStringList names = expected.value(account);
+            names.sort();
+            EXPECT_EQ(givenNames(store, ContactPredicate::inContainer(account)), names) << account.toStdString();
+        }
+        const QStringList ids = identifiers(store);
+        EXPECT_EQ(ids.size(), 120);
+        EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), 120);
+        const QString gone = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ax0")), {}).value(0).identifier();
+        ASSERT_FALSE(gone.isEmpty());
+
+        // After the open: a card added to an account, one removed from another, and a new account.
+        tmp.write(book + QStringLiteral("/b/new.vcf"), card("new", "Newcomer", "Doe"));
+        ASSERT_TRUE(QFile::remove(tmp.filePath(book + QStringLiteral("/a/n0.vcf"))));
+        tmp.write(book + QStringLiteral("/c/c.vcf"), card("c", "Cee", "Doe"));
+
+        QSet<QString> added;
+        QSet<QString> deleted;
+        for (const ChangeHistoryEvent& e : store.changeHistory({token, true, false}).events) {
+            if (e.kind == ChangeHistoryEvent::Kind::addContact)
+                added.insert(e.contactIdentifier);
+            if (e.kind == ChangeHistoryEvent::Kind::deleteContact)
+                deleted.insert(e.contactIdentifier);
+        }
+        EXPECT_EQ(deleted, QSet<QString>{gone});
+        EXPECT_EQ(added.size(), 2);
+        EXPECT_FALSE(added.intersects(QSet<QString>(ids.cbegin(), ids.cend())));
+        QStringList all = expected.value(QStringLiteral("a")) + expected.value(QStringLiteral("ab")) + expected.value(QStringLiteral("b"));
+        all.removeOne(QStringLiteral("ax0"));
+        all << QStringLiteral("Newcomer") << QStringLiteral("Cee");
+        all.sort();
+        EXPECT_EQ(givenNames(store, std::nullopt), all);
+    }
+}
