@@ -392,6 +392,12 @@ public:
     QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
                                      QHash<QString, QString> names);
 
+private:
+    // The people the ids name, in the order of their first id, each once.
+    QList<Person> distinctPeople(const QStringList& ids) const;
+
+public:
+
     // The Trash store, handed over by the app once the cloud folder is ready.
     // Every assignment reloads trashItems (without waiting for it).
     const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
