@@ -354,6 +354,12 @@ private:
     QStringList mergeCardList(const QStringList& ids, const QString& into) const;
     // The first record of raw for each id that has one, in order.
     QList<Person> rawRecords(const QStringList& ids) const;
+    // What setCircle and setHidden share: shows the change (patch), writes
+    // every card of the person, and on a failed write gives each card its
+    // own earlier record back (revert) and passes the failure on.
+    QCoro::Task<void> changeEveryCard(QString id, std::function<void()> patch,
+                                      std::function<void(const QList<Person>&)> revert,
+                                      std::function<QCoro::Task<void>(AddressBook&, QString)> write);
     // After a write deleted some of a person's cards (an account removed, a
     // move): each of those ids that no longer names a card is looked up as
     // the person of `to` from now on, so that a selection or an open page
