@@ -502,6 +502,10 @@ private:
     // The GUI-thread part of applyRaw(): takes over a grouping made when the
     // people were at the given version.
     void handOver(Grouping g, int peopleVersion);
+    // The parts of applyRaw(changedCards) after the people: the lookups and
+    // counts (`same`: no person changed), and the sorted sections held.
+    void patchLookups(const QList<Person>& removed, const QList<Person>& after, bool same);
+    void patchIndex(const QList<Person>& removed, const QList<Person>& after);
     // apply() with the grouping done off the GUI thread for a large book.
     // keepChangedDuringRead: the snapshot is the detailed read, and cards
     // whose records changed since it began keep the records raw holds.
