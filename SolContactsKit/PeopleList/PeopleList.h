@@ -354,6 +354,12 @@ private:
     QStringList mergeCardList(const QStringList& ids, const QString& into) const;
     // The first record of raw for each id that has one, in order.
     QList<Person> rawRecords(const QStringList& ids) const;
+    // What setCircle and setHidden share: shows the change (patch), writes
+    // every card of the person, and on a failed write gives each card its
+    // own earlier record back (revert) and passes the failure on.
+    QCoro::Task<void> changeEveryCard(QString id, std::function<void()> patch,
+                                      std::function<void(const QList<Person>&)> revert,
+                                      std::function<QCoro::Task<void>(AddressBook&, QString)> write);
     // After a write deleted some of a person's cards (an account removed, a
     // move): each of those ids that no longer names a card is looked up as
     // the person of `to` from now on, so that a selection or an open page
@@ -391,6 +397,12 @@ public:
     // Moves one person; returns the ids to re-read.
     QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
                                      QHash<QString, QString> names);
+
+private:
+    // The people the ids name, in the order of their first id, each once.
+    QList<Person> distinctPeople(const QStringList& ids) const;
+
+public:
 
     // The Trash store, handed over by the app once the cloud folder is ready.
     // Every assignment reloads trashItems (without waiting for it).
@@ -490,6 +502,10 @@ private:
     // The GUI-thread part of applyRaw(): takes over a grouping made when the
     // people were at the given version.
     void handOver(Grouping g, int peopleVersion);
+    // The parts of applyRaw(changedCards) after the people: the lookups and
+    // counts (`same`: no person changed), and the sorted sections held.
+    void patchLookups(const QList<Person>& removed, const QList<Person>& after, bool same);
+    void patchIndex(const QList<Person>& removed, const QList<Person>& after);
     // apply() with the grouping done off the GUI thread for a large book.
     // keepChangedDuringRead: the snapshot is the detailed read, and cards
     // whose records changed since it began keep the records raw holds.

@@ -166,24 +166,27 @@ void PeopleList::handOver(Grouping g, int peopleVersion)
     tasks::utility().start([earlier = std::move(earlier)]() mutable { earlier.reset(); });
 }
 
-void PeopleList::applyRaw(const QSet<QString>& changedCards)
-{
-    // Many changes cost less as one regroup; a list never grouped has
-    // nothing to patch.
-    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_raw.size() / 8)) {
-        applyRaw();
-        return;
-    }
+namespace {
 
+// What a patch groups again: the records, and the people they made before.
+struct Regroup
+{
+    QHash<QString, Person> before;
+    QList<Person> records;
+};
+
+Regroup regroupRecords(const QSet<QString>& changedCards, const QList<Person>& raw,
+                       const QHash<QString, Person>& byID, const QHash<QString, QString>& groupOf)
+{
+    Regroup r;
     // The people the changed cards belonged to, and their anchors: every
     // card of such a group has to be grouped again.
-    QHash<QString, Person> before;
     QSet<QString> anchors;
     auto takePerson = [&](const QString& cardID) {
-        const auto it = m_byID.constFind(m_groupOf.value(cardID, cardID));
-        if (it == m_byID.cend() || before.contains(it->id()))
+        const auto it = byID.constFind(groupOf.value(cardID, cardID));
+        if (it == byID.cend() || r.before.contains(it->id()))
             return;
-        before.insert(it->id(), *it);
+        r.before.insert(it->id(), *it);
         if (it->solID())
             anchors.insert(*it->solID());
     };
@@ -194,88 +197,142 @@ void PeopleList::applyRaw(const QSet<QString>& changedCards)
     // and every card of an anchor involved. A changed card may carry an
     // anchor no earlier person was touched for (it joins a group): a second
     // walk takes that group's cards and people as well.
-    QList<Person> records;
     QSet<QString> joined;
-    for (const Person& r : std::as_const(m_raw)) {
-        if (changedCards.contains(r.id())) {
-            records.append(r);
-            if (r.solID() && !anchors.contains(*r.solID()))
-                joined.insert(*r.solID());
-        } else if (r.solID() && anchors.contains(*r.solID())) {
-            records.append(r);
+    for (const Person& record : raw) {
+        if (changedCards.contains(record.id())) {
+            r.records.append(record);
+            if (record.solID() && !anchors.contains(*record.solID()))
+                joined.insert(*record.solID());
+        } else if (record.solID() && anchors.contains(*record.solID())) {
+            r.records.append(record);
         }
     }
     if (!joined.isEmpty()) {
-        for (const Person& r : std::as_const(m_raw)) {
-            if (r.solID() && joined.contains(*r.solID()) && !changedCards.contains(r.id())) {
-                records.append(r);
-                takePerson(r.id());
+        for (const Person& record : raw) {
+            if (record.solID() && joined.contains(*record.solID()) && !changedCards.contains(record.id())) {
+                r.records.append(record);
+                takePerson(record.id());
             }
         }
     }
+    return r;
+}
 
-    QList<Person> after = groupCards(records);
-    std::sort(after.begin(), after.end(), peoplePrecede);
-    bool same = after.size() == before.size();
+// The people the records make, in list order, each unchanged one keeping
+// the value the list holds; `same` is cleared when any of them changed.
+// Absent when ids would not be unique among people (the earlier of two
+// people with one id wins the lookup): the whole list is grouped again then.
+std::optional<QList<Person>> regroupedPeople(const Regroup& r, const QHash<QString, Person>& byID, bool& same)
+{
+    QList<Person> after = PeopleList::groupCards(r.records);
+    std::sort(after.begin(), after.end(), PeopleList::peoplePrecede);
+    same = after.size() == r.before.size();
     QSet<QString> afterIDs;
     for (Person& p : after) {
-        // Ids are unique among people, else the whole list is grouped again
-        // (the earlier of two people with one id wins the lookup).
-        if ((m_byID.contains(p.id()) && !before.contains(p.id())) || afterIDs.contains(p.id())) {
-            applyRaw();
-            return;
-        }
+        if ((byID.contains(p.id()) && !r.before.contains(p.id())) || afterIDs.contains(p.id()))
+            return std::nullopt;
         afterIDs.insert(p.id());
-        // An unchanged person keeps the value the list holds.
-        const auto old = before.constFind(p.id());
-        if (old != before.cend() && *old == p)
+        const auto old = r.before.constFind(p.id());
+        if (old != r.before.cend() && *old == p)
             p = *old;
         else
             same = false;
     }
-    QList<Person> removed = before.values();
+    return after;
+}
+
+// Where a patch changes the people list: the positions of the removed ones,
+// found by bisection, and the places the new ones go to.
+struct Splice
+{
+    QList<qsizetype> gone;
+    QList<qsizetype> places;
+};
+
+// Absent when a removed person is not where the order puts it.
+std::optional<Splice> locate(const QList<Person>& people, const QList<Person>& removed, const QList<Person>& after)
+{
+    Splice s;
+    for (const Person& p : removed) {
+        const auto it = std::lower_bound(people.cbegin(), people.cend(), p, PeopleList::peoplePrecede);
+        if (it == people.cend() || it->id() != p.id())
+            return std::nullopt;
+        s.gone.append(it - people.cbegin());
+    }
+    for (const Person& p : after)
+        s.places.append(std::lower_bound(people.cbegin(), people.cend(), p, PeopleList::peoplePrecede)
+                        - people.cbegin());
+    return s;
+}
+
+// The removed people taken out, the new ones put in their places,
+// everyone else moved over untouched.
+QList<Person> spliced(QList<Person> old, const Splice& s, const QList<Person>& after)
+{
+    QList<Person> people;
+    people.reserve(old.size() - s.gone.size() + after.size());
+    qsizetype g = 0;
+    qsizetype a = 0;
+    for (qsizetype i = 0; i <= old.size(); ++i) {
+        while (a < after.size() && s.places.at(a) == i)
+            people.append(after.at(a++));
+        if (i == old.size())
+            break;
+        if (g < s.gone.size() && s.gone.at(g) == i) {
+            ++g;
+            continue;
+        }
+        people.append(std::move(old[i]));
+    }
+    return people;
+}
+
+} // namespace
+
+void PeopleList::applyRaw(const QSet<QString>& changedCards)
+{
+    // Many changes cost less as one regroup; a list never grouped has
+    // nothing to patch.
+    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_raw.size() / 8)) {
+        applyRaw();
+        return;
+    }
+
+    const Regroup regroup = regroupRecords(changedCards, m_raw, m_byID, m_groupOf);
+    bool same = false;
+    const std::optional<QList<Person>> regrouped = regroupedPeople(regroup, m_byID, same);
+    if (!regrouped) {
+        applyRaw();
+        return;
+    }
+    const QList<Person>& after = *regrouped;
+    QList<Person> removed = regroup.before.values();
     std::sort(removed.begin(), removed.end(), peoplePrecede);
 
-    // The people list: the removed ones found by bisection, the new ones
-    // put in their places, everyone else moved over untouched.
-    QList<qsizetype> gone;
-    for (const Person& p : std::as_const(removed)) {
-        const auto it = std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede);
-        if (it == m_people.cend() || it->id() != p.id()) {
-            applyRaw();
-            return;
-        }
-        gone.append(it - m_people.cbegin());
+    const std::optional<Splice> splice = locate(m_people, removed, after);
+    if (!splice) {
+        applyRaw();
+        return;
     }
-    QList<qsizetype> places;
-    for (const Person& p : std::as_const(after))
-        places.append(std::lower_bound(m_people.cbegin(), m_people.cend(), p, peoplePrecede) - m_people.cbegin());
-
-    if (!same) {
-        QList<Person> old = std::exchange(m_people, {});
-        QList<Person> people;
-        people.reserve(old.size() - gone.size() + after.size());
-        qsizetype g = 0;
-        qsizetype a = 0;
-        for (qsizetype i = 0; i <= old.size(); ++i) {
-            while (a < after.size() && places.at(a) == i)
-                people.append(after.at(a++));
-            if (i == old.size())
-                break;
-            if (g < gone.size() && gone.at(g) == i) {
-                ++g;
-                continue;
-            }
-            people.append(std::move(old[i]));
-        }
-        setPeople(people, false);
-    } else {
+    if (!same)
+        setPeople(spliced(std::exchange(m_people, {}), *splice, after), false);
+    else
         setPeople(m_people, true);
-    }
 
+    patchLookups(removed, after, same);
+    if (!same)
+        patchIndex(removed, after);
+    rebuild();
+    // A sort still under way works on the people before this change.
+    if (m_index.size() < allSortOrders().size() || m_indexDone != m_indexGeneration)
+        startIndexing();
+}
+
+void PeopleList::patchLookups(const QList<Person>& removed, const QList<Person>& after, bool same)
+{
     qint64 hidden = m_hiddenCount;
     QHash<ContactCircle, qint64> circles = m_circleCounts;
-    for (const Person& p : std::as_const(removed)) {
+    for (const Person& p : removed) {
         if (!same)
             m_byID.remove(p.id());
         for (const QString& member : p.memberIDs())
@@ -284,7 +341,7 @@ void PeopleList::applyRaw(const QSet<QString>& changedCards)
         if (p.circle() && --circles[*p.circle()] == 0)
             circles.remove(*p.circle());
     }
-    for (const Person& p : std::as_const(after)) {
+    for (const Person& p : after) {
         if (!same)
             m_byID.insert(p.id(), p);
         for (const QString& member : p.memberIDs())
@@ -297,24 +354,23 @@ void PeopleList::applyRaw(const QSet<QString>& changedCards)
         emit byIDChanged();
     setHiddenCount(hidden);
     setCircleCounts(circles);
+}
 
-    // The sorted sections of every order held are patched the same way; an
-    // order that cannot be is sorted again.
-    if (!same && !m_index.isEmpty()) {
-        QHash<SortOrder, QList<Section>> index = std::exchange(m_index, {});
-        for (auto it = index.begin(); it != index.end();) {
-            if (patchSections(it.value(), it.key(), removed, after))
-                ++it;
-            else
-                it = index.erase(it);
-        }
-        m_index = std::move(index);
-        emit indexChanged();
+void PeopleList::patchIndex(const QList<Person>& removed, const QList<Person>& after)
+{
+    // The sorted sections of every order held are patched the way the
+    // people were; an order that cannot be is sorted again.
+    if (m_index.isEmpty())
+        return;
+    QHash<SortOrder, QList<Section>> index = std::exchange(m_index, {});
+    for (auto it = index.begin(); it != index.end();) {
+        if (patchSections(it.value(), it.key(), removed, after))
+            ++it;
+        else
+            it = index.erase(it);
     }
-    rebuild();
-    // A sort still under way works on the people before this change.
-    if (m_index.size() < allSortOrders().size() || m_indexDone != m_indexGeneration)
-        startIndexing();
+    m_index = std::move(index);
+    emit indexChanged();
 }
 
 std::optional<Person> PeopleList::person(const QString& id) const

@@ -119,10 +119,10 @@ void PeopleList::revertHidden(const QList<Person>& to, const QString& of)
     applyRaw();
 }
 
-QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QString id)
+QCoro::Task<void> PeopleList::changeEveryCard(QString id, std::function<void()> patch,
+                                              std::function<void(const QList<Person>&)> revert,
+                                              std::function<QCoro::Task<void>(AddressBook&, QString)> write)
 {
-    if (circle && !hasRoom(circle, id))
-        throw CircleError(*circle);
     if (!person(id))
         co_return;
     QPointer<PeopleList> self(this);
@@ -130,43 +130,39 @@ QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QSt
     const QStringList cards = cardIDs(id);
     const QList<Person> kept = cardRecords(id);
 
-    patchCircle(circle, id);
+    patch();
     try {
         for (const QString& card : cards) {
-            auto write = book->setCircle(circle, card);
-            co_await std::move(write);
+            auto writing = write(*book, card);
+            co_await std::move(writing);
         }
     } catch (...) {
         if (self)
-            revertCircle(kept, id);
+            revert(kept);
         throw;
     }
     if (self)
         saveSnapshot();
 }
 
+QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QString id)
+{
+    if (circle && !hasRoom(circle, id))
+        throw CircleError(*circle);
+    auto changing = changeEveryCard(
+        id, [this, circle, id] { patchCircle(circle, id); },
+        [this, id](const QList<Person>& kept) { revertCircle(kept, id); },
+        [circle](AddressBook& book, QString card) { return book.setCircle(circle, std::move(card)); });
+    co_await std::move(changing);
+}
+
 QCoro::Task<void> PeopleList::setHidden(bool hidden, QString id)
 {
-    if (!person(id))
-        co_return;
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const QStringList cards = cardIDs(id);
-    const QList<Person> kept = cardRecords(id);
-
-    patchHidden(hidden, id);
-    try {
-        for (const QString& card : cards) {
-            auto write = book->setHidden(hidden, card);
-            co_await std::move(write);
-        }
-    } catch (...) {
-        if (self)
-            revertHidden(kept, id);
-        throw;
-    }
-    if (self)
-        saveSnapshot();
+    auto changing = changeEveryCard(
+        id, [this, hidden, id] { patchHidden(hidden, id); },
+        [this, id](const QList<Person>& kept) { revertHidden(kept, id); },
+        [hidden](AddressBook& book, QString card) { return book.setHidden(hidden, std::move(card)); });
+    co_await std::move(changing);
 }
 
 namespace {

@@ -64,6 +64,163 @@ QString trimmed(const QString& text)
     return text.trimmed();
 }
 
+// What a merge reads before it writes: each card's draft, the cards'
+// references in merge order, and their notes (absent when the scripting
+// channel is off).
+struct MergeReads
+{
+    QList<ContactDraft> drafts;
+    QList<CardRef> refs;
+    QStringList noteIDs;
+    std::optional<QStringList> notes;
+};
+
+QCoro::Task<MergeReads> readMergeCards(std::shared_ptr<AddressBook> book, QStringList cards)
+{
+    MergeReads reads;
+    for (const QString& card : cards) {
+        auto read = book->draft(card);
+        std::optional<ContactDraft> d = co_await std::move(read);
+        if (!d)
+            throw MergeError(MergeError::Code::notFound);
+        reads.drafts.append(std::move(*d));
+    }
+    auto listing = book->cards(cards);
+    reads.refs = PeopleList::sortCardRefs(co_await std::move(listing), cards);
+    for (const CardRef& r : std::as_const(reads.refs))
+        reads.noteIDs << r.cardID;
+    auto noteRead = book->notes(reads.noteIDs);
+    reads.notes = co_await std::move(noteRead);
+    co_return reads;
+}
+
+// The anchor the merged person goes by: the first SolID among the records
+// (a new one when none has any), the closest circle, and hidden only when
+// every card is. `others` holds the SolIDs the merge retires.
+struct MergedAnchor
+{
+    QString solID;
+    QSet<QString> others;
+    std::optional<ContactCircle> circle;
+    bool hidden = false;
+};
+
+MergedAnchor mergedAnchor(const QList<Person>& records)
+{
+    MergedAnchor a;
+    for (const Person& r : records) {
+        if (!r.solID())
+            continue;
+        if (a.solID.isEmpty())
+            a.solID = *r.solID();
+        a.others.insert(*r.solID());
+    }
+    if (a.solID.isEmpty())
+        a.solID = SolID::generate();
+    a.others.remove(a.solID);
+
+    a.hidden = !records.isEmpty();
+    for (const Person& r : records) {
+        if (r.circle() && (!a.circle || rawValue(*r.circle()) < rawValue(*a.circle)))
+            a.circle = r.circle();
+        a.hidden = a.hidden && r.hidden();
+    }
+    return a;
+}
+
+// Each kept card gets the combined content and the anchor; the first card
+// of the merge is the primary one.
+QCoro::Task<void> writeKeptCards(std::shared_ptr<AddressBook> book, ContactDraft combined, MergedAnchor merged,
+                                 QStringList keptIDs, QString primary)
+{
+    for (const QString& kept : std::as_const(keptIDs)) {
+        auto write = book->save(combined.withFreshIDs(kept));
+        co_await std::move(write);
+        SolID::Anchor anchor(merged.solID, merged.hidden, merged.circle);
+        anchor.primary = kept == primary;
+        auto anchoring = book->writeAnchor(anchor, kept);
+        co_await std::move(anchoring);
+    }
+}
+
+// The photo given, else the first card's with a picture, onto every kept card.
+QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QByteArray> photo,
+                             QList<Person> records, QStringList keptIDs)
+{
+    if (photo) {
+        for (const QString& kept : std::as_const(keptIDs)) {
+            auto write = book->setContactPhoto(*photo, kept);
+            co_await std::move(write);
+        }
+        co_return;
+    }
+    const auto source = std::find_if(records.cbegin(), records.cend(), [](const Person& r) { return r.hasImage(); });
+    if (source == records.cend())
+        co_return;
+    for (const QString& kept : std::as_const(keptIDs)) {
+        if (kept == source->id())
+            continue;
+        auto copy = book->copyPhoto(source->id(), kept);
+        co_await std::move(copy);
+    }
+}
+
+// The note given, else the cards' notes merged, onto the kept cards whose
+// note differs from it.
+QCoro::Task<void> carryNote(std::shared_ptr<AddressBook> book, std::optional<QString> note, MergeReads reads,
+                            QStringList keptIDs)
+{
+    if (!reads.notes)
+        co_return;
+    const QString target = note ? trimmed(*note) : ContactsAppScript::mergedNote(*reads.notes);
+    QHash<QString, QString> existing;
+    for (qsizetype i = 0; i < reads.noteIDs.size() && i < reads.notes->size(); ++i)
+        if (!existing.contains(reads.noteIDs[i]))
+            existing.insert(reads.noteIDs[i], reads.notes->at(i));
+    const QSet<QString> keptSet(keptIDs.cbegin(), keptIDs.cend());
+    QStringList targets;
+    for (const CardRef& r : std::as_const(reads.refs))
+        if (keptSet.contains(r.unifiedID) && trimmed(existing.value(r.cardID)) != target)
+            targets << r.cardID;
+    if ((note || !target.isEmpty()) && !targets.isEmpty()) {
+        auto write = book->setNote(target, targets);
+        co_await std::move(write);
+    }
+}
+
+// The surplus cards go into one Trash file, then out of the address book.
+QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_ptr<ContactTrash> trashStore,
+                               QList<Person> surplus, MergeReads reads, QHash<QString, QString> accountNames)
+{
+    // The references read for the notes already name every card of the
+    // merge; a second search of the store for the surplus ones would
+    // find the same.
+    QSet<QString> surplusIDs;
+    for (const Person& r : std::as_const(surplus))
+        surplusIDs.insert(r.id());
+    QList<CardRef> doomed;
+    for (const CardRef& r : std::as_const(reads.refs))
+        if (surplusIDs.contains(r.unifiedID))
+            doomed.append(r);
+    QStringList doomedIDs;
+    for (const CardRef& r : std::as_const(doomed))
+        doomedIDs << r.cardID;
+    auto reading = book->vCards(doomedIDs);
+    const QList<QByteArray> vCards = co_await std::move(reading);
+    if (vCards.size() != doomed.size())
+        throw AddressBookError(AddressBookError::Code::notFound);
+    TrashFile file;
+    file.name = surplus.first().displayName();
+    file.deletedAt = QDateTime::currentDateTimeUtc();
+    file.cards = PeopleList::trashCards(doomed, vCards, reads.refs, reads.notes, accountNames);
+    auto keeping = trashStore->add(std::move(file));
+    co_await std::move(keeping);
+    for (const CardRef& r : std::as_const(doomed)) {
+        auto removal = book->deleteCard(r.cardID);
+        co_await std::move(removal);
+    }
+}
+
 } // namespace
 
 QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
@@ -90,116 +247,22 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
         if (!accountNames.contains(a.id))
             accountNames.insert(a.id, a.name);
 
-    QList<ContactDraft> drafts;
-    for (const QString& card : cards) {
-        auto read = book->draft(card);
-        std::optional<ContactDraft> d = co_await std::move(read);
-        if (!d)
-            throw MergeError(MergeError::Code::notFound);
-        drafts.append(std::move(*d));
-    }
-    auto listing = book->cards(cards);
-    const QList<CardRef> refs = sortCardRefs(co_await std::move(listing), cards);
-    QStringList noteIDs;
-    for (const CardRef& r : refs)
-        noteIDs << r.cardID;
-    auto noteRead = book->notes(noteIDs);
-    const std::optional<QStringList> notes = co_await std::move(noteRead);
+    auto reading = readMergeCards(book, cards);
+    const MergeReads reads = co_await std::move(reading);
+    const ContactDraft combined = draft ? *draft : ContactDraft::merged(reads.drafts);
+    const MergedAnchor anchor = mergedAnchor(records);
+    const MergeResult result{cards.first(), anchor.solID, QStringList(anchor.others.cbegin(), anchor.others.cend())};
 
-    const ContactDraft combined = draft ? *draft : ContactDraft::merged(drafts);
-
-    QString solID;
-    QSet<QString> allSolIDs;
-    for (const Person& r : records) {
-        if (!r.solID())
-            continue;
-        if (solID.isEmpty())
-            solID = *r.solID();
-        allSolIDs.insert(*r.solID());
-    }
-    if (solID.isEmpty())
-        solID = SolID::generate();
-    allSolIDs.remove(solID);
-
-    std::optional<ContactCircle> circle;
-    bool hidden = !records.isEmpty();
-    for (const Person& r : records) {
-        if (r.circle() && (!circle || rawValue(*r.circle()) < rawValue(*circle)))
-            circle = r.circle();
-        hidden = hidden && r.hidden();
-    }
-
-    for (const QString& kept : std::as_const(keptIDs)) {
-        auto write = book->save(combined.withFreshIDs(kept));
-        co_await std::move(write);
-        SolID::Anchor anchor(solID, hidden, circle);
-        anchor.primary = kept == cards.first();
-        auto anchoring = book->writeAnchor(anchor, kept);
-        co_await std::move(anchoring);
-    }
-
-    if (photo) {
-        for (const QString& kept : std::as_const(keptIDs)) {
-            auto write = book->setContactPhoto(*photo, kept);
-            co_await std::move(write);
-        }
-    } else {
-        const auto source = std::find_if(records.cbegin(), records.cend(), [](const Person& r) { return r.hasImage(); });
-        if (source != records.cend()) {
-            for (const QString& kept : std::as_const(keptIDs)) {
-                if (kept == source->id())
-                    continue;
-                auto copy = book->copyPhoto(source->id(), kept);
-                co_await std::move(copy);
-            }
-        }
-    }
-
-    if (notes) {
-        const QString target = note ? trimmed(*note) : ContactsAppScript::mergedNote(*notes);
-        QHash<QString, QString> existing;
-        for (qsizetype i = 0; i < noteIDs.size() && i < notes->size(); ++i)
-            if (!existing.contains(noteIDs[i]))
-                existing.insert(noteIDs[i], notes->at(i));
-        const QSet<QString> keptSet(keptIDs.cbegin(), keptIDs.cend());
-        QStringList targets;
-        for (const CardRef& r : refs)
-            if (keptSet.contains(r.unifiedID) && trimmed(existing.value(r.cardID)) != target)
-                targets << r.cardID;
-        if ((note || !target.isEmpty()) && !targets.isEmpty()) {
-            auto write = book->setNote(target, targets);
-            co_await std::move(write);
-        }
-    }
+    auto writing = writeKeptCards(book, combined, anchor, keptIDs, cards.first());
+    co_await std::move(writing);
+    auto photoing = carryPhoto(book, std::move(photo), records, keptIDs);
+    co_await std::move(photoing);
+    auto noting = carryNote(book, std::move(note), reads, keptIDs);
+    co_await std::move(noting);
 
     if (!surplus.isEmpty()) {
-        // The references read for the notes already name every card of the
-        // merge; a second search of the store for the surplus ones would
-        // find the same.
-        QSet<QString> surplusIDs;
-        for (const Person& r : surplus)
-            surplusIDs.insert(r.id());
-        QList<CardRef> doomed;
-        for (const CardRef& r : refs)
-            if (surplusIDs.contains(r.unifiedID))
-                doomed.append(r);
-        QStringList doomedIDs;
-        for (const CardRef& r : doomed)
-            doomedIDs << r.cardID;
-        auto reading = book->vCards(doomedIDs);
-        const QList<QByteArray> vCards = co_await std::move(reading);
-        if (vCards.size() != doomed.size())
-            throw AddressBookError(AddressBookError::Code::notFound);
-        TrashFile file;
-        file.name = surplus.first().displayName();
-        file.deletedAt = QDateTime::currentDateTimeUtc();
-        file.cards = trashCards(doomed, vCards, refs, notes, accountNames);
-        auto keeping = trashStore->add(std::move(file));
-        co_await std::move(keeping);
-        for (const CardRef& r : doomed) {
-            auto removal = book->deleteCard(r.cardID);
-            co_await std::move(removal);
-        }
+        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(accountNames));
+        co_await std::move(trashing);
         if (self) {
             auto listing = loadTrash();
             co_await std::move(listing);
@@ -207,12 +270,12 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     }
 
     if (!self)
-        co_return MergeResult{cards.first(), solID, QStringList(allSolIDs.cbegin(), allSolIDs.cend())};
+        co_return result;
     auto reread = refetch(cards);
     co_await std::move(reread);
     if (self)
         m_log.log(QStringLiteral("merged %1 cards, kept %2").arg(cards.size()).arg(keptIDs.size()));
-    co_return MergeResult{cards.first(), solID, QStringList(allSolIDs.cbegin(), allSolIDs.cend())};
+    co_return result;
 }
 
 } // namespace sol

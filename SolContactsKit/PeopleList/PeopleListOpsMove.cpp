@@ -17,6 +17,21 @@ void PeopleList::setBulkProgress(const std::optional<BulkProgress>& progress)
     emit bulkProgressChanged();
 }
 
+QList<Person> PeopleList::distinctPeople(const QStringList& ids) const
+{
+    // Two ids of one person (two of its cards) name that person once.
+    QList<Person> people;
+    QSet<QString> resolved;
+    for (const QString& id : ids) {
+        std::optional<Person> p = person(id);
+        if (!p || resolved.contains(p->id()))
+            continue;
+        resolved.insert(p->id());
+        people.append(*p);
+    }
+    return people;
+}
+
 QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy)
 {
     QPointer<PeopleList> self(this);
@@ -28,16 +43,7 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
         names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
     const QString targetName = names.contains(toAccount) ? names.value(toAccount) : QStringLiteral("the account");
 
-    // Two ids of one person (two of its cards) handle that person once.
-    QList<Person> people;
-    QSet<QString> resolved;
-    for (const QString& id : std::as_const(ids)) {
-        std::optional<Person> p = person(id);
-        if (!p || resolved.contains(p->id()))
-            continue;
-        resolved.insert(p->id());
-        people.append(*p);
-    }
+    const QList<Person> people = distinctPeople(ids);
     if (people.isEmpty())
         co_return;
 

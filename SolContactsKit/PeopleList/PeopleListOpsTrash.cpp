@@ -81,24 +81,15 @@ QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
     for (const Account& a : std::as_const(m_accounts))
         names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
 
-    // Two ids of one person (two of its cards) trash that person once.
-    QList<Person> people;
-    QSet<QString> resolved;
-    for (const QString& id : std::as_const(ids)) {
-        std::optional<Person> p = person(id);
-        if (!p || resolved.contains(p->id()))
-            continue;
-        resolved.insert(p->id());
-        people.append(*p);
-    }
+    const QList<Person> people = distinctPeople(ids);
     if (people.isEmpty())
         co_return;
 
     // Other moves to the Trash may be running; each takes out only what it put in.
     QSet<QString> mine;
-    for (const QString& id : std::as_const(resolved))
-        if (!m_pendingTrash.contains(id))
-            mine.insert(id);
+    for (const Person& p : people)
+        if (!m_pendingTrash.contains(p.id()))
+            mine.insert(p.id());
     m_pendingTrash.unite(mine);
     rebuild();
     setTrashProgress(TrashProgress{0, int(people.size())});
