@@ -47,8 +47,8 @@ void PersonData::shareTexts(PersonTextPool& pool)
     // Names, companies and places repeat across a book; ids, numbers,
     // addresses and the sort and search texts are nearly always one of a
     // kind and are left alone.
-    for (QString* s : {&base.givenName, &base.middleName, &base.familyName, &base.nickname, &base.organization,
-                       &base.jobTitle, &base.department, &sectionLetter, &firstNameSectionLetter})
+    base.forEachCommonText([&pool](QString& s) { pool.share(s); });
+    for (QString* s : {&sectionLetter, &firstNameSectionLetter})
         pool.share(*s);
     for (QStringList* l : {&base.accountIDs, &base.postalCodes, &base.places, &areaCodes})
         pool.share(*l);
@@ -56,7 +56,7 @@ void PersonData::shareTexts(PersonTextPool& pool)
 
 void personDetail::derive(PersonData& d)
 {
-    const Person::Fields& f = d.base;
+    const PersonBase& f = d.base;
 
     QStringList names;
     if (!f.givenName.isEmpty())
@@ -94,8 +94,8 @@ void personDetail::derive(PersonData& d)
     for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
         for (const QString& s : *list)
             size += s.size() + 1;
-    joined.reserve(size + f.givenName.size() + f.middleName.size() + f.familyName.size() + f.nickname.size()
-                   + f.organization.size() + f.jobTitle.size() + f.department.size() + d.displayName.size());
+    joined.reserve(size + f.givenName.size() + f.middleName().size() + f.familyName.size() + f.nickname().size()
+                   + f.organization.size() + f.jobTitle.size() + f.department().size() + d.displayName.size());
     bool first = true;
     const auto add = [&](const QString& s) {
         if (!first)
@@ -103,8 +103,8 @@ void personDetail::derive(PersonData& d)
         joined += s;
         first = false;
     };
-    for (const QString* s : std::initializer_list<const QString*>{&f.givenName, &f.middleName, &f.familyName, &f.nickname, &f.organization,
-                                                                     &f.jobTitle, &f.department, &d.displayName})
+    for (const QString* s : std::initializer_list<const QString*>{&f.givenName, &f.middleName(), &f.familyName, &f.nickname(), &f.organization,
+                                                                     &f.jobTitle, &f.department(), &d.displayName})
         add(*s);
     for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
         for (const QString& s : *list)
@@ -119,7 +119,7 @@ using personDetail::derive;
 QSharedDataPointer<PersonData> build(const Person::Fields& fields, PersonTextPool* pool = nullptr)
 {
     QSharedDataPointer<PersonData> d(new PersonData);
-    d->base = fields;
+    d->base = PersonBase(fields);
     derive(*d);
     d->derivedHere = true;
     if (pool)
@@ -234,12 +234,12 @@ Person::~Person() = default;
 
 const QString& Person::id() const { return d->base.id; }
 const QString& Person::givenName() const { return d->base.givenName; }
-const QString& Person::middleName() const { return d->base.middleName; }
+const QString& Person::middleName() const { return d->base.middleName(); }
 const QString& Person::familyName() const { return d->base.familyName; }
-const QString& Person::nickname() const { return d->base.nickname; }
+const QString& Person::nickname() const { return d->base.nickname(); }
 const QString& Person::organization() const { return d->base.organization; }
 const QString& Person::jobTitle() const { return d->base.jobTitle; }
-const QString& Person::department() const { return d->base.department; }
+const QString& Person::department() const { return d->base.department(); }
 const QStringList& Person::phoneNumbers() const { return d->base.phoneNumbers; }
 const QStringList& Person::emailAddresses() const { return d->base.emailAddresses; }
 const QStringList& Person::accountIDs() const { return d->base.accountIDs; }
@@ -248,7 +248,7 @@ const QStringList& Person::postalCodes() const { return d->base.postalCodes; }
 const QStringList& Person::places() const { return d->base.places; }
 qint64 Person::filledCount() const { return d->base.filledCount; }
 bool Person::detailed() const { return d->base.detailed; }
-const std::optional<QString>& Person::solID() const { return d->base.solID; }
+const std::optional<QString>& Person::solID() const { return d->base.solID(); }
 bool Person::hidden() const { return d->base.hidden; }
 std::optional<ContactCircle> Person::circle() const { return d->base.circle; }
 bool Person::isPrimaryCard() const { return d->base.isPrimaryCard; }
@@ -265,12 +265,12 @@ const QStringList& Person::phoneDigits() const { return d->phoneDigits; }
 
 Person::Fields Person::fields() const
 {
-    return d->base;
+    return d->base.fields();
 }
 
 Person Person::with(const Changes& changes) const
 {
-    const auto apply = [&changes](Fields& f) {
+    const auto apply = [&changes](PersonBase& f) {
         if (changes.accountIDs)
             f.accountIDs = *changes.accountIDs;
         if (changes.hidden)
@@ -278,7 +278,7 @@ Person Person::with(const Changes& changes) const
         if (changes.circle)
             f.circle = *changes.circle;
         if (changes.solID)
-            f.solID = *changes.solID;
+            f.setSolID(*changes.solID);
         if (changes.isPrimaryCard)
             f.isPrimaryCard = *changes.isPrimaryCard;
         if (changes.memberIDs)
@@ -286,9 +286,9 @@ Person Person::with(const Changes& changes) const
     };
     if (!d->derivedHere) {
         // Derived fields taken as decoded are computed anew.
-        Fields f = d->base;
+        PersonBase f = d->base;
         apply(f);
-        return Person(f);
+        return Person(f.fields());
     }
     // None of the fields a change can touch goes into a derived field, so
     // the copy shares them (and the matching block) with this person instead
@@ -364,15 +364,15 @@ bool operator==(const Person& a, const Person& b)
 {
     if (a.d == b.d)
         return true;
-    const Person::Fields& x = a.d->base;
-    const Person::Fields& y = b.d->base;
-    return sameText(x.id, y.id) && sameText(x.givenName, y.givenName) && sameText(x.middleName, y.middleName)
-        && sameText(x.familyName, y.familyName) && sameText(x.nickname, y.nickname)
+    const PersonBase& x = a.d->base;
+    const PersonBase& y = b.d->base;
+    return sameText(x.id, y.id) && sameText(x.givenName, y.givenName) && sameText(x.middleName(), y.middleName())
+        && sameText(x.familyName, y.familyName) && sameText(x.nickname(), y.nickname())
         && sameText(x.organization, y.organization) && sameText(x.jobTitle, y.jobTitle)
-        && sameText(x.department, y.department) && sameTexts(x.phoneNumbers, y.phoneNumbers)
+        && sameText(x.department(), y.department()) && sameTexts(x.phoneNumbers, y.phoneNumbers)
         && sameTexts(x.emailAddresses, y.emailAddresses) && sameTexts(x.accountIDs, y.accountIDs)
         && x.hasImage == y.hasImage && sameTexts(x.postalCodes, y.postalCodes) && sameTexts(x.places, y.places)
-        && x.filledCount == y.filledCount && x.detailed == y.detailed && sameOptionalText(x.solID, y.solID)
+        && x.filledCount == y.filledCount && x.detailed == y.detailed && sameOptionalText(x.solID(), y.solID())
         && x.hidden == y.hidden && x.circle == y.circle && x.isPrimaryCard == y.isPrimaryCard
         && sameTexts(x.memberIDs, y.memberIDs) && sameText(a.displayName(), b.displayName())
         && sameText(a.sortKey(), b.sortKey()) && sameText(a.sectionLetter(), b.sectionLetter())

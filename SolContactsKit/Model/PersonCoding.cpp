@@ -26,16 +26,16 @@ namespace {
 
 QJsonObject Person::toJson() const
 {
-    const Fields& f = d->base;
+    const PersonBase& f = d->base;
     QJsonObject o;
     o.insert(QLatin1String("id"), f.id);
     o.insert(QLatin1String("givenName"), f.givenName);
-    o.insert(QLatin1String("middleName"), f.middleName);
+    o.insert(QLatin1String("middleName"), f.middleName());
     o.insert(QLatin1String("familyName"), f.familyName);
-    o.insert(QLatin1String("nickname"), f.nickname);
+    o.insert(QLatin1String("nickname"), f.nickname());
     o.insert(QLatin1String("organization"), f.organization);
     o.insert(QLatin1String("jobTitle"), f.jobTitle);
-    o.insert(QLatin1String("department"), f.department);
+    o.insert(QLatin1String("department"), f.department());
     o.insert(QLatin1String("phoneNumbers"), coding::toArray(f.phoneNumbers));
     o.insert(QLatin1String("emailAddresses"), coding::toArray(f.emailAddresses));
     o.insert(QLatin1String("accountIDs"), coding::toArray(f.accountIDs));
@@ -44,8 +44,8 @@ QJsonObject Person::toJson() const
     o.insert(QLatin1String("places"), coding::toArray(f.places));
     o.insert(QLatin1String("filledCount"), f.filledCount);
     o.insert(QLatin1String("detailed"), f.detailed);
-    if (f.solID)
-        o.insert(QLatin1String("solID"), *f.solID);
+    if (f.solID())
+        o.insert(QLatin1String("solID"), *f.solID());
     o.insert(QLatin1String("hidden"), f.hidden);
     if (f.circle)
         o.insert(QLatin1String("circle"), sol::toJson(*f.circle));
@@ -66,7 +66,7 @@ Person Person::fromJson(const QJsonObject& o, PersonTextPool* pool)
 {
     using namespace coding;
     QSharedDataPointer<PersonData> d(new PersonData);
-    Fields& f = d->base;
+    Fields f;
     f.id = requireString(o, QStringLiteral("id"));
     f.givenName = requireString(o, QStringLiteral("givenName"));
     f.middleName = requireString(o, QStringLiteral("middleName"));
@@ -92,6 +92,7 @@ Person Person::fromJson(const QJsonObject& o, PersonTextPool* pool)
     }
     f.isPrimaryCard = requireBool(o, QStringLiteral("isPrimaryCard"));
     f.memberIDs = requireStringList(o, QStringLiteral("memberIDs"));
+    d->base = PersonBase(std::move(f));
     // The derived fields are taken as stored, so a decoded person equals the
     // person that was encoded.
     d->displayName = requireString(o, QStringLiteral("displayName"));
@@ -437,18 +438,18 @@ std::optional<Key> keyOf(QByteArrayView name)
 
 void Person::appendCompactJson(QByteArray& out) const
 {
-    const Fields& f = d->base;
+    const PersonBase& f = d->base;
     const QString searchText = d->searchText();
     qsizetype room = 1024;
-    for (const QString* s : {&f.id, &f.givenName, &f.middleName, &f.familyName, &f.nickname, &f.organization,
-                             &f.jobTitle, &f.department, &d->displayName, &d->sortKey, &d->sectionLetter,
+    for (const QString* s : {&f.id, &f.givenName, &f.middleName(), &f.familyName, &f.nickname(), &f.organization,
+                             &f.jobTitle, &f.department(), &d->displayName, &d->sortKey, &d->sectionLetter,
                              &d->firstNameSortKey, &d->firstNameSectionLetter, &searchText})
         room += textRoom(*s);
     for (const QStringList* l : {&f.phoneNumbers, &f.emailAddresses, &f.accountIDs, &f.postalCodes, &f.places,
                                  &f.memberIDs, &d->areaCodes, &d->phoneDigits})
         room += textsRoom(*l);
-    if (f.solID)
-        room += textRoom(*f.solID);
+    if (f.solID())
+        room += textRoom(*f.solID());
 
     const qsizetype start = out.size();
     out.resize(start + room);
@@ -465,7 +466,7 @@ void Person::appendCompactJson(QByteArray& out) const
     key(Key::areaCodes), w.texts(d->areaCodes);
     if (f.circle)
         key(Key::circle), w.integer(rawValue(*f.circle));
-    key(Key::department), w.text(f.department);
+    key(Key::department), w.text(f.department());
     key(Key::detailed), w.boolean(f.detailed);
     key(Key::displayName), w.text(d->displayName);
     key(Key::emailAddresses), w.texts(f.emailAddresses);
@@ -480,8 +481,8 @@ void Person::appendCompactJson(QByteArray& out) const
     key(Key::isPrimaryCard), w.boolean(f.isPrimaryCard);
     key(Key::jobTitle), w.text(f.jobTitle);
     key(Key::memberIDs), w.texts(f.memberIDs);
-    key(Key::middleName), w.text(f.middleName);
-    key(Key::nickname), w.text(f.nickname);
+    key(Key::middleName), w.text(f.middleName());
+    key(Key::nickname), w.text(f.nickname());
     key(Key::organization), w.text(f.organization);
     key(Key::phoneDigits), w.texts(d->phoneDigits);
     key(Key::phoneNumbers), w.texts(f.phoneNumbers);
@@ -489,8 +490,8 @@ void Person::appendCompactJson(QByteArray& out) const
     key(Key::postalCodes), w.texts(f.postalCodes);
     key(Key::searchText), w.text(searchText);
     key(Key::sectionLetter), w.text(d->sectionLetter);
-    if (f.solID)
-        key(Key::solID), w.text(*f.solID);
+    if (f.solID())
+        key(Key::solID), w.text(*f.solID());
     key(Key::sortKey), w.text(d->sortKey);
     w.raw(QLatin1StringView("}"));
     if (!w.ok()) {
@@ -509,7 +510,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool*
         return std::nullopt;
     QSharedDataPointer<PersonData> d(new PersonData);
     QString searchText;
-    Fields& f = d->base;
+    Fields f;
     quint32 seen = 0;
     size_t next = 0;
     const auto setText = [&](QString& field) {
@@ -614,6 +615,7 @@ std::optional<Person> Person::fromPlainJson(QByteArrayView json, PersonTextPool*
     const quint32 all = (1u << unsigned(Key::count)) - 1;
     if (!r.atEnd() || (seen | optional) != all)
         return std::nullopt;
+    d->base = PersonBase(std::move(f));
     if (pool)
         d->shareTexts(*pool);
     d->buildMatchBlock(searchText);

@@ -10,6 +10,7 @@
 #include <QSharedData>
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
 
 namespace sol {
@@ -59,6 +60,115 @@ private:
     size_t m_used = 0;
 };
 
+// The base fields of a person as held in memory. Most cards have a name, a
+// company, phones and e-mails; a middle name, a nickname, a department or an
+// identifier are rare, so those sit in one part of their own that exists only
+// when one of them is set: a large book then holds no empty texts for them.
+class PersonBase
+{
+public:
+    QString id;
+    QString givenName;
+    QString familyName;
+    QString organization;
+    QString jobTitle;
+    QStringList phoneNumbers;
+    QStringList emailAddresses;
+    QStringList accountIDs;
+    QStringList postalCodes;
+    QStringList places;
+    QStringList memberIDs;
+    qint64 filledCount = 0;
+    std::optional<ContactCircle> circle;
+    bool hasImage = false;
+    bool detailed = false;
+    bool hidden = false;
+    bool isPrimaryCard = false;
+
+    PersonBase() = default;
+    explicit PersonBase(Person::Fields f)
+        : id(std::move(f.id)), givenName(std::move(f.givenName)), familyName(std::move(f.familyName)),
+          organization(std::move(f.organization)), jobTitle(std::move(f.jobTitle)),
+          phoneNumbers(std::move(f.phoneNumbers)), emailAddresses(std::move(f.emailAddresses)),
+          accountIDs(std::move(f.accountIDs)), postalCodes(std::move(f.postalCodes)), places(std::move(f.places)),
+          memberIDs(std::move(f.memberIDs)), filledCount(f.filledCount), circle(f.circle), hasImage(f.hasImage),
+          detailed(f.detailed), hidden(f.hidden), isPrimaryCard(f.isPrimaryCard)
+    {
+        if (!f.middleName.isEmpty() || !f.nickname.isEmpty() || !f.department.isEmpty() || f.solID)
+            m_rare = std::make_unique<Rare>(
+                Rare{std::move(f.middleName), std::move(f.nickname), std::move(f.department), std::move(f.solID)});
+    }
+    PersonBase(const PersonBase& other)
+        : id(other.id), givenName(other.givenName), familyName(other.familyName), organization(other.organization),
+          jobTitle(other.jobTitle), phoneNumbers(other.phoneNumbers), emailAddresses(other.emailAddresses),
+          accountIDs(other.accountIDs), postalCodes(other.postalCodes), places(other.places),
+          memberIDs(other.memberIDs), filledCount(other.filledCount), circle(other.circle),
+          hasImage(other.hasImage), detailed(other.detailed), hidden(other.hidden),
+          isPrimaryCard(other.isPrimaryCard), m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr)
+    {
+    }
+    PersonBase(PersonBase&&) noexcept = default;
+    PersonBase& operator=(PersonBase&&) noexcept = default;
+    PersonBase& operator=(const PersonBase& other) { return *this = PersonBase(other); }
+
+    const QString& middleName() const { return m_rare ? m_rare->middleName : emptyText(); }
+    const QString& nickname() const { return m_rare ? m_rare->nickname : emptyText(); }
+    const QString& department() const { return m_rare ? m_rare->department : emptyText(); }
+    const std::optional<QString>& solID() const
+    {
+        static const std::optional<QString> none;
+        return m_rare ? m_rare->solID : none;
+    }
+    void setSolID(std::optional<QString> solID)
+    {
+        if (!m_rare && !solID)
+            return;
+        rare().solID = std::move(solID);
+    }
+
+    Person::Fields fields() const
+    {
+        return Person::Fields{id, givenName, middleName(), familyName, nickname(), organization, jobTitle,
+                              department(), phoneNumbers, emailAddresses, accountIDs, hasImage, postalCodes,
+                              places, filledCount, detailed, solID(), hidden, circle, isPrimaryCard, memberIDs};
+    }
+
+    // The name, company and job texts, which people tend to have in common;
+    // the rare ones only when present.
+    template <typename F>
+    void forEachCommonText(F&& f)
+    {
+        for (QString* s : {&givenName, &familyName, &organization, &jobTitle})
+            f(*s);
+        if (m_rare) {
+            for (QString* s : {&m_rare->middleName, &m_rare->nickname, &m_rare->department})
+                f(*s);
+        }
+    }
+
+private:
+    struct Rare
+    {
+        QString middleName;
+        QString nickname;
+        QString department;
+        std::optional<QString> solID;
+    };
+    static const QString& emptyText()
+    {
+        static const QString empty;
+        return empty;
+    }
+    Rare& rare()
+    {
+        if (!m_rare)
+            m_rare = std::make_unique<Rare>();
+        return *m_rare;
+    }
+
+    std::unique_ptr<Rare> m_rare;
+};
+
 class PersonData : public QSharedData
 {
 public:
@@ -80,7 +190,7 @@ public:
             slab->release();
     }
 
-    Person::Fields base;
+    PersonBase base;
     // The derived fields were computed from base here, not taken as decoded.
     bool derivedHere = false;
 

@@ -244,6 +244,47 @@ TEST(Person, CodedFormRoundTrips)
     EXPECT_FALSE(decoded.matches(QString("ann")));
 }
 
+TEST(Person, EachSeldomSetFieldAloneKeepsItsValueThroughCodingAndWith)
+{
+    // A middle name, nickname, department or identifier is held apart from
+    // the other fields and only when set: each one alone, and an identifier
+    // present but empty, must stay distinct from the person without it.
+    const Person::Fields plain{.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})};
+    const std::function<void(Person::Fields&)> setters[] = {
+        [](Person::Fields& f) { f.middleName = "Beth"; },
+        [](Person::Fields& f) { f.nickname = "Annie"; },
+        [](Person::Fields& f) { f.department = "Sales"; },
+        [](Person::Fields& f) { f.solID = QString("AB12CD34"); },
+        [](Person::Fields& f) { f.solID = QString(); },
+    };
+    for (size_t i = 0; i < std::size(setters); ++i) {
+        SCOPED_TRACE("field " + std::to_string(i));
+        Person::Fields f = plain;
+        setters[i](f);
+        const Person p(f);
+        EXPECT_NE(p, Person(plain));
+        const Person::Fields back = p.fields();
+        EXPECT_EQ(back.middleName, f.middleName);
+        EXPECT_EQ(back.nickname, f.nickname);
+        EXPECT_EQ(back.department, f.department);
+        EXPECT_EQ(back.solID, f.solID);
+
+        EXPECT_EQ(Person::fromJson(p.toJson()), p);
+        QByteArray json;
+        p.appendCompactJson(json);
+        const std::optional<Person> decoded = Person::fromPlainJson(json);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, p);
+        EXPECT_EQ(decoded->solID(), f.solID);
+
+        const Person changed = p.with({.hidden = true});
+        EXPECT_EQ(changed.fields().middleName, f.middleName);
+        EXPECT_EQ(changed.fields().solID, f.solID);
+        EXPECT_EQ(changed.with({.hidden = false}), p);
+        EXPECT_EQ(Person(plain).with({.solID = f.solID.value_or("X1")}).middleName(), QString());
+    }
+}
+
 TEST(Person, StoredSearchTextComesBackExactlyAndComparesByItsText)
 {
     // The search text is kept as the UTF-8 that matching reads; texts UTF-8
