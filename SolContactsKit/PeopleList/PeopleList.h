@@ -47,15 +47,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace sol {
 
 class ContactCard;
+class PeopleListProbe;
 
 class PeopleList : public QObject
 {
     Q_OBJECT
+    // Tests set the records and the Trash's pending set directly.
+    friend class PeopleListProbe;
 
 public:
     // One group of the visible list: a heading title and its people.
@@ -340,7 +344,7 @@ public:
     // Deletes the person's cards in the account; never its last account.
     QCoro::Task<void> removeAccount(QString account, QString id);
 
-protected:
+private:
     // The optimistic changes of one person's cards, and their undoing with
     // each card's own earlier record.
     void patchCircle(std::optional<ContactCircle> circle, const QString& of);
@@ -451,7 +455,7 @@ signals:
     void showingTrashChanged();
     void trashProgressChanged();
 
-protected:
+private:
     // Writers of raw outside a read (refetch, the optimistic circle and
     // hidden changes) name the cards they changed, so that a full read that
     // was already under way does not put the older records back.
@@ -517,6 +521,17 @@ private:
     void onStoreNotice();
     void onStoreQuiet();
 
+    // Assigns an observable property and emits its signal when the value
+    // really changed; true then, so that the caller runs the property's hook.
+    template <typename T>
+    bool assign(T& member, const std::type_identity_t<T>& value, void (PeopleList::*changed)())
+    {
+        if (member == value)
+            return false;
+        member = value;
+        emit(this->*changed)();
+        return true;
+    }
     void setAccess(AddressBookAccess access);
     // knownSame: the caller has already compared the new people with the old.
     void setPeople(const QList<Person>& people, std::optional<bool> knownSame = std::nullopt);
@@ -579,7 +594,7 @@ private:
     QList<Heading> m_headings;
     std::optional<QString> m_headingFilter;
 
-protected:
+private:
     // Reached by the writing operations as well.
     std::shared_ptr<AddressBook> m_addressBook;
     std::shared_ptr<SnapshotStore> m_cache;
