@@ -1,7 +1,10 @@
 #include "SolContacts/Editor/ContactEditorForm.h"
 
 #include "SolContacts/Editor/ContactEditor.h"
-#include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/AddressSection.h"
+#include "SolContacts/Editor/BirthdaySection.h"
+#include "SolContacts/Editor/FieldSection.h"
+#include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"

@@ -1,5 +1,7 @@
 #include "SolContacts/Editor/ServiceLogo.h"
 
+#include "SolContacts/Widgets/PosterPalette.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -67,7 +69,7 @@ ServiceLogo::ServiceLogo(LinkService service, int size, bool onPoster, QWidget* 
 QColor ServiceLogo::tint() const
 {
     if (m_onPoster)
-        return Qt::white;
+        return posterpalette::text;
     return brandColor(m_service).value_or(palette().color(QPalette::WindowText));
 }
 

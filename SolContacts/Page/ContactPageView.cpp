@@ -2,12 +2,17 @@
 
 #include "SolContacts/Editor/CircleStyle.h"
 #include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/HeadPhotoView.h"
+#include "SolContacts/Page/LinkCapsule.h"
 #include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Page/PosterView.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContacts/Widgets/RoundButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -172,8 +177,11 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
                  {RoundButton::Glyph::call, "Call"},
                  {RoundButton::Glyph::video, "FaceTime"},
                  {RoundButton::Glyph::mail, "Mail"}};
-    for (const auto& s : specs)
-        m_actions.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), 18, m_doc));
+    for (const auto& s : specs) {
+        auto* button = new RoundButton(s.glyph, QString::fromLatin1(s.tip), pagemetrics::actionGlyphSize, m_doc);
+        connect(button, &RoundButton::openRequested, this, [](const QUrl& url) { page::openAddress(url); });
+        m_actions.append(button);
+    }
     m_addField = new QPushButton(icons::icon(icons::Glyph::plus), QStringLiteral("Add Field"), m_doc);
     m_addField->setFont(fonts::ofSize(12));
     connect(m_addField, &QPushButton::clicked, this, &ContactPageView::showAddMenu);
@@ -221,17 +229,8 @@ void ContactPageView::configure(const ContactPage& page)
     // The window's own colours, read now: the window may have changed its
     // appearance since the page was made.
     const QPalette plain = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QPalette pal = plain;
-    if (m_onPoster) {
-        pal.setColor(QPalette::WindowText, Qt::white);
-        pal.setColor(QPalette::Text, Qt::white);
-        pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 191));
-        pal.setColor(QPalette::ButtonText, Qt::white);
-        pal.setColor(QPalette::Button, QColor(60, 60, 60));
-        pal.setColor(QPalette::Link, QColor(0x9F, 0xC8, 0xFF));
-    }
     if (m_onPoster)
-        setPalette(pal);
+        setPalette(posterpalette::pagePalette(plain));
     else
         setPalette(QPalette()); // inherit, so later appearance changes reach the page
 
@@ -247,9 +246,8 @@ void ContactPageView::configure(const ContactPage& page)
     cardtext::setValue(m_phonetic, card ? card->phoneticName : QString());
     cardtext::setValue(m_job, card ? card->workLine() : person.jobTitle());
     cardtext::setValue(m_org, person.organization() == person.displayName() ? QString() : person.organization());
-    setColor(m_name, m_onPoster ? QColor(Qt::white) : plain.color(QPalette::WindowText));
-    const QColor secondary =
-        m_onPoster ? QColor(255, 255, 255, 191) : plain.color(QPalette::PlaceholderText);
+    setColor(m_name, m_onPoster ? posterpalette::text : plain.color(QPalette::WindowText));
+    const QColor secondary = m_onPoster ? posterpalette::secondary : plain.color(QPalette::PlaceholderText);
     for (QLabel* label : {m_nickname, m_phonetic, m_job, m_org})
         setColor(label, secondary);
     for (QLabel* label : {m_name, m_nickname, m_phonetic, m_job, m_org}) {
@@ -259,7 +257,7 @@ void ContactPageView::configure(const ContactPage& page)
 
     if (m_circle != page.circle || (!m_badge && page.circle)) {
         delete m_badge;
-        m_badge = page.circle ? new CircleBadge(*page.circle, 30, m_doc) : nullptr;
+        m_badge = page.circle ? new CircleBadge(*page.circle, pagemetrics::badgeSize, m_doc) : nullptr;
         if (m_badge) {
             m_badge->setToolTip(badgeToolTip(*page.circle));
             m_badge->show();
@@ -472,6 +470,12 @@ void ContactPageView::buildPanels(const ContactPage& page)
             if (self)
                 self->send(e, anchor);
         });
+        // The page takes the keys back from a row's editor, so its keyboard
+        // cursor goes on working.
+        panel->setOnFocusBack([self = QPointer<ContactPageView>(this)] {
+            if (self)
+                self->setFocus(Qt::OtherFocusReason);
+        });
         m_panels.append(panel);
     }
     m_panelCount = int(models.size());
@@ -605,26 +609,28 @@ void ContactPageView::fitText(QLabel* label, int width, int maxLines)
 
 void ContactPageView::relayout()
 {
+    using namespace pagemetrics;
     m_poster->setGeometry(rect());
     m_scroll->setGeometry(rect());
-    const int W = m_scroll->viewport()->width();
-    const int C = std::min(W - 40, 760);
-    const int S = std::clamp(C - 40, 120, 300);
-    const int L = (W - C) / 2;
+    const int viewWidth = m_scroll->viewport()->width();
+    const int column = std::min(viewWidth - 2 * sideMargin, maxColumnWidth);
+    const int photoSize = std::clamp(column - 2 * photoInset, minPhotoSize, maxPhotoSize);
+    const int left = (viewWidth - column) / 2;
 
-    int y = 20 + S;
+    int y = topMargin + photoSize;
     if (!m_photo->isHidden()) {
-        m_photo->setGeometry((W - S) / 2, 20, S, S);
-        y += 14;
+        m_photo->setGeometry((viewWidth - photoSize) / 2, topMargin, photoSize, photoSize);
+        y += photoGap;
     }
-    const int N = C - (m_circle ? 80 : 0);
-    fitText(m_name, N, 2);
-    const int h = std::max(20, textHeight(m_name, N, 2));
-    const int w = std::min(N, textWidth(m_name, N));
-    m_name->setGeometry((W - w) / 2, y, w, h);
+    const int nameWidth = column - (m_circle ? badgeRoom : 0);
+    fitText(m_name, nameWidth, nameMaxLines);
+    const int h = std::max(nameMinHeight, textHeight(m_name, nameWidth, nameMaxLines));
+    const int w = std::min(nameWidth, textWidth(m_name, nameWidth));
+    m_name->setGeometry((viewWidth - w) / 2, y, w, h);
     if (m_badge)
-        m_badge->setGeometry(m_name->geometry().right() + 1 + 10, y + (std::min(h, 40) - 30) / 2, 30, 30);
-    y += h + 4;
+        m_badge->setGeometry(m_name->geometry().right() + 1 + badgeGap,
+                             y + (std::min(h, nameFirstLine) - badgeSize) / 2, badgeSize, badgeSize);
+    y += h + nameGap;
     const struct
     {
         QLabel* label;
@@ -633,62 +639,63 @@ void ContactPageView::relayout()
     for (const auto& line : lines) {
         if (line.label->isHidden())
             continue;
-        fitText(line.label, C, line.lines);
+        fitText(line.label, column, line.lines);
         const int lh = std::max(line.lines == 1 ? QFontMetrics(line.label->font()).height() : 0,
-                                textHeight(line.label, C, line.lines));
-        line.label->setGeometry(L, y, C, lh);
-        y += lh + 2;
+                                textHeight(line.label, column, line.lines));
+        line.label->setGeometry(left, y, column, lh);
+        y += lh + lineGap;
     }
-    y += 10;
+    y += actionsGap;
 
-    int x = (W - 234) / 2;
+    int x = (viewWidth - actionRowWidth) / 2;
     for (RoundButton* b : m_actions) {
-        b->setGeometry(x, y, 48, 48);
-        x += 62;
+        b->setGeometry(x, y, actionSize, actionSize);
+        x += actionSize + actionSpacing;
     }
-    int bottom = y + 48;
+    int bottom = y + actionSize;
 
-    // Capsules break into centred lines of at most the content width.
+    // Capsules break into centred lines of at most the column's width.
     QList<QList<LinkCapsule*>> capsuleLines;
     int lineWidth = 0;
     for (LinkCapsule* c : capsules()) {
-        if (capsuleLines.isEmpty() || (!capsuleLines.last().isEmpty() && lineWidth + 8 + c->fittingWidth() > C)) {
+        if (capsuleLines.isEmpty() ||
+            (!capsuleLines.last().isEmpty() && lineWidth + capsuleSpacing + c->fittingWidth() > column)) {
             capsuleLines.append(QList<LinkCapsule*>());
-            lineWidth = -8;
+            lineWidth = -capsuleSpacing;
         }
         capsuleLines.last().append(c);
-        lineWidth += 8 + c->fittingWidth();
+        lineWidth += capsuleSpacing + c->fittingWidth();
     }
-    int top = bottom + 10;
+    int top = bottom + capsulesGap;
     for (const auto& line : capsuleLines) {
-        int width = -8;
+        int width = -capsuleSpacing;
         for (LinkCapsule* c : line)
-            width += c->fittingWidth() + 8;
-        int cx = (W - width) / 2;
+            width += c->fittingWidth() + capsuleSpacing;
+        int cx = (viewWidth - width) / 2;
         for (LinkCapsule* c : line) {
-            c->setGeometry(cx, top, c->fittingWidth(), 30);
-            cx += c->fittingWidth() + 8;
+            c->setGeometry(cx, top, c->fittingWidth(), capsuleHeight);
+            cx += c->fittingWidth() + capsuleSpacing;
         }
-        bottom = top + 30;
-        top += 38;
+        bottom = top + capsuleHeight;
+        top += capsuleHeight + capsuleSpacing;
     }
 
-    y = bottom + 20;
+    y = bottom + sectionGap;
     for (FieldPanel* panel : panels()) {
-        const int ph = panel->heightFor(C);
-        panel->setGeometry(L, y, C, ph);
-        y += ph + 14;
+        const int ph = panel->heightFor(column);
+        panel->setGeometry(left, y, column, ph);
+        y += ph + panelGap;
     }
-    m_addField->setGeometry(L, y, m_addField->sizeHint().width(), 24);
-    y += 40;
+    m_addField->setGeometry(left, y, m_addField->sizeHint().width(), addFieldHeight);
+    y += addFieldStep;
     if (m_extras && !m_extras->isHidden()) {
-        const int eh = m_extras->hasHeightForWidth() ? m_extras->heightForWidth(C) : m_extras->sizeHint().height();
-        m_extras->setGeometry(L, y, C, std::max(eh, 1));
-        y += std::max(eh, 1) + 20;
+        const int eh = m_extras->hasHeightForWidth() ? m_extras->heightForWidth(column) : m_extras->sizeHint().height();
+        m_extras->setGeometry(left, y, column, std::max(eh, 1));
+        y += std::max(eh, 1) + sectionGap;
     }
-    const int D = std::max(y, m_scroll->viewport()->height());
-    if (m_doc->width() != W || m_doc->height() != D)
-        m_doc->resize(W, D);
+    const int docHeight = std::max(y, m_scroll->viewport()->height());
+    if (m_doc->width() != viewWidth || m_doc->height() != docHeight)
+        m_doc->resize(viewWidth, docHeight);
     updateBands();
     // The marked row may have moved or gone.
     if (!m_mark->isHidden()) {

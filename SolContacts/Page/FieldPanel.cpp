@@ -1,571 +1,19 @@
 #include "SolContacts/Page/FieldPanel.h"
 
-#include "SolContacts/Editor/ServiceLogo.h"
-#include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Page/PageHeader.h"
-#include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Page/PageMetrics.h"
+#include "SolContacts/Page/PanelBox.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/PosterPalette.h"
 
-#include "SolContacts/Page/ContactPageView.h"
-#include "SolContactsKit/Model/ExLabel.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDesktopServices>
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
 namespace sol {
 
-namespace {
-
-// E-mail and web addresses are shown in the order they are used; postal
-// addresses and dates read as words.
-cardtext::Kind valueKind(std::optional<FieldKind> kind)
-{
-    return kind == FieldKind::email || kind == FieldKind::url ? cardtext::Kind::address : cardtext::Kind::words;
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
-// A label keeps to its one line and column: a longer one ("ex-anniversary")
-// ends in an ellipsis instead of being cut mid-letter. What the label's
-// actions use stays the whole label.
-void fitLabel(QLabel* label)
-{
-    const QString full = cardtext::valueOf(label);
-    if (full.isEmpty())
-        return;
-    // A row not laid out yet keeps the whole label until it has a width.
-    const QString fitted =
-        label->width() > 0 ? label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()) : full;
-    cardtext::setPlain(label, cardtext::shown(fitted));
-}
-
-QColor secondary(const QWidget* w, bool onPoster)
-{
-    return onPoster ? QColor(255, 255, 255, 191) : w->palette().color(QPalette::PlaceholderText);
-}
-
-// Fainter than the label: an entry that no longer reaches the person.
-QColor tertiary(const QWidget* w, bool onPoster)
-{
-    QColor c = secondary(w, onPoster);
-    c.setAlphaF(c.alphaF() * 0.6f);
-    return c;
-}
-
-// The labels a kind's entries may take; none for the birthday.
-QStringList labelsOf(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::phone: return ContactDraft::phoneLabels();
-    case FieldKind::email: return ContactDraft::emailLabels();
-    case FieldKind::url: return ContactDraft::urlLabels();
-    case FieldKind::address: return ContactDraft::addressLabels();
-    case FieldKind::birthday: return {};
-    }
-    return {};
-}
-
-bool inlineKind(std::optional<FieldKind> kind)
-{
-    return kind == FieldKind::phone || kind == FieldKind::email || kind == FieldKind::url;
-}
-
-} // namespace
-
-// -------------------------------------------------------------------- FieldRow
-
-FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
-{
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(fonts::ofSize(13));
-    m_label->installEventFilter(this);
-    m_value = new QLabel(this);
-    m_value->setTextFormat(Qt::PlainText);
-    m_value->setFont(fonts::ofSize(13));
-    m_value->setWordWrap(true);
-    m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_value->installEventFilter(this);
-    m_logo = new QLabel(this);
-    m_open = new QPushButton(QStringLiteral("Open"), this);
-    m_open->setFont(fonts::ofSize(11));
-    connect(m_open, &QPushButton::clicked, this, &FieldRow::openLink);
-    const struct
-    {
-        RoundButton::Glyph glyph;
-        const char* tip;
-    } specs[] = {{RoundButton::Glyph::call, "Call"}, {RoundButton::Glyph::message, "Message"},
-                 {RoundButton::Glyph::video, "FaceTime"}};
-    for (const auto& s : specs)
-        m_buttons.append(new RoundButton(s.glyph, QString::fromLatin1(s.tip), 13, this));
-    m_singleClick = new QTimer(this);
-    m_singleClick->setSingleShot(true);
-    m_singleClick->setInterval(QApplication::doubleClickInterval());
-    connect(m_singleClick, &QTimer::timeout, this, &FieldRow::openValue);
-}
-
-void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
-{
-    // An open editor survives a reload that shows the same entry, with what
-    // the user typed; any other entry drops it without sending anything.
-    if (m_editingID && !(row.type != PanelRow::Type::link && row.item.id == *m_editingID))
-        dropEditor();
-    m_kind = kind;
-    m_row = row;
-    m_url.reset();
-    m_logo->hide();
-    m_open->hide();
-    for (RoundButton* b : m_buttons)
-        b->hide();
-    setTextColor(m_value, m_onPoster ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-    setTextColor(m_label, secondary(this, m_onPoster));
-    m_value->setCursor(Qt::IBeamCursor);
-    switch (row.type) {
-    case PanelRow::Type::phone: {
-        cardtext::setValue(m_label, row.item.label.isEmpty() ? QStringLiteral("phone") : row.item.label);
-        cardtext::setValue(m_value, row.item.value, cardtext::Kind::address);
-        const QString digits = page::phoneDigits(row.item.value);
-        const QString schemes[] = {QStringLiteral("tel"), QStringLiteral("sms"), QStringLiteral("facetime")};
-        for (int i = 0; i < 3; ++i) {
-            m_buttons[i]->setUrl(page::schemeUrl(schemes[i], digits));
-            m_buttons[i]->setOnPoster(m_onPoster);
-            m_buttons[i]->show();
-        }
-        break;
-    }
-    case PanelRow::Type::link: {
-        m_label->setText(displayName(row.link.service));
-        cardtext::setValue(m_value, row.link.cleanHandle());
-        const QColor tint = m_onPoster ? QColor(Qt::white)
-                                       : brandColor(row.link.service).value_or(palette().color(QPalette::WindowText));
-        m_logo->setPixmap(serviceLogoPixmap(row.link.service, 18, tint, devicePixelRatioF()));
-        m_logo->show();
-        m_open->show();
-        break;
-    }
-    case PanelRow::Type::text:
-        cardtext::setValue(m_label, row.item.label);
-        cardtext::setValue(m_value, row.item.value, valueKind(kind));
-        m_url = row.url;
-        if (m_url) {
-            setTextColor(m_value, m_onPoster ? QColor(0x9F, 0xC8, 0xFF) : palette().color(QPalette::Link));
-            m_value->setCursor(Qt::PointingHandCursor);
-        }
-        break;
-    }
-    applyFormerLook();
-    if (m_editor)
-        m_value->hide();
-    layoutChildren();
-}
-
-void FieldRow::applyFormerLook()
-{
-    if (!m_row || m_row->type == PanelRow::Type::link)
-        return;
-    const bool former = m_row->item.isFormer();
-    if (former) {
-        setTextColor(m_value, tertiary(this, m_onPoster));
-        setTextColor(m_label, tertiary(this, m_onPoster));
-    }
-    // Dimmed, yet they still work: a former number may still be called.
-    for (RoundButton* b : m_buttons) {
-        if (former) {
-            auto* effect = new QGraphicsOpacityEffect(b);
-            effect->setOpacity(0.35);
-            b->setGraphicsEffect(effect);
-        } else if (b->graphicsEffect()) {
-            b->setGraphicsEffect(nullptr);
-        }
-    }
-}
-
-void FieldRow::setOnPoster(bool onPoster) { m_onPoster = onPoster; }
-
-int FieldRow::heightFor(int width) const
-{
-    if (m_row && m_row->type == PanelRow::Type::phone)
-        return 38;
-    const bool link = m_row && m_row->type == PanelRow::Type::link;
-    const int m = std::max(50, width - (link ? 116 : 96) - (m_open->isHidden() ? 0 : 70));
-    // The text the label lays out: the shown form, whose marks have no
-    // width yet keep a last space from hanging past the line's end.
-    const QRect box = QFontMetrics(m_value->font())
-                          .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
-    return std::max(20, box.height());
-}
-
-int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind)
-{
-    return heightOf(row, width, kind, Metrics());
-}
-
-FieldRow::Metrics::Metrics() : value(fonts::ofSize(13)), maxWidth(value.maxWidth()), lineHeight(value.height())
-{
-    m_ascii.fill(-1);
-}
-
-int FieldRow::Metrics::widthBound(const QString& text) const
-{
-    // The font's widest glyph is often far wider than any letter, so a
-    // bound from it fails for values of twenty-odd characters; the letters'
-    // own advances, each measured once, give a close one. Anything beyond
-    // ASCII is measured as a whole.
-    int sum = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F)
-            return -1;
-        int& advance = m_ascii[u];
-        if (advance < 0)
-            advance = value.horizontalAdvance(c);
-        sum += advance;
-    }
-    // Room for kerning that widens a pair.
-    return sum + sum / 8 + 4;
-}
-
-int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics)
-{
-    if (row.type == PanelRow::Type::phone)
-        return 38;
-    // Only a linked-account row shows "Open".
-    const bool link = row.type == PanelRow::Type::link;
-    const int m = std::max(50, width - (link ? 116 + 70 : 96));
-    const QString text = link ? row.link.cleanHandle() : row.item.value;
-    const QFontMetrics& fm = metrics.value;
-    // Most values are one short line; measuring their width is much cheaper
-    // than laying them out, which counts with thousands of entries.
-    if (!text.contains(QLatin1Char('\n'))) {
-        if (qsizetype(metrics.maxWidth) * text.size() < m)
-            return std::max(20, metrics.lineHeight);
-        const int bound = metrics.widthBound(text);
-        if ((bound >= 0 && bound < m) || fm.horizontalAdvance(text) < m)
-            return std::max(20, metrics.lineHeight);
-    }
-    // Laid out as the label lays it out: in its shown form, whose marks can
-    // take a line more than the bare text where a last space only just
-    // hangs past the line.
-    const QString shown = cardtext::shown(text, link ? cardtext::Kind::words : valueKind(kind));
-    return std::max(20, fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
-}
-
-void FieldRow::resizeEvent(QResizeEvent*) { layoutChildren(); }
-
-void FieldRow::layoutChildren()
-{
-    const int w = width();
-    if (m_row && m_row->type == PanelRow::Type::phone) {
-        m_label->setFont(fonts::ofSize(11));
-        m_label->setGeometry(0, 0, w - 130, 15);
-        fitLabel(m_label);
-        m_value->setGeometry(0, 16, w - 130, 20);
-        for (int i = 0; i < 3; ++i)
-            m_buttons[i]->setGeometry(w - 34 - 40 * (2 - i), 1, 34, 34);
-        if (m_editor) {
-            // A little larger than the value, yet inside the row.
-            QRect r = m_value->geometry().adjusted(-4, -3, 4, 3);
-            r.setLeft(std::max(0, r.left()));
-            m_editor->setGeometry(r);
-        }
-        return;
-    }
-    m_label->setFont(fonts::ofSize(13));
-    if (!m_logo->isHidden())
-        m_logo->setGeometry(0, 1, 18, 18);
-    const bool link = m_row && m_row->type == PanelRow::Type::link;
-    m_label->setGeometry(m_logo->isHidden() ? 0 : 26, 0, link ? 86 : 86, 18);
-    // A service's name is short and set as plain text, not as a card value.
-    if (!link)
-        fitLabel(m_label);
-    const int v = link ? 116 : 96;
-    m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : 70), height());
-    if (!m_open->isHidden())
-        m_open->setGeometry(w - 64, -2, 64, 22);
-    if (m_editor)
-        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(20, m_value->fontMetrics().height() + 2))
-                                  .adjusted(-4, -3, 4, 3));
-}
-
-bool FieldRow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_editor && m_editor) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Escape) {
-                finishEditing(false);
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                finishEditing(true);
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            // A click elsewhere or Tab ends the edit as Return does; a
-            // context menu of the editor itself does not.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                QTimer::singleShot(0, this, [this, editor = QPointer<QLineEdit>(m_editor)] {
-                    if (editor && editor == m_editor && !editor->hasFocus())
-                        finishEditing(true);
-                });
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == m_value) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_singleClick->stop();
-            beginEditing();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            // A drag that selected text is a selection, not a click.
-            if (mouse->button() == Qt::LeftButton && !m_value->hasSelectedText() && m_url)
-                m_singleClick->start();
-        }
-    } else if (watched == m_label && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        // A click on the label of an editable row opens its menu under it.
-        if (mouse->button() == Qt::LeftButton && m_kind && m_row && m_row->type != PanelRow::Type::link) {
-            QMenu* menu = makeMenu(this);
-            if (menu) {
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + 2)));
-            }
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void FieldRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = makeMenu(this);
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
-void FieldRow::send(const FieldEdit& edit)
-{
-    if (m_onEdit)
-        m_onEdit(edit, this);
-}
-
-void FieldRow::beginEditing()
-{
-    if (!m_kind || !m_row || m_row->type == PanelRow::Type::link)
-        return;
-    if (inlineKind(m_kind))
-        beginInlineEdit(m_row->item.value, m_row->item.id);
-    else if (m_kind == FieldKind::address)
-        send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Address{m_row->item.id}}}});
-    else if (m_kind == FieldKind::birthday)
-        send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}});
-}
-
-void FieldRow::beginInlineEdit(const QString& value, const QString& id)
-{
-    if (id.isEmpty() || m_editor)
-        return;
-    m_editor = new QLineEdit(value, this);
-    m_editor->setFont(m_value->font());
-    m_editor->installEventFilter(this);
-    m_editingID = id;
-    m_value->hide();
-    layoutChildren();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
-    m_editor->selectAll();
-}
-
-void FieldRow::dropEditor()
-{
-    if (!m_editor)
-        return;
-    QLineEdit* editor = m_editor;
-    m_editor = nullptr;
-    m_editingID.reset();
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
-    m_value->show();
-}
-
-void FieldRow::finishEditing(bool commit)
-{
-    if (!m_editor || !m_editingID)
-        return;
-    const QString id = *m_editingID;
-    const QString text = m_editor->text().trimmed();
-    const bool hadFocus = m_editor->hasFocus();
-    dropEditor();
-    // The page takes the keys back, so its keyboard cursor goes on working.
-    if (hadFocus)
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* page = qobject_cast<ContactPageView*>(w)) {
-                page->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-    if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
-        return;
-    if (text == m_row->item.value)
-        return;
-    if (text.isEmpty()) {
-        send(FieldEdit{FieldEdit::Delete{*m_kind, id}});
-        return;
-    }
-    // Shown at once; the reload after the write confirms it.
-    cardtext::setValue(m_value, text, valueKind(m_kind));
-    m_row->item.value = text;
-    send(FieldEdit{FieldEdit::Value{*m_kind, id, text}});
-}
-
-QMenu* FieldRow::makeMenu(QWidget* parent)
-{
-    if (!m_row)
-        return nullptr;
-    auto* menu = new QMenu(parent);
-    if (m_row->type == PanelRow::Type::link)
-        linkMenu(menu);
-    else
-        fieldMenu(menu);
-    if (menu->isEmpty()) {
-        delete menu;
-        return nullptr;
-    }
-    return menu;
-}
-
-void FieldRow::fieldMenu(QMenu* menu)
-{
-    const ContactCard::Item& item = m_row->item;
-    const bool hasID = !item.id.isEmpty();
-    const std::optional<FieldKind> kind = m_kind;
-    QPointer<FieldRow> self(this);
-    const QString id = item.id;
-    if (kind == FieldKind::birthday || (kind && hasID)) {
-        menu->addAction(QStringLiteral("Edit"), this, [self] {
-            if (self)
-                self->beginEditing();
-        });
-        const QStringList labels = labelsOf(*kind);
-        if (!labels.isEmpty()) {
-            QMenu* sub = menu->addMenu(QStringLiteral("Label"));
-            for (const QString& label : labels) {
-                QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this, [self, kind, id, label] {
-                    if (self)
-                        self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
-                });
-                a->setCheckable(true);
-                a->setChecked(ContactDraft::labelName(label) == item.label);
-            }
-        }
-    }
-    // Any entry read from the card can be marked, also on panels whose
-    // entries cannot be edited (dates, related names, social and messaging):
-    // the mark lives in the entry's label.
-    if (hasID) {
-        if (item.isFormer())
-            menu->addAction(QStringLiteral("Mark as Current"), this, [self, id] {
-                if (self)
-                    self->send(FieldEdit{FieldEdit::Former{false, id}});
-            });
-        else
-            menu->addAction(cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
-                                                   .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback
-                                                                                             : item.label))),
-                            this, [self, id] {
-                                if (self)
-                                    self->send(FieldEdit{FieldEdit::Former{true, id}});
-                            });
-    }
-    const QString value = item.value;
-    menu->addAction(QStringLiteral("Copy"), this, [value] { QApplication::clipboard()->setText(value); });
-    if (kind && (hasID || *kind == FieldKind::birthday)) {
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Delete ") + sol::title(*kind), this, [self, kind, id] {
-            if (self)
-                self->send(FieldEdit{FieldEdit::Delete{*kind, id}});
-        });
-    }
-}
-
-void FieldRow::linkMenu(QMenu* menu)
-{
-    const LinkedAccount link = m_row->link;
-    if (const std::optional<QUrl> web = link.webURL()) {
-        const QUrl url = *web;
-        menu->addAction(QStringLiteral("Open in Browser"), this, [url] { page::openAddress(url); });
-        menu->addAction(QStringLiteral("Copy Link"), this,
-                        [url] { QApplication::clipboard()->setText(url.toString(QUrl::FullyEncoded)); });
-    }
-    const QString handle = link.cleanHandle();
-    menu->addAction(usesPhoneNumber(link.service) ? QStringLiteral("Copy Number") : QStringLiteral("Copy Username"),
-                    this, [handle] { QApplication::clipboard()->setText(handle); });
-}
-
-void FieldRow::openValue()
-{
-    if (m_url)
-        page::openAddress(*m_url);
-}
-
-void FieldRow::openLink()
-{
-    if (!m_row || m_row->type != PanelRow::Type::link)
-        return;
-    if (std::optional<QUrl> app = m_row->link.appURL())
-        page::openAddress(*app, m_row->link.webURL());
-    else if (std::optional<QUrl> web = m_row->link.webURL())
-        page::openAddress(*web);
-}
-
-// -------------------------------------------------------------------- PanelBox
-
-void PanelBox::setOnPoster(bool onPoster)
-{
-    if (m_onPoster == onPoster)
-        return;
-    m_onPoster = onPoster;
-    update();
-}
-
-void PanelBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_onPoster ? QColor(0, 0, 0) : palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(m_onPoster ? 0.35f : 0.08f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
-}
-
-// ------------------------------------------------------------------ FieldPanel
+using namespace pagemetrics;
 
 FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent)
 {
@@ -585,7 +33,10 @@ QString FieldPanel::title() const { return m_title->text(); }
 void FieldPanel::configure(const PanelModel& model, bool onPoster)
 {
     m_title->setText(model.title);
-    setTextColor(m_title, onPoster ? QColor(255, 255, 255, 204) : palette().color(QPalette::PlaceholderText));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText,
+                          onPoster ? posterpalette::panelTitle : palette().color(QPalette::PlaceholderText));
+    m_title->setPalette(titlePalette);
     m_kind = model.kind;
     m_plus->setVisible(model.kind && *model.kind != FieldKind::birthday);
     m_plus->setToolTip(model.kind ? QStringLiteral("Add ") + sol::title(*model.kind) : QString());
@@ -623,14 +74,6 @@ QList<FieldRow*> FieldPanel::rows() const
     return out;
 }
 
-int FieldPanel::entryOf(const FieldRow* row) const
-{
-    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
-        if (it.value() == row)
-            return it.key();
-    return -1;
-}
-
 void FieldPanel::measure(int rowWidth) const
 {
     if (m_measuredWidth == rowWidth && m_heights.size() == m_entries.size())
@@ -640,21 +83,28 @@ void FieldPanel::measure(int rowWidth) const
     m_tops.resize(m_entries.size());
     // One font lookup for all entries, not one each.
     const FieldRow::Metrics metrics;
-    int y = 12;
+    int y = boxPadding;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, m_kind, metrics);
         m_tops[i] = y;
-        y += m_heights[i] + 8;
+        y += m_heights[i] + rowSpacing;
     }
 }
 
 int FieldPanel::heightFor(int width) const
 {
     if (m_entries.isEmpty())
-        return 38;
-    measure(width - 24);
-    // The title's 22, the box's 12 above the first row and 12 below the last.
-    return m_tops.last() + m_heights.last() + 12 + 22;
+        return emptyPanelHeight;
+    measure(width - 2 * boxPadding);
+    // The title, the box's padding above the first row and below the last.
+    return m_tops.last() + m_heights.last() + boxPadding + titleHeight;
+}
+
+void FieldPanel::setOnFocusBack(FocusBack focusBack)
+{
+    m_onFocusBack = std::move(focusBack);
+    for (FieldRow* row : m_rows)
+        row->setOnFocusBack(m_onFocusBack);
 }
 
 void FieldPanel::setBand(int top, int bottom)
@@ -692,6 +142,7 @@ FieldRow* FieldPanel::bind(int entry)
             if (panel && panel->m_onEdit)
                 panel->m_onEdit(e, anchor);
         });
+        row->setOnFocusBack(m_onFocusBack);
         m_rows.append(row);
     }
     m_bound.insert(entry, row);
@@ -705,16 +156,16 @@ FieldRow* FieldPanel::bind(int entry)
 void FieldPanel::placeRow(int entry, FieldRow* row)
 {
     const int w = width();
-    measure(w - 24);
-    row->setGeometry(12, m_tops[entry], w - 24, m_heights[entry]);
+    measure(w - 2 * boxPadding);
+    row->setGeometry(boxPadding, m_tops[entry], w - 2 * boxPadding, m_heights[entry]);
 }
 
 void FieldPanel::bindRows()
 {
-    measure(width() - 24);
+    measure(width() - 2 * boxPadding);
     // The band in the box's coordinates.
-    const int top = m_bandTop - 22;
-    const int bottom = m_bandBottom - 22;
+    const int top = m_bandTop - titleHeight;
+    const int bottom = m_bandBottom - titleHeight;
     // The first entry whose row reaches into the band.
     qsizetype first = std::upper_bound(m_tops.begin(), m_tops.end(), top) - m_tops.begin();
     if (first > 0 && m_tops[first - 1] + m_heights[first - 1] > top)
@@ -745,7 +196,7 @@ void FieldPanel::resizeEvent(QResizeEvent*)
     const int w = width();
     m_title->setGeometry(4, 0, w - 30, 17);
     m_plus->setGeometry(w - 22, -1, 18, 18);
-    m_box->setGeometry(0, 22, w, height() - 22);
+    m_box->setGeometry(0, titleHeight, w, height() - titleHeight);
     for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
         placeRow(it.key(), it.value());
     bindRows();

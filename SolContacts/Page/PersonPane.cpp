@@ -8,6 +8,7 @@
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -69,7 +70,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     m_extras = new QWidget;
     auto* extras = new QVBoxLayout(m_extras);
     extras->setContentsMargins(0, 0, 0, 0);
-    extras->setSpacing(14);
+    extras->setSpacing(pagemetrics::panelGap);
     m_notes = new NotePanel(list, m_router->writes());
     extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);

@@ -53,12 +53,7 @@ public:
     quint64 generation() const { return m_generation; }
 
     ContactPageView* page() const { return m_page; }
-    CirclePicker* circlePicker() const { return m_picker; }
     NotePanel* notePanel() const { return m_notes; }
-    // Where the accounts section goes.
-    QVBoxLayout* accountsSlot() const { return m_accountsSlot; }
-    AccountsSection* accountsSection() const { return m_accounts; }
-    CheckRow* archiveSwitch() const { return m_archive; }
     const std::optional<QImage>& posterImage() const { return m_posterImage; }
     const QList<PastJob>& pastJobs() const { return m_pastJobs; }
 

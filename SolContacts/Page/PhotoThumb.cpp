@@ -41,7 +41,6 @@ void PhotoThumb::startDecode()
         self->m_decodedFor = key;
         self->m_image = image.value_or(QImage());
         self->update();
-        emit self->thumbnailShown();
     }(this, m_item.url, key);
 }
 

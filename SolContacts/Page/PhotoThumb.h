@@ -29,7 +29,6 @@ public:
 signals:
     void clicked(const PhotoItem& item);
     void menuRequested(const PhotoItem& item, const QPoint& globalPos);
-    void thumbnailShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

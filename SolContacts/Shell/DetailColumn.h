@@ -30,7 +30,6 @@ public:
     // The id of the person on show, empty when none.
     QString shownPersonID() const { return m_personID; }
     PersonPane* personPane() const { return m_pane; }
-    PickedView* pickedView() const { return m_picked; }
     // The window's sidecar store, for the person pane and the merge sheet.
     void setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()> store);
 

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -166,6 +167,15 @@ public:
     virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                               // 25
     virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                        // 26
     virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                        // 27
+
+    // readAll(false), whose people carry their account identifiers, and which may hand the people
+    // read so far to firstPart once, early, on the reading thread, so a first launch can show them
+    // while the rest is read. The result holds every person, those of the first part included.
+    virtual QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart)
+    {
+        Q_UNUSED(firstPart);
+        return readAll(false);
+    }
 };
 
 } // namespace sol

@@ -67,6 +67,9 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override;                             // 25
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                      // 26
     std::unique_ptr<StoreNotices> storeChanges() override;                                      // 27
+    QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
+    // How many people readNames() gathers before it hands them over (tests use a few).
+    void setFirstPartSize(qsizetype people) { m_firstPartSize = people; }
 
     // --- pieces shared by the readers and the writers (all blocking) ---
 
@@ -138,6 +141,8 @@ protected:
 
 private:
     QString m_rootPath;
+    // More than the tallest window shows, few enough to be read in a moment.
+    qsizetype m_firstPartSize = 2000;
 };
 
 } // namespace sol

@@ -305,14 +305,17 @@ Person SystemAddressBook::person(const Contact& contact, bool detailed, const QS
     return Person(personFields(contact, detailed, accountIDs));
 }
 
-QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool detailed,
-                                        const QHash<QString, QStringList>& membership)
+namespace {
+
+// Contacts to people, spread over the cores; accountsOf gives a contact's account identifiers.
+template<typename AccountsOf>
+QList<Person> convertWith(const QList<Contact>& contacts, bool detailed, const AccountsOf& accountsOf)
 {
-    const auto one = [detailed, &membership](const Contact& contact, PersonTextPool& pool) {
+    const auto one = [detailed, &accountsOf](const Contact& contact, PersonTextPool& pool) {
         // Once the app is quitting nobody takes the result: the rest is skipped.
         if (stopRequested())
             return Person();
-        return Person(personFields(contact, detailed, membership.value(contact.identifier())), &pool);
+        return Person(personFields(contact, detailed, accountsOf(contact)), &pool);
     };
     QList<Person> out(contacts.size());
     Person* const into = out.data();
@@ -337,50 +340,93 @@ QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool de
     return out;
 }
 
+} // namespace
+
+QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool detailed,
+                                        const QHash<QString, QStringList>& membership)
+{
+    return convertWith(contacts, detailed,
+                       [&membership](const Contact& contact) { return membership.value(contact.identifier()); });
+}
+
 // --- full read ---------------------------------------------------------------------------
+
+namespace {
+
+// The full read, or the quick pass of names; firstPart (when set) gets the people read once
+// there are firstPartSize of them, while the rest is read.
+AddressBookSnapshot readBook(const QString& root, bool details,
+                             const std::function<void(AddressBookSnapshot)>& firstPart, qsizetype firstPartSize)
+{
+    const ContactStore store(root);
+    AddressBookSnapshot snapshot;
+    if (details)
+        snapshot.historyToken = store.currentHistoryToken();
+    const QList<Container> containers = store.containers();
+    const QString defaultID = store.defaultContainerIdentifier();
+    for (const Container& container : containers)
+        snapshot.accounts.append(Account{container.identifier,
+                                         SystemAddressBook::accountName(container, defaultID),
+                                         container.identifier == defaultID});
+
+    const auto start = Clock::now();
+    // One enumeration per account: a card lives in the one folder it is read from, so each
+    // contact's account is known as it is read, in the quick pass as well, and no separate
+    // walk of the accounts is needed to give the people their accounts.
+    // The contacts become people a batch at a time as the store reads them, so the fields of
+    // the whole book are never held at once.
+    QList<Person> people;
+    QList<Contact> batch;
+    bool partDue = bool(firstPart) && firstPartSize > 0;
+    for (const Container& container : containers) {
+        // Once the app is quitting nobody takes the people: the other accounts are not read.
+        if (stopRequested())
+            break;
+        const QStringList accounts{container.identifier};
+        const auto flush = [&] {
+            people.append(convertWith(batch, details, [&accounts](const Contact&) { return accounts; }));
+            batch.clear();
+            if (partDue && people.size() >= firstPartSize && !stopRequested()) {
+                partDue = false;
+                firstPart(AddressBookSnapshot{people, snapshot.accounts, std::nullopt, std::nullopt});
+            }
+        };
+        const ContactFetchRequest request{details ? SystemAddressBook::detailedKeys() : SystemAddressBook::quickKeys(),
+                                          ContactPredicate::inContainer(container.identifier), true};
+        store.enumerateContacts(request, [&](const Contact& contact, bool&) {
+            batch.append(contact);
+            if (batch.size() >= (partDue ? std::min<qsizetype>(firstPartSize - people.size(), 4096) : 4096))
+                flush();
+        });
+        flush();
+    }
+    storeLog().log(QStringLiteral("step enumerate details=%1: %2 in %3 ms")
+                       .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
+                       .arg(people.size())
+                       .arg(elapsedMs(start)));
+    snapshot.people = std::move(people);
+    if (details)
+        snapshot.fullReadAt = QDateTime::currentDateTimeUtc();
+    if (snapshot.historyToken && snapshot.historyToken->isEmpty())
+        snapshot.historyToken.reset();
+    return snapshot;
+}
+
+} // namespace
 
 QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
 {
     const QString root = m_rootPath;
-    auto task = tasks::run(tasks::userInitiated(), [root, details] {
-        const ContactStore store(root);
-        AddressBookSnapshot snapshot;
-        if (details)
-            snapshot.historyToken = store.currentHistoryToken();
-        const QList<Container> containers = store.containers();
-        const QString defaultID = store.defaultContainerIdentifier();
-        for (const Container& container : containers)
-            snapshot.accounts.append(
-                Account{container.identifier, accountName(container, defaultID), container.identifier == defaultID});
-        const QHash<QString, QStringList> members = details ? readMembership(store, containers) : QHash<QString, QStringList>();
+    auto task = tasks::run(tasks::userInitiated(), [root, details] { return readBook(root, details, {}, 0); });
+    co_return co_await std::move(task);
+}
 
-        const auto start = Clock::now();
-        const ContactFetchRequest request{details ? detailedKeys() : quickKeys(), std::nullopt, true};
-        // The contacts become people a batch at a time as the store reads them, so the fields of
-        // the whole book are never held at once.
-        QList<Person> people;
-        QList<Contact> batch;
-        const auto flush = [&] {
-            people.append(convert(batch, details, members));
-            batch.clear();
-        };
-        store.enumerateContacts(request, [&](const Contact& contact, bool&) {
-            batch.append(contact);
-            if (batch.size() >= 4096)
-                flush();
-        });
-        flush();
-        storeLog().log(QStringLiteral("step enumerate details=%1: %2 in %3 ms")
-                           .arg(details ? QStringLiteral("true") : QStringLiteral("false"))
-                           .arg(people.size())
-                           .arg(elapsedMs(start)));
-        snapshot.people = std::move(people);
-        if (details)
-            snapshot.fullReadAt = QDateTime::currentDateTimeUtc();
-        if (snapshot.historyToken && snapshot.historyToken->isEmpty())
-            snapshot.historyToken.reset();
-        return snapshot;
-    });
+QCoro::Task<AddressBookSnapshot> SystemAddressBook::readNames(std::function<void(AddressBookSnapshot)> firstPart)
+{
+    const QString root = m_rootPath;
+    const qsizetype size = m_firstPartSize;
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, firstPart = std::move(firstPart), size] { return readBook(root, false, firstPart, size); });
     co_return co_await std::move(task);
 }
 

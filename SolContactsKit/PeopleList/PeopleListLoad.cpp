@@ -159,45 +159,32 @@ QCoro::Task<void> PeopleList::refresh()
 
         if (m_people.isEmpty()) {
             const Clock::time_point started = Clock::now();
-            AddressBookSnapshot names = co_await book->readAll(false);
-            if (!self)
-                co_return;
-            co_await applyOffThread(names, false);
-            if (!self)
-                co_return;
-            m_log.log(QStringLiteral("names pass: %1 in %2 ms").arg(names.people.size()).arg(millisSince(started)));
-
-            const QHash<QString, QStringList> membership = co_await book->membership();
-            if (!self)
-                co_return;
-            // Each record made anew computes its derived fields again: for a
-            // large book that is work for another thread.
-            auto withAccounts = [](const AddressBookSnapshot& names, const QHash<QString, QStringList>& membership) {
-                AddressBookSnapshot snapshot;
-                snapshot.accounts = names.accounts;
-                snapshot.people.reserve(names.people.size());
-                for (const Person& p : names.people) {
-                    // Nobody takes the result once the app quits.
-                    if (stopRequested())
-                        break;
-                    snapshot.people.append(p.with({.accountIDs = membership.value(p.id())}));
-                }
-                return snapshot;
+            // The first people read are shown while the rest of the names are read; they arrive
+            // before the names pass ends, and never once it has.
+            auto namesIn = std::make_shared<bool>(false);
+            auto firstPart = [self, namesIn, started](AddressBookSnapshot part) {
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app)
+                    return;
+                QMetaObject::invokeMethod(app, [self, namesIn, started, part = std::move(part)] {
+                    if (!self || *namesIn || !self->m_people.isEmpty())
+                        return;
+                    self->apply(part);
+                    self->m_log.log(QStringLiteral("names pass: first %1 in %2 ms")
+                                        .arg(part.people.size())
+                                        .arg(millisSince(started)));
+                }, Qt::QueuedConnection);
             };
-            AddressBookSnapshot named;
-            if (names.people.size() < offThreadRecords) {
-                named = withAccounts(names, membership);
-            } else {
-                // The records of the names pass are released there as well.
-                auto task = tasks::run(tasks::userInitiated(), [names = std::exchange(names, {}), membership,
-                                                                withAccounts] { return withAccounts(names, membership); });
-                named = co_await std::move(task);
-                if (!self)
-                    co_return;
-            }
-            co_await applyOffThread(std::move(named), false);
+            // The names come with their accounts: one apply, and no walk of the accounts after it.
+            AddressBookSnapshot names = co_await book->readNames(std::move(firstPart));
+            *namesIn = true;
             if (!self)
                 co_return;
+            const qsizetype named = names.people.size();
+            co_await applyOffThread(std::move(names), false);
+            if (!self)
+                co_return;
+            m_log.log(QStringLiteral("names pass: %1 in %2 ms").arg(named).arg(millisSince(started)));
         }
 
         const Clock::time_point started = Clock::now();

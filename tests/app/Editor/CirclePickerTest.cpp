@@ -3,6 +3,7 @@
 // circle, and the suggestion row reads as it should.
 #include "SolContacts/Editor/CirclePicker.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -56,7 +57,7 @@ TEST_F(CirclePickerTest, AFullCircleIsRefusedWithItsOwnNumbers)
     ASSERT_TRUE(picker.message());
     picker.pick(ContactCircle::acquaintance);
     EXPECT_FALSE(picker.message());
-    QTRY_COMPARE(list().person(idOf("Cy Cole"))->circle(), ContactCircle::acquaintance);
+    EXPECT_TRUE(waitUntil([&] { return list().person(idOf("Cy Cole"))->circle() == ContactCircle::acquaintance; }));
 }
 
 TEST_F(CirclePickerTest, APersonNamedByAnyOfTheirCardsCountsAsInTheirCircle)

@@ -4,7 +4,10 @@
 #include "tests/app/Editor/EditorFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
-#include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/AddressSection.h"
+#include "SolContacts/Editor/BirthdaySection.h"
+#include "SolContacts/Editor/FieldSection.h"
+#include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContactsKit/Model/ExLabel.h"
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/HeadPhotoView.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "tests/common/Pictures.h"
 

@@ -8,7 +8,7 @@
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Page/LinkCapsule.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"

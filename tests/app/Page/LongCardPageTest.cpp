@@ -4,6 +4,7 @@
 // the keyboard cursor, and an edit begun on one row outlives a scroll away.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
@@ -167,7 +168,7 @@ TEST(RowHeights, AreAsTallAsTheValueLaidOut)
         const int height = FieldRow::heightOf(row, c.width, FieldKind::email);
         view.resize(c.width, height);
         QLabel* value = view.valueView();
-        ASSERT_EQ(value->width(), c.width - 96);
+        ASSERT_EQ(value->width(), c.width - pagemetrics::valueLeft);
         EXPECT_GE(height, value->heightForWidth(value->width()));
         EXPECT_EQ(height, view.heightFor(c.width));
     }

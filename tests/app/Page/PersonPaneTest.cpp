@@ -3,11 +3,12 @@
 // is in flight.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
-#include "SolContacts/Page/PageHeader.h"
+#include "SolContacts/Widgets/RoundButton.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/app/Page/WorkDone.h"
 
 #include <QApplication>
@@ -116,9 +117,15 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
     EXPECT_FALSE(web[1]->url());
     for (FieldRow* row : web)
         QTest::mouseClick(row->valueView(), Qt::LeftButton);
-    QTRY_COMPARE(opened.urls.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
     QTest::qWait(50);
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.com/x"))}));
+
+    // A click on an action button opens its address the same way.
+    opened.urls.clear();
+    QTest::mouseClick(b[3], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("mailto:pat@example.org"))}));
 }
 
 TEST_F(PersonPaneTest, AFormerPhoneLeavesCallDisabledAndMessageGoesToTheAddress)
@@ -179,7 +186,7 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
     QLabel* name = page->nameLabel();
     QContextMenuEvent menuClick(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
     QCoreApplication::sendEvent(name, &menuClick);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("Copy"))
@@ -220,10 +227,10 @@ TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot
 {
     show("Pat Park");
     ASSERT_TRUE(waitForCard("Pat Park"));
-    QTRY_VERIFY(pane->page()->extrasShown());
+    ASSERT_TRUE(waitUntil([&] { return pane->page()->extrasShown(); }));
     show("Ex Young");
     EXPECT_FALSE(pane->page()->extrasShown());
-    QTRY_VERIFY(pane->page()->extrasShown());
+    ASSERT_TRUE(waitUntil([&] { return pane->page()->extrasShown(); }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <thread>
 
 using namespace sol;
@@ -207,7 +208,8 @@ TEST_F(FullRead, QuickPassReadsNamesOnly)
     EXPECT_EQ(ann.jobTitle(), QStringLiteral("Boss"));
     EXPECT_TRUE(ann.phoneNumbers().isEmpty());
     EXPECT_TRUE(ann.emailAddresses().isEmpty());
-    EXPECT_TRUE(ann.accountIDs().isEmpty());
+    // The account comes with the names: the card's folder is known as it is read.
+    EXPECT_EQ(ann.accountIDs(), QStringList{QStringLiteral("local")});
     EXPECT_TRUE(ann.places().isEmpty());
     EXPECT_TRUE(ann.postalCodes().isEmpty());
     EXPECT_EQ(ann.filledCount(), 0);
@@ -260,6 +262,77 @@ TEST_F(FullRead, ALargeBookKeepsTheStoresOrder)
         }
         EXPECT_EQ(ids, order);
     }
+}
+
+// Two accounts of 300 cards: the store reads more than one batch of files in each, so what
+// is done to the second account while the first part is handed over lands mid-read.
+class NamesInParts : public AddressBookFixture
+{
+protected:
+    NamesInParts()
+    {
+        for (int i = 0; i < 300; ++i)
+            for (const QString& account : {QStringLiteral("local"), QStringLiteral("team")})
+                writeCard(account, QStringLiteral("c%1.vcf").arg(i),
+                          {QStringLiteral("N:%1;%2%3;;;").arg(account, account.at(0).toUpper()).arg(i)});
+        book.setFirstPartSize(100);
+    }
+};
+
+TEST_F(NamesInParts, EveryCardComesOnceWithACardChangedAndOneRemovedMeanwhile)
+{
+    QList<AddressBookSnapshot> parts;
+    const AddressBookSnapshot all = wait(book.readNames([&](AddressBookSnapshot part) {
+        // On the reading thread, before the second account is read.
+        parts.append(part);
+        writeCard(QStringLiteral("team"), QStringLiteral("c7.vcf"), {QStringLiteral("N:team;Changed;;;")});
+        removeFile(QStringLiteral("team/c8.vcf"));
+    }));
+
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_GE(parts.first().people.size(), 100);
+    EXPECT_LT(parts.first().people.size(), 600);
+    EXPECT_EQ(parts.first().accounts.size(), 2);
+
+    QHash<QString, QString> givenByID;
+    QMultiHash<QString, QString> idsByGiven;
+    for (const Person& p : all.people) {
+        EXPECT_FALSE(givenByID.contains(p.id())) << "twice: " << p.id().toStdString();
+        givenByID.insert(p.id(), p.givenName());
+        idsByGiven.insert(p.givenName(), p.id());
+        EXPECT_EQ(p.accountIDs(), QStringList{p.familyName()}) << p.givenName().toStdString();
+        EXPECT_FALSE(p.detailed());
+    }
+    EXPECT_EQ(all.people.size(), 599);
+    EXPECT_EQ(idsByGiven.count(QStringLiteral("Changed")), 1);
+    EXPECT_FALSE(idsByGiven.contains(QStringLiteral("T7")));
+    EXPECT_FALSE(idsByGiven.contains(QStringLiteral("T8")));
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(idsByGiven.count(QStringLiteral("L%1").arg(i)), 1) << i;
+        if (i != 7 && i != 8) {
+            EXPECT_EQ(idsByGiven.count(QStringLiteral("T%1").arg(i)), 1) << i;
+        }
+    }
+    // The first part is the start of the whole read, as it was then.
+    for (qsizetype i = 0; i < parts.first().people.size(); ++i)
+        EXPECT_EQ(parts.first().people.at(i).id(), all.people.at(i).id());
+}
+
+TEST_F(NamesInParts, AFailureAfterTheFirstPartIsThrownAndNoPartComesOfASmallBook)
+{
+    const auto restore = qScopeGuard([] { ContactStore::setAuthorizationStatusForTesting(std::nullopt); });
+    int parts = 0;
+    EXPECT_THROW(wait(book.readNames([&](AddressBookSnapshot) {
+                     ++parts;
+                     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
+                 })),
+                 ContactStoreError);
+    EXPECT_EQ(parts, 1);
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+    // A book smaller than a first part is read in one go.
+    book.setFirstPartSize(601);
+    EXPECT_EQ(wait(book.readNames([&](AddressBookSnapshot) { ++parts; })).people.size(), 600);
+    EXPECT_EQ(parts, 1);
 }
 
 TEST_F(FullRead, ReadWithoutPermissionThrowsTheStoreError)

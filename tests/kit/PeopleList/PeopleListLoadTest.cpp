@@ -91,7 +91,7 @@ TEST_F(LoadTest, LaunchWithoutSnapshotReadsNamesThenDetails)
     EXPECT_EQ(log.starting("—— launch: version ").size(), 1);
     EXPECT_EQ(log.starting("start: access=granted"), QStringList{"start: access=granted"});
     EXPECT_EQ(log.starting("names pass: 3 in ").size(), 1);
-    EXPECT_EQ(log.starting("apply: 3 people, ").size(), 3);
+    EXPECT_EQ(log.starting("apply: 3 people, ").size(), 2);
     EXPECT_EQ(log.starting("fetch: 3 people, 2 accounts in ").size(), 1);
     EXPECT_EQ(book->calls.filter("readAll"), (QStringList{"readAll(names)", "readAll(details)"}));
     EXPECT_EQ(names(), (QStringList{"Cy", "Ann", "Bob"}));
@@ -105,13 +105,15 @@ TEST_F(LoadTest, LaunchWithoutSnapshotReadsNamesThenDetails)
     EXPECT_EQ(cache->stored->people.size(), 3);
 }
 
-TEST_F(LoadTest, QuickPassGetsItsAccountsFromTheMembership)
+TEST_F(LoadTest, QuickPassCarriesItsAccounts)
 {
     book->hold("readAll(details)");
     auto running = list.load();
     ASSERT_EQ(book->waiting("readAll(details)"), 1);
     EXPECT_FALSE(list.people().first().detailed());
     EXPECT_EQ(list.person("c2")->accountIDs(), QStringList{"a2"});
+    // No walk of the accounts follows the names.
+    EXPECT_FALSE(book->calls.contains("membership"));
     EXPECT_TRUE(list.sortAwaitsFullRead() == false);
     list.setSortOrder(PeopleList::SortOrder::zip);
     EXPECT_TRUE(list.sortAwaitsFullRead());
@@ -328,15 +330,6 @@ TEST_F(LoadTest, FailedDetailedReadKeepsTheNamesAndReportsOnce)
     QCoro::waitFor(list.load());
     EXPECT_FALSE(list.errorMessage());
     EXPECT_TRUE(list.people().first().detailed());
-}
-
-TEST_F(LoadTest, FailedMembershipReadLeavesTheQuickPass)
-{
-    book->failNext("membership", "No accounts.");
-    QCoro::waitFor(list.load());
-    EXPECT_EQ(list.errorMessage(), QString("No accounts."));
-    EXPECT_TRUE(list.person("c2")->accountIDs().isEmpty());
-    EXPECT_FALSE(book->calls.contains("readAll(details)"));
 }
 
 TEST_F(LoadTest, AccessDecidesWhetherTheBookIsRead)

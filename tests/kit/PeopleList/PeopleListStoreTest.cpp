@@ -10,7 +10,10 @@
 #include "tests/common/TempDir.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QPromise>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +153,101 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
                                      [](const Person& p) { return p.givenName() == "Dee"; });
     ASSERT_TRUE(waitUntil([&] { return list.accountNames(*list.person(dee.id())) == QStringList{"Club"}; }, 10000));
     EXPECT_EQ(list.count("club"), 1);
+}
+
+// The real address book, whose names pass and full read wait at a gate each: the names
+// until their first part is shown, the full read before it starts.
+class GatedBook : public SystemAddressBook
+{
+public:
+    using SystemAddressBook::SystemAddressBook;
+    QPromise<void> namesGate;
+    QPromise<void> detailsGate;
+    // The store refuses every read once the first part is handed over.
+    bool failAfterFirstPart = false;
+
+    QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override
+    {
+        if (failAfterFirstPart)
+            firstPart = [firstPart](AddressBookSnapshot part) {
+                firstPart(std::move(part));
+                ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);
+            };
+        AddressBookSnapshot all = co_await SystemAddressBook::readNames(std::move(firstPart));
+        co_await namesGate.future();
+        co_return all;
+    }
+    QCoro::Task<AddressBookSnapshot> readAll(bool details) override
+    {
+        if (details)
+            co_await detailsGate.future();
+        co_return co_await SystemAddressBook::readAll(details);
+    }
+};
+
+TEST_F(StoreTest, AFirstLaunchShowsTheFirstPeopleReadThenFillsInToTheListOfOneRead)
+{
+    for (int i = 0; i < 30; ++i)
+        writeCard(i % 3 ? "team" : "local", QString("p%1.vcf").arg(i), {QString("N:Fam%1;Giv%2;;;").arg(29 - i).arg(i)});
+    auto gated = std::make_shared<GatedBook>(root);
+    gated->setFirstPartSize(5);
+    gated->namesGate.start();
+    gated->detailsGate.start();
+    PeopleList list(gated);
+    auto running = list.load();
+
+    ASSERT_TRUE(waitUntil([&] { return !list.people().isEmpty(); }));
+    EXPECT_TRUE(list.isLoading());
+    EXPECT_EQ(log.starting("names pass: first 5 in ").size(), 1);
+    EXPECT_LT(list.people().size(), 33);
+    EXPECT_FALSE(list.sections().isEmpty());
+
+    gated->namesGate.finish();
+    ASSERT_TRUE(waitUntil([&] { return log.starting("names pass: 33 in ").size() == 1; }));
+    // What one read of every name gives, grouped and sorted the same way.
+    auto oneRead = std::make_shared<SystemAddressBook>(root);
+    PeopleList once(oneRead);
+    once.apply(QCoro::waitFor(oneRead->readAll(false)));
+    EXPECT_EQ(list.people(), once.people());
+    EXPECT_EQ(names(list), names(once));
+    for (const QString account : {"local", "team"})
+        EXPECT_EQ(list.count(account), once.count(account)) << account.toStdString();
+    EXPECT_EQ(list.sections().size(), once.sections().size());
+
+    gated->detailsGate.finish();
+    QCoro::waitFor(running);
+    EXPECT_FALSE(list.errorMessage());
+    // The full read gives Ann's two cards their anchor: one person.
+    EXPECT_EQ(list.people().size(), 32);
+}
+
+TEST_F(StoreTest, AStoreFailingAfterTheFirstPartReportsItAndTheNextLoadReadsEveryone)
+{
+    for (int i = 0; i < 20; ++i)
+        writeCard("local", QString("p%1.vcf").arg(i), {QString("N:Fam%1;Giv%1;;;").arg(i)});
+    const auto restore = qScopeGuard([] { ContactStore::setAuthorizationStatusForTesting(std::nullopt); });
+    auto gated = std::make_shared<GatedBook>(root);
+    gated->setFirstPartSize(2);
+    gated->detailsGate.start();
+    gated->detailsGate.finish();
+    gated->namesGate.start();
+    gated->namesGate.finish();
+    gated->failAfterFirstPart = true;
+    // The part comes from the first account; the read of the second then fails.
+    PeopleList list(gated);
+    QCoro::waitFor(list.load());
+    ASSERT_TRUE(list.errorMessage());
+    EXPECT_FALSE(list.isLoading());
+    EXPECT_EQ(log.starting("fetch failed: ").size(), 1);
+    EXPECT_EQ(list.people().size(), 2);
+    EXPECT_EQ(QDir(root + "/local").entryList({"*.vcf"}).size(), 21);
+
+    gated->failAfterFirstPart = false;
+    ContactStore::setAuthorizationStatusForTesting(std::nullopt);
+    QCoro::waitFor(list.load());
+    EXPECT_FALSE(list.errorMessage());
+    // Ann's two cards are one person once the full read gives their anchor.
+    EXPECT_EQ(list.people().size(), 22);
 }
 
 } // namespace

@@ -52,6 +52,7 @@ Person ScriptedAddressBook::namesOnly(const Person& p)
     f.familyName = p.familyName();
     f.nickname = p.nickname();
     f.organization = p.organization();
+    f.accountIDs = p.accountIDs();
     return Person(f);
 }
 

@@ -1,0 +1,123 @@
+#pragma once
+// One row of a field panel: the entry's label and value, with the round
+// call, message and video buttons of a phone, or the service's logo and
+// "Open" of a linked account. A value with an address opens it on a click;
+// a double click, "Edit" or Return on the page's cursor edits the entry, in
+// an inline editor for phones, e-mail and web addresses, else through the
+// quick-edit popover. The row never writes: its edits leave through its
+// EditSink. Its height can be measured without a view (heightOf), so a
+// panel knows the height of entries that have none.
+#include "SolContacts/Page/FieldEdit.h"
+#include "SolContacts/Page/PagePanels.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace sol {
+
+class RoundButton;
+
+using EditSink = std::function<void(const FieldEdit&, QWidget* anchor)>;
+// Called when an inline edit that had the keyboard ends, so the page can take
+// the keys back.
+using FocusBack = std::function<void()>;
+
+class FieldRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FieldRow(QWidget* parent = nullptr);
+
+    void configure(const PanelRow& row, std::optional<FieldKind> kind);
+    void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
+    void setOnFocusBack(FocusBack focusBack) { m_onFocusBack = std::move(focusBack); }
+    void setOnPoster(bool onPoster);
+
+    // The height the row takes at a width, from the value's font metrics.
+    int heightFor(int width) const;
+    // The height a row showing the entry, configured with the kind, takes
+    // at a width.
+    static int heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind = std::nullopt);
+    // The value font's measures, taken once for many entries.
+    struct Metrics
+    {
+        Metrics();
+        // At least the width the text takes on one line, from its letters'
+        // advances; -1 when it holds letters not measured that way.
+        int widthBound(const QString& text) const;
+        QFontMetrics value;
+        int maxWidth;
+        int lineHeight;
+
+    private:
+        mutable std::array<int, 128> m_ascii;
+    };
+    static int heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics);
+
+    QLabel* labelView() const { return m_label; }
+    QLabel* valueView() const { return m_value; }
+    const QList<RoundButton*>& buttons() const { return m_buttons; }
+    const std::optional<QUrl>& url() const { return m_url; }
+    const std::optional<PanelRow>& row() const { return m_row; }
+
+    // A click on the value: opens the row's link when it has one.
+    void openValue();
+
+    // Editing. A double click, "Edit" and Return on the page's cursor begin
+    // it: phones, e-mail and web addresses open the inline editor; an
+    // address or the birthday asks for the quick-edit popover.
+    void beginEditing();
+    // Opens the inline editor on the text; only for an entry with an
+    // identifier, and only when no editor is open.
+    void beginInlineEdit(const QString& value, const QString& id);
+    // Closes the inline editor; with commit, a changed text is sent as a
+    // value edit and an emptied one as a delete. An editor that had the
+    // keyboard hands it back through the row's FocusBack first.
+    void finishEditing(bool commit);
+    QLineEdit* editor() const { return m_editor; }
+
+    // The row's context menu as it would open now (owned by `parent`);
+    // nullptr for a row without one.
+    QMenu* makeMenu(QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void layoutChildren();
+    void openLink();
+    void send(const FieldEdit& edit);
+    void applyFormerLook();
+    void dropEditor();
+    void fieldMenu(QMenu* menu);
+    void linkMenu(QMenu* menu);
+
+    QLabel* m_label;
+    QLabel* m_value;
+    QLabel* m_logo;
+    QPushButton* m_open;
+    QList<RoundButton*> m_buttons;
+    std::optional<PanelRow> m_row;
+    std::optional<QUrl> m_url;
+    std::optional<FieldKind> m_kind;
+    bool m_onPoster = false;
+    EditSink m_onEdit;
+    FocusBack m_onFocusBack;
+    QLineEdit* m_editor = nullptr;
+    std::optional<QString> m_editingID;
+    // A single click on the value waits until a double click is ruled out.
+    QTimer* m_singleClick;
+};
+
+} // namespace sol
