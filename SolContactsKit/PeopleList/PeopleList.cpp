@@ -6,12 +6,6 @@
 
 namespace sol {
 
-namespace {
-
-constexpr qint64 thumbnailCostLimit = 33'554'432;
-
-} // namespace
-
 const QSet<QString>& PeopleList::trailingTitles()
 {
     static const QSet<QString> titles{QStringLiteral("#"),          QStringLiteral("No Phone"),
@@ -28,8 +22,6 @@ PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr
     , m_log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("list"))
     , m_latestIndexGeneration(std::make_shared<std::atomic<quint64>>(0))
 {
-    m_thumbnails.setMaxCost(thumbnailCostLimit);
-
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setTimerType(Qt::PreciseTimer);
     m_searchTimer.setInterval(30);

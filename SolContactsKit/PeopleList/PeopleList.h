@@ -22,6 +22,7 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
@@ -30,7 +31,6 @@
 #include "Platform/Error.h"
 
 #include <QByteArray>
-#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -102,13 +102,7 @@ public:
         int total = 0;
     };
 
-    // What the thumbnail cache holds for an id.
-    struct CachedThumbnail
-    {
-        enum class State { notCached, noThumbnail, cached };
-        State state = State::notCached;
-        QByteArray bytes;
-    };
+    using CachedThumbnail = CardCache::CachedThumbnail;
 
     // The last filtered rebuild, from which a longer query is narrowed.
     struct LastSearch
@@ -158,7 +152,7 @@ public:
     const std::optional<QByteArray>& historyToken() const { return m_historyToken; }
     const std::optional<QDateTime>& fullReadAt() const { return m_fullReadAt; }
     bool watching() const { return m_watching; }
-    int cardsVersion() const { return m_cardsVersion; }
+    int cardsVersion() const { return m_cards.version(); }
     const std::optional<BulkProgress>& bulkProgress() const { return m_bulkProgress; }
     bool showingTrash() const { return m_showingTrash; }
     const std::optional<TrashProgress>& trashProgress() const { return m_trashProgress; }
@@ -185,7 +179,7 @@ public:
     const std::optional<LastSearch>& lastSearch() const { return m_lastSearch; }
     const QSet<QString>& pendingTrash() const { return m_pendingTrash; }
     bool searchTaskPending() const { return m_searchTaskPending; }
-    const QStringList& cardOrder() const { return m_cardOrder; }
+    const QStringList& cardOrder() const { return m_cards.cardOrder(); }
 
     // ---- Small operations for the views -----------------------------------
     qint64 visibleCount() const { return m_preview ? m_preview->visible : m_people.size() - m_hiddenCount; }
@@ -237,6 +231,8 @@ public:
     static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records);
 
     // ---- Refetch and caches ------------------------------------------------
+    // The card functions forward to the card cache; the list reads what it
+    // lacks and tells cardsVersionChanged when cards are dropped.
     QCoro::Task<void> refetch(QStringList ids);
     void invalidateCards(const QStringList& ids);
     void clearCards(bool keepThumbnails);
@@ -474,8 +470,6 @@ private:
         void await_resume() const noexcept {}
     };
 
-    class CardLoad;
-
     // Everything applyRaw() derives from raw, made where it may take long.
     struct Grouping
     {
@@ -624,14 +618,7 @@ private:
     QTimer m_noticeTimer;
     int m_noticeCount = 0;
 
-    QCache<QString, QByteArray> m_thumbnails;
-    QHash<QString, std::shared_ptr<const ContactCard>> m_cardCache;
-    QStringList m_cardOrder;
-    QHash<QString, std::shared_ptr<CardLoad>> m_cardLoads;
-    int m_cardsVersion = 0;
-    QStringList m_flatIDs;
-    QHash<QString, qsizetype> m_flatPos;
-    int m_flatListID = -1;
+    CardCache m_cards;
 
     bool m_loading = false;
     bool m_reloadRequested = false;
