@@ -170,7 +170,7 @@ public:
     void setShowingTrash(bool showing);
 
     // ---- Plain state (not observed) --------------------------------------
-    const QList<Person>& raw() const { return m_raw; }
+    const QList<Person>& raw() const { return m_records; }
     const QHash<QString, QString>& groupOf() const { return m_groupOf; }
     const QHash<QString, QString>& aliases() const { return m_aliases; }
     const QHash<QString, QString>& pastJobText() const { return m_pastJobText; }
@@ -365,8 +365,6 @@ private:
     // Saves through the list count per card, so that a mirror can tell that
     // a card was written again after it read its source.
     quint64 beginCardWrite(const QString& cardID);
-    QHash<QString, quint64> m_cardWrites;
-    quint64 m_cardWriteCount = 0;
 
 public:
 
@@ -553,31 +551,34 @@ private:
         qint64 visible = 0;
         QList<Heading> headings;
     };
-    std::optional<Preview> m_preview;
     bool previewShown() const;
 
-    // Observable state.
+    // Setters of the writes' and the Trash's observable state.
+    void setTrashItems(const QList<TrashItem>& items);
+    void setBulkProgress(const std::optional<BulkProgress>& progress);
+    void setTrashProgress(const std::optional<TrashProgress>& progress);
+
+private:
+    // ---- The data --------------------------------------------------------------
+    // Where the list reads and writes, and its log.
+    std::shared_ptr<AddressBook> m_addressBook;
+    std::shared_ptr<SnapshotStore> m_cache;
+    SolLog m_log;
+
+    // Observable state: the values behind the getters, each with its signal.
     AddressBookAccess m_access = AddressBookAccess::notDetermined;
     QList<Person> m_people;
-    int m_peopleVersion = 0;
-    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
-    QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
-    int m_pastJobsVersion = 0;
-    std::optional<LastSearch> m_lastSearch;
-    QHash<QString, qint64> m_accountCounts;
     QList<Account> m_accounts;
     QList<Section> m_sections;
     int m_listID = 0;
     int m_scrollToTopToken = 0;
     qint64 m_matchCount = 0;
-    bool m_isLoading = false;
+    bool m_isLoading = false; // observed: one refresh is reading now
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_actionError;
     Timings m_timings;
     QString m_searchText;
     QString m_searchInput;
-    bool m_searchTaskPending = false;
-    QTimer m_searchTimer;
     std::optional<QString> m_accountFilter;
     bool m_showingHidden = false;
     qint64 m_hiddenCount = 0;
@@ -587,30 +588,32 @@ private:
     bool m_descending = false;
     QList<Heading> m_headings;
     std::optional<QString> m_headingFilter;
+    std::optional<Preview> m_preview;
 
-private:
-    // Reached by the writing operations as well.
-    std::shared_ptr<AddressBook> m_addressBook;
-    std::shared_ptr<SnapshotStore> m_cache;
+    // The search: the typed text's pause before it applies, and the last result to narrow.
+    bool m_searchTaskPending = false;
+    QTimer m_searchTimer;
+    std::optional<LastSearch> m_lastSearch;
+
+    // Records and lookups: every card's record, and what the people and searches derive from them.
+    QList<Person> m_records;
     QHash<QString, Person> m_byID;
-    QList<Person> m_raw;
     QHash<QString, QString> m_groupOf;
     QHash<QString, QString> m_aliases;
-    SolLog m_log;
-    std::optional<BulkProgress> m_bulkProgress;
-    bool m_showingTrash = false;
-    QSet<QString> m_pendingTrash;
-    std::optional<TrashProgress> m_trashProgress;
+    int m_peopleVersion = 0;
+    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
+    QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
+    int m_pastJobsVersion = 0;
+    QHash<QString, qint64> m_accountCounts;
+    CardCache m_cards;
 
-private:
-    QHash<SortOrder, QList<Section>> m_index;
-    QHash<SortOrder, int> m_sortsUnderWay; // order -> the people version it sorts
-    quint64 m_indexGeneration = 0;
-    quint64 m_indexDone = 0; // the generation whose sort last ended
-    std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
-    // Indexing waits for the end of the launch's or a refresh's load.
-    bool m_starting = false;
-    bool m_indexingDeferred = false;
+    // Loading and the watcher: the refresh under way, its waiters, the history read from, the notices.
+    bool m_refreshRunning = false; // load() runs refreshes until none is requested; later calls queue
+    bool m_reloadRequested = false;
+    QList<std::coroutine_handle<>> m_waiters;
+    bool m_starting = false; // indexing waits for the end of the launch's or a refresh's load
+    bool m_fullReadInFlight = false;
+    QSet<QString> m_changedDuringRead; // cards whose records changed while a detailed read was under way
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
     bool m_watching = false;
@@ -618,23 +621,25 @@ private:
     QTimer m_noticeTimer;
     int m_noticeCount = 0;
 
-    CardCache m_cards;
+    // The background index: each order's sections, sorted off the GUI thread.
+    QHash<SortOrder, QList<Section>> m_index;
+    QHash<SortOrder, int> m_sortsUnderWay; // order -> the people version it sorts
+    quint64 m_indexGeneration = 0;
+    quint64 m_indexDone = 0; // the generation whose sort last ended
+    std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
+    bool m_indexingDeferred = false;
 
-    bool m_loading = false;
-    bool m_reloadRequested = false;
-    QList<std::coroutine_handle<>> m_waiters;
+    // The writes' bookkeeping: a count per card written, and a bulk write's progress.
+    QHash<QString, quint64> m_cardWrites;
+    quint64 m_cardWriteCount = 0;
+    std::optional<BulkProgress> m_bulkProgress;
 
-    // Cards whose records changed while a detailed read was under way.
-    bool m_fullReadInFlight = false;
-    QSet<QString> m_changedDuringRead;
-
-private:
-    // The Trash store and its list.
-    void setTrashItems(const QList<TrashItem>& items);
-    void setBulkProgress(const std::optional<BulkProgress>& progress);
-    void setTrashProgress(const std::optional<TrashProgress>& progress);
+    // Trash: the store, its list, and the people on their way into it.
     std::shared_ptr<ContactTrash> m_trash;
     QList<TrashItem> m_trashItems;
+    bool m_showingTrash = false;
+    QSet<QString> m_pendingTrash;
+    std::optional<TrashProgress> m_trashProgress;
 };
 
 // Stable sort of people by a rank (smaller first), then a text key, then a

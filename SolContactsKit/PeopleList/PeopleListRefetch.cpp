@@ -58,13 +58,13 @@ QCoro::Task<void> PeopleList::refetch(QStringList ids)
     QSet<QString> replaced(ids.cbegin(), ids.cend());
     replaced.unite(fetched);
     QList<Person> records;
-    records.reserve(m_raw.size() + fresh.size());
-    for (const Person& p : std::as_const(m_raw)) {
+    records.reserve(m_records.size() + fresh.size());
+    for (const Person& p : std::as_const(m_records)) {
         if (!replaced.contains(p.id()))
             records.append(p);
     }
     records.append(fresh);
-    m_raw = records;
+    m_records = records;
 
     const QStringList replacedIDs(replaced.cbegin(), replaced.cend());
     noteRecordsChanged(replacedIDs);

@@ -11,7 +11,7 @@ class PeopleListProbe
 public:
     PeopleListProbe() = delete;
 
-    static void setRaw(PeopleList& list, const QList<Person>& raw) { list.m_raw = raw; }
+    static void setRaw(PeopleList& list, const QList<Person>& raw) { list.m_records = raw; }
     static void markPendingTrash(PeopleList& list, const QString& id)
     {
         list.m_pendingTrash.insert(id);
