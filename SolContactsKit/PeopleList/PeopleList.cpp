@@ -6,12 +6,6 @@
 
 namespace sol {
 
-namespace {
-
-constexpr qint64 thumbnailCostLimit = 33'554'432;
-
-} // namespace
-
 const QSet<QString>& PeopleList::trailingTitles()
 {
     static const QSet<QString> titles{QStringLiteral("#"),          QStringLiteral("No Phone"),
@@ -28,8 +22,6 @@ PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr
     , m_log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("list"))
     , m_latestIndexGeneration(std::make_shared<std::atomic<quint64>>(0))
 {
-    m_thumbnails.setMaxCost(thumbnailCostLimit);
-
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setTimerType(Qt::PreciseTimer);
     m_searchTimer.setInterval(30);
@@ -63,10 +55,7 @@ qint64 PeopleList::millisSince(Clock::time_point start)
 
 void PeopleList::setAccess(AddressBookAccess access)
 {
-    if (m_access == access)
-        return;
-    m_access = access;
-    emit accessChanged();
+    assign(m_access, access, &PeopleList::accessChanged);
 }
 
 void PeopleList::setPeople(const QList<Person>& people, std::optional<bool> knownSame)
@@ -83,26 +72,17 @@ void PeopleList::setPeople(const QList<Person>& people, std::optional<bool> know
 
 void PeopleList::setAccounts(const QList<Account>& accounts)
 {
-    if (m_accounts == accounts)
-        return;
-    m_accounts = accounts;
-    emit accountsChanged();
+    assign(m_accounts, accounts, &PeopleList::accountsChanged);
 }
 
 void PeopleList::setSections(const QList<Section>& sections)
 {
-    if (m_sections == sections)
-        return;
-    m_sections = sections;
-    emit sectionsChanged();
+    assign(m_sections, sections, &PeopleList::sectionsChanged);
 }
 
 void PeopleList::setMatchCount(qint64 count)
 {
-    if (m_matchCount == count)
-        return;
-    m_matchCount = count;
-    emit matchCountChanged();
+    assign(m_matchCount, count, &PeopleList::matchCountChanged);
 }
 
 void PeopleList::setIsLoading(bool loading)
@@ -119,66 +99,42 @@ void PeopleList::setIsLoading(bool loading)
 
 void PeopleList::setErrorMessage(const std::optional<QString>& message)
 {
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
+    assign(m_errorMessage, message, &PeopleList::errorMessageChanged);
 }
 
 void PeopleList::setTimings(const Timings& timings)
 {
-    if (m_timings == timings)
-        return;
-    m_timings = timings;
-    emit timingsChanged();
+    assign(m_timings, timings, &PeopleList::timingsChanged);
 }
 
 void PeopleList::setHiddenCount(qint64 count)
 {
-    if (m_hiddenCount == count)
-        return;
-    m_hiddenCount = count;
-    emit hiddenCountChanged();
+    assign(m_hiddenCount, count, &PeopleList::hiddenCountChanged);
 }
 
 void PeopleList::setCircleCounts(const QHash<ContactCircle, qint64>& counts)
 {
-    if (m_circleCounts == counts)
-        return;
-    m_circleCounts = counts;
-    emit circleCountsChanged();
+    assign(m_circleCounts, counts, &PeopleList::circleCountsChanged);
 }
 
 void PeopleList::setHeadings(const QList<Heading>& headings)
 {
-    if (m_headings == headings)
-        return;
-    m_headings = headings;
-    emit headingsChanged();
+    assign(m_headings, headings, &PeopleList::headingsChanged);
 }
 
 void PeopleList::setIndex(const QHash<SortOrder, QList<Section>>& index)
 {
-    if (m_index == index)
-        return;
-    m_index = index;
-    emit indexChanged();
+    assign(m_index, index, &PeopleList::indexChanged);
 }
 
 void PeopleList::setHistoryToken(const std::optional<QByteArray>& token)
 {
-    if (m_historyToken == token)
-        return;
-    m_historyToken = token;
-    emit historyTokenChanged();
+    assign(m_historyToken, token, &PeopleList::historyTokenChanged);
 }
 
 void PeopleList::setFullReadAt(const std::optional<QDateTime>& at)
 {
-    if (m_fullReadAt == at)
-        return;
-    m_fullReadAt = at;
-    emit fullReadAtChanged();
+    assign(m_fullReadAt, at, &PeopleList::fullReadAtChanged);
 }
 
 void PeopleList::setActionError(const std::optional<QString>& message)
@@ -193,10 +149,8 @@ void PeopleList::setActionError(const std::optional<QString>& message)
 
 void PeopleList::setSearchText(const QString& text)
 {
-    if (m_searchText == text)
+    if (!assign(m_searchText, text, &PeopleList::searchTextChanged))
         return;
-    m_searchText = text;
-    emit searchTextChanged();
     if (m_searchInput != text)
         setSearchInput(text);
     rebuild();
@@ -204,19 +158,15 @@ void PeopleList::setSearchText(const QString& text)
 
 void PeopleList::setSearchInput(const QString& text)
 {
-    if (m_searchInput == text)
+    if (!assign(m_searchInput, text, &PeopleList::searchInputChanged))
         return;
-    m_searchInput = text;
-    emit searchInputChanged();
     startSearchTask();
 }
 
 void PeopleList::setAccountFilter(const std::optional<QString>& accountID)
 {
-    if (m_accountFilter == accountID)
+    if (!assign(m_accountFilter, accountID, &PeopleList::accountFilterChanged))
         return;
-    m_accountFilter = accountID;
-    emit accountFilterChanged();
     rebuild();
 }
 
@@ -229,47 +179,37 @@ void PeopleList::orderOrViewChanged()
 
 void PeopleList::setShowingHidden(bool showing)
 {
-    if (m_showingHidden == showing)
+    if (!assign(m_showingHidden, showing, &PeopleList::showingHiddenChanged))
         return;
-    m_showingHidden = showing;
-    emit showingHiddenChanged();
     orderOrViewChanged();
 }
 
 void PeopleList::setCircleFilter(std::optional<ContactCircle> circle)
 {
-    if (m_circleFilter == circle)
+    if (!assign(m_circleFilter, circle, &PeopleList::circleFilterChanged))
         return;
-    m_circleFilter = circle;
-    emit circleFilterChanged();
     orderOrViewChanged();
 }
 
 void PeopleList::setSortOrder(SortOrder order)
 {
-    if (m_sortOrder == order)
+    if (!assign(m_sortOrder, order, &PeopleList::sortOrderChanged))
         return;
-    m_sortOrder = order;
-    emit sortOrderChanged();
     orderOrViewChanged();
 }
 
 void PeopleList::setDescending(bool descending)
 {
-    if (m_descending == descending)
+    if (!assign(m_descending, descending, &PeopleList::descendingChanged))
         return;
-    m_descending = descending;
-    emit descendingChanged();
     orderOrViewChanged();
 }
 
 void PeopleList::setHeadingFilter(const std::optional<QString>& title)
 {
-    if (m_headingFilter == title)
-        return;
     const std::optional<QString> old = m_headingFilter;
-    m_headingFilter = title;
-    emit headingFilterChanged();
+    if (!assign(m_headingFilter, title, &PeopleList::headingFilterChanged))
+        return;
     m_log.log(QStringLiteral("heading filter: %1 -> %2")
                   .arg(old.value_or(QStringLiteral("all")), title.value_or(QStringLiteral("all"))));
     rebuild();
@@ -278,10 +218,7 @@ void PeopleList::setHeadingFilter(const std::optional<QString>& title)
 
 void PeopleList::setShowingTrash(bool showing)
 {
-    if (m_showingTrash == showing)
-        return;
-    m_showingTrash = showing;
-    emit showingTrashChanged();
+    assign(m_showingTrash, showing, &PeopleList::showingTrashChanged);
 }
 
 // ---- Small operations --------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
@@ -30,7 +31,6 @@
 #include "Platform/Error.h"
 
 #include <QByteArray>
-#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -47,15 +47,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace sol {
 
 class ContactCard;
+class PeopleListProbe;
 
 class PeopleList : public QObject
 {
     Q_OBJECT
+    // Tests set the records and the Trash's pending set directly.
+    friend class PeopleListProbe;
 
 public:
     // One group of the visible list: a heading title and its people.
@@ -98,13 +102,7 @@ public:
         int total = 0;
     };
 
-    // What the thumbnail cache holds for an id.
-    struct CachedThumbnail
-    {
-        enum class State { notCached, noThumbnail, cached };
-        State state = State::notCached;
-        QByteArray bytes;
-    };
+    using CachedThumbnail = CardCache::CachedThumbnail;
 
     // The last filtered rebuild, from which a longer query is narrowed.
     struct LastSearch
@@ -154,7 +152,7 @@ public:
     const std::optional<QByteArray>& historyToken() const { return m_historyToken; }
     const std::optional<QDateTime>& fullReadAt() const { return m_fullReadAt; }
     bool watching() const { return m_watching; }
-    int cardsVersion() const { return m_cardsVersion; }
+    int cardsVersion() const { return m_cards.version(); }
     const std::optional<BulkProgress>& bulkProgress() const { return m_bulkProgress; }
     bool showingTrash() const { return m_showingTrash; }
     const std::optional<TrashProgress>& trashProgress() const { return m_trashProgress; }
@@ -172,7 +170,7 @@ public:
     void setShowingTrash(bool showing);
 
     // ---- Plain state (not observed) --------------------------------------
-    const QList<Person>& raw() const { return m_raw; }
+    const QList<Person>& raw() const { return m_records; }
     const QHash<QString, QString>& groupOf() const { return m_groupOf; }
     const QHash<QString, QString>& aliases() const { return m_aliases; }
     const QHash<QString, QString>& pastJobText() const { return m_pastJobText; }
@@ -181,7 +179,7 @@ public:
     const std::optional<LastSearch>& lastSearch() const { return m_lastSearch; }
     const QSet<QString>& pendingTrash() const { return m_pendingTrash; }
     bool searchTaskPending() const { return m_searchTaskPending; }
-    const QStringList& cardOrder() const { return m_cardOrder; }
+    const QStringList& cardOrder() const { return m_cards.cardOrder(); }
 
     // ---- Small operations for the views -----------------------------------
     qint64 visibleCount() const { return m_preview ? m_preview->visible : m_people.size() - m_hiddenCount; }
@@ -233,6 +231,8 @@ public:
     static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records);
 
     // ---- Refetch and caches ------------------------------------------------
+    // The card functions forward to the card cache; the list reads what it
+    // lacks and tells cardsVersionChanged when cards are dropped.
     QCoro::Task<void> refetch(QStringList ids);
     void invalidateCards(const QStringList& ids);
     void clearCards(bool keepThumbnails);
@@ -340,7 +340,7 @@ public:
     // Deletes the person's cards in the account; never its last account.
     QCoro::Task<void> removeAccount(QString account, QString id);
 
-protected:
+private:
     // The optimistic changes of one person's cards, and their undoing with
     // each card's own earlier record.
     void patchCircle(std::optional<ContactCircle> circle, const QString& of);
@@ -371,8 +371,6 @@ private:
     // Saves through the list count per card, so that a mirror can tell that
     // a card was written again after it read its source.
     quint64 beginCardWrite(const QString& cardID);
-    QHash<QString, quint64> m_cardWrites;
-    quint64 m_cardWriteCount = 0;
 
 public:
 
@@ -463,7 +461,7 @@ signals:
     void showingTrashChanged();
     void trashProgressChanged();
 
-protected:
+private:
     // Writers of raw outside a read (refetch, the optimistic circle and
     // hidden changes) name the cards they changed, so that a full read that
     // was already under way does not put the older records back.
@@ -481,8 +479,6 @@ private:
         void await_suspend(std::coroutine_handle<> h) { list->m_waiters.append(h); }
         void await_resume() const noexcept {}
     };
-
-    class CardLoad;
 
     // Everything applyRaw() derives from raw, made where it may take long.
     struct Grouping
@@ -533,6 +529,17 @@ private:
     void onStoreNotice();
     void onStoreQuiet();
 
+    // Assigns an observable property and emits its signal when the value
+    // really changed; true then, so that the caller runs the property's hook.
+    template <typename T>
+    bool assign(T& member, const std::type_identity_t<T>& value, void (PeopleList::*changed)())
+    {
+        if (member == value)
+            return false;
+        member = value;
+        emit(this->*changed)();
+        return true;
+    }
     void setAccess(AddressBookAccess access);
     // knownSame: the caller has already compared the new people with the old.
     void setPeople(const QList<Person>& people, std::optional<bool> knownSame = std::nullopt);
@@ -560,31 +567,34 @@ private:
         qint64 visible = 0;
         QList<Heading> headings;
     };
-    std::optional<Preview> m_preview;
     bool previewShown() const;
 
-    // Observable state.
+    // Setters of the writes' and the Trash's observable state.
+    void setTrashItems(const QList<TrashItem>& items);
+    void setBulkProgress(const std::optional<BulkProgress>& progress);
+    void setTrashProgress(const std::optional<TrashProgress>& progress);
+
+private:
+    // ---- The data --------------------------------------------------------------
+    // Where the list reads and writes, and its log.
+    std::shared_ptr<AddressBook> m_addressBook;
+    std::shared_ptr<SnapshotStore> m_cache;
+    SolLog m_log;
+
+    // Observable state: the values behind the getters, each with its signal.
     AddressBookAccess m_access = AddressBookAccess::notDetermined;
     QList<Person> m_people;
-    int m_peopleVersion = 0;
-    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
-    QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
-    int m_pastJobsVersion = 0;
-    std::optional<LastSearch> m_lastSearch;
-    QHash<QString, qint64> m_accountCounts;
     QList<Account> m_accounts;
     QList<Section> m_sections;
     int m_listID = 0;
     int m_scrollToTopToken = 0;
     qint64 m_matchCount = 0;
-    bool m_isLoading = false;
+    bool m_isLoading = false; // observed: one refresh is reading now
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_actionError;
     Timings m_timings;
     QString m_searchText;
     QString m_searchInput;
-    bool m_searchTaskPending = false;
-    QTimer m_searchTimer;
     std::optional<QString> m_accountFilter;
     bool m_showingHidden = false;
     qint64 m_hiddenCount = 0;
@@ -594,30 +604,32 @@ private:
     bool m_descending = false;
     QList<Heading> m_headings;
     std::optional<QString> m_headingFilter;
+    std::optional<Preview> m_preview;
 
-protected:
-    // Reached by the writing operations as well.
-    std::shared_ptr<AddressBook> m_addressBook;
-    std::shared_ptr<SnapshotStore> m_cache;
+    // The search: the typed text's pause before it applies, and the last result to narrow.
+    bool m_searchTaskPending = false;
+    QTimer m_searchTimer;
+    std::optional<LastSearch> m_lastSearch;
+
+    // Records and lookups: every card's record, and what the people and searches derive from them.
+    QList<Person> m_records;
     QHash<QString, Person> m_byID;
-    QList<Person> m_raw;
     QHash<QString, QString> m_groupOf;
     QHash<QString, QString> m_aliases;
-    SolLog m_log;
-    std::optional<BulkProgress> m_bulkProgress;
-    bool m_showingTrash = false;
-    QSet<QString> m_pendingTrash;
-    std::optional<TrashProgress> m_trashProgress;
+    int m_peopleVersion = 0;
+    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
+    QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
+    int m_pastJobsVersion = 0;
+    QHash<QString, qint64> m_accountCounts;
+    CardCache m_cards;
 
-private:
-    QHash<SortOrder, QList<Section>> m_index;
-    QHash<SortOrder, int> m_sortsUnderWay; // order -> the people version it sorts
-    quint64 m_indexGeneration = 0;
-    quint64 m_indexDone = 0; // the generation whose sort last ended
-    std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
-    // Indexing waits for the end of the launch's or a refresh's load.
-    bool m_starting = false;
-    bool m_indexingDeferred = false;
+    // Loading and the watcher: the refresh under way, its waiters, the history read from, the notices.
+    bool m_refreshRunning = false; // load() runs refreshes until none is requested; later calls queue
+    bool m_reloadRequested = false;
+    QList<std::coroutine_handle<>> m_waiters;
+    bool m_starting = false; // indexing waits for the end of the launch's or a refresh's load
+    bool m_fullReadInFlight = false;
+    QSet<QString> m_changedDuringRead; // cards whose records changed while a detailed read was under way
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
     bool m_watching = false;
@@ -625,30 +637,25 @@ private:
     QTimer m_noticeTimer;
     int m_noticeCount = 0;
 
-    QCache<QString, QByteArray> m_thumbnails;
-    QHash<QString, std::shared_ptr<const ContactCard>> m_cardCache;
-    QStringList m_cardOrder;
-    QHash<QString, std::shared_ptr<CardLoad>> m_cardLoads;
-    int m_cardsVersion = 0;
-    QStringList m_flatIDs;
-    QHash<QString, qsizetype> m_flatPos;
-    int m_flatListID = -1;
+    // The background index: each order's sections, sorted off the GUI thread.
+    QHash<SortOrder, QList<Section>> m_index;
+    QHash<SortOrder, int> m_sortsUnderWay; // order -> the people version it sorts
+    quint64 m_indexGeneration = 0;
+    quint64 m_indexDone = 0; // the generation whose sort last ended
+    std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
+    bool m_indexingDeferred = false;
 
-    bool m_loading = false;
-    bool m_reloadRequested = false;
-    QList<std::coroutine_handle<>> m_waiters;
+    // The writes' bookkeeping: a count per card written, and a bulk write's progress.
+    QHash<QString, quint64> m_cardWrites;
+    quint64 m_cardWriteCount = 0;
+    std::optional<BulkProgress> m_bulkProgress;
 
-    // Cards whose records changed while a detailed read was under way.
-    bool m_fullReadInFlight = false;
-    QSet<QString> m_changedDuringRead;
-
-private:
-    // The Trash store and its list.
-    void setTrashItems(const QList<TrashItem>& items);
-    void setBulkProgress(const std::optional<BulkProgress>& progress);
-    void setTrashProgress(const std::optional<TrashProgress>& progress);
+    // Trash: the store, its list, and the people on their way into it.
     std::shared_ptr<ContactTrash> m_trash;
     QList<TrashItem> m_trashItems;
+    bool m_showingTrash = false;
+    QSet<QString> m_pendingTrash;
+    std::optional<TrashProgress> m_trashProgress;
 };
 
 // Stable sort of people by a rank (smaller first), then a text key, then a

@@ -1,101 +1,53 @@
-// The card cache of the contact page: the last 64 full cards, one load in
-// flight per id, and the read-ahead of the selection's neighbours.
+// The card cache's reads for the contact page and the rows: a full card (one
+// read in flight per id), the read-ahead of the selection's neighbours, and
+// thumbnails. The cache itself (CardCache) keeps what they read.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/ContactCard.h"
+#include "SolContactsKit/PeopleList/CardLoad.h"
 
 #include <QPointer>
 
 namespace sol {
 
-namespace {
-
-constexpr qsizetype cardCacheLimit = 64;
-
-} // namespace
-
-// One read of one card; every caller that finds it awaits the same result.
-class PeopleList::CardLoad
-{
-public:
-    bool done = false;
-    std::optional<ContactCard> result;
-    QList<std::coroutine_handle<>> waiting;
-
-    struct Awaiter
-    {
-        std::shared_ptr<CardLoad> load;
-        bool await_ready() const noexcept { return load->done; }
-        void await_suspend(std::coroutine_handle<> h) { load->waiting.append(h); }
-        std::optional<ContactCard> await_resume() const { return load->result; }
-    };
-
-    static QCoro::Task<void> run(std::shared_ptr<CardLoad> load, std::shared_ptr<AddressBook> book, QString id)
-    {
-        try {
-            auto read = book->card(id);
-            load->result = co_await std::move(read);
-        } catch (const std::exception&) {
-            load->result.reset();
-        }
-        load->done = true;
-        const QList<std::coroutine_handle<>> waiting = std::exchange(load->waiting, {});
-        for (std::coroutine_handle<> h : waiting)
-            h.resume();
-    }
-};
-
 std::optional<ContactCard> PeopleList::cachedCard(const QString& id) const
 {
-    const auto it = m_cardCache.constFind(id);
-    if (it == m_cardCache.cend())
-        return std::nullopt;
-    return **it;
+    return m_cards.cachedCard(id);
 }
 
 QCoro::Task<std::optional<ContactCard>> PeopleList::card(QString id)
 {
-    if (const auto it = m_cardCache.constFind(id); it != m_cardCache.cend())
-        co_return **it;
-    if (const auto it = m_cardLoads.constFind(id); it != m_cardLoads.cend()) {
+    if (std::optional<ContactCard> cached = m_cards.cachedCard(id))
+        co_return cached;
+    if (std::shared_ptr<CardLoad> running = m_cards.loadOf(id)) {
         // Awaiters and tasks are named: g++ 12 destroys temporaries inside
         // a co_await expression twice.
-        CardLoad::Awaiter joined{*it};
+        CardLoad::Awaiter joined{running};
         co_return co_await joined;
     }
 
     QPointer<PeopleList> self(this);
     const Clock::time_point started = Clock::now();
-    auto load = std::make_shared<CardLoad>();
-    m_cardLoads.insert(id, load);
+    std::shared_ptr<CardLoad> load = m_cards.beginLoad(id);
     CardLoad::run(load, m_addressBook, id);
     CardLoad::Awaiter wait{load};
     const std::optional<ContactCard> result = co_await wait;
     if (!self)
         co_return result;
-    if (const auto it = m_cardLoads.constFind(id); it != m_cardLoads.cend() && *it == load) {
-        m_cardLoads.remove(id);
-        if (result)
-            rememberCard(*result, id);
-    }
+    m_cards.endLoad(id, load);
     m_log.log(QStringLiteral("card: %1 ms").arg(millisSince(started)));
     co_return result;
 }
 
 void PeopleList::rememberCard(const ContactCard& card, const QString& id)
 {
-    const bool known = m_cardCache.contains(id);
-    m_cardCache.insert(id, std::make_shared<const ContactCard>(card));
-    if (!known)
-        m_cardOrder.append(id);
-    while (m_cardOrder.size() > cardCacheLimit)
-        m_cardCache.remove(m_cardOrder.takeFirst());
+    m_cards.rememberCard(card, id);
 }
 
 void PeopleList::prefetchCards(const QStringList& ids)
 {
     for (const QString& id : ids) {
-        if (m_cardCache.contains(id) || m_cardLoads.contains(id))
+        if (m_cards.holdsOrLoads(id))
             continue;
         auto read = [](QPointer<PeopleList> list, QString id) -> QCoro::Task<void> {
             if (list) {
@@ -105,6 +57,45 @@ void PeopleList::prefetchCards(const QStringList& ids)
         };
         read(QPointer<PeopleList>(this), id);
     }
+}
+
+QStringList PeopleList::neighborIDs(const QString& of, int before, int after)
+{
+    if (!m_cards.holdsListOrder(m_listID)) {
+        QStringList ids;
+        for (const Section& s : std::as_const(m_sections)) {
+            for (const Person& p : s.people)
+                ids.append(p.id());
+        }
+        m_cards.setListOrder(ids, m_listID);
+    }
+    return m_cards.neighborIDs(of, before, after);
+}
+
+PeopleList::CachedThumbnail PeopleList::cachedThumbnail(const QString& id) const
+{
+    return m_cards.cachedThumbnail(id);
+}
+
+QCoro::Task<std::optional<QByteArray>> PeopleList::thumbnail(QString id)
+{
+    if (const CachedThumbnail cached = m_cards.cachedThumbnail(id); cached.state != CachedThumbnail::State::notCached) {
+        if (cached.state == CachedThumbnail::State::noThumbnail)
+            co_return std::nullopt;
+        co_return cached.bytes;
+    }
+    QPointer<PeopleList> self(this);
+    std::shared_ptr<AddressBook> book = m_addressBook;
+    std::optional<QByteArray> result;
+    try {
+        result = co_await book->thumbnail(id);
+    } catch (const std::exception&) {
+        result.reset();
+    }
+    if (!self)
+        co_return result;
+    m_cards.rememberThumbnail(id, result);
+    co_return result;
 }
 
 } // namespace sol

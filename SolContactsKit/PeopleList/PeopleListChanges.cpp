@@ -64,7 +64,7 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
 
     if (!changes.changed.isEmpty() || !changes.deleted.isEmpty()) {
         QSet<QString> touched;
-        const QList<Person> merged = mergeChanges(changes, m_raw, &touched);
+        const QList<Person> merged = mergeChanges(changes, m_records, &touched);
         QStringList dropped;
         dropped.reserve(changes.changed.size() + changes.deleted.size());
         for (const Person& p : changes.changed)
@@ -173,10 +173,10 @@ QCoro::Task<void> PeopleList::reconcile()
         return result;
     };
     std::pair<QSet<QString>, QStringList> difference;
-    if (m_raw.size() < 2000) {
-        difference = compare(ids, m_raw);
+    if (m_records.size() < 2000) {
+        difference = compare(ids, m_records);
     } else {
-        auto task = tasks::run(tasks::userInitiated(), [ids = std::exchange(ids, {}), raw = m_raw, compare] {
+        auto task = tasks::run(tasks::userInitiated(), [ids = std::exchange(ids, {}), raw = m_records, compare] {
             return compare(ids, raw);
         });
         difference = co_await std::move(task);
@@ -204,13 +204,13 @@ QCoro::Task<void> PeopleList::reconcile()
     for (const Person& p : std::as_const(added))
         addedIDs.insert(p.id());
     QList<Person> kept;
-    kept.reserve(m_raw.size() + added.size());
-    for (const Person& p : std::as_const(m_raw)) {
+    kept.reserve(m_records.size() + added.size());
+    for (const Person& p : std::as_const(m_records)) {
         if (!gone.contains(p.id()) && !addedIDs.contains(p.id()))
             kept.append(p);
     }
     kept.append(added);
-    m_raw = kept;
+    m_records = kept;
     applyRaw(QSet<QString>(gone).unite(addedIDs));
     m_log.log(QStringLiteral("reconcile: %1 gone, %2 new").arg(gone.size()).arg(added.size()));
 }

@@ -127,7 +127,7 @@ PeopleList::Grouping PeopleList::group(QList<Person> raw, const QHash<QString, P
 
 void PeopleList::applyRaw()
 {
-    handOver(group(m_raw, m_byID, m_people, m_sortOrder), m_peopleVersion);
+    handOver(group(m_records, m_byID, m_people, m_sortOrder), m_peopleVersion);
 }
 
 void PeopleList::handOver(Grouping g, int peopleVersion)
@@ -143,9 +143,9 @@ void PeopleList::handOver(Grouping g, int peopleVersion)
         QList<Section> sections;
         std::optional<LastSearch> lastSearch;
     };
-    auto earlier = std::make_shared<Earlier>(Earlier{m_raw, m_people, m_byID, m_index, m_sections, m_lastSearch});
+    auto earlier = std::make_shared<Earlier>(Earlier{m_records, m_people, m_byID, m_index, m_sections, m_lastSearch});
 
-    m_raw = std::move(g.raw);
+    m_records = std::move(g.raw);
     // People assigned since the grouping began: compare with those.
     const bool samePeople = peopleVersion == m_peopleVersion ? g.samePeople : g.people == m_people;
     setPeople(samePeople ? m_people : g.people, samePeople);
@@ -293,12 +293,12 @@ void PeopleList::applyRaw(const QSet<QString>& changedCards)
 {
     // Many changes cost less as one regroup; a list never grouped has
     // nothing to patch.
-    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_raw.size() / 8)) {
+    if (m_byID.isEmpty() || changedCards.size() > std::max<qsizetype>(64, m_records.size() / 8)) {
         applyRaw();
         return;
     }
 
-    const Regroup regroup = regroupRecords(changedCards, m_raw, m_byID, m_groupOf);
+    const Regroup regroup = regroupRecords(changedCards, m_records, m_byID, m_groupOf);
     bool same = false;
     const std::optional<QList<Person>> regrouped = regroupedPeople(regroup, m_byID, same);
     if (!regrouped) {
@@ -422,8 +422,8 @@ QList<Person> PeopleList::cardRecords(const QString& of) const
 {
     QList<Person> records;
     for (const QString& id : cardIDs(of)) {
-        const auto it = std::find_if(m_raw.cbegin(), m_raw.cend(), [&](const Person& p) { return p.id() == id; });
-        if (it != m_raw.cend())
+        const auto it = std::find_if(m_records.cbegin(), m_records.cend(), [&](const Person& p) { return p.id() == id; });
+        if (it != m_records.cend())
             records.append(*it);
     }
     return records;

@@ -109,13 +109,13 @@ QCoro::Task<void> PeopleList::start()
 
 QCoro::Task<void> PeopleList::load()
 {
-    if (m_loading) {
+    if (m_refreshRunning) {
         m_reloadRequested = true;
         m_log.log(QStringLiteral("load: queued behind a running refresh (%1 waiting)").arg(m_waiters.size() + 1));
         co_await LoadWaiter{this};
         co_return;
     }
-    m_loading = true;
+    m_refreshRunning = true;
     m_reloadRequested = false;
     QPointer<PeopleList> self(this);
     do {
@@ -124,7 +124,7 @@ QCoro::Task<void> PeopleList::load()
         if (!self)
             co_return;
     } while (m_reloadRequested);
-    m_loading = false;
+    m_refreshRunning = false;
     const QList<std::coroutine_handle<>> waiting = std::exchange(m_waiters, {});
     for (std::coroutine_handle<> h : waiting)
         h.resume();
@@ -215,7 +215,7 @@ QCoro::Task<void> PeopleList::refresh()
             co_return;
         setErrorMessage(std::nullopt);
         m_log.log(QStringLiteral("fetch: %1 people, %2 accounts in %3 ms")
-                      .arg(m_raw.size())
+                      .arg(m_records.size())
                       .arg(m_accounts.size())
                       .arg(*m_timings.fetchMs));
         saveSnapshot();
@@ -259,7 +259,7 @@ QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool 
     // next refresh.
     auto keptRecords = [this] {
         QList<Person> kept;
-        for (const Person& p : std::as_const(m_raw)) {
+        for (const Person& p : std::as_const(m_records)) {
             if (m_changedDuringRead.contains(p.id()))
                 kept.append(p);
         }
@@ -309,19 +309,19 @@ QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool 
     handOver(std::move(grouping), version);
     if (!changed.isEmpty()) {
         m_changedDuringRead = changed;
-        QList<Person> merged = withKept(m_raw, kept);
+        QList<Person> merged = withKept(m_records, kept);
         m_changedDuringRead.clear();
-        m_raw = std::move(merged);
+        m_records = std::move(merged);
         applyRaw(changed);
     }
-    m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(m_raw.size()).arg(millisSince(started)));
+    m_log.log(QStringLiteral("apply: %1 people, %2 ms on main").arg(m_records.size()).arg(millisSince(started)));
 }
 
 void PeopleList::applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards)
 {
     const Clock::time_point started = Clock::now();
     applyHeader(snapshot);
-    m_raw = snapshot.people;
+    m_records = snapshot.people;
     if (changedCards)
         applyRaw(*changedCards);
     else
@@ -334,7 +334,7 @@ void PeopleList::saveSnapshot()
     // A head's rows stand for people this list does not hold.
     if (!m_cache || m_preview)
         return;
-    AddressBookSnapshot snapshot{m_raw, m_accounts, m_historyToken, m_fullReadAt};
+    AddressBookSnapshot snapshot{m_records, m_accounts, m_historyToken, m_fullReadAt};
     // Not awaited: the store writes in the background and reports nothing.
     if (std::optional<SnapshotHead> head = firstScreen())
         m_cache->saveWithHead(std::move(snapshot), std::move(*head));

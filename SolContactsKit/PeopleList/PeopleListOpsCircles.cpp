@@ -74,7 +74,7 @@ QSet<QString> idSet(const QStringList& ids)
 
 void PeopleList::patchCircle(std::optional<ContactCircle> circle, const QString& of)
 {
-    const QStringList changed = changeRecords(m_raw, idSet(cardIDs(of)), [&](const Person& r) {
+    const QStringList changed = changeRecords(m_records, idSet(cardIDs(of)), [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(circle)});
     });
     noteRecordsChanged(changed);
@@ -83,7 +83,7 @@ void PeopleList::patchCircle(std::optional<ContactCircle> circle, const QString&
 
 void PeopleList::patchHidden(bool hidden, const QString& of)
 {
-    const QStringList changed = changeRecords(m_raw, idSet(cardIDs(of)),
+    const QStringList changed = changeRecords(m_records, idSet(cardIDs(of)),
                                               [&](const Person& r) { return r.with({.hidden = hidden}); });
     noteRecordsChanged(changed);
     applyRaw();
@@ -99,7 +99,7 @@ void PeopleList::revertCircle(const QList<Person>& to, const QString& of)
         before.insert(r.id(), r.circle());
     QSet<QString> cards = idSet(cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_raw, cards, [&](const Person& r) {
+    const QStringList changed = changeRecords(m_records, cards, [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(before.value(r.id()))});
     });
     noteRecordsChanged(changed);
@@ -113,7 +113,7 @@ void PeopleList::revertHidden(const QList<Person>& to, const QString& of)
         before.insert(r.id(), r.hidden());
     QSet<QString> cards = idSet(cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_raw, cards,
+    const QStringList changed = changeRecords(m_records, cards,
                                               [&](const Person& r) { return r.with({.hidden = before.value(r.id())}); });
     noteRecordsChanged(changed);
     applyRaw();

@@ -42,13 +42,13 @@ QList<Person> PeopleList::rawRecords(const QStringList& ids) const
     firstAt.reserve(ids.size());
     for (const QString& id : ids)
         firstAt.insert(id, -1);
-    for (qsizetype i = 0; i < m_raw.size(); ++i)
-        if (const auto it = firstAt.find(m_raw[i].id()); it != firstAt.end() && *it < 0)
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        if (const auto it = firstAt.find(m_records[i].id()); it != firstAt.end() && *it < 0)
             *it = i;
     QList<Person> records;
     for (const QString& id : ids)
         if (const qsizetype at = firstAt.value(id, -1); at >= 0)
-            records.append(m_raw[at]);
+            records.append(m_records[at]);
     return records;
 }
 

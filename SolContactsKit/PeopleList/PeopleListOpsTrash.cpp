@@ -18,10 +18,7 @@ void PeopleList::setTrash(std::shared_ptr<ContactTrash> trash)
 
 void PeopleList::setTrashItems(const QList<TrashItem>& items)
 {
-    if (m_trashItems == items)
-        return;
-    m_trashItems = items;
-    emit trashItemsChanged();
+    assign(m_trashItems, items, &PeopleList::trashItemsChanged);
 }
 
 void PeopleList::setTrashProgress(const std::optional<TrashProgress>& progress)

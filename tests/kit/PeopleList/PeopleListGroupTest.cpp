@@ -2,6 +2,7 @@
 // from card ids to people.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "tests/kit/PeopleList/PeopleListProbe.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QRandomGenerator>
@@ -242,14 +243,6 @@ private:
     QRandomGenerator m_rng;
 };
 
-// A list whose records the test sets, as the list's own writers do.
-class EditableList : public PeopleList
-{
-public:
-    using PeopleList::PeopleList;
-    void setRaw(const QList<Person>& raw) { m_raw = raw; }
-};
-
 // What a full regroup derives from raw, and the state of the visible list.
 void expectSameList(const PeopleList& patched, const PeopleList& full)
 {
@@ -289,7 +282,7 @@ TEST(PatchedChanges, EqualAFullRegroupOnRandomEdits)
         for (; next < 300; ++next)
             raw.append(book.record(QStringLiteral("c%1").arg(next)));
         auto bookData = std::make_shared<test::ScriptedAddressBook>();
-        EditableList list(bookData);
+        PeopleList list(bookData);
         list.apply(AddressBookSnapshot{raw, accounts, {}, {}});
         ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
 
@@ -340,7 +333,7 @@ TEST(PatchedChanges, EqualAFullRegroupOnRandomEdits)
             }
             list.setSortOrder(allSortOrders().at(step % allSortOrders().size()));
             list.setDescending(step % 3 == 0);
-            list.setRaw(raw);
+            PeopleListProbe::setRaw(list, raw);
             list.applyRaw(changed);
             PeopleList full(bookData);
             full.setSortOrder(list.sortOrder());

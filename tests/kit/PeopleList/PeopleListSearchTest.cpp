@@ -2,6 +2,7 @@
 // jobs, the heading filter, the search debounce and the view operations.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "tests/kit/PeopleList/PeopleListProbe.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,6 @@ using O = PeopleList::SortOrder;
 using sol::test::ListLog;
 
 namespace {
-
-// Reaches the Trash's pending set, which the Trash operation fills.
-class TestList : public PeopleList
-{
-public:
-    using PeopleList::PeopleList;
-    void markPendingTrash(const QString& id)
-    {
-        m_pendingTrash.insert(id);
-        rebuild();
-    }
-};
 
 struct P
 {
@@ -82,7 +71,7 @@ protected:
     }
 
     std::shared_ptr<test::ScriptedAddressBook> book = std::make_shared<test::ScriptedAddressBook>();
-    TestList list{book};
+    PeopleList list{book};
     ListLog log;
 };
 
@@ -193,7 +182,7 @@ TEST_F(SearchTest, HeadingFilterShowsOneSection)
 
 TEST_F(SearchTest, PendingTrashIsHidden)
 {
-    list.markPendingTrash("bob");
+    PeopleListProbe::markPendingTrash(list, "bob");
     EXPECT_EQ(shown(), (QStringList{"eve", "cy", "ann"}));
 }
 
