@@ -9,6 +9,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/WorkDone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,11 +41,7 @@ protected:
     ~AppFixture() override
     {
         // Loads the windows started (cards, crops) end before the list goes.
-        for (int i = 0; i < 5; ++i) {
-            tasks::userInitiated().waitForDone();
-            tasks::utility().waitForDone();
-            QCoreApplication::processEvents();
-        }
+        test::finishStartedWork();
         app.reset();
         QSettings().clear();
     }

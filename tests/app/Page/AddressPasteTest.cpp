@@ -4,7 +4,7 @@
 #include "SolContacts/Page/ZipLookup.h"
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Tasks.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

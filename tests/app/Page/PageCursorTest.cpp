@@ -9,6 +9,7 @@
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/WorkDone.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -66,11 +67,7 @@ protected:
 
     static void settle()
     {
-        for (int i = 0; i < 3; ++i) {
-            tasks::userInitiated().waitForDone();
-            tasks::utility().waitForDone();
-            QCoreApplication::processEvents();
-        }
+        test::finishStartedWork();
     }
 
     static constexpr int readBound = 30000;

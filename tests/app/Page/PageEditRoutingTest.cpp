@@ -10,7 +10,7 @@
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/Page/OneCardPaneFixture.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
 #include <QAbstractButton>

@@ -13,7 +13,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QAction>

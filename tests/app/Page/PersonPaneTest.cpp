@@ -9,7 +9,7 @@
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Wait.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 
 #include <QApplication>
 #include <QClipboard>

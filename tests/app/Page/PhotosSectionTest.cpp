@@ -3,7 +3,7 @@
 // it opens.
 #include "SolContacts/Page/PhotosSection.h"
 #include "tests/app/AppFixture.h"
-#include "tests/app/Page/WorkDone.h"
+#include "tests/common/WorkDone.h"
 #include "tests/common/Pictures.h"
 
 #include <QAbstractButton>

@@ -6,6 +6,7 @@
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "tests/common/WorkDone.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -56,11 +57,7 @@ protected:
 
     ~FirstLaunchFillIn() override
     {
-        for (int i = 0; i < 5; ++i) {
-            tasks::userInitiated().waitForDone();
-            tasks::utility().waitForDone();
-            QCoreApplication::processEvents();
-        }
+        test::finishStartedWork();
         app.reset();
         QSettings().clear();
     }

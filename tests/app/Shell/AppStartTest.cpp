@@ -7,6 +7,7 @@
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "tests/common/Wait.h"
+#include "tests/common/WorkDone.h"
 
 using namespace sol;
 using namespace sol::test;
@@ -48,11 +49,7 @@ TEST_F(AppStartTest, FirstWindowPaintsThePeopleOfAListThatStartedBeforeIt)
     ASSERT_TRUE(waitUntil([&] { return fresh.launchChecksRuns() == 1; }));
     EXPECT_EQ(checksSeenWithPeople, list().people().size());
     tasks::waitFor(fresh.sidecarTask());
-    for (int i = 0; i < 5; ++i) {
-        tasks::userInitiated().waitForDone();
-        tasks::utility().waitForDone();
-        QCoreApplication::processEvents();
-    }
+    test::finishStartedWork();
 }
 
 TEST_F(AppStartTest, SidecarReadyGivesOnePhotoStoreOnTheCloudFolder)
