@@ -1,5 +1,7 @@
 #include "SolContacts/Page/PhotoDrop.h"
 
+#include "SolContacts/Page/Module/PhotoFetchModule.h"
+
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -8,12 +10,10 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 
 #include <QCoroSignal>
 
@@ -41,32 +41,54 @@ const SolLog& dropLog()
     return log;
 }
 
-// One download: collects the body up to the cap, follows redirects only
-// within the rules, and gives up at the deadline. Emits done() once.
+// The download module's functions, opened by the first download and kept
+// for the life of the process; null when the module or one of its
+// functions is missing.
+struct FetchModule
+{
+    decltype(&solPhotoFetchStart) start = nullptr;
+    decltype(&solPhotoFetchFree) free = nullptr;
+
+    static const FetchModule* get()
+    {
+        static const FetchModule* const module = []() -> const FetchModule* {
+            // In lib/solcontacts beside the program's folder, in the build tree as installed.
+            const QDir programs = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
+            static QLibrary file(programs.filePath(QStringLiteral("../lib/solcontacts/libsolphotofetch.so")));
+            if (!file.load()) {
+                dropLog().error(QStringLiteral("download: the download module did not load: ") + file.errorString());
+                return nullptr;
+            }
+            static FetchModule functions;
+            functions.start = reinterpret_cast<decltype(start)>(file.resolve("solPhotoFetchStart"));
+            functions.free = reinterpret_cast<decltype(free)>(file.resolve("solPhotoFetchFree"));
+            return functions.start && functions.free ? &functions : nullptr;
+        }();
+        return module;
+    }
+};
+
+// One download through the module: judges each redirect by the drop's rules
+// and emits done() once with the body, if any.
 class Fetch : public QObject
 {
     Q_OBJECT
 
 public:
-    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_limits(limits), m_current(url)
+    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_maxRedirects(limits.maxRedirects)
     {
-        QNetworkRequest request(url);
-        request.setRawHeader("Accept", "image/*");
-        // The network layer follows redirects itself, never to a less safe
-        // scheme and at most maxRedirects times; redirect() checks each one
-        // again and ends the download when it is refused. (Verifying each
-        // redirect here before it is followed made the network layer send
-        // requests twice, and chains of three redirects failed.)
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(limits.maxRedirects);
-        m_reply = m_manager.get(request);
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, &Fetch::checkLength);
-        connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::take);
-        connect(m_reply, &QNetworkReply::redirected, this, &Fetch::redirect);
-        connect(m_reply, &QNetworkReply::finished, this, &Fetch::finish);
-        m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] { fail(); });
-        m_deadline.start(limits.timeoutMs);
+        const FetchModule* module = FetchModule::get();
+        if (module)
+            m_handle = module->start(url.toEncoded().constData(), limits.maxBytes, limits.timeoutMs,
+                                     limits.maxRedirects, SolPhotoFetchCalls{this, &Fetch::redirect, &Fetch::finish});
+        if (!m_handle)
+            QMetaObject::invokeMethod(this, &Fetch::done, Qt::QueuedConnection);
+    }
+
+    ~Fetch() override
+    {
+        if (m_handle)
+            FetchModule::get()->free(m_handle);
     }
 
     const std::optional<QByteArray>& body() const { return m_body; }
@@ -75,79 +97,30 @@ signals:
     void done();
 
 private:
-    void checkLength()
+    static int redirect(void* context, const char* from, const char* to)
     {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_limits.maxBytes)
-            fail();
-    }
-
-    void take()
-    {
-        if (m_ended)
-            return;
-        const qint64 room = m_limits.maxBytes - m_data.size();
-        if (m_reply->bytesAvailable() > room) {
-            fail();
-            return;
-        }
-        m_data += m_reply->readAll();
-    }
-
-    // The reply already carries the target as its address when it announces
-    // a redirect, so the address it came from is the one kept here.
-    void redirect(const QUrl& to)
-    {
-        const QUrl target = m_current.resolved(to);
+        auto* self = static_cast<Fetch*>(context);
         if (const std::optional<QString> refusal =
-                PhotoDrop::redirectRefusal(m_current, target, ++m_redirects, m_limits.maxRedirects)) {
+                PhotoDrop::redirectRefusal(QUrl::fromEncoded(from), QUrl::fromEncoded(to), ++self->m_redirects,
+                                           self->m_maxRedirects)) {
             dropLog().log(QStringLiteral("download: ") + *refusal);
-            fail();
-            return;
+            return 0;
         }
-        m_current = target;
+        return 1;
     }
 
-    void finish()
+    static void finish(void* context, const char* body, long long size)
     {
-        if (m_ended)
-            return;
-        take();
-        if (m_ended)
-            return;
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-            m_body = std::move(m_data);
-        end();
+        auto* self = static_cast<Fetch*>(context);
+        if (body && size >= 0)
+            self->m_body = QByteArray(body, qsizetype(size));
+        emit self->done();
     }
 
-    void fail()
-    {
-        if (m_ended)
-            return;
-        m_data.clear();
-        end();
-    }
-
-    void end()
-    {
-        m_ended = true;
-        m_deadline.stop();
-        m_reply->disconnect(this);
-        m_reply->abort();
-        // Queued: the waiting coroutine deletes this object when it resumes.
-        QMetaObject::invokeMethod(this, &Fetch::done, Qt::QueuedConnection);
-    }
-
-    PhotoDrop::Limits m_limits;
-    QUrl m_current;
-    QNetworkAccessManager m_manager;
-    QNetworkReply* m_reply = nullptr;
-    QTimer m_deadline;
-    QByteArray m_data;
-    std::optional<QByteArray> m_body;
+    int m_maxRedirects;
     int m_redirects = 0;
-    bool m_ended = false;
+    void* m_handle = nullptr;
+    std::optional<QByteArray> m_body;
 };
 
 // Whether the bytes are a picture this system reads, of a size it will decode.

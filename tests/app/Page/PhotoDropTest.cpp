@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,6 +149,22 @@ TEST_F(PhotoDropTest, OtherSchemesAreNeverFetched)
     EXPECT_FALSE(PhotoDrop::webURL(linkItem(QUrl(QStringLiteral("file:///etc/passwd")))));
     EXPECT_TRUE(PhotoDrop::webURL(linkItem(QUrl(QStringLiteral("HTTPS://example.org/x.png")))));
     EXPECT_EQ(server.requests(), before);
+}
+
+// The network layer comes with the first download, never with the program:
+// the dynamic loader's list of what a launch loads names none of it.
+TEST(PhotoDropModule, TheProgramLoadsNoNetworkLibraryAtLaunch)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SOL_APP_PROGRAM), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QByteArray loaded = program.readAllStandardOutput();
+    ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.toStdString();
+    for (const char* library : {"libQt6Network", "libgssapi", "libkrb5", "libproxy"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
 TEST_F(PhotoDropTest, LoadGivesThePicturesInOrderOrTheReasonThereAreNone)
