@@ -79,10 +79,9 @@ void drawGlyph(QPainter& p, Glyph glyph)
 QIcon drawn(Glyph glyph)
 {
     const QColor ink(0, 122, 204);
-    QIcon icon;
-    for (const int side : {16, 32, 48})
-        icon.addPixmap(icons::lineDrawing(side, ink, 1.4, 1.0, [glyph](QPainter& p) { drawGlyph(p, glyph); }));
-    return icon;
+    return icons::drawnIcon([glyph, ink](int side) {
+        return icons::lineDrawing(side, ink, 1.4, 1.0, [glyph](QPainter& p) { drawGlyph(p, glyph); });
+    });
 }
 
 QIcon rowIcon(const SidebarModel::Row& row)

@@ -1,5 +1,7 @@
 #include "SolContacts/Widgets/Icons.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -136,6 +138,54 @@ void drawGlyph(QPainter& p, Glyph glyph)
     }
 }
 
+// Draws a size when it is first asked and keeps it. The other looks of a
+// size (disabled, selected) come from an icon of that one picture, which
+// asks the style for them.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(std::function<QPixmap(int)> draw) : m_draw(std::move(draw)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        auto drawn = m_drawn.find(side);
+        if (drawn == m_drawn.end())
+            drawn = m_drawn.insert(side, QIcon(m_draw(side)));
+        return drawn->pixmap(QSize(side, side), mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap picture = pixmap(QSize(side, side) * dpr, mode, state);
+        picture.setDevicePixelRatio(dpr);
+        const QRect target(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->drawPixmap(target, picture);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(64, 64)};
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("sol-drawn"); }
+
+private:
+    std::function<QPixmap(int)> m_draw;
+    QHash<int, QIcon> m_drawn;
+};
+
 QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
 {
     // Large symbols keep a line about as heavy as the text beside them.
@@ -165,10 +215,13 @@ QIcon icon(Glyph glyph)
 {
     // A mid grey reads on light and dark toolbars alike.
     const QColor ink(128, 128, 128);
-    QIcon own;
-    for (const int side : {16, 24, 32, 64})
-        own.addPixmap(drawn(glyph, side, ink));
-    return QIcon::fromTheme(QString::fromLatin1(themeName(glyph)), own);
+    return QIcon::fromTheme(QString::fromLatin1(themeName(glyph)),
+                            drawnIcon([glyph, ink](int side) { return drawn(glyph, side, ink); }));
+}
+
+QIcon drawnIcon(std::function<QPixmap(int side)> draw)
+{
+    return QIcon(new DrawnIconEngine(std::move(draw)));
 }
 
 QPixmap symbol(Glyph glyph, int side, const QColor& ink, double dpr)

@@ -3,6 +3,8 @@
 // else a small drawing of our own, so the app looks whole on a bare system.
 // Notices and questions take the drawing itself, in an ink of their choice,
 // so they look the same on every desktop and in both appearances.
+// A drawn icon draws each size the first time it is asked for it, so a
+// window that shows an icon at one size never pays for the others.
 #include <QIcon>
 #include <QPixmap>
 
@@ -44,5 +46,10 @@ QPixmap symbol(Glyph glyph, int side, const QColor& ink, double dpr = 1.0);
 // Every drawn icon of the app is made through it.
 QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr,
                     const std::function<void(QPainter&)>& draw);
+
+// An icon whose picture `draw` makes, side device pixels square, for each
+// size when it is first asked; the disabled and selected looks are made
+// from it as the style makes them for any picture.
+QIcon drawnIcon(std::function<QPixmap(int side)> draw);
 
 } // namespace sol::icons
