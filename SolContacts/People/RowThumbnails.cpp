@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace sol {
 
 namespace {
@@ -25,6 +27,11 @@ QImage decodeScaled(const QByteArray& bytes)
 RowThumbnails::RowThumbnails(PeopleList& list, QObject* parent) : QObject(parent), m_list(list)
 {
     m_images.setMaxCost(600);
+    // A timer, not a queued call, so that events already waiting (input, the
+    // rest of the window's paint) come first.
+    m_start.setSingleShot(true);
+    m_start.setInterval(0);
+    connect(&m_start, &QTimer::timeout, this, &RowThumbnails::startAsked);
     connect(&list, &PeopleList::cardsVersionChanged, this, &RowThumbnails::forget);
 }
 
@@ -34,13 +41,29 @@ QImage RowThumbnails::image(const QString& id)
         return *image;
     if (m_none.contains(id) || m_loading.contains(id))
         return {};
-    const PeopleList::CachedThumbnail cached = m_list.cachedThumbnail(id);
-    switch (cached.state) {
-    case PeopleList::CachedThumbnail::State::noThumbnail: m_none.insert(id); break;
-    case PeopleList::CachedThumbnail::State::cached: load(id, cached.bytes, true); break;
-    case PeopleList::CachedThumbnail::State::notCached: load(id, {}, false); break;
-    }
+    m_loading.insert(id);
+    m_asked.append(id);
+    m_start.start();
     return {};
+}
+
+void RowThumbnails::startAsked()
+{
+    const QList<QString> asked = std::exchange(m_asked, {});
+    for (const QString& id : asked) {
+        // Forgotten meanwhile: the row asks again when it is painted.
+        if (!m_loading.contains(id))
+            continue;
+        const PeopleList::CachedThumbnail cached = m_list.cachedThumbnail(id);
+        switch (cached.state) {
+        case PeopleList::CachedThumbnail::State::noThumbnail:
+            m_loading.remove(id);
+            m_none.insert(id);
+            break;
+        case PeopleList::CachedThumbnail::State::cached: load(id, cached.bytes, true); break;
+        case PeopleList::CachedThumbnail::State::notCached: load(id, {}, false); break;
+        }
+    }
 }
 
 void RowThumbnails::forget()
@@ -49,11 +72,11 @@ void RowThumbnails::forget()
     m_images.clear();
     m_none.clear();
     m_loading.clear();
+    m_asked.clear();
 }
 
 void RowThumbnails::load(const QString& id, QByteArray bytes, bool haveBytes)
 {
-    m_loading.insert(id);
     [](QPointer<RowThumbnails> self, PeopleList* list, QString id, QByteArray bytes, bool haveBytes,
        quint64 generation) -> QCoro::Task<void> {
         std::optional<QByteArray> data = haveBytes ? std::optional<QByteArray>(bytes) : std::nullopt;

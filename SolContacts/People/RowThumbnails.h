@@ -2,12 +2,15 @@
 // Pictures of the people table's rows. A row asks when it is painted; a
 // picture the list already holds is decoded, any other is read by the list,
 // and both are decoded and scaled off the GUI thread. `arrived` tells the
-// table which row to repaint. A change of the list's cards (a new photo)
+// table which row to repaint. The reads asked for during a paint start once
+// it is over, so a first paint does not wait for the pool to take them on
+// (and start its threads). A change of the list's cards (a new photo)
 // forgets every picture, so rows never keep an outdated one.
 #include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 namespace sol {
 
@@ -33,6 +36,7 @@ signals:
     void arrived(const QString& id);
 
 private:
+    void startAsked();
     void load(const QString& id, QByteArray bytes, bool haveBytes);
     void forget();
 
@@ -40,6 +44,9 @@ private:
     QCache<QString, QImage> m_images;
     QSet<QString> m_none;
     QSet<QString> m_loading;
+    // Asked for since the last start, in the order the rows asked.
+    QList<QString> m_asked;
+    QTimer m_start;
     quint64 m_generation = 0;
 };
 
