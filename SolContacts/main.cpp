@@ -15,6 +15,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -75,6 +77,21 @@ int main(int argc, char** argv)
         (void)QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Ag"));
     });
     sol::tasks::userInitiated().start([] { (void)QImageReader::supportedImageFormats(); });
+    // The painter splits a fill of many lines (a long line, a tall frame)
+    // across the global pool and waits for it; the first paint would start
+    // the pool's threads itself, each stack a change of the memory map that
+    // waits on the readers' page faults. A worker starts them all now, and
+    // they stay for the pool's expiry time.
+    sol::tasks::userInitiated().start([] {
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int n = pool.maxThreadCount();
+        QSemaphore started, go, done;
+        for (int i = 0; i < n; ++i)
+            pool.start([&] { started.release(); go.acquire(); done.release(); });
+        started.acquire(n);
+        go.release(n);
+        done.acquire(n);
+    });
     QApplication::setOrganizationName(QStringLiteral("SolContacts"));
     QApplication::setOrganizationDomain(QStringLiteral("tirnakel.com"));
     QApplication::setApplicationName(QStringLiteral("SolContacts"));
