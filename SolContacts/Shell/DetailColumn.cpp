@@ -32,9 +32,6 @@ DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& act
     noticeLayout->addStretch(1);
     addWidget(m_notice);
 
-    m_pane = new PersonPane(list, actions);
-    addWidget(m_pane);
-
     m_picked = new PickedView(list, {}, [this](const QString& id) {
         m_nav.setPicked({});
         m_nav.setSelection(id);
@@ -76,20 +73,34 @@ void DetailColumn::refresh()
     }
     m_shows = Shows::person;
     showPerson(person->id());
-    setCurrentWidget(m_pane);
+    setCurrentWidget(personPane());
     m_actions.setEnabled(true);
+}
+
+PersonPane* DetailColumn::personPane()
+{
+    if (!m_pane) {
+        m_pane = new PersonPane(m_list, m_actions);
+        if (m_store)
+            m_pane->setPhotoStore(m_store);
+        addWidget(m_pane);
+        emit personPaneBuilt();
+    }
+    return m_pane;
 }
 
 void DetailColumn::setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()> store)
 {
-    m_pane->setPhotoStore(store);
+    m_store = store;
+    if (m_pane)
+        m_pane->setPhotoStore(store);
     m_picked->setPhotoStore(store);
 }
 
 void DetailColumn::showPerson(const QString& id)
 {
     m_personID = id;
-    m_pane->showPerson(*m_list.person(id));
+    personPane()->showPerson(*m_list.person(id));
 }
 
 } // namespace sol

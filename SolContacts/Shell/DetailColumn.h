@@ -3,7 +3,8 @@
 // picked, else the selected person, else "No Contact Selected". A selection
 // naming a person the list no longer holds shows the notice and stays as it
 // is. After a merge of the picked people, the picking ends and the merged
-// person is selected.
+// person is selected. The person pane is built when a person is first shown
+// (or asked for), so a launch, which shows nobody, does not build the page.
 #include <QStackedWidget>
 #include <functional>
 #include <memory>
@@ -29,9 +30,15 @@ public:
     Shows shows() const { return m_shows; }
     // The id of the person on show, empty when none.
     QString shownPersonID() const { return m_personID; }
-    PersonPane* personPane() const { return m_pane; }
+    // The person pane, built now when it has not been yet.
+    PersonPane* personPane();
+    // The person pane when it has been built, else null.
+    PersonPane* builtPersonPane() const { return m_pane; }
     // The window's sidecar store, for the person pane and the merge sheet.
     void setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()> store);
+
+signals:
+    void personPaneBuilt();
 
 private:
     void refresh();
@@ -43,8 +50,9 @@ private:
     Shows m_shows = Shows::notice;
     QString m_personID;
     QWidget* m_notice;
-    PersonPane* m_pane;
+    PersonPane* m_pane = nullptr;
     PickedView* m_picked;
+    std::function<std::shared_ptr<ContactPhotos>()> m_store;
 };
 
 } // namespace sol

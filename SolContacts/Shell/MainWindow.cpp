@@ -118,11 +118,9 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     connect(m_sidebar, &Sidebar::peopleLeaving, m_people, &PeopleTable::chooseNextAfter);
     KeyNav::shared().install();
-    ContactPageView* page = m_detail->personPane()->page();
-    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
-                                               return m_detail->shows() == DetailColumn::Shows::person &&
-                                                      page->personID() && !page->visibleRows().isEmpty();
-                                           }});
+    registerKeys();
+    // The page joins the keys' areas once it is built.
+    connect(m_detail, &DetailColumn::personPaneBuilt, this, &MainWindow::registerKeys);
 
     refreshTitle();
     refreshSort();
@@ -136,6 +134,16 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::registerKeys()
+{
+    const PersonPane* pane = m_detail->builtPersonPane();
+    ContactPageView* page = pane ? pane->page() : nullptr;
+    KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
+                                               return page && m_detail->shows() == DetailColumn::Shows::person &&
+                                                      page->personID() && !page->visibleRows().isEmpty();
+                                           }});
+}
 
 void MainWindow::refreshCloudBanner()
 {

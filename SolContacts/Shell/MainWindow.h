@@ -108,6 +108,7 @@ private:
     void refreshSort();
     void refreshDetailToolbar();
     void refreshCloudBanner();
+    void registerKeys();
     void refreshActionError();
     void flipDirection();
     void newContact();

@@ -1,8 +1,12 @@
 // The detail column follows the table's selection when picked people leave
-// the list, rather than going on naming them.
+// the list, rather than going on naming them, and builds the person page
+// only when somebody is first shown.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
@@ -51,6 +55,42 @@ TEST_F(DetailColumnTest, APickNeedsTwoPeopleTheListStillHolds)
     EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Cy Cole"));
     nav.setPicked({idOf("Ann Abbot"), QStringLiteral("gone-card"), idOf("Bea Brook")});
     EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::picked);
+}
+
+// A launch shows nobody, so the window has no page to build; the first
+// person chosen builds it, shows them and lets the right arrow into it.
+TEST_F(DetailColumnTest, ThePageIsBuiltWhenTheFirstPersonIsShown)
+{
+    auto w = window();
+    w->resize(1500, 800);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->navigation().setSelection(std::nullopt);
+    EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::notice);
+    EXPECT_TRUE(w->findChildren<PersonPane*>().isEmpty());
+
+    PeopleTable* table = w->peopleList();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_TRUE(w->navigation().selection());
+    const QString shown = *w->navigation().selection();
+    EXPECT_EQ(w->detailColumn()->shows(), DetailColumn::Shows::person);
+    ASSERT_EQ(w->findChildren<PersonPane*>().size(), 1);
+    PersonPane* pane = w->detailColumn()->builtPersonPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->page()->personID(), shown);
+    EXPECT_EQ(w->detailColumn()->currentWidget(), pane);
+
+    ASSERT_TRUE(waitFor([&] { return !pane->page()->visibleRows().isEmpty(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(KeyNav::shared().area(QApplication::focusWidget()), KeyNav::Area::page);
+
+    // Nobody again, then somebody else: the same page serves them.
+    w->navigation().setSelection(std::nullopt);
+    w->navigation().setSelection(idOf("Cy Cole"));
+    EXPECT_EQ(w->findChildren<PersonPane*>().size(), 1);
+    EXPECT_EQ(pane->page()->personID(), idOf("Cy Cole"));
 }
 
 } // namespace
