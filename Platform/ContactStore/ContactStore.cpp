@@ -531,7 +531,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     // The files go in batches, in their order: the first contacts reach the caller while the
     // rest is still to be read, and only one batch of read fields is held at a time.
     bool stop = false;
-    qsizetype batch = 256;
+    qsizetype batch = 128;
     for (qsizetype from = 0; from < snaps.size() && !stop; from += batch, batch = std::min<qsizetype>(batch * 2, 4096)) {
         const qsizetype to = std::min(snaps.size(), from + batch);
         QList<int> need;

@@ -141,8 +141,9 @@ protected:
 
 private:
     QString m_rootPath;
-    // More than the tallest window shows, few enough to be read in a moment.
-    qsizetype m_firstPartSize = 2000;
+    // More than the tallest window shows (the snapshot's head keeps as many rows), and no more
+    // than the store's first batch of files holds, so the window shows people after one batch.
+    qsizetype m_firstPartSize = 120;
 };
 
 } // namespace sol
