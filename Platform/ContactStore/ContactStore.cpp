@@ -186,7 +186,7 @@ Contact makeContact(const QString& rootPath, const Snap& snap, const ParsedCard&
     const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
     if (wantsImage && origin->hasImage) {
         const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true,
-                                               {{card.key, card.cardId}});
+                                               {{card.key(), card.cardId}});
         for (const auto& c : fresh->cards)
             if (c->cardId == card.cardId)
                 origin = c->origin;
@@ -510,7 +510,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             for (const auto& c : s.file().cards) {
                 byId.insert(c->cardId, {&s, c.get()});
                 // The keyed form leads to a card that goes by its file's identifier now.
-                const QString keyed = CardFile::fileIdOf(c->cardId) + QLatin1Char(':') + c->key;
+                const QString keyed = CardFile::fileIdOf(c->cardId) + QLatin1Char(':') + c->key();
                 if (!byId.contains(keyed))
                     byId.insert(keyed, {&s, c.get()});
             }
@@ -531,7 +531,7 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     // The files go in batches, in their order: the first contacts reach the caller while the
     // rest is still to be read, and only one batch of read fields is held at a time.
     bool stop = false;
-    qsizetype batch = 256;
+    qsizetype batch = 128;
     for (qsizetype from = 0; from < snaps.size() && !stop; from += batch, batch = std::min<qsizetype>(batch * 2, 4096)) {
         const qsizetype to = std::min(snaps.size(), from + batch);
         QList<int> need;

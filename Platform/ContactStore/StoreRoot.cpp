@@ -82,7 +82,7 @@ QHash<QString, QString> ParsedFile::idsByKey() const
     if (idsOnly)
         return out;
     for (const auto& c : cards)
-        out.insert(c->key, c->cardId);
+        out.insert(c->key(), c->cardId);
     return out;
 }
 
@@ -105,14 +105,24 @@ std::shared_ptr<const ParsedFile> ParsedFile::lean() const
     return out;
 }
 
+void ParsedCard::setTexts(const QString& key, const QString& nameWords, const QString& emails)
+{
+    m_texts.clear();
+    m_texts.reserve(key.size() + nameWords.size() + emails.size());
+    m_texts.append(key).append(nameWords).append(emails);
+    m_keyLength = key.size();
+    m_wordsLength = nameWords.size();
+}
+
 bool ParsedCard::matchesName(const QStringList& queryWords) const
 {
     if (queryWords.isEmpty())
         return false;
+    const QStringView words = nameWords();
     QString probe;
     for (const QString& q : queryWords) {
         probe = QLatin1Char(' ') + q;
-        if (!nameWords.contains(probe))
+        if (!words.contains(probe))
             return false;
     }
     return true;
@@ -120,7 +130,7 @@ bool ParsedCard::matchesName(const QStringList& queryWords) const
 
 bool ParsedCard::hasEmail(const QString& foldedAddress) const
 {
-    return !foldedAddress.isEmpty() && emails.contains(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n'));
+    return !foldedAddress.isEmpty() && emails().contains(QString(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n')));
 }
 
 QString foldedForMatch(const QString& s)
@@ -860,7 +870,6 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
             part << QStringLiteral("card %1 read only partly: %2").arg(part.size() + 1).arg(card.warnings.join(QStringLiteral("; ")));
         auto pc = std::make_shared<ParsedCard>();
         pc->cardId = slice.cardId;
-        pc->key = slice.key;
         pc->damaged = card.damaged;
         pc->readOnly = card.readOnly;
         auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, slice.cardId));
@@ -868,17 +877,18 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         if (!withImages)
             fields->imageData.reset();
         pc->hasImage = hasImage;
+        QString nameWords;
         for (const QString* name : {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName,
                                     &fields->nameSuffix, &fields->nickname, &fields->phoneticGivenName,
                                     &fields->phoneticFamilyName, &fields->organizationName})
             if (!name->isEmpty())
                 for (const QString& w : matchWords(*name))
-                    pc->nameWords += QLatin1Char(' ') + w;
+                    nameWords += QLatin1Char(' ') + w;
+        QString emails;
         for (const EmailEntry& e : fields->emailAddresses)
             if (const QString f = foldedForMatch(e.value.trimmed()); !f.isEmpty())
-                pc->emails += (pc->emails.isEmpty() ? QStringLiteral("\n") : QString()) + f + QLatin1Char('\n');
-        pc->nameWords.squeeze();
-        pc->emails.squeeze();
+                emails += (emails.isEmpty() ? QStringLiteral("\n") : QString()) + f + QLatin1Char('\n');
+        pc->setTexts(slice.key, nameWords, emails);
         auto origin = std::make_shared<ContactOrigin>();
         origin->hasImage = hasImage;
         origin->cardId = slice.cardId;

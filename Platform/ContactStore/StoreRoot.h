@@ -33,22 +33,32 @@ struct ListedFile;
 // and answers the predicates (its identifiers, whether it has a picture, its folded name words and
 // e-mail addresses): the fields themselves are read from the file whenever a fetch asks for them,
 // so a large book does not keep every contact in memory, and a fetch sees the file as it is.
+// The index keeps one of these for every card of a large book, so its texts share one block.
 struct ParsedCard
 {
     QString cardId;
-    QString key;                                    // see CardFile
     bool damaged = false;
     bool readOnly = false;
     bool hasImage = false;
-    QString nameWords;    // the folded words of its names and company, each after a blank
-    QString emails;       // its folded e-mail addresses, each between line breaks
 
     std::shared_ptr<const ContactOrigin> origin;    // with the fields as read; none in the index
+
+    // `key`: see CardFile. `nameWords`: the folded words of its names and company, each after a
+    // blank. `emails`: its folded e-mail addresses, each between line breaks.
+    void setTexts(const QString& key, const QString& nameWords, const QString& emails);
+    QString key() const { return m_texts.left(m_keyLength); }
+    QStringView nameWords() const { return QStringView(m_texts).sliced(m_keyLength, m_wordsLength); }
+    QStringView emails() const { return QStringView(m_texts).sliced(m_keyLength + m_wordsLength); }
 
     // Every query word begins one of the card's name words (none: false).
     bool matchesName(const QStringList& queryWords) const;
     // One of its addresses is the folded address (empty: false).
     bool hasEmail(const QString& foldedAddress) const;
+
+private:
+    QString m_texts;    // the key, the name words and the e-mails, one after the other
+    qsizetype m_keyLength = 0;
+    qsizetype m_wordsLength = 0;
 };
 
 // Case- and diacritic-insensitive form for the name and e-mail predicates.

@@ -168,6 +168,11 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                        // 26
     virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                        // 27
 
+    // Begins, in the background, what every read needs first (opening the address book), so that
+    // it overlaps the building of the window. Returns at once; a book that opens at once has
+    // nothing to do.
+    virtual void prepare() {}
+
     // readAll(false), whose people carry their account identifiers, and which may hand the people
     // read so far to firstPart once, early, on the reading thread, so a first launch can show them
     // while the rest is read. The result holds every person, those of the first part included.

@@ -68,6 +68,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                      // 26
     std::unique_ptr<StoreNotices> storeChanges() override;                                      // 27
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
+    // Opens the store on a pool thread: its first open lists and files every card file.
+    void prepare() override;
     // How many people readNames() gathers before it hands them over (tests use a few).
     void setFirstPartSize(qsizetype people) { m_firstPartSize = people; }
 
@@ -141,8 +143,9 @@ protected:
 
 private:
     QString m_rootPath;
-    // More than the tallest window shows, few enough to be read in a moment.
-    qsizetype m_firstPartSize = 2000;
+    // More than the tallest window shows (the snapshot's head keeps as many rows), and no more
+    // than the store's first batch of files holds, so the window shows people after one batch.
+    qsizetype m_firstPartSize = 120;
 };
 
 } // namespace sol

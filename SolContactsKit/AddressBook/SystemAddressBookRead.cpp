@@ -93,6 +93,18 @@ ContactStore SystemAddressBook::sharedStore() const
     return *it;
 }
 
+void SystemAddressBook::prepare()
+{
+    // A read that starts meanwhile waits for this open instead of making its own.
+    tasks::userInitiated().start([root = m_rootPath] {
+        try {
+            (void)SystemAddressBook(root).sharedStore();
+        } catch (const std::exception& e) {
+            storeLog().error(QStringLiteral("opening the store: %1").arg(QString::fromUtf8(e.what())));
+        }
+    });
+}
+
 // --- key sets ----------------------------------------------------------------------------
 
 ContactKeys SystemAddressBook::quickKeys()

@@ -59,6 +59,9 @@ QCoro::Task<void> PeopleList::start()
     m_log.log(QStringLiteral("start: access=") + accessName(m_access));
 
     if (m_access == AddressBookAccess::granted) {
+        // Whether the launch goes on from the snapshot or from the book, the book is opened: it is
+        // opened while the window is built and the snapshot is looked for.
+        m_addressBook->prepare();
         // Runs beside the first load; its count is not needed here.
         auto restore = [](std::shared_ptr<AddressBook> book) -> QCoro::Task<void> {
             co_await book->restoreHeldNotes();

@@ -335,6 +335,31 @@ TEST_F(NamesInParts, AFailureAfterTheFirstPartIsThrownAndNoPartComesOfASmallBook
     EXPECT_EQ(parts, 1);
 }
 
+// A launch opens a book nobody opened yet while it builds its window; the names pass that starts
+// meanwhile waits for that open and sees every card once.
+TEST(PreparedBook, ANamesPassStartedWhileTheBookOpensSeesEveryCardOnce)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    for (const QString& account : {QStringLiteral("local"), QStringLiteral("team")})
+        for (int i = 0; i < 300; ++i)
+            dir.write(QStringLiteral("contacts/%1/c%2.vcf").arg(account).arg(i),
+                      QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;P%2;;;\r\nEND:VCARD\r\n").arg(account).arg(i).toUtf8());
+    SystemAddressBook book(root);
+    book.prepare();
+    const AddressBookSnapshot names = wait(book.readNames({}));
+    QSet<QString> ids;
+    QSet<QString> cards;
+    for (const Person& p : names.people) {
+        ids.insert(p.id());
+        cards.insert(p.familyName() + QLatin1Char('/') + p.givenName());
+    }
+    EXPECT_EQ(names.people.size(), 600);
+    EXPECT_EQ(ids.size(), 600);
+    EXPECT_EQ(cards.size(), 600);
+    EXPECT_EQ(names.accounts.size(), 2);
+}
+
 TEST_F(FullRead, ReadWithoutPermissionThrowsTheStoreError)
 {
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::denied);

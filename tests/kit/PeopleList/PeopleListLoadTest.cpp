@@ -369,6 +369,24 @@ TEST_F(LoadTest, AccessDecidesWhetherTheBookIsRead)
     }
 }
 
+// The book is opened while the snapshot is still being looked for, whichever way the launch goes
+// on, and not at all without the right to read it.
+TEST_F(LoadTest, ALaunchOpensTheBookWhileItLooksForTheSnapshot)
+{
+    for (const AddressBookAccess access : {AddressBookAccess::granted, AddressBookAccess::denied}) {
+        SCOPED_TRACE(int(access));
+        book->accessValue = access;
+        book->calls.clear();
+        QStringList callsWhenLooking;
+        cache->onLoad = [&] { callsWhenLooking = book->calls; };
+        PeopleList fresh(book, cache);
+        QCoro::waitFor(fresh.start());
+        EXPECT_EQ(callsWhenLooking.filter("prepare").size(), access == AddressBookAccess::granted ? 1 : 0);
+        EXPECT_TRUE(callsWhenLooking.filter("readAll").isEmpty());
+        EXPECT_EQ(book->callCount("prepare"), access == AddressBookAccess::granted ? 1 : 0);
+    }
+}
+
 TEST_F(LoadTest, FailedPermissionRequestIsReported)
 {
     book->accessValue = AddressBookAccess::notDetermined;

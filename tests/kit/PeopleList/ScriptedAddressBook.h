@@ -8,7 +8,7 @@
 // Operation names for hold/release/failNext and for the call log: "access",
 // "requestAccess", "readAll(names)", "readAll(details)", "membership",
 // "changes", "allIDs", "people", "unifiedID", "card", "thumbnail",
-// "restoreHeldNotes". Every other operation throws the read-only error.
+// "restoreHeldNotes"; "prepare" is only logged. Every other operation throws the read-only error.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "tests/common/Wait.h"
@@ -88,6 +88,7 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override;
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;
     std::unique_ptr<StoreNotices> storeChanges() override;
+    void prepare() override { calls.append(QStringLiteral("prepare")); }
 
 private:
     struct Gate

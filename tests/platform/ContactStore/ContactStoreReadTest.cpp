@@ -90,6 +90,44 @@ TEST_F(ReadFixture, AFetchSeesACardAsItsFileIsNowAfterAnotherProgramChangedIt)
     }
 }
 
+// The index keeps a card's key, name words and addresses in one text: a search by name or address
+// answered from it sees every word and address whole (the last ones too), and nothing of the key.
+TEST_F(ReadFixture, SearchesFromTheIndexLookOnlyAtNamesAndAddresses)
+{
+    tmp.write(QStringLiteral("book/acct/a.vcf"), card("ann@example.org ann", "Bob", "Byron"));
+    tmp.write(QStringLiteral("book/acct/c.vcf"), card("cy-1", "Cy", "Ames", "cy@example.org"));
+    tmp.write(QStringLiteral("book/acct/d.vcf"), card("d", "Dee", "Dale", "dee@example.org"));
+    ContactStore store(tmp.filePath(QStringLiteral("book")));
+    // Read once with their fields: the index knows every file now.
+    QHash<QString, QString> given;
+    store.enumerateContacts({{ContactKey::identifier, ContactKey::givenName}, std::nullopt, true},
+                            [&](const Contact& c, bool&) { given.insert(c.identifier(), c.givenName()); });
+    ASSERT_EQ(given.size(), 3);
+
+    struct Case
+    {
+        ContactPredicate predicate;
+        QStringList found;    // the given names of the cards found
+    };
+    const Case cases[] = {
+        {ContactPredicate::matchingName(QStringLiteral("ann")), {}},
+        {ContactPredicate::matchingName(QStringLiteral("by")), {QStringLiteral("Bob")}},
+        {ContactPredicate::matchingName(QStringLiteral("ames cy")), {QStringLiteral("Cy")}},
+        {ContactPredicate::matchingName(QStringLiteral("example")), {}},
+        {ContactPredicate::matchingEmailAddress(QStringLiteral("ann@example.org")), {}},
+        {ContactPredicate::matchingEmailAddress(QStringLiteral("CY@example.org")), {QStringLiteral("Cy")}},
+        {ContactPredicate::matchingEmailAddress(QStringLiteral("dee@example.org")), {QStringLiteral("Dee")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.predicate.arguments().join(QLatin1Char(' ')).toStdString());
+        QStringList found;
+        // Identifiers alone: the index answers without reading the files.
+        store.enumerateContacts({{ContactKey::identifier}, c.predicate, true},
+                                [&](const Contact& contact, bool&) { found << given.value(contact.identifier()); });
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST_F(ReadFixture, ACardWhoseFileVanishedOrLostItsCardIsNotFound)
 {
     const struct
