@@ -6,7 +6,9 @@
 // Pictures are listed 120 ms after the person, SolID or reload token
 // changes, so quick steps through the list read no folders; another person's
 // pictures are cleared at once.
+#include "SolContacts/Page/PhotoGrid.h"
 #include "SolContacts/Page/PhotoViewer.h"
+#include "SolContacts/Page/ThumbGrid.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 
