@@ -87,6 +87,12 @@ private:
     void setBusy(bool busy);
     void showError(const QString& title, const QString& message);
     void chooseFiles(const QString& title, const QString& folder);
+    // What the strip, the grid and the viewer do with a picture chosen there:
+    // delete it, or hand it to the poster's or the contact photo's callback
+    // as set when the choice is made.
+    PhotoAction deleteAction();
+    PhotoAction posterAction();
+    PhotoAction contactPhotoAction();
 
     PeopleList& m_list;
     Store m_store;
