@@ -124,6 +124,9 @@ private:
     QCoro::Task<QString> addAccountCard(QString account, QString id, std::optional<ContactDraft> draft);
     // The people the ids name, in the order of their first id, each once.
     QList<Person> distinctPeople(const QStringList& ids) const;
+    // Each account's name by its id, for the Trash files the writes make; of
+    // two accounts with one id, the first counts.
+    QHash<QString, QString> accountNames() const;
 
     PeopleList& m_list;
     // The count of writes per card, stamped by beginCardWrite.

@@ -244,10 +244,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     const std::shared_ptr<ContactTrash> trashStore = m_list.m_trash;
     if (!surplus.isEmpty() && !trashStore)
         throw AddressBookError(AddressBookError::Code::readOnly);
-    QHash<QString, QString> accountNames;
-    for (const Account& a : std::as_const(m_list.m_accounts))
-        if (!accountNames.contains(a.id))
-            accountNames.insert(a.id, a.name);
+    QHash<QString, QString> names = accountNames();
 
     auto reading = readMergeCards(book, cards);
     const MergeReads reads = co_await std::move(reading);
@@ -263,7 +260,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     co_await std::move(noting);
 
     if (!surplus.isEmpty()) {
-        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(accountNames));
+        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(names));
         co_await std::move(trashing);
         if (self) {
             auto listing = loadTrash();

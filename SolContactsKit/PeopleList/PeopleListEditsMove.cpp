@@ -34,9 +34,7 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
     std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const SolLog log = m_list.m_log;
 
-    QHash<QString, QString> names;
-    for (const Account& a : std::as_const(m_list.m_accounts))
-        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+    const QHash<QString, QString> names = accountNames();
     const QString targetName = names.contains(toAccount) ? names.value(toAccount) : QStringLiteral("the account");
 
     const QList<Person> people = distinctPeople(ids);

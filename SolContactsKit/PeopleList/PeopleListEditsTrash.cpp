@@ -33,6 +33,15 @@ QCoro::Task<void> PeopleListEdits::loadTrash()
         m_list.setTrashItems(items);
 }
 
+QHash<QString, QString> PeopleListEdits::accountNames() const
+{
+    QHash<QString, QString> names;
+    for (const Account& a : std::as_const(m_list.m_accounts))
+        if (!names.contains(a.id))
+            names.insert(a.id, a.name);
+    return names;
+}
+
 QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
                                                    const QList<CardRef>& allCards,
                                                    const std::optional<QStringList>& notes,
@@ -65,9 +74,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
     std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const SolLog log = m_list.m_log;
 
-    QHash<QString, QString> names;
-    for (const Account& a : std::as_const(m_list.m_accounts))
-        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+    const QHash<QString, QString> names = accountNames();
 
     const QList<Person> people = distinctPeople(ids);
     if (people.isEmpty())
