@@ -9,7 +9,8 @@
 //                                    the inline editor, for scripts/screenshots
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Editor/AddressSection.h"
 #include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/FieldSection.h"

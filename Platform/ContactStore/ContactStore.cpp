@@ -5,6 +5,7 @@
 #include "Platform/ContactStore/AtomicFile.h"
 #include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/ContactOrigin.h"
+#include "Platform/ContactStore/ContactStoreInternal.h"
 #include "Platform/ContactStore/EntryIdentities.h"
 #include "Platform/ContactStore/NativeNames.h"
 #include "Platform/ContactStore/SaveIntent.h"
@@ -30,6 +31,8 @@
 
 namespace sol {
 
+using namespace storeinternal;
+
 namespace {
 
 struct TestHooks
@@ -45,9 +48,11 @@ TestHooks& hooks()
     return h;
 }
 
+} // namespace
+
 // Every call checks the permission first: an injected status, else whether the root folder can
 // be read and written.
-void checkAccess(const QString& root)
+void storeinternal::checkAccess(const QString& root)
 {
     std::optional<AuthorizationStatus> s;
     {
@@ -60,6 +65,8 @@ void checkAccess(const QString& root)
         throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."),
                                 {{QStringLiteral("path"), root}});
 }
+
+namespace {
 
 // Holds the root's lock with the index brought up to date; raises the notice for changes of
 // other programs that the update found once the lock is released.
@@ -213,20 +220,10 @@ Contact makeContact(const QString& rootPath, const Snap& snap, const ParsedCard&
     return Contact::fromStore(card.cardId, keys, std::move(fields), std::move(origin));
 }
 
-struct FileState
-{
-    FileStamp stamp;
-    CardFile file;
-    bool tooLarge = false;
-    bool outside = false;   // a symbolic link leads out of the address book: never read, never written
+} // namespace
 
-    const QByteArray& bytes() const { return file.bytes(); }
-};
-
-// The file as it is now, read with the same size cap as the read path: a save never loads more
-// than a read would.
-std::optional<FileState> readState(const QString& rootPath, const QString& path, const QString& fileId,
-                                   const QHash<QString, QString>& known = {})
+std::optional<FileState> storeinternal::readState(const QString& rootPath, const QString& path, const QString& fileId,
+                                                  const QHash<QString, QString>& known)
 {
     if (!storepaths::insideRoot(rootPath, path)) {
         FileState st;
@@ -268,7 +265,7 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
     return st;
 }
 
-ContactKeys writableKeys(ContactKeys keys)
+ContactKeys storeinternal::writableKeys(ContactKeys keys)
 {
     keys.remove(ContactKey::identifier);
     keys.remove(ContactKey::thumbnailImageData);
@@ -276,23 +273,10 @@ ContactKeys writableKeys(ContactKeys keys)
     return keys;
 }
 
-QString newUid()
+QString storeinternal::newUid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
-
-void setUid(vcard::Card& card, const QString& uid)
-{
-    card.properties.removeIf([](const vcard::Property& p) { return p.name.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0; });
-    card.properties.prepend(vcard::Property::text(QStringLiteral("UID"), uid));
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
-{
-    return AtomicFile::writeAll(path, bytes, error);
-}
-
-} // namespace
 
 // --- construction and access ----------------------------------------------------------------
 
@@ -584,323 +568,7 @@ ChangeHistoryResult ContactStore::changeHistory(const ChangeHistoryFetchRequest&
     return m_root->historySinceLocked(request.startingToken);
 }
 
-// --- saves ----------------------------------------------------------------------------------
-
-namespace {
-
-// One file a request writes: a new one, or an existing one with some of its cards changed or
-// removed.
-struct PendingFile
-{
-    QString cardId;        // the file's identifier; for a new file, its card's
-    QString container;
-    QString fileName;
-    QString path;
-    bool isNew = false;
-    std::optional<FileState> original;           // the file as it was before this request
-    QHash<int, QList<vcard::Card>> replaced;     // by slice: the content to write in its place
-    QSet<int> removed;                           // slices deleted
-    QList<vcard::Card> cards;                    // the content of a new file
-
-    bool modified() const { return !replaced.isEmpty(); }
-    bool remove() const { return !removed.isEmpty(); }
-};
-
-[[noreturn]] void fail(int code, const QString& message, const QString& identifier = {})
-{
-    QVariantMap info;
-    if (!identifier.isEmpty())
-        info.insert(QStringLiteral("identifier"), identifier);
-    throw ContactStoreError(code, message, info);
-}
-
-bool carriesNote(const vcard::Card& card)
-{
-    const vcard::Property* note = card.first(QStringLiteral("NOTE"));
-    return note && !note->text().trimmed().isEmpty();
-}
-
-} // namespace
-
-void ContactStore::execute(SaveRequest& request)
-{
-    checkAccess(m_root->path());
-    QList<Contact> added;
-    {
-        QMutexLocker lock(&m_root->mutex());
-        if (m_root->passingErrors.load() > 0) {
-            --m_root->passingErrors;
-            fail(ContactStoreError::passing, QStringLiteral("The address book is busy; try again."));
-        }
-        m_root->syncLocked();
-        const bool refuseNoted = m_root->refusesNotedChanges && !m_mayChangeNotedCards;
-        const std::shared_ptr<EntryIdentities> entryIds = EntryIdentities::forRoot(m_root->path());
-        const QHash<QString, EntryIdentities::Table> keptBefore = entryIds->tables();
-        QHash<QString, EntryIdentities::Table> keptAfter;   // the cards whose table this request changes
-
-        QList<PendingFile> files;
-        QHash<QString, int> byFile;
-        // The file of a card, read as it is now, and the card's slice in it.
-        const auto pendingFor = [&](const QString& cardId) -> std::pair<PendingFile&, int> {
-            const IndexEntry* e = m_root->entryLocked(cardId);
-            if (!e)
-                fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            auto it = byFile.constFind(e->cardId);
-            if (it == byFile.cend()) {
-                PendingFile pf;
-                pf.cardId = e->cardId;
-                pf.container = e->container;
-                pf.fileName = e->fileName;
-                pf.path = e->path();
-                pf.original = readState(m_root->path(), pf.path, e->cardId,
-                                        e->parsed ? e->parsed->idsByKey() : QHash<QString, QString>());
-                if (!pf.original)
-                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-                if (pf.original->outside)
-                    fail(ContactStoreError::recordNotWritable,
-                         QStringLiteral("The contact's file is a link that leads out of the address book."), cardId);
-                if (pf.original->tooLarge)
-                    fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file is too large to be changed here."), cardId);
-                files << pf;
-                it = byFile.insert(e->cardId, int(files.size() - 1));
-            }
-            PendingFile& pf = files[*it];
-            const int slice = pf.original->file.indexOf(cardId);
-            if (slice < 0) {
-                if (pf.original->file.slices().isEmpty())
-                    fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."), cardId);
-                fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-            }
-            return {pf, slice};
-        };
-
-        for (const SaveRequest::Operation& op : request.operations()) {
-            const Contact& contact = op.contact;
-            if (op.op == SaveRequest::Op::update || op.op == SaveRequest::Op::remove) {
-                if (contact.identifier().isEmpty())
-                    fail(ContactStoreError::invalidSaveRequest, QStringLiteral("The contact has not been saved yet."));
-                auto [pf, slice] = pendingFor(contact.identifier());
-                // The card may go by another identifier now than the one it was read under.
-                const QString cardId = pf.original->file.slices()[slice].cardId;
-                if (pf.removed.contains(slice))
-                    fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
-                const vcard::Card& stored = pf.original->file.slices()[slice].cards.first();
-                const bool noted = refuseNoted && carriesNote(stored);
-                const auto refuse = [&] {
-                    fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."), cardId);
-                };
-                if (op.op == SaveRequest::Op::remove) {
-                    if (noted)
-                        refuse();
-                    pf.removed.insert(slice);
-                    pf.replaced.remove(slice);
-                    if (keptBefore.contains(cardId))
-                        keptAfter.insert(cardId, {});
-                    continue;
-                }
-                const ContactKeys changed = writableKeys(contact.changedKeys());
-                if (changed.isEmpty())
-                    continue;
-                if (noted)
-                    refuse();
-                const auto& origin = ContactOriginAccess::of(contact);
-                if (origin && origin->cardId == contact.identifier() && origin->stamp != pf.original->stamp) {
-                    // The file was written since the read (by another program, or by an earlier save of
-                    // this contact): those changes stay, unless they put another value into a field this
-                    // save changes as well.
-                    ContactFields now = vcardmapping::readFields(stored, cardId);
-                    EntryIdentities::keep(now, keptBefore.value(cardId));
-                    // A contact fetched by its identifier alone was read without its fields: any
-                    // other value in a field it changes may be another program's.
-                    const ContactFields& then = origin->original ? *origin->original : now;
-                    for (ContactKey key : changed.toList())
-                        if (!(key == ContactKey::imageData && origin->hasImage && !then.imageData)
-                            && (!origin->original || !now.sameField(then, key)) && !now.sameContent(contact.fields(), key))
-                            fail(ContactStoreError::changedElsewhere,
-                                 QStringLiteral("The contact was changed by another program; read it again."), cardId);
-                }
-                QList<vcard::Card> cards = pf.replaced.value(slice, pf.original->file.slices()[slice].cards);
-                // The writer matches entries by the identifiers the card gives them; the app may
-                // know some by the ones kept for them.
-                const EntryIdentities::Table table = keptAfter.value(cardId, keptBefore.value(cardId));
-                ContactFields wanted = contact.fields();
-                EntryIdentities::toDerived(wanted, vcardmapping::readFields(cards.first(), cardId), table, changed);
-                vcardmapping::writeFields(cards.first(), cardId, wanted, changed);
-                keptAfter.insert(cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(cards.first(), cardId), table, changed));
-                pf.replaced.insert(slice, cards);
-            } else {
-                const QString containerId = op.containerId.value_or(m_root->defaultContainerLocked());
-                const auto folder = m_root->containerPathLocked(containerId);
-                if (!folder)
-                    fail(ContactStoreError::containerDoesNotExist, QStringLiteral("The account does not exist."), containerId);
-                QString uid;
-                QString fileName;
-                do {
-                    uid = newUid();
-                    fileName = uid + QStringLiteral(".vcf");
-                } while (QFileInfo::exists(*folder + QLatin1Char('/') + fileName));
-                vcard::Card card;
-                const auto& origin = ContactOriginAccess::of(contact);
-                if (origin && origin->card) {
-                    card = *origin->card;
-                    card.damaged = card.readOnly = false;
-                    card.version = QStringLiteral("3.0");
-                    setUid(card, uid);
-                    const ContactKeys changed = writableKeys(contact.changedKeys());
-                    if (!changed.isEmpty())
-                        vcardmapping::writeFields(card, QString(), contact.fields(), changed);
-                } else {
-                    ContactFields fields = contact.fields();
-                    card = vcardmapping::newCard(fields, uid);
-                }
-                PendingFile pf;
-                pf.cardId = StoreRoot::cardIdFor(containerId, fileName);
-                pf.container = containerId;
-                pf.fileName = fileName;
-                pf.path = *folder + QLatin1Char('/') + fileName;
-                pf.isNew = true;
-                pf.cards = {card};
-                files << pf;
-                Contact saved = contact;
-                saved.setIdentifier(pf.cardId);
-                added << saved;
-            }
-        }
-
-        // Write every new content beside its file first; only when all are written are they renamed
-        // into place, so a failure before that changes nothing.
-        std::vector<std::unique_ptr<AtomicFile>> writers;
-        QList<int> writing;
-        QSet<int> deleting;
-        for (int i = 0; i < files.size(); ++i) {
-            const PendingFile& pf = files[i];
-            // A file nobody changed is not rewritten, not even into the same content.
-            if (!pf.isNew && !pf.modified() && !pf.remove())
-                continue;
-            QByteArray bytes;
-            if (pf.isNew) {
-                for (const vcard::Card& c : pf.cards)
-                    bytes += vcard::serialize(c);
-            } else {
-                bytes = pf.original->file.assemble(pf.replaced, pf.removed);
-                if (pf.remove() && CardFile::isBlank(bytes)) {
-                    // Nothing else was in the file: the file goes.
-                    deleting.insert(i);
-                    continue;
-                }
-                if (bytes == pf.original->bytes())
-                    continue;
-                bool damaged = false;
-                for (auto it = pf.replaced.cbegin(); it != pf.replaced.cend(); ++it) {
-                    const vcard::Card& first = pf.original->file.slices()[it.key()].cards.first();
-                    damaged = damaged || first.damaged || first.readOnly;
-                }
-                if (damaged) {
-                    // A card the codec could only partly read is kept aside before it is rewritten;
-                    // without that copy the rewrite would lose what the reader dropped, so it does not happen.
-                    const QString backupDir = m_root->path() + QStringLiteral("/.solcontacts/backup/") + pf.container;
-                    QString why;
-                    if (!storepaths::makeOwnFolder(m_root->path(), backupDir))
-                        why = QStringLiteral("cannot make ") + backupDir + QStringLiteral(" inside the address book");
-                    else
-                        writeBytes(backupDir + QLatin1Char('/') + pf.fileName + QLatin1Char('.')
-                                       + QString::number(QDateTime::currentMSecsSinceEpoch()),
-                                   pf.original->bytes(), &why);
-                    if (!why.isEmpty())
-                        fail(ContactStoreError::ioFailure,
-                             QStringLiteral("The damaged contact was left unchanged because its backup copy could not be written: ")
-                                 + why,
-                             pf.cardId);
-                }
-            }
-            auto w = std::make_unique<AtomicFile>(pf.path);
-            if (!w->open() || !w->write(bytes))
-                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + w->errorString(),
-                     pf.cardId);
-            writers.push_back(std::move(w));
-            writing << i;
-        }
-        QList<int> committed;
-        const auto rollBack = [&] {
-            for (int i : committed) {
-                const PendingFile& pf = files[i];
-                if (pf.isNew)
-                    ::unlink(nativenames::encode(pf.path).constData());
-                else if (pf.original)
-                    writeBytes(pf.path, pf.original->bytes(), nullptr);
-            }
-        };
-        // Right before the files are replaced: has another program written one of them meanwhile?
-        for (const PendingFile& pf : std::as_const(files)) {
-            const bool touched = pf.isNew ? QFileInfo::exists(pf.path)
-                                          : (pf.original && FileStamp::of(pf.path) != std::optional<FileStamp>(pf.original->stamp));
-            if (touched && (pf.isNew || pf.modified() || pf.remove()))
-                fail(ContactStoreError::changedElsewhere,
-                     QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
-        }
-        // A save of several files leaves a record of what it is about to do before it starts, so
-        // that a crash half-way is finished when the store next opens.
-        SaveIntent intent(m_root->path());
-        const auto intentGone = qScopeGuard([&intent] { intent.remove(); });
-        if (writers.size() + size_t(deleting.size()) > 1) {
-            for (size_t k = 0; k < writers.size(); ++k) {
-                if (!writers[k]->finish())
-                    fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + writers[k]->errorString(),
-                         files[writing[int(k)]].cardId);
-                intent.addRename(writers[k]->temporaryName(), writers[k]->targetName());
-            }
-            for (int i : std::as_const(deleting))
-                intent.addDeletion(nativenames::encode(files[i].path));
-            QString why;
-            if (!intent.write(&why))
-                fail(ContactStoreError::ioFailure, QStringLiteral("The contacts could not be written: ") + why);
-        }
-        for (size_t k = 0; k < writers.size(); ++k) {
-            if (!writers[k]->commit()) {
-                const QString why = writers[k]->errorString();
-                rollBack();
-                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + why,
-                     files[writing[int(k)]].cardId);
-            }
-            committed << writing[int(k)];
-        }
-        for (int i : std::as_const(deleting)) {
-            const PendingFile& pf = files[i];
-            if (::unlink(nativenames::encode(pf.path).constData()) != 0 && errno != ENOENT) {
-                rollBack();
-                fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
-            }
-            committed << i;
-        }
-
-        // Every card is in place: now what its entries' identifiers stand for. Should this fail,
-        // the entries come back under the identifiers derived from their values.
-        for (auto it = keptAfter.cbegin(); it != keptAfter.cend(); ++it)
-            if (it.value() != keptBefore.value(it.key()))
-                entryIds->store(it.key(), it.value());
-
-        // The index learns the new files at once; the watcher then finds nothing new in them.
-        for (int i = 0; i < files.size(); ++i) {
-            const PendingFile& pf = files[i];
-            if (deleting.contains(i)) {
-                m_root->removeEntryLocked(pf.cardId);
-                continue;
-            }
-            m_root->setEntryLocked(pf.container, pf.fileName);
-            // A card taken out of a file of several: the index reads the file again, which puts
-            // the card's departure into the journal.
-            if (pf.remove())
-                if (const IndexEntry* e = m_root->entryLocked(pf.cardId))
-                    m_root->storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root->path(), e->folder, e->fileName, e->cardId,
-                                                                             false, pf.original->file.idsByKey())
-                                                             ->lean());
-        }
-    }
-    request.setAddedContacts(added);
-    // One notice for this save and whatever other programs changed before it.
-    m_root->takePendingNotice();
-    m_root->notifyChanged();
-}
+// Saves (execute) are in ContactStoreSave.cpp.
 
 // --- vCard serialization ----------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "Platform/VCard/VCard.h"
 
+#include "Platform/VCard/VCardSyntax.h"
+
 namespace sol::vcard {
 
 QString escapeText(const QString& value)
@@ -7,19 +9,12 @@ QString escapeText(const QString& value)
     QString out;
     out.reserve(value.size() + 8);
     for (qsizetype i = 0; i < value.size(); ++i) {
+        if (syntax::appendLineBreakEscape(out, value, i))
+            continue;
         const QChar c = value.at(i);
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case ',': out += QLatin1String("\\,"); break;
-        case ';': out += QLatin1String("\\;"); break;
-        case '\r':
-            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out += QLatin1String("\\n");
-            break;
-        case '\n': out += QLatin1String("\\n"); break;
-        default: out += c;
-        }
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';'))
+            out += QLatin1Char('\\');
+        out += c;
     }
     return out;
 }

@@ -197,18 +197,9 @@ QString escapeLineBreaks(const QString& value)
 {
     QString out;
     out.reserve(value.size() + 8);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char('\r')) {
-            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\\n");
-        } else {
-            out += c;
-        }
-    }
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (!syntax::appendLineBreakEscape(out, value, i))
+            out += value.at(i);
     return out;
 }
 
@@ -219,6 +210,8 @@ QString escapeFrom21(const QString& value)
     QString out;
     out.reserve(value.size() + 8);
     for (qsizetype i = 0; i < value.size(); ++i) {
+        if (syntax::appendLineBreakEscape(out, value, i))
+            continue;
         const QChar c = value.at(i);
         switch (c.unicode()) {
         case '\\': {
@@ -234,12 +227,6 @@ QString escapeFrom21(const QString& value)
             break;
         }
         case ',': out += QLatin1String("\\,"); break;
-        case '\r':
-            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out += QLatin1String("\\n");
-            break;
-        case '\n': out += QLatin1String("\\n"); break;
         default: out += c;
         }
     }

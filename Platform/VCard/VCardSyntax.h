@@ -1,5 +1,6 @@
 #pragma once
-// Byte-level helpers shared by the vCard reader and writer.
+// Helpers shared by the vCard reader, the writer and the card's values: the
+// byte-level tests of names and lines, and the one escape of a line break.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -83,6 +84,22 @@ inline void appendGrowing(QByteArray& out, const char* data, qsizetype size)
 inline void appendGrowing(QByteArray& out, QByteArrayView bytes)
 {
     appendGrowing(out, bytes.data(), bytes.size());
+}
+
+// A text value's line break of any kind (CR LF, a lone CR, a lone LF) is written as the one escape
+// \n. When value[i] starts a break, appends the escape, leaves i on the break's last character and
+// gives true; otherwise appends nothing and gives false.
+inline bool appendLineBreakEscape(QString& out, const QString& value, qsizetype& i)
+{
+    const QChar c = value.at(i);
+    if (c == QLatin1Char('\r')) {
+        if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+    } else if (c != QLatin1Char('\n')) {
+        return false;
+    }
+    out += QLatin1String("\\n");
+    return true;
 }
 
 } // namespace sol::vcard::syntax

@@ -128,15 +128,10 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+// Entering is the drag's first move: the same test, the same hover.
 void DropTargets::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!PhotoDrop::accepts(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    m_inside = true;
-    hover(event->position());
+    dragMoveEvent(event);
 }
 
 void DropTargets::dragMoveEvent(QDragMoveEvent* event)

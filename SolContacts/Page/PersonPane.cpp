@@ -2,7 +2,7 @@
 
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Editor/ContactEditor.h"
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Merge/AccountsSection.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/Panel.h"

@@ -1,10 +1,8 @@
 #pragma once
-// Thumbnails of a person's sidecar photos. PhotoThumb is one square cell: a
-// faint fill, the picture scaled to fill it once decoded (400 pixels at
-// most, off the GUI thread, only once the cell is painted, so cells out of
-// view decode nothing), or a download mark while the file is not here yet.
-// ThumbGrid lays cells out in square columns, a fixed number of them or as
-// many as fit a minimum width, and gives each cell the photo context menu.
+// One square cell of a person's cloud-folder photos: a faint fill, the
+// picture scaled to fill it once decoded (400 pixels at most, off the GUI
+// thread, only once the cell is painted, so cells out of view decode
+// nothing), or a download mark while the file is not here yet.
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 
 #include <QImage>
@@ -12,6 +10,10 @@
 #include <functional>
 
 namespace sol {
+
+// What the photo views call back with the picture a person chose to view,
+// delete, or make the poster or the contact photo.
+using PhotoAction = std::function<void(const PhotoItem&)>;
 
 class PhotoThumb : public QWidget
 {
@@ -42,45 +44,6 @@ private:
     QImage m_image;
     QString m_decodingFor;
     QString m_decodedFor;
-};
-
-class ThumbGrid : public QWidget
-{
-    Q_OBJECT
-
-public:
-    using Action = std::function<void(const PhotoItem&)>;
-
-    // columns > 0: that many columns; else as many as fit minColumnWidth.
-    ThumbGrid(int columns, int minColumnWidth, int spacing, int margin, QWidget* parent = nullptr);
-
-    void setItems(const QList<PhotoItem>& items);
-    const QList<PhotoItem>& items() const { return m_items; }
-    QList<PhotoThumb*> cells() const;
-    void setActions(Action onClick, Action onSetPoster, Action onSetContactPhoto, Action onDelete);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-    // The context menu's titles, in order ("" for the divider).
-    static QStringList menuTitles();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int columnsFor(int width) const;
-    void place();
-    void showMenu(const PhotoItem& item, const QPoint& globalPos);
-
-    int m_columns;
-    int m_minColumnWidth;
-    int m_spacing;
-    int m_margin;
-    QList<PhotoItem> m_items;
-    QList<PhotoThumb*> m_cells;
-    Action m_onClick, m_onSetPoster, m_onSetContactPhoto, m_onDelete;
 };
 
 } // namespace sol

@@ -1,76 +1,20 @@
 #pragma once
-// Beyond the strip of the photos section: PhotoGrid, a window with every
-// picture of a person as a thumbnail, and PhotoViewer, the sheet that shows
-// one picture at a time at up to 2,400 pixels and pages through them. Neither
-// changes anything itself: deleting and making a picture the poster or the
-// contact photo go back through the callbacks they are given.
+// The sheet that shows one picture of a person at a time, at up to 2,400
+// pixels, and pages through them, decoding the neighbours ahead. It changes
+// nothing itself: deleting and making a picture the poster or the contact
+// photo go back through the callbacks it is given.
+#include "SolContacts/Page/FullPhoto.h"
 #include "SolContacts/Page/PhotoThumb.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <functional>
 
-class QAction;
-class QLabel;
-class QProgressBar;
 class QToolButton;
 
 namespace sol {
-
-using PhotoAction = std::function<void(const PhotoItem&)>;
-
-class PhotoGrid : public QDialog
-{
-    Q_OBJECT
-
-public:
-    PhotoGrid(const QString& title, PhotoAction onView, PhotoAction onDelete, PhotoAction onSetPoster,
-              PhotoAction onSetContactPhoto, QWidget* parent = nullptr);
-
-    void setItems(const QList<PhotoItem>& items);
-    ThumbGrid* thumbs() const { return m_thumbs; }
-
-private:
-    ThumbGrid* m_thumbs;
-};
-
-// The picture at full size: decoded off the GUI thread, the previous picture
-// kept on screen until the next one is ready; a progress indicator only while
-// the first decode runs, and a plain notice when a picture cannot be shown.
-class FullPhoto : public QWidget
-{
-    Q_OBJECT
-
-public:
-    using Cache = std::function<std::optional<QImage>(const QString& fileName)>;
-
-    explicit FullPhoto(QWidget* parent = nullptr);
-
-    void setItem(const std::optional<PhotoItem>& item, const Cache& cached);
-    const QImage& image() const { return m_image; }
-    // Which picture the image shows ("" before the first).
-    const QString& shownFor() const { return m_shownFor; }
-    bool failed() const { return m_failed; }
-    bool busy() const;
-
-signals:
-    void decoded(const QString& fileName, const QImage& image);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void refreshState();
-
-    std::optional<PhotoItem> m_item;
-    QImage m_image;
-    QString m_shownFor;
-    QString m_decodingFor;
-    bool m_failed = false;
-    QProgressBar* m_progress;
-    QLabel* m_notice;
-};
 
 class PhotoViewer : public QDialog
 {

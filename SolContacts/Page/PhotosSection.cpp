@@ -66,18 +66,8 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_noStore->setWordWrap(true);
     layout->addWidget(m_noStore);
     m_strip = new ThumbGrid(3, 10, 4, 0);
-    m_strip->setActions([this](const PhotoItem& item) { setViewing(item); },
-                        [this](const PhotoItem& item) {
-                            if (m_onSetPoster)
-                                m_onSetPoster(item);
-                        },
-                        [this](const PhotoItem& item) {
-                            if (m_onSetContactPhoto)
-                                m_onSetContactPhoto(item);
-                        },
-                        [this](const PhotoItem& item) {
-                            tasks::detach(deletePhoto(item), PersonPane::pageLog(), QStringLiteral("delete photo"));
-                        });
+    m_strip->setActions([this](const PhotoItem& item) { setViewing(item); }, posterAction(), contactPhotoAction(),
+                        deleteAction());
     layout->addSpacing(4);
     layout->addWidget(m_strip);
     layout->addSpacing(4);
@@ -212,24 +202,37 @@ void PhotosSection::openGrid()
 {
     if (!m_grid) {
         m_grid = new PhotoGrid(
-            cardtext::windowTitle(cardtext::shown(m_person ? m_person->displayName() : QString())), [this](const PhotoItem& item) { setViewing(item); },
-            [this](const PhotoItem& item) {
-                tasks::detach(deletePhoto(item), PersonPane::pageLog(), QStringLiteral("delete photo"));
-            },
-            [this](const PhotoItem& item) {
-                if (m_onSetPoster)
-                    m_onSetPoster(item);
-            },
-            [this](const PhotoItem& item) {
-                if (m_onSetContactPhoto)
-                    m_onSetContactPhoto(item);
-            },
+            cardtext::windowTitle(cardtext::shown(m_person ? m_person->displayName() : QString())),
+            [this](const PhotoItem& item) { setViewing(item); }, deleteAction(), posterAction(), contactPhotoAction(),
             window());
         m_grid->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_grid->setItems(m_items);
     m_grid->show();
     m_grid->raise();
+}
+
+PhotoAction PhotosSection::deleteAction()
+{
+    return [this](const PhotoItem& item) {
+        tasks::detach(deletePhoto(item), PersonPane::pageLog(), QStringLiteral("delete photo"));
+    };
+}
+
+PhotoAction PhotosSection::posterAction()
+{
+    return [this](const PhotoItem& item) {
+        if (m_onSetPoster)
+            m_onSetPoster(item);
+    };
+}
+
+PhotoAction PhotosSection::contactPhotoAction()
+{
+    return [this](const PhotoItem& item) {
+        if (m_onSetContactPhoto)
+            m_onSetContactPhoto(item);
+    };
 }
 
 void PhotosSection::setViewing(const std::optional<PhotoItem>& item)
@@ -245,18 +248,7 @@ void PhotosSection::setViewing(const std::optional<PhotoItem>& item)
     // Over the grid when the grid is what was clicked, else over the window.
     QWidget* over = m_grid && m_grid->isVisible() && m_grid->isActiveWindow() ? static_cast<QWidget*>(m_grid)
                                                                               : window();
-    m_viewer = new PhotoViewer(
-        m_items, *item,
-        [this](const PhotoItem& i) { tasks::detach(deletePhoto(i), PersonPane::pageLog(), QStringLiteral("delete photo")); },
-        [this](const PhotoItem& i) {
-            if (m_onSetPoster)
-                m_onSetPoster(i);
-        },
-        [this](const PhotoItem& i) {
-            if (m_onSetContactPhoto)
-                m_onSetContactPhoto(i);
-        },
-        over);
+    m_viewer = new PhotoViewer(m_items, *item, deleteAction(), posterAction(), contactPhotoAction(), over);
     m_viewer->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_viewer, &QDialog::finished, this, [this] { m_viewing.reset(); });
     m_viewer->open();

@@ -6,7 +6,9 @@
 // Pictures are listed 120 ms after the person, SolID or reload token
 // changes, so quick steps through the list read no folders; another person's
 // pictures are cleared at once.
+#include "SolContacts/Page/PhotoGrid.h"
 #include "SolContacts/Page/PhotoViewer.h"
+#include "SolContacts/Page/ThumbGrid.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 
@@ -85,6 +87,12 @@ private:
     void setBusy(bool busy);
     void showError(const QString& title, const QString& message);
     void chooseFiles(const QString& title, const QString& folder);
+    // What the strip, the grid and the viewer do with a picture chosen there:
+    // delete it, or hand it to the poster's or the contact photo's callback
+    // as set when the choice is made.
+    PhotoAction deleteAction();
+    PhotoAction posterAction();
+    PhotoAction contactPhotoAction();
 
     PeopleList& m_list;
     Store m_store;

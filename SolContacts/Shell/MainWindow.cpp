@@ -12,7 +12,7 @@
 #include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Editor/ContactEditor.h"
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/ContactEditorSheet.h"
 #include "SolContacts/People/HeadingsColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/People/PeopleListPane.h"

@@ -15,7 +15,8 @@
 // load() callers that arrive during a refresh wait for one more refresh.
 //
 // The writing operations (saving, circles, merging, accounts, Trash) are
-// members too; they live in PeopleListOps*.cpp and reach the state below.
+// members too; each forwards to the list's PeopleListEdits, which acts on the
+// state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
 #include "SolContactsKit/Model/ContactCircle.h"
@@ -23,6 +24,7 @@
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
 #include "SolContactsKit/PeopleList/CardCache.h"
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
@@ -60,6 +62,8 @@ class PeopleList : public QObject
     Q_OBJECT
     // Tests set the records and the Trash's pending set directly.
     friend class PeopleListProbe;
+    // The writing operations act on the list's records and state.
+    friend class PeopleListEdits;
 
 public:
     // One group of the visible list: a heading title and its people.
@@ -288,7 +292,6 @@ public:
     static bool cardPrecedes(const CardRef& a, const CardRef& b, const QHash<QString, qsizetype>& positions);
 
     // ---- Saving, circles, the primary card, merging, accounts ---------------
-    // (PeopleListOpsSave.cpp, PeopleListOpsCircles.cpp, PeopleListOpsMerge.cpp, PeopleListOpsAccounts.cpp)
     // Each runs its address-book calls one after another and stops at the
     // first failure, which it passes on; a failed operation re-reads nothing.
 
@@ -341,41 +344,15 @@ public:
     QCoro::Task<void> removeAccount(QString account, QString id);
 
 private:
-    // The optimistic changes of one person's cards, and their undoing with
-    // each card's own earlier record.
-    void patchCircle(std::optional<ContactCircle> circle, const QString& of);
-    void patchHidden(bool hidden, const QString& of);
-    void revertCircle(const QList<Person>& to, const QString& of);
-    void revertHidden(const QList<Person>& to, const QString& of);
-
-private:
-    // The cards a merge works on: the kept person's first card, then the
-    // cards of each id in order, each once.
-    QStringList mergeCardList(const QStringList& ids, const QString& into) const;
-    // The first record of raw for each id that has one, in order.
-    QList<Person> rawRecords(const QStringList& ids) const;
-    // What setCircle and setHidden share: shows the change (patch), writes
-    // every card of the person, and on a failed write gives each card its
-    // own earlier record back (revert) and passes the failure on.
-    QCoro::Task<void> changeEveryCard(QString id, std::function<void()> patch,
-                                      std::function<void(const QList<Person>&)> revert,
-                                      std::function<QCoro::Task<void>(AddressBook&, QString)> write);
     // After a write deleted some of a person's cards (an account removed, a
     // move): each of those ids that no longer names a card is looked up as
     // the person of `to` from now on, so that a selection or an open page
     // holding the person's old id (its leading card) finds it again.
     void aliasGoneCards(const QStringList& cards, const QString& to);
-    // addAccount without re-reading the list afterwards: a bulk move re-reads
-    // every person it touched once at its end instead.
-    QCoro::Task<QString> addAccountCard(QString account, QString id, std::optional<ContactDraft> draft);
-    // Saves through the list count per card, so that a mirror can tell that
-    // a card was written again after it read its source.
-    quint64 beginCardWrite(const QString& cardID);
 
 public:
 
     // ---- Photos, notes, moving between accounts, Trash ------------------------
-    // (PeopleListOpsPhotos.cpp, PeopleListOpsMove.cpp, PeopleListOpsTrash.cpp)
 
     // The distinct pictures of the person's cards, first occurrence first;
     // never fails (a failed read gives none).
@@ -395,12 +372,6 @@ public:
     // Moves one person; returns the ids to re-read.
     QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
                                      QHash<QString, QString> names);
-
-private:
-    // The people the ids name, in the order of their first id, each once.
-    QList<Person> distinctPeople(const QStringList& ids) const;
-
-public:
 
     // The Trash store, handed over by the app once the cloud folder is ready.
     // Every assignment reloads trashItems (without waiting for it).
@@ -645,9 +616,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
     bool m_indexingDeferred = false;
 
-    // The writes' bookkeeping: a count per card written, and a bulk write's progress.
-    QHash<QString, quint64> m_cardWrites;
-    quint64 m_cardWriteCount = 0;
+    // The writing operations, and a bulk write's progress.
+    PeopleListEdits m_edits{*this};
     std::optional<BulkProgress> m_bulkProgress;
 
     // Trash: the store, its list, and the people on their way into it.

@@ -6,7 +6,8 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 
 #include <QDirIterator>

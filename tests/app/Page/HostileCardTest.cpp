@@ -4,7 +4,7 @@
 // would, every place shows the text as written, isolated from its
 // surroundings, with phone, e-mail and web addresses in the order they are
 // used.
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"

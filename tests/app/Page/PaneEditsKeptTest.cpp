@@ -4,7 +4,7 @@
 // panel or popover moved on reaches the window's alert instead of vanishing.
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
-#include "SolContacts/Editor/ContactEditorFrames.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"

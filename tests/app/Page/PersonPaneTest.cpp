@@ -16,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -67,14 +66,7 @@ protected:
     // Lets the pane's loads run until the card of the person is shown.
     bool waitForCard(const QString& name)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (pane->shownCard() && pane->shownCard()->id() == idOf(name))
-                return true;
-            QTest::qWait(5);
-        }
-        return false;
+        return waitUntil([&] { return pane->shownCard() && pane->shownCard()->id() == idOf(name); });
     }
 
     QStringList titles() const
@@ -118,7 +110,8 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
     for (FieldRow* row : web)
         QTest::mouseClick(row->valueView(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
-    QTest::qWait(50);
+    // Every open the two clicks started has ended: the file address opened nothing.
+    finishStartedWork();
     EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.com/x"))}));
 
     // A click on an action button opens its address the same way.

@@ -418,6 +418,44 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
     }
 }
 
+// Quoted-printable brings line breaks in literally; each kind (CR LF, a lone CR, a lone LF) becomes
+// one \n escape, in 2.1's text form and in the later versions alike, and a 2.1 value keeps its
+// other escapes.
+TEST(VCardReader, QuotedPrintableLineBreaksOfEveryKindBecomeOneEscape)
+{
+    struct Case
+    {
+        const char* encoded;
+        const char* raw;
+    };
+    const QList<Case> cases = {
+        {"a=0D=0Ab", "a\\nb"},
+        {"a=0Db", "a\\nb"},
+        {"a=0Ab", "a\\nb"},
+        {"a=0D=0A=0D=0Ab", "a\\n\\nb"},
+        {"a=0A=0Db", "a\\n\\nb"},
+        {"ends=0D", "ends\\n"},
+        {"=0D=0Astarts", "\\nstarts"},
+    };
+    for (const char* version : {"2.1", "3.0"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(version) + " " + c.encoded);
+            const QByteArray bytes = QByteArray("BEGIN:VCARD\r\nVERSION:") + version
+                                     + "\r\nFN:Ann\r\nNOTE;ENCODING=QUOTED-PRINTABLE:" + c.encoded + "\r\nEND:VCARD\r\n";
+            const ParseResult result = parse(bytes);
+            ASSERT_EQ(result.cards.size(), 1);
+            const Property* note = result.cards.first().first(QStringLiteral("NOTE"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(str(note->rawValue), str(QString::fromLatin1(c.raw)));
+        }
+    }
+    // 2.1: a comma is literal, and a lone backslash is one.
+    const ParseResult old = parse("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\n"
+                                  "NOTE;ENCODING=QUOTED-PRINTABLE:x,y=0D=0A\\z\r\nEND:VCARD\r\n");
+    ASSERT_EQ(old.cards.size(), 1);
+    EXPECT_EQ(str(old.cards.first().first(QStringLiteral("NOTE"))->text()), "x,y\n\\z");
+}
+
 TEST(VCardWriter, EscapesEverySpecialCharacter)
 {
     struct Case

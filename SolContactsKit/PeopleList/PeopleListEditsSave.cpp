@@ -1,5 +1,7 @@
 // Saving a person: every edit of a card's fields, former marks, and making a
 // person's cards in several accounts alike after a save.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/ExLabel.h"
@@ -8,23 +10,23 @@
 
 namespace sol {
 
-QCoro::Task<std::optional<ContactDraft>> PeopleList::draft(QString id)
+QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id)
 {
-    auto read = m_addressBook->draft(std::move(id));
+    auto read = m_list.m_addressBook->draft(std::move(id));
     co_return co_await std::move(read);
 }
 
-quint64 PeopleList::beginCardWrite(const QString& cardID)
+quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
 {
     const quint64 stamp = ++m_cardWriteCount;
     m_cardWrites.insert(cardID, stamp);
     return stamp;
 }
 
-QCoro::Task<QString> PeopleList::save(ContactDraft draft)
+QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     // Counted before the write starts: a mirror already under way must not
     // overwrite this card with content it read earlier.
     if (draft.id)
@@ -36,24 +38,24 @@ QCoro::Task<QString> PeopleList::save(ContactDraft draft)
     if (!self)
         co_return personID;
 
-    const std::optional<Person> p = person(personID);
+    const std::optional<Person> p = m_list.person(personID);
     if (p && p->memberIDs().size() >= 2) {
         // The card just written is the source, so the edit spreads to the
         // other cards instead of being overwritten by the first card's content.
         auto mirror = mirrorCards(personID, cardID);
         co_await std::move(mirror);
     } else {
-        auto reread = refetch({personID});
+        auto reread = m_list.refetch({personID});
         co_await std::move(reread);
     }
     co_return personID;
 }
 
-QCoro::Task<void> PeopleList::mirrorCards(QString of, std::optional<QString> from)
+QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString> from)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const std::optional<Person> p = person(of);
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const std::optional<Person> p = m_list.person(of);
     if (!p || p->memberIDs().size() < 2)
         co_return;
     const QStringList members = p->memberIDs();
@@ -77,11 +79,11 @@ QCoro::Task<void> PeopleList::mirrorCards(QString of, std::optional<QString> fro
         if (!self)
             co_return;
         if (m_cardWrites.value(source) != seen.value(source)) {
-            m_log.log(QStringLiteral("mirror: source written again, left to the later save"));
+            m_list.m_log.log(QStringLiteral("mirror: source written again, left to the later save"));
             co_return;
         }
         if (m_cardWrites.value(target) != seen.value(target)) {
-            m_log.log(QStringLiteral("mirror: a card was written meanwhile, left as it is"));
+            m_list.m_log.log(QStringLiteral("mirror: a card was written meanwhile, left as it is"));
             continue;
         }
         seen.insert(target, beginCardWrite(target));
@@ -92,13 +94,13 @@ QCoro::Task<void> PeopleList::mirrorCards(QString of, std::optional<QString> fro
     }
     if (!self)
         co_return;
-    auto reread = refetch(members);
+    auto reread = m_list.refetch(members);
     co_await std::move(reread);
 }
 
-QCoro::Task<void> PeopleList::update(QString cardID, std::function<void(ContactDraft&)> change)
+QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)
 {
-    auto read = m_addressBook->draft(cardID);
+    auto read = m_list.m_addressBook->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
@@ -107,9 +109,9 @@ QCoro::Task<void> PeopleList::update(QString cardID, std::function<void(ContactD
     co_await std::move(write);
 }
 
-QCoro::Task<void> PeopleList::setFormer(bool former, QString fieldID, QString cardID)
+QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QString cardID)
 {
-    auto read = m_addressBook->draft(cardID);
+    auto read = m_list.m_addressBook->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
@@ -140,14 +142,14 @@ QCoro::Task<void> PeopleList::setFormer(bool former, QString fieldID, QString ca
     co_await std::move(write);
 }
 
-QCoro::Task<void> PeopleList::deleteContact(QString id)
+QCoro::Task<void> PeopleListEdits::deleteContact(QString id)
 {
-    QPointer<PeopleList> self(this);
-    auto removal = m_addressBook->deleteContact(std::move(id));
+    QPointer<PeopleList> self(&m_list);
+    auto removal = m_list.m_addressBook->deleteContact(std::move(id));
     co_await std::move(removal);
     if (!self)
         co_return;
-    auto reload = load();
+    auto reload = m_list.load();
     co_await std::move(reload);
 }
 

@@ -2,6 +2,8 @@
 // file first and deleted afterwards, and come back from it card by card.
 // A card is never deleted before a copy of it is on disk, and a Trash file is
 // never removed before every card of it is back.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QPointer>
@@ -10,42 +12,40 @@
 
 namespace sol {
 
-void PeopleList::setTrash(std::shared_ptr<ContactTrash> trash)
+void PeopleListEdits::setTrash(std::shared_ptr<ContactTrash> trash)
 {
-    m_trash = std::move(trash);
+    m_list.m_trash = std::move(trash);
     loadTrash();
 }
 
-void PeopleList::setTrashItems(const QList<TrashItem>& items)
+QCoro::Task<void> PeopleListEdits::loadTrash()
 {
-    assign(m_trashItems, items, &PeopleList::trashItemsChanged);
-}
-
-void PeopleList::setTrashProgress(const std::optional<TrashProgress>& progress)
-{
-    m_trashProgress = progress;
-    emit trashProgressChanged();
-}
-
-QCoro::Task<void> PeopleList::loadTrash()
-{
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<ContactTrash> store = m_trash;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
     if (!store) {
-        setTrashItems({});
+        m_list.setTrashItems({});
         co_return;
     }
     const QList<TrashItem> items = co_await store->items();
     // A store handed over meanwhile has started its own reload; this listing
     // is of the store before it.
-    if (self && m_trash == store)
-        setTrashItems(items);
+    if (self && m_list.m_trash == store)
+        m_list.setTrashItems(items);
 }
 
-QList<TrashFile::Card> PeopleList::trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
-                                              const QList<CardRef>& allCards,
-                                              const std::optional<QStringList>& notes,
-                                              const QHash<QString, QString>& names)
+QHash<QString, QString> PeopleListEdits::accountNames() const
+{
+    QHash<QString, QString> names;
+    for (const Account& a : std::as_const(m_list.m_accounts))
+        if (!names.contains(a.id))
+            names.insert(a.id, a.name);
+    return names;
+}
+
+QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
+                                                   const QList<CardRef>& allCards,
+                                                   const std::optional<QStringList>& notes,
+                                                   const QHash<QString, QString>& names)
 {
     QList<TrashFile::Card> out;
     const qsizetype n = std::min(cards.size(), vCards.size());
@@ -65,18 +65,16 @@ QList<TrashFile::Card> PeopleList::trashCards(const QList<CardRef>& cards, const
     return out;
 }
 
-QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
+QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 {
-    std::shared_ptr<ContactTrash> store = m_trash;
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const SolLog log = m_log;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const SolLog log = m_list.m_log;
 
-    QHash<QString, QString> names;
-    for (const Account& a : std::as_const(m_accounts))
-        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+    const QHash<QString, QString> names = accountNames();
 
     const QList<Person> people = distinctPeople(ids);
     if (people.isEmpty())
@@ -85,16 +83,16 @@ QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
     // Other moves to the Trash may be running; each takes out only what it put in.
     QSet<QString> mine;
     for (const Person& p : people)
-        if (!m_pendingTrash.contains(p.id()))
+        if (!m_list.m_pendingTrash.contains(p.id()))
             mine.insert(p.id());
-    m_pendingTrash.unite(mine);
-    rebuild();
-    setTrashProgress(TrashProgress{0, int(people.size())});
+    m_list.m_pendingTrash.unite(mine);
+    m_list.rebuild();
+    m_list.setTrashProgress(PeopleList::TrashProgress{0, int(people.size())});
 
     QStringList refetchIDs;
     std::exception_ptr firstFailure;
     for (const Person& p : std::as_const(people)) {
-        const QStringList personCards = cardIDs(p.id());
+        const QStringList personCards = m_list.cardIDs(p.id());
         try {
             const QList<CardRef> cards = co_await book->cards(personCards);
             if (cards.isEmpty())
@@ -121,36 +119,36 @@ QCoro::Task<void> PeopleList::moveToTrash(QStringList ids)
         if (!self)
             co_return;
         refetchIDs.append(personCards);
-        if (m_trashProgress) {
-            ++m_trashProgress->done;
-            emit trashProgressChanged();
+        if (m_list.m_trashProgress) {
+            ++m_list.m_trashProgress->done;
+            emit m_list.trashProgressChanged();
         }
     }
 
-    co_await refetch(refetchIDs);
+    co_await m_list.refetch(refetchIDs);
     if (!self)
         co_return;
     co_await loadTrash();
     if (!self)
         co_return;
-    m_pendingTrash.subtract(mine);
+    m_list.m_pendingTrash.subtract(mine);
     // People that could not be trashed are still in the address book: show
     // them again (the refetch rebuilt the list while they were left out).
     if (firstFailure)
-        rebuild();
-    setTrashProgress(std::nullopt);
+        m_list.rebuild();
+    m_list.setTrashProgress(std::nullopt);
     if (firstFailure)
         std::rethrow_exception(firstFailure);
 }
 
-QCoro::Task<std::optional<QString>> PeopleList::restore(TrashItem item)
+QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 {
-    std::shared_ptr<ContactTrash> store = m_trash;
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const SolLog log = m_log;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const SolLog log = m_list.m_log;
 
     const TrashFile file = co_await store->file(item.id);
 
@@ -198,7 +196,7 @@ QCoro::Task<std::optional<QString>> PeopleList::restore(TrashItem item)
         co_return std::nullopt;
 
     if (noteFailure) {
-        co_await refetch(restored);
+        co_await m_list.refetch(restored);
         throw StepError(QStringLiteral("put the note back (the Trash copy is kept)"), noteFailure);
     }
 
@@ -206,42 +204,42 @@ QCoro::Task<std::optional<QString>> PeopleList::restore(TrashItem item)
     log.log(QStringLiteral("restore: trash file removed"));
     if (!self)
         co_return std::nullopt;
-    co_await refetch(restored);
+    co_await m_list.refetch(restored);
     log.log(QStringLiteral("restore: refetched"));
     if (!self)
         co_return std::nullopt;
     // Only this entry left the Trash: listing the whole folder again after
     // each restore made restoring many entries quadratic.
-    if (m_trash == store) {
-        QList<TrashItem> items = m_trashItems;
+    if (m_list.m_trash == store) {
+        QList<TrashItem> items = m_list.m_trashItems;
         items.removeIf([&](const TrashItem& t) { return t.id == item.id; });
-        setTrashItems(items);
+        m_list.setTrashItems(items);
     } else {
         co_await loadTrash();
     }
     log.log(QStringLiteral("restore: done"));
     if (!self || restored.isEmpty())
         co_return std::nullopt;
-    const std::optional<Person> p = person(restored.first());
+    const std::optional<Person> p = m_list.person(restored.first());
     if (!p)
         co_return std::nullopt;
     co_return p->id();
 }
 
-QCoro::Task<void> PeopleList::deleteFromTrash(TrashItem item)
+QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 {
-    std::shared_ptr<ContactTrash> store = m_trash;
-    QPointer<PeopleList> self(this);
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    QPointer<PeopleList> self(&m_list);
     if (store)
         co_await store->remove(item.id);
     if (self)
         co_await loadTrash();
 }
 
-QCoro::Task<void> PeopleList::emptyTrash()
+QCoro::Task<void> PeopleListEdits::emptyTrash()
 {
-    std::shared_ptr<ContactTrash> store = m_trash;
-    QPointer<PeopleList> self(this);
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    QPointer<PeopleList> self(&m_list);
     if (store)
         co_await store->removeAll();
     if (self)

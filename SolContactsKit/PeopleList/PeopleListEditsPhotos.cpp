@@ -1,5 +1,7 @@
 // The pictures, the contact photo and the note of a person as a whole: the
 // person's cards in every account are read together and written together.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -8,10 +10,10 @@
 
 namespace sol {
 
-QCoro::Task<QList<QByteArray>> PeopleList::cardPhotos(QString of)
+QCoro::Task<QList<QByteArray>> PeopleListEdits::cardPhotos(QString of)
 {
-    const QStringList ids = cardIDs(of);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList ids = m_list.cardIDs(of);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const QList<QByteArray> pictures = co_await book->photos(ids);
     // Two accounts often carry the same picture; show it once, where it first appears.
     QList<QByteArray> distinct;
@@ -25,34 +27,34 @@ QCoro::Task<QList<QByteArray>> PeopleList::cardPhotos(QString of)
     co_return distinct;
 }
 
-QCoro::Task<void> PeopleList::setContactPhoto(QByteArray picture, QString id)
+QCoro::Task<void> PeopleListEdits::setContactPhoto(QByteArray picture, QString id)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     co_await book->setContactPhoto(std::move(picture), id);
     if (!self)
         co_return;
-    invalidateCards(QStringList{id});
-    co_await load();
+    m_list.invalidateCards(QStringList{id});
+    co_await m_list.load();
 }
 
-QCoro::Task<std::optional<QString>> PeopleList::note(QString id)
+QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
 {
-    const QStringList ids = cardIDs(id);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    const QStringList ids = m_list.cardIDs(id);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const QList<CardRef> found = co_await book->cards(ids);
     // Read in card order, so the note of the person's first card comes first.
-    const QStringList ordered = cardIDsOf(sortCardRefs(found, ids));
+    const QStringList ordered = cardIDsOf(m_list.sortCardRefs(found, ids));
     const std::optional<QStringList> notes = co_await book->notes(ordered);
     if (!notes)
         co_return std::nullopt;
     co_return ContactsAppScript::mergedNote(*notes);
 }
 
-QCoro::Task<void> PeopleList::setNote(QString text, QString id)
+QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id)
 {
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const QStringList ids = cardIDs(id);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const QStringList ids = m_list.cardIDs(id);
     const QList<CardRef> cards = co_await book->cards(ids);
     co_await book->setNote(std::move(text), cardIDsOf(cards));
 }

@@ -2,6 +2,8 @@
 // card in the target account; a move merges all the person's cards into one
 // card there and takes the cards of the other accounts out, into a Trash
 // file first. The loop goes on past one person's failure.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -11,19 +13,13 @@
 
 namespace sol {
 
-void PeopleList::setBulkProgress(const std::optional<BulkProgress>& progress)
-{
-    m_bulkProgress = progress;
-    emit bulkProgressChanged();
-}
-
-QList<Person> PeopleList::distinctPeople(const QStringList& ids) const
+QList<Person> PeopleListEdits::distinctPeople(const QStringList& ids) const
 {
     // Two ids of one person (two of its cards) name that person once.
     QList<Person> people;
     QSet<QString> resolved;
     for (const QString& id : ids) {
-        std::optional<Person> p = person(id);
+        std::optional<Person> p = m_list.person(id);
         if (!p || resolved.contains(p->id()))
             continue;
         resolved.insert(p->id());
@@ -32,22 +28,20 @@ QList<Person> PeopleList::distinctPeople(const QStringList& ids) const
     return people;
 }
 
-QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy)
+QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool copy)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const SolLog log = m_log;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const SolLog log = m_list.m_log;
 
-    QHash<QString, QString> names;
-    for (const Account& a : std::as_const(m_accounts))
-        names.insert(a.id, names.value(a.id, a.name)); // the first of two equal ids counts
+    const QHash<QString, QString> names = accountNames();
     const QString targetName = names.contains(toAccount) ? names.value(toAccount) : QStringLiteral("the account");
 
     const QList<Person> people = distinctPeople(ids);
     if (people.isEmpty())
         co_return;
 
-    setBulkProgress(BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
+    m_list.setBulkProgress(PeopleList::BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
                                      + QStringLiteral(" to ") + targetName,
                                  0, int(people.size())});
 
@@ -57,7 +51,7 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
     QList<std::pair<QStringList, QStringList>> moved;
     std::exception_ptr firstFailure;
     for (const Person& p : std::as_const(people)) {
-        const QStringList personCards = cardIDs(p.id());
+        const QStringList personCards = m_list.cardIDs(p.id());
         collected.append(personCards);
         if (!copy)
             moved.append({personCards, personCards});
@@ -84,43 +78,43 @@ QCoro::Task<void> PeopleList::move(QStringList ids, QString toAccount, bool copy
         }
         if (!self)
             co_return;
-        if (m_bulkProgress) {
-            ++m_bulkProgress->done;
-            emit bulkProgressChanged();
+        if (m_list.m_bulkProgress) {
+            ++m_list.m_bulkProgress->done;
+            emit m_list.bulkProgressChanged();
         }
     }
 
-    co_await refetch(collected);
+    co_await m_list.refetch(collected);
     if (!self)
         co_return;
     // A person moved out of the account of its leading card goes by a kept
     // card now; its old ids lead there.
     for (const auto& [before, after] : std::as_const(moved)) {
-        const auto survivor =
-            std::find_if(after.cbegin(), after.cend(), [this](const QString& id) { return person(id).has_value(); });
+        const auto survivor = std::find_if(after.cbegin(), after.cend(),
+                                           [this](const QString& id) { return m_list.person(id).has_value(); });
         if (survivor != after.cend())
-            aliasGoneCards(before, *survivor);
+            m_list.aliasGoneCards(before, *survivor);
     }
     co_await loadTrash();
     if (!self)
         co_return;
-    setBulkProgress(std::nullopt);
+    m_list.setBulkProgress(std::nullopt);
     if (firstFailure)
         std::rethrow_exception(firstFailure);
 }
 
-QCoro::Task<QStringList> PeopleList::moveOne(Person person, QList<CardRef> cards, QString toAccount,
-                                             QHash<QString, QString> names)
+QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> cards, QString toAccount,
+                                                  QHash<QString, QString> names)
 {
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    std::shared_ptr<ContactTrash> store = m_trash;
-    const SolLog log = m_log;
-    const QStringList ids = cardIDs(person.id());
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    const SolLog log = m_list.m_log;
+    const QStringList ids = m_list.cardIDs(person.id());
 
     // The cards of the other accounts are deleted at the end; without a Trash
     // store nothing would keep a copy of them (dates, relations, pictures the
     // merged card does not carry), so the person is not moved at all.
-    const QList<CardRef> ordered = sortCardRefs(cards, ids);
+    const QList<CardRef> ordered = m_list.sortCardRefs(cards, ids);
     QList<CardRef> toRemove;
     for (const CardRef& c : ordered)
         if (c.accountID != toAccount)

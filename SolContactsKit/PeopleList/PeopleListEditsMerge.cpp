@@ -1,6 +1,8 @@
 // Merging people: one card per account is kept and given the combined
 // content and one anchor; the photo and the note are carried over; the other
 // cards are removed.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -10,7 +12,7 @@
 
 namespace sol {
 
-QStringList PeopleList::mergeCardList(const QStringList& ids, const QString& into) const
+QStringList PeopleListEdits::mergeCardList(const QStringList& ids, const QString& into) const
 {
     QStringList cards;
     QSet<QString> seen;
@@ -20,10 +22,10 @@ QStringList PeopleList::mergeCardList(const QStringList& ids, const QString& int
             cards.append(id);
         }
     };
-    const QStringList kept = cardIDs(into);
+    const QStringList kept = m_list.cardIDs(into);
     append(kept.isEmpty() ? into : kept.first());
     for (const QString& id : ids) {
-        const std::optional<Person> p = person(id);
+        const std::optional<Person> p = m_list.person(id);
         if (!p)
             append(id);
         else if (p->memberIDs().isEmpty())
@@ -35,26 +37,26 @@ QStringList PeopleList::mergeCardList(const QStringList& ids, const QString& int
     return cards;
 }
 
-QList<Person> PeopleList::rawRecords(const QStringList& ids) const
+QList<Person> PeopleListEdits::rawRecords(const QStringList& ids) const
 {
     // One pass over raw that remembers only the few ids asked for.
     QHash<QString, qsizetype> firstAt;
     firstAt.reserve(ids.size());
     for (const QString& id : ids)
         firstAt.insert(id, -1);
-    for (qsizetype i = 0; i < m_records.size(); ++i)
-        if (const auto it = firstAt.find(m_records[i].id()); it != firstAt.end() && *it < 0)
+    for (qsizetype i = 0; i < m_list.m_records.size(); ++i)
+        if (const auto it = firstAt.find(m_list.m_records[i].id()); it != firstAt.end() && *it < 0)
             *it = i;
     QList<Person> records;
     for (const QString& id : ids)
         if (const qsizetype at = firstAt.value(id, -1); at >= 0)
-            records.append(m_records[at]);
+            records.append(m_list.m_records[at]);
     return records;
 }
 
-std::pair<QList<Person>, QList<Person>> PeopleList::mergePlan(const QStringList& ids, const QString& into) const
+std::pair<QList<Person>, QList<Person>> PeopleListEdits::mergePlan(const QStringList& ids, const QString& into) const
 {
-    return splitByAccount(rawRecords(mergeCardList(ids, into)));
+    return m_list.splitByAccount(rawRecords(mergeCardList(ids, into)));
 }
 
 namespace {
@@ -212,7 +214,7 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
     TrashFile file;
     file.name = surplus.first().displayName();
     file.deletedAt = QDateTime::currentDateTimeUtc();
-    file.cards = PeopleList::trashCards(doomed, vCards, reads.refs, reads.notes, accountNames);
+    file.cards = PeopleListEdits::trashCards(doomed, vCards, reads.refs, reads.notes, accountNames);
     auto keeping = trashStore->add(std::move(file));
     co_await std::move(keeping);
     for (const CardRef& r : std::as_const(doomed)) {
@@ -223,29 +225,26 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
 
 } // namespace
 
-QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
-                                                       std::optional<QString> note, std::optional<QByteArray> photo)
+QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
+                                                std::optional<QString> note, std::optional<QByteArray> photo)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
 
     // Everything the merge decides is taken now, before its first suspension.
     const QStringList cards = mergeCardList(ids, into);
     const QList<Person> records = rawRecords(cards);
-    const auto [keptRecords, surplus] = splitByAccount(records);
+    const auto [keptRecords, surplus] = m_list.splitByAccount(records);
     QStringList keptIDs;
     for (const Person& r : keptRecords)
         keptIDs << r.id();
     // The cards a merge removes hold more than the combined draft carries
     // (other dates, relations, pictures, phonetic names, unknown fields):
     // they go to the Trash first, and without a Trash nothing is merged.
-    const std::shared_ptr<ContactTrash> trashStore = m_trash;
+    const std::shared_ptr<ContactTrash> trashStore = m_list.m_trash;
     if (!surplus.isEmpty() && !trashStore)
         throw AddressBookError(AddressBookError::Code::readOnly);
-    QHash<QString, QString> accountNames;
-    for (const Account& a : std::as_const(m_accounts))
-        if (!accountNames.contains(a.id))
-            accountNames.insert(a.id, a.name);
+    QHash<QString, QString> names = accountNames();
 
     auto reading = readMergeCards(book, cards);
     const MergeReads reads = co_await std::move(reading);
@@ -261,7 +260,7 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
     co_await std::move(noting);
 
     if (!surplus.isEmpty()) {
-        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(accountNames));
+        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(names));
         co_await std::move(trashing);
         if (self) {
             auto listing = loadTrash();
@@ -271,10 +270,10 @@ QCoro::Task<PeopleList::MergeResult> PeopleList::merge(QStringList ids, QString 
 
     if (!self)
         co_return result;
-    auto reread = refetch(cards);
+    auto reread = m_list.refetch(cards);
     co_await std::move(reread);
     if (self)
-        m_log.log(QStringLiteral("merged %1 cards, kept %2").arg(cards.size()).arg(keptIDs.size()));
+        m_list.m_log.log(QStringLiteral("merged %1 cards, kept %2").arg(cards.size()).arg(keptIDs.size()));
     co_return result;
 }
 

@@ -1,6 +1,8 @@
 // Circles, hiding and the primary card: the values a person's anchor
 // carries. Circles and the hidden flag change the list at once and are put
 // back, card by card, when a write fails.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/ContactStore/ContactStore.h"
@@ -10,30 +12,30 @@
 
 namespace sol {
 
-qint64 PeopleList::count(ContactCircle inCircle) const
+qint64 PeopleListEdits::count(ContactCircle inCircle) const
 {
     qint64 total = 0;
     for (ContactCircle c : allContactCircles())
         if (rawValue(c) <= rawValue(inCircle))
-            total += m_circleCounts.value(c);
+            total += m_list.m_circleCounts.value(c);
     return total;
 }
 
-QList<Person> PeopleList::people(ContactCircle in) const
+QList<Person> PeopleListEdits::people(ContactCircle in) const
 {
     QList<Person> out;
-    for (const Person& p : m_people)
+    for (const Person& p : m_list.m_people)
         if (p.circle() == in)
             out.append(p);
     return out;
 }
 
-bool PeopleList::hasRoom(std::optional<ContactCircle> in, const QString& excluding) const
+bool PeopleListEdits::hasRoom(std::optional<ContactCircle> in, const QString& excluding) const
 {
     if (!in)
         return true;
     std::optional<ContactCircle> current;
-    if (const auto it = m_byID.constFind(excluding); it != m_byID.cend())
+    if (const auto it = m_list.m_byID.constFind(excluding); it != m_list.m_byID.cend())
         current = it->circle();
     for (ContactCircle c : allContactCircles()) {
         if (rawValue(c) < rawValue(*in))
@@ -72,63 +74,64 @@ QSet<QString> idSet(const QStringList& ids)
 
 } // namespace
 
-void PeopleList::patchCircle(std::optional<ContactCircle> circle, const QString& of)
+void PeopleListEdits::patchCircle(std::optional<ContactCircle> circle, const QString& of)
 {
-    const QStringList changed = changeRecords(m_records, idSet(cardIDs(of)), [&](const Person& r) {
+    const QStringList changed = changeRecords(m_list.m_records, idSet(m_list.cardIDs(of)), [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(circle)});
     });
-    noteRecordsChanged(changed);
-    applyRaw();
+    m_list.noteRecordsChanged(changed);
+    m_list.applyRaw();
 }
 
-void PeopleList::patchHidden(bool hidden, const QString& of)
+void PeopleListEdits::patchHidden(bool hidden, const QString& of)
 {
-    const QStringList changed = changeRecords(m_records, idSet(cardIDs(of)),
+    const QStringList changed = changeRecords(m_list.m_records, idSet(m_list.cardIDs(of)),
                                               [&](const Person& r) { return r.with({.hidden = hidden}); });
-    noteRecordsChanged(changed);
-    applyRaw();
+    m_list.noteRecordsChanged(changed);
+    m_list.applyRaw();
 }
 
 // Each card gets its own earlier value back: the grouped person's value
 // (the closest circle, hidden only when all are) would move cards that were
 // never in that circle, or unhide a card that was hidden.
-void PeopleList::revertCircle(const QList<Person>& to, const QString& of)
+void PeopleListEdits::revertCircle(const QList<Person>& to, const QString& of)
 {
     QHash<QString, std::optional<ContactCircle>> before;
     for (const Person& r : to)
         before.insert(r.id(), r.circle());
-    QSet<QString> cards = idSet(cardIDs(of));
+    QSet<QString> cards = idSet(m_list.cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_records, cards, [&](const Person& r) {
+    const QStringList changed = changeRecords(m_list.m_records, cards, [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(before.value(r.id()))});
     });
-    noteRecordsChanged(changed);
-    applyRaw();
+    m_list.noteRecordsChanged(changed);
+    m_list.applyRaw();
 }
 
-void PeopleList::revertHidden(const QList<Person>& to, const QString& of)
+void PeopleListEdits::revertHidden(const QList<Person>& to, const QString& of)
 {
     QHash<QString, bool> before;
     for (const Person& r : to)
         before.insert(r.id(), r.hidden());
-    QSet<QString> cards = idSet(cardIDs(of));
+    QSet<QString> cards = idSet(m_list.cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_records, cards,
-                                              [&](const Person& r) { return r.with({.hidden = before.value(r.id())}); });
-    noteRecordsChanged(changed);
-    applyRaw();
+    const QStringList changed = changeRecords(m_list.m_records, cards, [&](const Person& r) {
+        return r.with({.hidden = before.value(r.id())});
+    });
+    m_list.noteRecordsChanged(changed);
+    m_list.applyRaw();
 }
 
-QCoro::Task<void> PeopleList::changeEveryCard(QString id, std::function<void()> patch,
-                                              std::function<void(const QList<Person>&)> revert,
-                                              std::function<QCoro::Task<void>(AddressBook&, QString)> write)
+QCoro::Task<void> PeopleListEdits::changeEveryCard(QString id, std::function<void()> patch,
+                                                   std::function<void(const QList<Person>&)> revert,
+                                                   std::function<QCoro::Task<void>(AddressBook&, QString)> write)
 {
-    if (!person(id))
+    if (!m_list.person(id))
         co_return;
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const QStringList cards = cardIDs(id);
-    const QList<Person> kept = cardRecords(id);
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const QStringList cards = m_list.cardIDs(id);
+    const QList<Person> kept = m_list.cardRecords(id);
 
     patch();
     try {
@@ -142,10 +145,10 @@ QCoro::Task<void> PeopleList::changeEveryCard(QString id, std::function<void()> 
         throw;
     }
     if (self)
-        saveSnapshot();
+        m_list.saveSnapshot();
 }
 
-QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QString id)
+QCoro::Task<void> PeopleListEdits::setCircle(std::optional<ContactCircle> circle, QString id)
 {
     if (circle && !hasRoom(circle, id))
         throw CircleError(*circle);
@@ -156,7 +159,7 @@ QCoro::Task<void> PeopleList::setCircle(std::optional<ContactCircle> circle, QSt
     co_await std::move(changing);
 }
 
-QCoro::Task<void> PeopleList::setHidden(bool hidden, QString id)
+QCoro::Task<void> PeopleListEdits::setHidden(bool hidden, QString id)
 {
     auto changing = changeEveryCard(
         id, [this, hidden, id] { patchHidden(hidden, id); },
@@ -197,13 +200,13 @@ QCoro::Task<QHash<QString, QList<SolID::QueryItem>>> otherAnchorItems(std::share
 
 } // namespace
 
-QCoro::Task<void> PeopleList::markPrimary(QString cardID)
+QCoro::Task<void> PeopleListEdits::markPrimary(QString cardID)
 {
-    const std::optional<Person> p = person(cardID);
+    const std::optional<Person> p = m_list.person(cardID);
     if (!p || !p->solID())
         co_return;
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const QStringList members = p->memberIDs();
 
     // Rewriting the anchor must not drop what other items it carries.
@@ -221,13 +224,13 @@ QCoro::Task<void> PeopleList::markPrimary(QString cardID)
     }
     if (!self)
         co_return;
-    auto reread = refetch(members);
+    auto reread = m_list.refetch(members);
     co_await std::move(reread);
 }
 
-QCoro::Task<QString> PeopleList::ensureSolID(QString cardID)
+QCoro::Task<QString> PeopleListEdits::ensureSolID(QString cardID)
 {
-    auto write = m_addressBook->ensureSolID(std::move(cardID));
+    auto write = m_list.m_addressBook->ensureSolID(std::move(cardID));
     co_return co_await std::move(write);
 }
 

@@ -1,5 +1,7 @@
 // Adding a person to an account (a copy of its first card with its anchor,
 // photo and note) and removing it from one.
+#include "SolContactsKit/PeopleList/PeopleListEdits.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -20,32 +22,32 @@ QCoro::Task<T> step(QString name, QCoro::Task<T> task)
         else
             co_return co_await std::move(task);
     } catch (...) {
-        throw PeopleList::StepError(name, std::current_exception());
+        throw StepError(name, std::current_exception());
     }
 }
 
 } // namespace
 
-QCoro::Task<QString> PeopleList::addAccount(QString account, QString id, std::optional<ContactDraft> draft)
+QCoro::Task<QString> PeopleListEdits::addAccount(QString account, QString id, std::optional<ContactDraft> draft)
 {
-    QPointer<PeopleList> self(this);
+    QPointer<PeopleList> self(&m_list);
     auto adding = addAccountCard(account, id, std::move(draft));
     const QString newID = co_await std::move(adding);
     if (!self)
         co_return newID;
-    auto reread = refetch(cardIDs(id) << newID);
+    auto reread = m_list.refetch(m_list.cardIDs(id) << newID);
     co_await std::move(reread);
-    m_log.log(QStringLiteral("addAccount: done"));
+    m_list.m_log.log(QStringLiteral("addAccount: done"));
     co_return newID;
 }
 
-QCoro::Task<QString> PeopleList::addAccountCard(QString account, QString id, std::optional<ContactDraft> draft)
+QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id, std::optional<ContactDraft> draft)
 {
-    const std::optional<Person> p = person(id);
+    const std::optional<Person> p = m_list.person(id);
     if (!p)
         throw MergeError(MergeError::Code::notFound);
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     const bool hidden = p->hidden();
     const std::optional<ContactCircle> circle = p->circle();
     const QStringList members = p->memberIDs();
@@ -69,17 +71,17 @@ QCoro::Task<QString> PeopleList::addAccountCard(QString account, QString id, std
 
     auto saving = step(QStringLiteral("save copy"), book->save(std::move(copy)));
     const QString newCard = co_await std::move(saving);
-    m_log.log(QStringLiteral("addAccount: card saved"));
+    m_list.m_log.log(QStringLiteral("addAccount: card saved"));
     auto mapping = book->unifiedID(newCard);
     const QString newID = (co_await std::move(mapping)).value_or(newCard);
-    m_log.log(QStringLiteral("addAccount: mapped"));
+    m_list.m_log.log(QStringLiteral("addAccount: mapped"));
 
     if (members.size() < 2) {
         SolID::Anchor primary(solID, hidden, circle);
         primary.primary = true;
         auto marking = step(QStringLiteral("mark primary"), book->writeAnchor(primary, first));
         co_await std::move(marking);
-        m_log.log(QStringLiteral("addAccount: primary marked"));
+        m_list.m_log.log(QStringLiteral("addAccount: primary marked"));
     }
 
     auto copying = step(QStringLiteral("copy photo"), book->copyPhoto(first, newID));
@@ -87,7 +89,7 @@ QCoro::Task<QString> PeopleList::addAccountCard(QString account, QString id, std
 
     if (!self)
         co_return newID;
-    auto listing = book->cards(cardIDs(id));
+    auto listing = book->cards(m_list.cardIDs(id));
     const QList<CardRef> refs = co_await std::move(listing);
     QStringList noteIDs;
     for (const CardRef& r : refs)
@@ -106,15 +108,15 @@ QCoro::Task<QString> PeopleList::addAccountCard(QString account, QString id, std
             co_await std::move(writing);
         }
     }
-    m_log.log(QStringLiteral("addAccount: image copied"));
+    m_list.m_log.log(QStringLiteral("addAccount: image copied"));
     co_return newID;
 }
 
-QCoro::Task<void> PeopleList::removeAccount(QString account, QString id)
+QCoro::Task<void> PeopleListEdits::removeAccount(QString account, QString id)
 {
-    QPointer<PeopleList> self(this);
-    std::shared_ptr<AddressBook> book = m_addressBook;
-    const QStringList cards = cardIDs(id);
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    const QStringList cards = m_list.cardIDs(id);
     auto listing = book->cards(cards);
     const QList<CardRef> refs = co_await std::move(listing);
 
@@ -136,22 +138,22 @@ QCoro::Task<void> PeopleList::removeAccount(QString account, QString id)
     }
     if (!self)
         co_return;
-    auto reread = refetch(cards);
+    auto reread = m_list.refetch(cards);
     co_await std::move(reread);
     if (!self)
         co_return;
 
     std::optional<Person> p;
     for (const QString& card : cards)
-        if ((p = person(card)))
+        if ((p = m_list.person(card)))
             break;
     if (!p)
-        p = person(id);
+        p = m_list.person(id);
     if (!p)
         co_return;
     // The person's id was the card of the removed account when that card
     // led: it now goes by a remaining card.
-    aliasGoneCards(deleted << id, p->id());
+    m_list.aliasGoneCards(deleted << id, p->id());
     if (p->memberIDs().size() < 2)
         co_return;
     const QString first = p->memberIDs().first();

@@ -1,0 +1,128 @@
+#include "SolContacts/Editor/InlineContactEditor.h"
+
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/EditorFrame.h"
+#include "SolContacts/Editor/EditorPrompts.h"
+#include "SolContacts/Widgets/CardText.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace sol {
+
+namespace {
+
+// The inline editor's Save: the accent colour filled edge to edge with the
+// highlighted-text colour on it, as a selection is drawn. The style's own
+// button lightens whatever colour it is given into a pale gradient, on
+// which white text cannot be read. Dimmed to the plain button look while
+// there is nothing to save.
+class AccentButton : public QPushButton
+{
+public:
+    explicit AccentButton(const QString& text) : QPushButton(text)
+    {
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        setFont(bold);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        QColor fill = colours.color(QPalette::Active, QPalette::Highlight);
+        QColor ink = colours.color(QPalette::Active, QPalette::HighlightedText);
+        if (!isEnabled()) {
+            fill = colours.color(QPalette::Disabled, QPalette::Button);
+            ink = colours.color(QPalette::Disabled, QPalette::ButtonText);
+        } else if (isDown()) {
+            fill = fill.darker(120);
+        }
+        const QRectF body = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(isEnabled() ? QPen(fill.darker(115), 1) : QPen(colours.color(QPalette::Mid), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(body, 4, 4);
+        if (hasFocus()) {
+            p.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(body.adjusted(2, 2, -2, -2), 3, 3);
+        }
+        p.setPen(ink);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+} // namespace
+
+InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, QWidget* parent)
+    : QWidget(parent), m_editor(std::move(editor))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("inlineEditorBar"));
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Window);
+    bar->setFrameShape(QFrame::NoFrame);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    m_heading = new QLabel;
+    QFont f = m_heading->font();
+    f.setBold(true);
+    m_heading->setFont(f);
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_heading, 1);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(48, 8);
+    row->addWidget(m_progress);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setAutoDefault(false);
+    m_save = new AccentButton(QStringLiteral("Save"));
+    m_save->setAutoDefault(false);
+    m_save->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
+    row->addWidget(m_cancel);
+    row->addWidget(m_save);
+    layout->addWidget(bar);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(rule);
+    layout->addWidget(editorScrollArea(m_editor, &m_form), 1);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor->cancel(); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_editor->canSave())
+            m_editor->askOrSave();
+    });
+    addEditorShortcuts(this, m_editor, true);
+    m_prompts = new EditorPrompts(m_editor, this);
+    connect(m_editor.get(), &ContactEditor::draftChanged, this, &InlineContactEditor::refresh);
+    connect(m_editor.get(), &ContactEditor::savingChanged, this, &InlineContactEditor::refresh);
+    refresh();
+}
+
+void InlineContactEditor::refresh()
+{
+    const QString heading = QStringLiteral("Editing %1").arg(cardtext::shown(m_editor->name()));
+    cardtext::setPlain(m_heading, heading);
+    m_heading->setToolTip(cardtext::toolTip(heading));
+    m_progress->setVisible(m_editor->saving());
+    m_save->setEnabled(m_editor->canSave());
+}
+
+} // namespace sol
