@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -414,8 +415,11 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDragEnterEvent overlayEnter(circle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(targets, &overlayEnter);
     EXPECT_TRUE(targets->overCircle());
-    QTest::qWait(300);
-    EXPECT_TRUE(targets->targetsShown()); // still over a target when the pause ended
+    // Nothing is left to hide them: the pause the leave started is called off.
+    const QTimer* pause = targets->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->isActive());
+    EXPECT_TRUE(targets->targetsShown());
 
     LogLines log;
     QDropEvent drop(QPointF(circle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
