@@ -9,34 +9,24 @@
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/Wait.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace sol::test {
 namespace {
-
-// Lets the event loop run until the condition holds; false when it never does.
-template<typename F>
-bool eventually(F condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return condition();
-}
 
 // One picture on 127.0.0.1 that is sent only when the test lets it go, so a
 // drop can be held in its download while the pane moves on.
@@ -153,7 +143,7 @@ protected:
     void showBob()
     {
         pane->showPerson(*list().person(bob));
-        ASSERT_TRUE(eventually([&] { return pane->shownCard().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return pane->shownCard().has_value(); }));
     }
 
     // A drop of a link on Ann's contact photo, held in its download while
@@ -163,7 +153,7 @@ protected:
         showAnn();
         HeldPicture server(solidPicture(QSize(400, 400), Qt::red, "PNG"));
         auto drop = pane->handleDrop({PhotoDrop::Item{std::nullopt, server.url(), std::nullopt, std::nullopt}}, true);
-        ASSERT_TRUE(eventually([&] { return server.asked(); }));
+        ASSERT_TRUE(waitUntil([&] { return server.asked(); }));
         meanwhile();
         server.release();
         tasks::waitFor(std::move(drop));
@@ -172,11 +162,7 @@ protected:
     void showAnn()
     {
         pane->showPerson(*list().person(ann));
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000 && !pane->shownCard())
-            QTest::qWait(5);
-        ASSERT_TRUE(pane->shownCard());
+        ASSERT_TRUE(waitUntil([&] { return pane->shownCard().has_value(); }));
     }
 
     QString pngFile(const QString& name, QColor color, int w = 1600, int h = 1200)
@@ -382,10 +368,7 @@ TEST_F(PanePicturesTest, APosterFromAFileWritesTheAnchorAndCanBeRemoved)
     ASSERT_TRUE(pane->posterImage());
 
     actions.requestRemovePoster();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 5000 && actions.hasPoster())
-        QTest::qWait(5);
+    EXPECT_TRUE(waitUntil([&] { return !actions.hasPoster(); }));
     EXPECT_FALSE(tasks::waitFor(store->poster(id)));
     EXPECT_FALSE(pane->posterImage());
 }
@@ -402,7 +385,7 @@ TEST_F(PanePicturesTest, APosterFileReadAfterThePaneMovedOnGoesToNobody)
     pane->showPerson(*list().person(bob));
     held.reset();
     tasks::waitFor(std::move(import));
-    ASSERT_TRUE(eventually([&] { return pane->shownCard().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->shownCard().has_value(); }));
     EXPECT_FALSE(pane->posterError());
     EXPECT_TRUE(bobUntouched());
     EXPECT_FALSE(QFileInfo::exists(photosRoot));
@@ -432,17 +415,17 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDragEnterEvent overlayEnter(circle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(targets, &overlayEnter);
     EXPECT_TRUE(targets->overCircle());
-    QTest::qWait(300);
-    EXPECT_TRUE(targets->targetsShown()); // still over a target when the pause ended
+    // Nothing is left to hide them: the pause the leave started is called off.
+    const QTimer* pause = targets->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->isActive());
+    EXPECT_TRUE(targets->targetsShown());
 
     LogLines log;
     QDropEvent drop(QPointF(circle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(targets, &drop);
     EXPECT_FALSE(targets->targetsShown());
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && cardPhotos().isEmpty())
-        QTest::qWait(20);
+    EXPECT_TRUE(waitUntil([&] { return !cardPhotos().isEmpty(); }, 10000));
     EXPECT_TRUE(log.contains(QStringLiteral("contact photo")));
     EXPECT_EQ(cardPhotos().size(), 1);
 
@@ -451,7 +434,7 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(pane.get(), &leave);
     EXPECT_TRUE(targets->targetsShown());
-    EXPECT_TRUE(eventually([&] { return !targets->targetsShown(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !targets->targetsShown(); }, 2000));
 }
 
 } // namespace

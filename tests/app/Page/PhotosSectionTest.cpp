@@ -5,13 +5,13 @@
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/Wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,17 +19,6 @@
 
 namespace sol::test {
 namespace {
-
-// Lets the event loop run until the condition holds; false when it never does.
-template<typename F>
-bool eventually(F condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return condition();
-}
 
 QByteArray jpeg(QColor color, int side = 64)
 {
@@ -169,7 +158,7 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->index(), 2);
     EXPECT_EQ(viewer->windowTitle(), "3 of 4");
-    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[2].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[2].id(); }, 3000));
 
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
@@ -185,12 +174,12 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
         viewer->next();
     EXPECT_EQ(viewer->index(), 3);
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
-    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[3].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[3].id(); }, 3000));
 
     // "Set as Poster" takes the picture shown, not the one that opened the viewer.
     viewer->button(QStringLiteral("Set as Poster"))->click();
     EXPECT_EQ(posterSet, QStringList({items[3].id()}));
-    EXPECT_TRUE(eventually([&] { return !section->viewer(); }));
+    EXPECT_TRUE(waitUntil([&] { return !section->viewer(); }));
     EXPECT_FALSE(section->viewing());
 }
 
@@ -204,10 +193,10 @@ TEST_F(PhotosSectionTest, APictureThatCannotBeShownEndsTheProgressIndicator)
     f.close();
     section->setViewing(items[1]);
     PhotoViewer* viewer = section->viewer();
-    EXPECT_TRUE(eventually([&] { return viewer->photo()->shownFor() == items[1].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[1].id(); }, 3000));
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
     viewer->previous();
-    EXPECT_TRUE(eventually([&] { return viewer->photo()->failed(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->failed(); }, 3000));
     EXPECT_FALSE(viewer->photo()->busy());
     // The previous picture does not stay under this one's title.
     EXPECT_TRUE(viewer->photo()->image().isNull());
@@ -259,7 +248,7 @@ TEST_F(PhotosSectionTest, ADropOnTheAddRowAddsWhatIsAPictureAndSaysNothingElse)
     QCoreApplication::sendEvent(section->addRow(), &enter);
     QDropEvent one(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(section->addRow(), &one);
-    EXPECT_TRUE(eventually([&] { return section->items().size() == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return section->items().size() == 1; }, 3000));
     EXPECT_FALSE(section->errorMessage());
 }
 
