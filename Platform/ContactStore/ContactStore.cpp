@@ -143,8 +143,11 @@ bool readSnaps(StoreRoot& root, Snap* data, const QList<int>& need)
         Snap& s = data[i];
         const QHash<QString, QString> known = s.known ? s.known->idsByKey() : QHash<QString, QString>();
         s.read = StoreRoot::readFile(rootPath, s.folder, s.fileName, s.cardId, false, known, inside.contains(s.folder));
-        // Made here, on the reading threads, so that the index's lock is held only to store it.
-        s.lean = s.read->lean();
+        // A file read again only for its fields, unchanged, leaves what the index knows of it as
+        // it is: every pass of a large book over the files would otherwise make the index anew,
+        // scattered among the pass's freed fields. Else made here, on the reading threads, so
+        // that the index's lock is held only to store it.
+        s.lean = s.known && !s.known->idsOnly && s.known->stamp == s.read->stamp ? s.known : s.read->lean();
     };
     if (need.size() < 8) {
         for (int i : need)

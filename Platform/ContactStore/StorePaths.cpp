@@ -49,37 +49,25 @@ bool makeOwnFolder(const QString& canonicalRoot, const QString& folder)
     return true;
 }
 
-int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds)
+bool removeIfStaleTemporary(int folderFd, const char* name, qint64 now, qint64 minimumAgeSeconds)
 {
     // The temporary name of an atomic save: the card's name and six letters or digits.
     static const QRegularExpression temporary(QStringLiteral("^[^.].*\\.vcf\\.[A-Za-z0-9]{6}$"),
                                               QRegularExpression::CaseInsensitiveOption);
-    const QByteArray dirPath = nativenames::encode(folder);
-    DIR* dir = ::opendir(dirPath.constData());
-    if (!dir)
-        return 0;
-    const int dfd = ::dirfd(dir);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    int removed = 0;
-    while (const dirent* de = ::readdir(dir)) {
-        // Card files are most of a folder: their names are let go by their ending before the
-        // pattern is tried, which a folder of a large book would otherwise pay for every file.
-        const size_t length = ::strlen(de->d_name);
-        if (length < 12 || ::strncasecmp(de->d_name + length - 11, ".vcf.", 5) != 0)
-            continue;
-        if (!temporary.match(nativenames::decode(de->d_name)).hasMatch())
-            continue;
-        struct stat st {};
-        // A link is never followed, a folder never removed.
-        if (::fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (now - qint64(st.st_mtim.tv_sec) < minimumAgeSeconds)
-            continue;
-        if (::unlinkat(dfd, de->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    // Card files are most of a folder: their names are let go by their ending before the
+    // pattern is tried, which a folder of a large book would otherwise pay for every file.
+    const size_t length = ::strlen(name);
+    if (length < 12 || ::strncasecmp(name + length - 11, ".vcf.", 5) != 0)
+        return false;
+    if (!temporary.match(nativenames::decode(name)).hasMatch())
+        return false;
+    struct stat st {};
+    // A link is never followed, a folder never removed.
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (now - qint64(st.st_mtim.tv_sec) < minimumAgeSeconds)
+        return false;
+    return ::unlinkat(folderFd, name, 0) == 0;
 }
 
 } // namespace sol::storepaths

@@ -15,9 +15,10 @@ bool insideRoot(const QString& canonicalRoot, const QString& path);
 // of card files, so a link among them that leads out is neither written through nor made anew.
 bool makeOwnFolder(const QString& canonicalRoot, const QString& folder);
 
-// Removes the temporary files a crash left between writing a card and renaming it into place
-// ("<name>.vcf.XXXXXX") from `folder`, when they are older than `minimumAgeSeconds`: a younger
-// one may belong to a save still going on in another process. Returns how many went.
-int removeStaleTemporaries(const QString& folder, qint64 minimumAgeSeconds);
+// Removes one entry of a folder being listed (`folderFd`, the listing's descriptor) when it is a
+// temporary file a crash left between writing a card and renaming it into place
+// ("<name>.vcf.XXXXXX") and older than `minimumAgeSeconds` (`now`: seconds since the epoch): a
+// younger one may belong to a save still going on in another process. True when it went.
+bool removeIfStaleTemporary(int folderFd, const char* name, qint64 now, qint64 minimumAgeSeconds);
 
 } // namespace sol::storepaths

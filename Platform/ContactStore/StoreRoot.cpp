@@ -13,12 +13,14 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cerrno>
@@ -238,13 +240,8 @@ void StoreRoot::initialise(bool watch)
     // A save of several files a crash cut short is finished before anything is read.
     if (const int n = SaveIntent::completeInterrupted(m_path))
         qCInfo(lcStore) << "finished" << n << "saves cut short by a crash";
-    // What a crash left between writing a card and renaming it into place; each folder of a large
-    // book is long to list, so they are looked through at the same time.
-    const QStringList folders = listContainerFolders();
-    QtConcurrent::blockingMap(&parallelPool(), folders, [this](const QString& c) {
-        if (const int n = storepaths::removeStaleTemporaries(m_path + QLatin1Char('/') + c, staleTemporarySeconds))
-            qCInfo(lcStore) << "removed" << n << "stale temporary files from" << c;
-    });
+    // The first scan also removes what a crash left between writing a card and renaming it into
+    // place (see listFolder).
     QMutexLocker lock(&m_mutex);
     m_watching = watch && FolderWatcher::instance().watch(m_path, shared_from_this(), QString());
     fullScanLocked();
@@ -326,9 +323,17 @@ namespace {
 
 // The card files of a container's folder, in the folder's order. Touches nothing shared, so the
 // folders of a first scan are listed at the same time. With `listOnly` a regular file is only
-// named, not stamped (see scanContainerLocked).
-std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly)
+// named, not stamped (see scanContainerLocked). With `removingStale` the temporary files a crash
+// left behind go on the way (storepaths::removeIfStaleTemporary), and the log tells how many: a
+// folder of a large book is long to list, and the first scan lists it anyway.
+std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly, bool removingStale = false)
 {
+    int stale = 0;
+    const qint64 now = removingStale ? QDateTime::currentSecsSinceEpoch() : 0;
+    const auto removed = qScopeGuard([&] {
+        if (stale)
+            qCInfo(lcStore) << "removed" << stale << "stale temporary files from" << container;
+    });
     std::vector<ListedFile> out;
     out.reserve(1024);
     const QByteArray idPrefix = base64Url(container) + ':';
@@ -346,8 +351,11 @@ std::vector<ListedFile> listFolder(const QString& folder, const QString& contain
         QString name = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })
             ? QString::fromLatin1(bytes)
             : nativenames::decode(de->d_name);
-        if (!isCardFileName(name))
+        if (!isCardFileName(name)) {
+            if (removingStale && storepaths::removeIfStaleTemporary(dfd, de->d_name, now, staleTemporarySeconds))
+                ++stale;
             continue;
+        }
         ListedFile l;
         if (!listOnly || de->d_type != DT_REG) {
             struct stat st {};
@@ -394,7 +402,8 @@ void StoreRoot::fullScanLocked()
         folders << m_containers.value(c);
     std::vector<std::vector<ListedFile>> listings(containers.size());
     const bool listOnly = !m_scanned && m_watching;
-    const auto list = [&](qsizetype i) { listings[size_t(i)] = listFolder(folders[i], containers[i], listOnly); };
+    const bool removingStale = !m_scanned;
+    const auto list = [&](qsizetype i) { listings[size_t(i)] = listFolder(folders[i], containers[i], listOnly, removingStale); };
     std::vector<qsizetype> order(containers.size());
     std::iota(order.begin(), order.end(), 0);
     if (order.size() < 2)
