@@ -447,10 +447,15 @@ TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
     EXPECT_EQ(log.starting("cache: 3000 people in ").size(), 1);
     EXPECT_EQ(list.people().size(), 3000);
 
-    // The detailed read is back and being grouped when a re-read lands.
+    // The detailed read is back and being grouped when a re-read lands: the
+    // grouping's result needs the event loop, and nothing turns it between
+    // the two releases.
+    book->hold("people");
+    auto refetching = list.refetch({"m7"});
     book->release("readAll(details)");
     book->records[7] = rec("m7", "Zed", "Changed");
-    QCoro::waitFor(list.refetch({"m7"}));
+    book->release("people");
+    QCoro::waitFor(refetching);
     QCoro::waitFor(starting);
     EXPECT_EQ(log.starting("fetch: kept 1 cards changed during the read").size(), 1);
     EXPECT_EQ(list.person("m7")->givenName(), "Zed");
