@@ -198,7 +198,11 @@ public:
     // Runs a refresh or waits for one that starts after this call.
     QCoro::Task<void> load();
     void apply(const AddressBookSnapshot& snapshot);
+    // Writes the records to the snapshot file in the background, unless the
+    // file read at launch already holds them and nothing else changed.
     void saveSnapshot();
+    // True once a save found the file read at launch still current and left it.
+    bool snapshotCurrent() const { return m_snapshotCurrent; }
     // The first screen as a snapshot's head keeps it: the first rows of the
     // order shown with nothing filtered, and the counts around them. Absent
     // while that order is not sorted yet.
@@ -632,6 +636,20 @@ private:
     QSet<QString> m_changedDuringRead; // cards whose records changed while a detailed read was under way
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
+    // What the snapshot file read at launch holds, until the first save: the
+    // records as the list holds them (shared, so that any change to them
+    // tells), the header and the head's order.
+    struct OnDisk
+    {
+        QList<Person> records;
+        QList<Account> accounts;
+        std::optional<QByteArray> historyToken;
+        std::optional<QDateTime> fullReadAt;
+        QString order;
+        bool descending = false;
+    };
+    std::optional<OnDisk> m_onDisk;
+    bool m_snapshotCurrent = false;
     bool m_watching = false;
     std::unique_ptr<StoreNotices> m_notices;
     QTimer m_noticeTimer;

@@ -93,6 +93,10 @@ QCoro::Task<void> PeopleList::start()
             co_await applyOffThread(std::move(*snapshot), false);
             if (!self)
                 co_return;
+            // A file without a head is written again, so that the next
+            // launch paints from one.
+            if (head)
+                m_onDisk = OnDisk{m_records, m_accounts, m_historyToken, m_fullReadAt, head->order, head->descending};
             Timings t = m_timings;
             t.cacheMs = millisSince(started);
             m_timings = t;
@@ -334,6 +338,23 @@ void PeopleList::saveSnapshot()
     // A head's rows stand for people this list does not hold.
     if (!m_cache || m_preview)
         return;
+    // The file read at launch is written again only when something in it
+    // would change: encoding a large book costs a second copy of it in
+    // memory, for a file equal to the one on disk. The records still share
+    // the list the file gave while nobody changed them. The history token
+    // moves on at every launch, as it names the process that handed it out,
+    // while the file's token stays good to follow: this launch has just
+    // followed it, and the store keeps that history longer than a full read
+    // is trusted.
+    const std::optional<OnDisk> onDisk = std::exchange(m_onDisk, std::nullopt);
+    if (onDisk && onDisk->historyToken && m_historyToken && onDisk->records.constData() == m_records.constData()
+        && onDisk->records.size() == m_records.size() && onDisk->accounts == m_accounts
+        && onDisk->fullReadAt == m_fullReadAt && onDisk->order == rawValue(m_sortOrder)
+        && onDisk->descending == m_descending) {
+        m_log.log(QStringLiteral("cache: unchanged, not written"));
+        m_snapshotCurrent = true;
+        return;
+    }
     AddressBookSnapshot snapshot{m_records, m_accounts, m_historyToken, m_fullReadAt};
     // Not awaited: the store writes in the background and reports nothing.
     if (std::optional<SnapshotHead> head = firstScreen())

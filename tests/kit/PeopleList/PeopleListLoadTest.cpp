@@ -31,7 +31,8 @@ public:
     {
         if (onLoad)
             onLoad();
-        co_return stored;
+        // A copy: co_return of a member lvalue would move out of it.
+        co_return std::optional<AddressBookSnapshot>(stored);
     }
     QCoro::Task<void> save(AddressBookSnapshot snapshot) override
     {
@@ -233,6 +234,65 @@ TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
         EXPECT_EQ(fresh.visibleCount(), 3);
         EXPECT_EQ(fresh.people().size(), 4);
         EXPECT_EQ(fresh.headings().size(), 3);
+    }
+}
+
+TEST_F(LoadTest, ALaunchWritesTheSnapshotAgainOnlyWhenSomethingInItChanged)
+{
+    QCoro::waitFor(list.start());
+    ASSERT_TRUE(cache->head.has_value());
+    const AddressBookSnapshot written = *cache->stored;
+    const SnapshotHead head = *cache->head;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(MemorySnapshots&, PeopleList&)> before;
+        bool saved;
+    };
+    AddressBookChanges moved;
+    moved.token = QByteArray("t1");
+    AddressBookChanges edited;
+    edited.token = QByteArray("t0");
+    edited.changed = {rec("c2", "Bob", "Zane", {"a2"})};
+    const Case cases[] = {
+        {"nothing changed", [](MemorySnapshots&, PeopleList&) {}, false},
+        // The file's token is still good to follow from the next launch.
+        {"the history moved on", [&](MemorySnapshots&, PeopleList&) { book->changeAnswers = {moved}; }, false},
+        {"a card changed", [&](MemorySnapshots&, PeopleList&) { book->changeAnswers = {edited}; }, true},
+        {"sorted otherwise since", [](MemorySnapshots&, PeopleList& l) { l.sort(PeopleList::SortOrder::firstName); },
+         true},
+        {"a file without a head", [](MemorySnapshots& m, PeopleList&) { m.head.reset(); }, true},
+        {"a day old", [](MemorySnapshots& m, PeopleList&) { m.stored->fullReadAt = m.stored->fullReadAt->addDays(-1); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto snapshots = std::make_shared<MemorySnapshots>();
+        snapshots->stored = written;
+        snapshots->head = head;
+        book->changeAnswers.clear();
+        log.clear();
+        PeopleList fresh(book, snapshots);
+        c.before(*snapshots, fresh);
+        QCoro::waitFor(fresh.start());
+
+        EXPECT_EQ(fresh.people().size(), 3);
+        if (c.saved) {
+            ASSERT_TRUE(waitUntil([&] { return snapshots->saves == 1; }));
+            EXPECT_FALSE(fresh.snapshotCurrent());
+        } else {
+            EXPECT_EQ(log.starting("cache: unchanged, not written").size(), 1);
+            EXPECT_TRUE(fresh.snapshotCurrent());
+            EXPECT_EQ(snapshots->saves, 0);
+            EXPECT_EQ(snapshots->stored->historyToken, QByteArray("t0"));
+            // A later change is written as before.
+            fresh.apply(AddressBookSnapshot{book->records.mid(1), book->accountList, QByteArray("t0"),
+                                            written.fullReadAt});
+            fresh.saveSnapshot();
+            ASSERT_TRUE(waitUntil([&] { return snapshots->saves == 1; }));
+            EXPECT_EQ(snapshots->stored->people.size(), 2);
+        }
     }
 }
 
