@@ -475,6 +475,75 @@ TEST_F(LoadTest, FullReadFinishingAfterAnEditKeepsTheEdit)
     EXPECT_EQ(list.person("c1")->givenName(), "Anna");
 }
 
+// The detailed read's batches take the place of the names pass's records
+// while the rest is read, so that the two are not held whole at once; what
+// cannot be put in place waits for the end of the read.
+TEST_F(LoadTest, TheDetailedReadTakesOverFromTheNamesBatchByBatch)
+{
+    QList<Person> many;
+    for (int i = 0; i < 16; ++i)
+        many.append(rec(QString("c%1").arg(i), QString("G%1").arg(i), QString("F%1").arg(i % 5)));
+    // Two cards of one person, which the names pass cannot tell.
+    for (int i : {3, 9}) {
+        Person::Fields f = many[i].fields();
+        f.solID = "s1";
+        many[i] = Person(f);
+    }
+    auto ids = [](const QList<Person>& people) {
+        QStringList out;
+        for (const Person& p : people)
+            out.append(p.id());
+        return out;
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (const PeopleList::Section& s : list.sections())
+            out += ids(s.people);
+        return out;
+    };
+    auto detailed = [&](const QString& id) { return list.person(id) && list.person(id)->detailed(); };
+
+    book->records = many;
+    book->partSize = 2;
+    book->hold("readDetails(parts)");
+    book->hold("readAll(details)");
+    auto loading = list.load();
+    ASSERT_TRUE(waitUntil([&] { return book->waiting("readDetails(parts)") == 1; }));
+    const QStringList people = ids(list.people());
+    const QStringList rows = shown();
+    ASSERT_EQ(rows.size(), 16);
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    const QStringList byFirstName = shown();
+    list.setSortOrder(PeopleList::SortOrder::lastName);
+
+    // A card re-read meanwhile keeps its newer record.
+    book->records[5] = Person({.id = "c5", .givenName = "G5", .familyName = "F0", .organization = "Edited",
+                               .accountIDs = {"a1"}, .detailed = true});
+    QCoro::waitFor(list.refetch({"c5"}));
+    book->release("readDetails(parts)");
+    ASSERT_TRUE(waitUntil([&] { return detailed("c0") && detailed("c15"); }));
+
+    EXPECT_FALSE(log.starting("details: ").isEmpty());
+    EXPECT_FALSE(detailed("c3"));
+    EXPECT_EQ(list.person("c5")->organization(), "Edited");
+    // Nobody moves or goes, in either name order, and the orders that need
+    // details still wait.
+    EXPECT_EQ(ids(list.people()), people);
+    EXPECT_EQ(shown(), rows);
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    EXPECT_EQ(shown(), byFirstName);
+    list.setSortOrder(PeopleList::SortOrder::lastName);
+    EXPECT_TRUE(list.holdsNamesOnly());
+
+    book->release("readAll(details)");
+    QCoro::waitFor(loading);
+    EXPECT_FALSE(list.holdsNamesOnly());
+    EXPECT_EQ(list.people().size(), 15);
+    EXPECT_EQ(list.person("c9")->memberIDs().size(), 2);
+    EXPECT_TRUE(std::all_of(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.detailed(); }));
+    EXPECT_EQ(list.person("c5")->organization(), "Edited");
+}
+
 TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
 {
     // Large enough that every apply of a launch groups and sorts elsewhere.
