@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -110,8 +111,9 @@ void StartupProbe::report()
     std::printf("loaded longest-busy-ms %lld rss-kib %lld peak-rss-kib %lld\n", static_cast<long long>(m_longestBusy),
                 static_cast<long long>(statusKiB("VmRSS:")), static_cast<long long>(statusKiB("VmHWM:")));
     std::fflush(stdout);
-    // The app goes once the snapshot file of this launch is on disk: a quit
-    // stops a save still under way, and the next launch would find none.
+    // The app goes once the snapshot file of this launch is on disk, or the
+    // list found the one on disk current: a quit stops a save still under
+    // way, and the next launch would find none.
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     QElapsedTimer waited;
@@ -119,7 +121,8 @@ void StartupProbe::report()
     connect(poll, &QTimer::timeout, this, [this, waited] {
         SnapshotCache* cache = SnapshotCache::shared();
         const QFileInfo file(cache ? cache->url() : QString());
-        if (!cache || (file.exists() && file.lastModified() >= m_startedAt) || waited.elapsed() > 60000) {
+        const bool written = file.exists() && (file.lastModified() >= m_startedAt || m_app.list().snapshotCurrent());
+        if (!cache || written || waited.elapsed() > 60000) {
             // The peak of the whole launch, the snapshot's save included.
             std::printf("quitting peak-rss-kib %lld\n", static_cast<long long>(statusKiB("VmHWM:")));
             std::fflush(stdout);

@@ -181,6 +181,15 @@ public:
         Q_UNUSED(firstPart);
         return readAll(false);
     }
+
+    // readAll(true), which may hand each batch of people to eachPart as soon as it is read, on the
+    // reading thread, so that the list can let go of the names pass's records for them before the
+    // whole book is read. The result holds every person, those of the parts included.
+    virtual QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart)
+    {
+        Q_UNUSED(eachPart);
+        return readAll(true);
+    }
 };
 
 } // namespace sol

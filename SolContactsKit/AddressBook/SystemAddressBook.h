@@ -68,6 +68,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                      // 26
     std::unique_ptr<StoreNotices> storeChanges() override;                                      // 27
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
+    QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
     // Opens the store on a pool thread: its first open lists and files every card file.
     void prepare() override;
     // How many people readNames() gathers before it hands them over (tests use a few).

@@ -373,9 +373,11 @@ QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool de
 namespace {
 
 // The full read, or the quick pass of names; firstPart (when set) gets the people read once
-// there are firstPartSize of them, while the rest is read.
+// there are firstPartSize of them, while the rest is read; eachPart (when set) gets every batch
+// of people as it is made.
 AddressBookSnapshot readBook(const QString& root, bool details,
-                             const std::function<void(AddressBookSnapshot)>& firstPart, qsizetype firstPartSize)
+                             const std::function<void(AddressBookSnapshot)>& firstPart, qsizetype firstPartSize,
+                             const std::function<void(QList<Person>)>& eachPart = {})
 {
     const auto opening = Clock::now();
     const ContactStore store(root);
@@ -407,8 +409,11 @@ AddressBookSnapshot readBook(const QString& root, bool details,
             break;
         const QStringList accounts{container.identifier};
         const auto flush = [&] {
-            people.append(convertWith(batch, details, [&accounts](const Contact&) { return accounts; }, &batch));
+            QList<Person> made = convertWith(batch, details, [&accounts](const Contact&) { return accounts; }, &batch);
             batch.clear();
+            if (eachPart && !made.isEmpty() && !stopRequested())
+                eachPart(made);
+            people.append(std::move(made));
             if (partDue && people.size() >= firstPartSize && !stopRequested()) {
                 partDue = false;
                 firstPart(AddressBookSnapshot{people, snapshot.accounts, std::nullopt, std::nullopt});
@@ -441,6 +446,14 @@ QCoro::Task<AddressBookSnapshot> SystemAddressBook::readAll(bool details)
 {
     const QString root = m_rootPath;
     auto task = tasks::run(tasks::userInitiated(), [root, details] { return readBook(root, details, {}, 0); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<AddressBookSnapshot> SystemAddressBook::readDetails(std::function<void(QList<Person>)> eachPart)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, eachPart = std::move(eachPart)] { return readBook(root, true, {}, 0, eachPart); });
     co_return co_await std::move(task);
 }
 

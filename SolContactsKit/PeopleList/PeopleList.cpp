@@ -227,7 +227,7 @@ bool PeopleList::sortAwaitsFullRead() const
 {
     if (m_sortOrder == SortOrder::lastName || m_sortOrder == SortOrder::firstName)
         return false;
-    return !m_people.isEmpty() && !m_people.first().detailed();
+    return holdsNamesOnly();
 }
 
 QStringList PeopleList::accountNames(const Person& person) const

@@ -189,6 +189,12 @@ public:
     qint64 visibleCount() const { return m_preview ? m_preview->visible : m_people.size() - m_hiddenCount; }
     // True while a non-name order waits for the detailed read.
     bool sortAwaitsFullRead() const;
+    // True while the detailed read has not landed whole: the people are the
+    // names pass's, all or some of them.
+    bool holdsNamesOnly() const
+    {
+        return m_detailsPartial || (!m_people.isEmpty() && !m_people.first().detailed());
+    }
     QStringList accountNames(const Person& person) const;
     qint64 count(const QString& inAccount);
     // The duplicate groups among the people shown with details, hidden ones left out.
@@ -202,7 +208,11 @@ public:
     // Runs a refresh or waits for one that starts after this call.
     QCoro::Task<void> load();
     void apply(const AddressBookSnapshot& snapshot);
+    // Writes the records to the snapshot file in the background, unless the
+    // file read at launch already holds them and nothing else changed.
     void saveSnapshot();
+    // True once a save found the file read at launch still current and left it.
+    bool snapshotCurrent() const { return m_snapshotCurrent; }
     // The first screen as a snapshot's head keeps it: the first rows of the
     // order shown with nothing filtered, and the counts around them. Absent
     // while that order is not sorted yet.
@@ -215,6 +225,14 @@ public:
     // True while the people are a head's first rows only.
     bool showsFirstScreenOnly() const { return m_preview.has_value(); }
     void startWatching();
+    // Takes one batch of the detailed read as it arrives (read: the read it
+    // belongs to): each card still holding its names-pass record, alone in
+    // its person and keeping its place in the list, gets its detailed record
+    // soon, so that the names pass's record is let go before the whole book
+    // is read. Cards that join others or changed since the read began, and a
+    // batch that meets a list changed meanwhile, wait for the end of the
+    // read, which groups everything again.
+    void takeDetailedPart(quint64 read, const QList<Person>& part);
 
     // ---- Grouping ----------------------------------------------------------
     void applyRaw();
@@ -263,6 +281,12 @@ public:
     // people. False when a removed person is not where the order puts it.
     static bool patchSections(QList<Section>& sections, SortOrder order, const QList<Person>& removed,
                               const QList<Person>& added);
+    // Puts each new person in the place of the old one it replaces, in one
+    // order's ascending sections, where the two sort alike in that order.
+    // False, with nothing changed, when one of them would sort elsewhere or
+    // the old one is not where the order puts it.
+    static bool replaceInSections(QList<Section>& sections, SortOrder order,
+                                  const QList<std::pair<Person, Person>>& swaps);
 
     // ---- The visible list --------------------------------------------------
     // Shows the people in the current order with the filters and the search
@@ -463,6 +487,22 @@ private:
         QHash<ContactCircle, qint64> circles;
         std::optional<std::pair<SortOrder, QList<Section>>> sorted; // the order shown
     };
+    // The lookups a batch of the detailed read is put into, and how many of
+    // its cards took their place there (0: none, and the lookups are empty).
+    struct DetailsPlaced
+    {
+        QList<Person> records;
+        QList<Person> people;
+        QHash<SortOrder, QList<Section>> index;
+        QHash<QString, Person> byID;
+        qsizetype placed = 0;
+    };
+    // Pure, for any thread: the batch's records in the places of the names
+    // pass's ones they replace (see takeDetailedPart).
+    static DetailsPlaced detailsInPlace(DetailsPlaced list, const QList<Person>& part,
+                                        const QHash<QString, QString>& groupOf);
+    // Puts the waiting batches of the given read in place, one after another, off the GUI thread.
+    QCoro::Task<void> placeDetails(quint64 read);
     // Pure: touches no state of the list, so it runs on any thread.
     static Grouping group(QList<Person> raw, const QHash<QString, Person>& oldByID, const QList<Person>& oldPeople,
                           std::optional<SortOrder> order);
@@ -600,9 +640,29 @@ private:
     QList<std::coroutine_handle<>> m_waiters;
     bool m_starting = false; // indexing waits for the end of the launch's or a refresh's load
     bool m_fullReadInFlight = false;
+    quint64 m_fullReads = 0; // the detailed reads begun, naming the one under way
+    // Some records are the detailed read's, taken before it ended, and the
+    // others still the names pass's: the list counts as holding names only.
+    bool m_detailsPartial = false;
+    QList<Person> m_detailsWaiting; // batches of the detailed read not yet put in place
+    bool m_detailsUnderWay = false;
     QSet<QString> m_changedDuringRead; // cards whose records changed while a detailed read was under way
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
+    // What the snapshot file read at launch holds, until the first save: the
+    // records as the list holds them (shared, so that any change to them
+    // tells), the header and the head's order.
+    struct OnDisk
+    {
+        QList<Person> records;
+        QList<Account> accounts;
+        std::optional<QByteArray> historyToken;
+        std::optional<QDateTime> fullReadAt;
+        QString order;
+        bool descending = false;
+    };
+    std::optional<OnDisk> m_onDisk;
+    bool m_snapshotCurrent = false;
     bool m_watching = false;
     std::unique_ptr<StoreNotices> m_notices;
     QTimer m_noticeTimer;

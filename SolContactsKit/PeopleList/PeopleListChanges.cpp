@@ -27,7 +27,7 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
     const qint64 age = m_fullReadAt->secsTo(QDateTime::currentDateTimeUtc());
     if (age < 0 || age >= fullReadLifetimeSeconds)
         co_return false;
-    if (m_people.isEmpty() || !m_people.first().detailed())
+    if (m_people.isEmpty() || holdsNamesOnly())
         co_return false;
 
     QPointer<PeopleList> self(this);

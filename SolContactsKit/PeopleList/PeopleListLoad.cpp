@@ -96,6 +96,10 @@ QCoro::Task<void> PeopleList::start()
             co_await applyOffThread(std::move(*snapshot), false);
             if (!self)
                 co_return;
+            // A file without a head is written again, so that the next
+            // launch paints from one.
+            if (head)
+                m_onDisk = OnDisk{m_records, m_accounts, m_historyToken, m_fullReadAt, head->order, head->descending};
             Timings t = m_timings;
             t.cacheMs = millisSince(started);
             m_timings = t;
@@ -193,9 +197,20 @@ QCoro::Task<void> PeopleList::refresh()
         const Clock::time_point started = Clock::now();
         m_fullReadInFlight = true;
         m_changedDuringRead.clear();
+        const quint64 read = ++m_fullReads;
+        // The batches come as they are read, on the reading thread.
+        auto eachPart = [self, read](QList<Person> part) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(app, [self, read, part = std::move(part)] {
+                if (self)
+                    self->takeDetailedPart(read, part);
+            }, Qt::QueuedConnection);
+        };
         AddressBookSnapshot snapshot;
         try {
-            snapshot = co_await book->readAll(true);
+            snapshot = co_await book->readDetails(std::move(eachPart));
         } catch (...) {
             if (self)
                 m_fullReadInFlight = false;
@@ -232,6 +247,122 @@ QCoro::Task<void> PeopleList::refresh()
     setErrorMessage(failure);
     m_log.error(QStringLiteral("fetch failed: ") + *failure);
     setIsLoading(false);
+}
+
+void PeopleList::takeDetailedPart(quint64 read, const QList<Person>& part)
+{
+    if (read != m_fullReads || !m_fullReadInFlight || m_preview)
+        return;
+    // One batch is put in place at a time; those that come meanwhile go together next.
+    m_detailsWaiting.append(part);
+    if (!m_detailsUnderWay)
+        tasks::detach(placeDetails(read), m_log, QStringLiteral("details"));
+}
+
+PeopleList::DetailsPlaced PeopleList::detailsInPlace(DetailsPlaced list, const QList<Person>& part,
+                                                     const QHash<QString, QString>& groupOf)
+{
+    DetailsPlaced out;
+    QHash<QString, Person> incoming;
+    incoming.reserve(part.size());
+    for (const Person& p : part) {
+        // An anchor groups the card with others, and a hidden or circled card
+        // counts elsewhere: the regroup at the end takes those.
+        if (!p.solID())
+            incoming.insert(p.id(), p);
+    }
+    // A card stands alone in its person when the person is its record itself.
+    QList<qsizetype> at;
+    QList<std::pair<Person, Person>> swaps;
+    for (qsizetype i = 0; i < list.records.size(); ++i) {
+        const Person& old = list.records.at(i);
+        const auto now = incoming.constFind(old.id());
+        if (now == incoming.cend() || old.detailed() || groupOf.contains(old.id()))
+            continue;
+        const auto shown = list.byID.constFind(old.id());
+        if (shown == list.byID.cend() || !(shown->memberIDs().isEmpty() && *shown == old))
+            continue;
+        at.append(i);
+        swaps.append({old, *now});
+    }
+    if (swaps.isEmpty())
+        return out;
+
+    // Every place is found before anything changes; an order that needs
+    // details is sorted again once the read is in.
+    QList<qsizetype> places;
+    places.reserve(swaps.size());
+    for (const auto& [old, now] : std::as_const(swaps)) {
+        const auto it = std::lower_bound(list.people.cbegin(), list.people.cend(), old, peoplePrecede);
+        if (it == list.people.cend() || it->id() != old.id() || peoplePrecede(old, now) || peoplePrecede(now, old))
+            return out;
+        places.append(it - list.people.cbegin());
+    }
+    for (auto it = list.index.begin(); it != list.index.end();) {
+        if (needsDetails(it.key()))
+            it = list.index.erase(it);
+        else if (!replaceInSections(it.value(), it.key(), swaps))
+            return out;
+        else
+            ++it;
+    }
+    for (qsizetype i = 0; i < swaps.size(); ++i) {
+        const Person& now = swaps.at(i).second;
+        list.records[at.at(i)] = now;
+        list.people[places.at(i)] = now;
+        list.byID.insert(now.id(), now);
+    }
+    list.placed = swaps.size();
+    return list;
+}
+
+QCoro::Task<void> PeopleList::placeDetails(quint64 read)
+{
+    QPointer<PeopleList> self(this);
+    m_detailsUnderWay = true;
+    while (!m_detailsWaiting.isEmpty() && read == m_fullReads && m_fullReadInFlight && !m_preview) {
+        QList<Person> part = std::exchange(m_detailsWaiting, {});
+        // A card re-read or edited since the read began keeps its newer record.
+        part.removeIf([this](const Person& p) { return m_changedDuringRead.contains(p.id()); });
+        const Clock::time_point started = Clock::now();
+        const int version = m_peopleVersion;
+        // The list's lookups go with the work and come back with the batch in
+        // place; they are the list's own again only if nothing changed them meanwhile.
+        DetailsPlaced now{m_records, m_people, m_index, m_byID, 0};
+        const QList<Person> recordsBefore = m_records;
+        const qsizetype taken = part.size();
+        auto task = tasks::run(tasks::userInitiated(), [now, part = std::move(part), groupOf = m_groupOf]() mutable {
+            return detailsInPlace(std::move(now), part, groupOf);
+        });
+        DetailsPlaced placed = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (placed.placed == 0 || version != m_peopleVersion || recordsBefore.constData() != m_records.constData()
+            || read != m_fullReads || !m_fullReadInFlight || m_preview)
+            continue;
+        const Clock::time_point onMain = Clock::now();
+        // What the list held goes on another thread: the names pass's records
+        // of the batch are released there.
+        auto earlier = std::make_shared<DetailsPlaced>(DetailsPlaced{m_records, m_people, m_index, m_byID, 0});
+        m_records = std::move(placed.records);
+        m_detailsPartial = true;
+        setPeople(placed.people, false);
+        m_byID = std::move(placed.byID);
+        emit byIDChanged();
+        m_index = std::move(placed.index);
+        emit indexChanged();
+        rebuild();
+        tasks::utility().start([earlier = std::move(earlier)]() mutable { earlier.reset(); });
+        m_log.log(QStringLiteral("details: %1 of %2 cards in place in %3 ms, %4 ms on main")
+                      .arg(placed.placed)
+                      .arg(taken)
+                      .arg(millisSince(started))
+                      .arg(millisSince(onMain)));
+    }
+    if (self) {
+        m_detailsUnderWay = false;
+        m_detailsWaiting.clear();
+    }
 }
 
 void PeopleList::apply(const AddressBookSnapshot& snapshot)
@@ -309,6 +440,7 @@ QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool 
         changed = std::exchange(m_changedDuringRead, {});
     }
     applyHeader(snapshot);
+    m_detailsPartial = false;
     handOver(std::move(grouping), version);
     if (!changed.isEmpty()) {
         m_changedDuringRead = changed;
@@ -325,6 +457,7 @@ void PeopleList::applyChanged(const AddressBookSnapshot& snapshot, const std::op
     const Clock::time_point started = Clock::now();
     applyHeader(snapshot);
     m_records = snapshot.people;
+    m_detailsPartial = false;
     if (changedCards)
         applyRaw(*changedCards);
     else
@@ -337,6 +470,23 @@ void PeopleList::saveSnapshot()
     // A head's rows stand for people this list does not hold.
     if (!m_cache || m_preview)
         return;
+    // The file read at launch is written again only when something in it
+    // would change: encoding a large book costs a second copy of it in
+    // memory, for a file equal to the one on disk. The records still share
+    // the list the file gave while nobody changed them. The history token
+    // moves on at every launch, as it names the process that handed it out,
+    // while the file's token stays good to follow: this launch has just
+    // followed it, and the store keeps that history longer than a full read
+    // is trusted.
+    const std::optional<OnDisk> onDisk = std::exchange(m_onDisk, std::nullopt);
+    if (onDisk && onDisk->historyToken && m_historyToken && onDisk->records.constData() == m_records.constData()
+        && onDisk->records.size() == m_records.size() && onDisk->accounts == m_accounts
+        && onDisk->fullReadAt == m_fullReadAt && onDisk->order == rawValue(m_sortOrder)
+        && onDisk->descending == m_descending) {
+        m_log.log(QStringLiteral("cache: unchanged, not written"));
+        m_snapshotCurrent = true;
+        return;
+    }
     AddressBookSnapshot snapshot{m_records, m_accounts, m_historyToken, m_fullReadAt};
     // Not awaited: the store writes in the background and reports nothing.
     if (std::optional<SnapshotHead> head = firstScreen())

@@ -263,6 +263,32 @@ bool PeopleList::patchSections(QList<Section>& sections, SortOrder order, const 
     return true;
 }
 
+bool PeopleList::replaceInSections(QList<Section>& sections, SortOrder order,
+                                   const QList<std::pair<Person, Person>>& swaps)
+{
+    // Every place is found before anything is written.
+    QList<std::pair<qsizetype, qsizetype>> places;
+    places.reserve(swaps.size());
+    for (const auto& [old, now] : swaps) {
+        const QString title = sectionTitle(order, old);
+        if (title != sectionTitle(order, now) || orderPrecedes(order, old, now) || orderPrecedes(order, now, old))
+            return false;
+        const auto section = std::find_if(sections.cbegin(), sections.cend(),
+                                          [&](const Section& s) { return s.letter == title; });
+        if (section == sections.cend())
+            return false;
+        const QList<Person>& people = section->people;
+        const auto it = std::lower_bound(people.cbegin(), people.cend(), old,
+                                         [order](const Person& a, const Person& b) { return orderPrecedes(order, a, b); });
+        if (it == people.cend() || it->id() != old.id())
+            return false;
+        places.append({section - sections.cbegin(), it - people.cbegin()});
+    }
+    for (qsizetype i = 0; i < swaps.size(); ++i)
+        sections[places.at(i).first].people[places.at(i).second] = swaps.at(i).second;
+    return true;
+}
+
 void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
                 const QString& (Person::*thenKey)() const, int (*rank)(const Person&))
 {

@@ -235,6 +235,25 @@ TEST_F(FullRead, MembershipMapsEveryCardToItsAccount)
         EXPECT_EQ(p.accountIDs(), map.value(p.id()));
 }
 
+TEST_F(FullRead, TheDetailedReadHandsOverEveryPersonInItsBatchesAsItReads)
+{
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
+    writeCard(QStringLiteral("team"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;")});
+    writeCard(QStringLiteral("team"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
+    QList<Person> handed;
+    int parts = 0;
+    const AddressBookSnapshot all = wait(book.readDetails([&](QList<Person> part) {
+        ++parts;
+        handed += part;
+    }));
+    // One batch per account here; together they are the result, detailed.
+    EXPECT_EQ(parts, 2);
+    EXPECT_EQ(handed, all.people);
+    EXPECT_EQ(all.people.size(), 3);
+    EXPECT_TRUE(std::all_of(handed.cbegin(), handed.cend(), [](const Person& p) { return p.detailed(); }));
+    EXPECT_TRUE(all.historyToken.has_value());
+}
+
 TEST_F(FullRead, ALargeBookKeepsTheStoresOrder)
 {
     // Enough cards for the people to be built on several threads.

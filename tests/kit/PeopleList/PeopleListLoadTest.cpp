@@ -31,7 +31,8 @@ public:
     {
         if (onLoad)
             onLoad();
-        co_return stored;
+        // A copy: co_return of a member lvalue would move out of it.
+        co_return std::optional<AddressBookSnapshot>(stored);
     }
     QCoro::Task<void> save(AddressBookSnapshot snapshot) override
     {
@@ -236,6 +237,65 @@ TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
     }
 }
 
+TEST_F(LoadTest, ALaunchWritesTheSnapshotAgainOnlyWhenSomethingInItChanged)
+{
+    QCoro::waitFor(list.start());
+    ASSERT_TRUE(cache->head.has_value());
+    const AddressBookSnapshot written = *cache->stored;
+    const SnapshotHead head = *cache->head;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(MemorySnapshots&, PeopleList&)> before;
+        bool saved;
+    };
+    AddressBookChanges moved;
+    moved.token = QByteArray("t1");
+    AddressBookChanges edited;
+    edited.token = QByteArray("t0");
+    edited.changed = {rec("c2", "Bob", "Zane", {"a2"})};
+    const Case cases[] = {
+        {"nothing changed", [](MemorySnapshots&, PeopleList&) {}, false},
+        // The file's token is still good to follow from the next launch.
+        {"the history moved on", [&](MemorySnapshots&, PeopleList&) { book->changeAnswers = {moved}; }, false},
+        {"a card changed", [&](MemorySnapshots&, PeopleList&) { book->changeAnswers = {edited}; }, true},
+        {"sorted otherwise since", [](MemorySnapshots&, PeopleList& l) { l.sort(PeopleList::SortOrder::firstName); },
+         true},
+        {"a file without a head", [](MemorySnapshots& m, PeopleList&) { m.head.reset(); }, true},
+        {"a day old", [](MemorySnapshots& m, PeopleList&) { m.stored->fullReadAt = m.stored->fullReadAt->addDays(-1); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto snapshots = std::make_shared<MemorySnapshots>();
+        snapshots->stored = written;
+        snapshots->head = head;
+        book->changeAnswers.clear();
+        log.clear();
+        PeopleList fresh(book, snapshots);
+        c.before(*snapshots, fresh);
+        QCoro::waitFor(fresh.start());
+
+        EXPECT_EQ(fresh.people().size(), 3);
+        if (c.saved) {
+            ASSERT_TRUE(waitUntil([&] { return snapshots->saves == 1; }));
+            EXPECT_FALSE(fresh.snapshotCurrent());
+        } else {
+            EXPECT_EQ(log.starting("cache: unchanged, not written").size(), 1);
+            EXPECT_TRUE(fresh.snapshotCurrent());
+            EXPECT_EQ(snapshots->saves, 0);
+            EXPECT_EQ(snapshots->stored->historyToken, QByteArray("t0"));
+            // A later change is written as before.
+            fresh.apply(AddressBookSnapshot{book->records.mid(1), book->accountList, QByteArray("t0"),
+                                            written.fullReadAt});
+            fresh.saveSnapshot();
+            ASSERT_TRUE(waitUntil([&] { return snapshots->saves == 1; }));
+            EXPECT_EQ(snapshots->stored->people.size(), 2);
+        }
+    }
+}
+
 TEST_F(LoadTest, AHeadWhoseSnapshotDoesNotDecodeGivesWayToAFirstLaunch)
 {
     SnapshotHead head;
@@ -431,6 +491,75 @@ TEST_F(LoadTest, FullReadFinishingAfterAnEditKeepsTheEdit)
     // Later full reads take the store as it is.
     QCoro::waitFor(list.load());
     EXPECT_EQ(list.person("c1")->givenName(), "Anna");
+}
+
+// The detailed read's batches take the place of the names pass's records
+// while the rest is read, so that the two are not held whole at once; what
+// cannot be put in place waits for the end of the read.
+TEST_F(LoadTest, TheDetailedReadTakesOverFromTheNamesBatchByBatch)
+{
+    QList<Person> many;
+    for (int i = 0; i < 16; ++i)
+        many.append(rec(QString("c%1").arg(i), QString("G%1").arg(i), QString("F%1").arg(i % 5)));
+    // Two cards of one person, which the names pass cannot tell.
+    for (int i : {3, 9}) {
+        Person::Fields f = many[i].fields();
+        f.solID = "s1";
+        many[i] = Person(f);
+    }
+    auto ids = [](const QList<Person>& people) {
+        QStringList out;
+        for (const Person& p : people)
+            out.append(p.id());
+        return out;
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (const PeopleList::Section& s : list.sections())
+            out += ids(s.people);
+        return out;
+    };
+    auto detailed = [&](const QString& id) { return list.person(id) && list.person(id)->detailed(); };
+
+    book->records = many;
+    book->partSize = 2;
+    book->hold("readDetails(parts)");
+    book->hold("readAll(details)");
+    auto loading = list.load();
+    ASSERT_TRUE(waitUntil([&] { return book->waiting("readDetails(parts)") == 1; }));
+    const QStringList people = ids(list.people());
+    const QStringList rows = shown();
+    ASSERT_EQ(rows.size(), 16);
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    const QStringList byFirstName = shown();
+    list.setSortOrder(PeopleList::SortOrder::lastName);
+
+    // A card re-read meanwhile keeps its newer record.
+    book->records[5] = Person({.id = "c5", .givenName = "G5", .familyName = "F0", .organization = "Edited",
+                               .accountIDs = {"a1"}, .detailed = true});
+    QCoro::waitFor(list.refetch({"c5"}));
+    book->release("readDetails(parts)");
+    ASSERT_TRUE(waitUntil([&] { return detailed("c0") && detailed("c15"); }));
+
+    EXPECT_FALSE(log.starting("details: ").isEmpty());
+    EXPECT_FALSE(detailed("c3"));
+    EXPECT_EQ(list.person("c5")->organization(), "Edited");
+    // Nobody moves or goes, in either name order, and the orders that need
+    // details still wait.
+    EXPECT_EQ(ids(list.people()), people);
+    EXPECT_EQ(shown(), rows);
+    list.setSortOrder(PeopleList::SortOrder::firstName);
+    EXPECT_EQ(shown(), byFirstName);
+    list.setSortOrder(PeopleList::SortOrder::lastName);
+    EXPECT_TRUE(list.holdsNamesOnly());
+
+    book->release("readAll(details)");
+    QCoro::waitFor(loading);
+    EXPECT_FALSE(list.holdsNamesOnly());
+    EXPECT_EQ(list.people().size(), 15);
+    EXPECT_EQ(list.person("c9")->memberIDs().size(), 2);
+    EXPECT_TRUE(std::all_of(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.detailed(); }));
+    EXPECT_EQ(list.person("c5")->organization(), "Edited");
 }
 
 TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)

@@ -183,6 +183,11 @@ public:
             co_await detailsGate.future();
         co_return co_await SystemAddressBook::readAll(details);
     }
+    QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override
+    {
+        co_await detailsGate.future();
+        co_return co_await SystemAddressBook::readDetails(std::move(eachPart));
+    }
 };
 
 TEST_F(StoreTest, AFirstLaunchShowsTheFirstPeopleReadThenFillsInToTheListOfOneRead)

@@ -96,6 +96,17 @@ QCoro::Task<AddressBookSnapshot> ScriptedAddressBook::readAll(bool details)
     co_return s;
 }
 
+QCoro::Task<AddressBookSnapshot> ScriptedAddressBook::readDetails(std::function<void(QList<Person>)> eachPart)
+{
+    if (partSize > 0) {
+        const QList<Person> taken = records;
+        co_await pass(QStringLiteral("readDetails(parts)"));
+        for (qsizetype at = 0; at < taken.size(); at += partSize)
+            eachPart(taken.mid(at, partSize));
+    }
+    co_return co_await readAll(true);
+}
+
 QCoro::Task<std::optional<ContactCard>> ScriptedAddressBook::card(QString id)
 {
     co_await pass(QStringLiteral("card"));

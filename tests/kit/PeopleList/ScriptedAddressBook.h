@@ -6,7 +6,7 @@
 // while a full read is under way.
 //
 // Operation names for hold/release/failNext and for the call log: "access",
-// "requestAccess", "readAll(names)", "readAll(details)", "membership",
+// "requestAccess", "readAll(names)", "readAll(details)", "readDetails(parts)", "membership",
 // "changes", "allIDs", "people", "unifiedID", "card", "thumbnail",
 // "restoreHeldNotes"; "prepare" is only logged. Every other operation throws the read-only error.
 #include "SolContactsKit/AddressBook/AddressBook.h"
@@ -33,6 +33,10 @@ public:
     QByteArray token = "t0";
     QDateTime readAt = QDateTime::currentDateTimeUtc(); // fullReadAt of a detailed read
     QList<AddressBookChanges> changeAnswers; // answered in turn; none left: nothing changed
+    // readDetails() hands the records of its start in batches of this many
+    // (0: in none) once "readDetails(parts)" lets it, then answers as
+    // readAll(true) does.
+    qsizetype partSize = 0;
     std::optional<QSet<QString>> idsAnswer;  // allIDs(); default: the ids of records
     QHash<QString, QString> unified;         // unifiedID(): card id -> unified id
     QHash<QString, ContactCard> cardAnswers;  // card()
@@ -63,6 +67,7 @@ public:
     AddressBookAccess access() const override;
     QCoro::Task<AddressBookAccess> requestAccess() override;
     QCoro::Task<AddressBookSnapshot> readAll(bool details) override;
+    QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
     QCoro::Task<std::optional<ContactCard>> card(QString id) override;
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;
     QCoro::Task<QString> save(ContactDraft draft) override;
