@@ -3,14 +3,14 @@
 // group A = Ann (Home, 7 fields), B = Ann (Work, 9), C = Ann (Home, 9), with
 // the notes "Met at conf.\n", "  Met at conf." and "Likes tea".
 #include "SolContacts/Merge/MergeModel.h"
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 #include <QDirIterator>
 #include <QTest>
 
 namespace sol::test {
 
-class MergeFixture : public OpsFixture
+class MergeFixture : public EditsFixture
 {
 protected:
     MergeFixture() : photoStore(std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"),

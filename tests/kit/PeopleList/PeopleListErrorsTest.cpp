@@ -26,7 +26,7 @@ QStringList ids(const QList<Person>& people)
 
 } // namespace
 
-TEST(PeopleListOpsErrors, Messages)
+TEST(PeopleListErrors, Messages)
 {
     EXPECT_EQ(PeopleList::MergeError(PeopleList::MergeError::Code::lastAccount).message(),
               "A contact has to stay in at least one account. To remove it everywhere, delete it.");
@@ -47,7 +47,7 @@ TEST(PeopleListOpsErrors, Messages)
     EXPECT_THROW(std::rethrow_exception(nested.underlying()), AddressBookError);
 }
 
-TEST(PeopleListOpsErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
+TEST(PeopleListErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
 {
     struct Case
     {
@@ -73,7 +73,7 @@ TEST(PeopleListOpsErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
     }
 }
 
-TEST(PeopleListOpsErrors, SortCardRefsByOrderThenCardID)
+TEST(PeopleListErrors, SortCardRefsByOrderThenCardID)
 {
     const QList<CardRef> refs = {
         {"z", "u9", "a1"}, // outside the order

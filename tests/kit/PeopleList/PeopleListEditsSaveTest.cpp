@@ -1,7 +1,7 @@
 // Saving a person on a real store: one card re-read alone, several cards
 // made alike from the card that was written, former marks, deleting, and
 // saves that fail half-way.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/ExLabel.h"
@@ -11,7 +11,7 @@ using namespace sol::test;
 
 namespace {
 
-class SaveTest : public OpsFixture
+class SaveTest : public EditsFixture
 {
 protected:
     // Ann with a card in each account; the local one is primary and has a picture.

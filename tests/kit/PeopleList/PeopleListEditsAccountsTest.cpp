@@ -1,13 +1,13 @@
 // Adding a person to an account and removing it from one, on a real store
 // with notes through the scripting peer, and with steps failing half-way.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 using namespace sol;
 using namespace sol::test;
 
 namespace {
 
-class AccountsTest : public OpsFixture
+class AccountsTest : public EditsFixture
 {
 protected:
     QString newCardIn(const QString& account, const QSet<QString>& before) const

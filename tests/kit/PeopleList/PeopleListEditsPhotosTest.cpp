@@ -1,6 +1,6 @@
 // The pictures, contact photo and note of a person whose cards lie in
 // several accounts, on a real store with the Contacts scripting peer.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 using namespace sol;
 using namespace sol::test;
@@ -12,7 +12,7 @@ QString photoLine(const QByteArray& picture)
     return QStringLiteral("PHOTO;ENCODING=b;TYPE=JPEG:") + QString::fromLatin1(picture.toBase64());
 }
 
-class PhotosAndNotes : public OpsFixture
+class PhotosAndNotes : public EditsFixture
 {
 protected:
     // One person, one card in each given account, tied by one anchor; the

@@ -53,10 +53,10 @@ std::optional<E> failureOf(QCoro::Task<T>&& task)
     return std::nullopt;
 }
 
-class OpsFixture : public ::testing::Test
+class EditsFixture : public ::testing::Test
 {
 protected:
-    OpsFixture()
+    EditsFixture()
         : root(dir.filePath(QStringLiteral("contacts")))
         , cloud(dir.filePath(QStringLiteral("cloud")))
     {
@@ -79,7 +79,7 @@ protected:
         list = std::make_unique<PeopleList>(book);
     }
 
-    ~OpsFixture() override
+    ~EditsFixture() override
     {
         list.reset();
         ContactStore(root).setRefusesNotedCardChanges(false);

@@ -2,7 +2,7 @@
 // folder: a moved person ends with one merged card in the target account,
 // and every card taken out of another account is in a Trash file first,
 // also when a write fails half-way.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 using namespace sol;
@@ -10,7 +10,7 @@ using namespace sol::test;
 
 namespace {
 
-class MoveOps : public OpsFixture
+class MoveOps : public EditsFixture
 {
 protected:
     MoveOps()

@@ -2,7 +2,7 @@
 // card leaves the store only once a copy of it is in a Trash file, and a
 // Trash file goes only once every card of it is back, also when a write
 // fails half-way.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 using namespace sol;
@@ -10,7 +10,7 @@ using namespace sol::test;
 
 namespace {
 
-class TrashOps : public OpsFixture
+class TrashOps : public EditsFixture
 {
 protected:
     TrashOps()

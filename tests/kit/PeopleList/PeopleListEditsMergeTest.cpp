@@ -1,14 +1,14 @@
 // Merging people on a real store and cloud folder: which cards stay, what
 // they carry afterwards, where the removed cards go, and merges that fail
 // at every write in turn without losing a card.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 using namespace sol;
 using namespace sol::test;
 
 namespace {
 
-class MergeTest : public OpsFixture
+class MergeTest : public EditsFixture
 {
 protected:
     // The vCards of every card the Trash holds.

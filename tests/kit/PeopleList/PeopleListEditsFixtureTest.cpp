@@ -1,14 +1,14 @@
 // The test address book that fails on demand: a fault stops exactly the
 // chosen write before it reaches the store, and every other call goes
 // through to the real store unchanged.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 using namespace sol;
 using namespace sol::test;
 
 namespace {
 
-class FaultyAddressBookTest : public OpsFixture
+class FaultyAddressBookTest : public EditsFixture
 {
 };
 

@@ -1,13 +1,13 @@
 // Circles, hiding and the primary card: the room rule on list state alone,
 // and the anchor writes on a real store, with writes that fail half-way.
-#include "tests/kit/PeopleList/OpsFixture.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 using namespace sol;
 using namespace sol::test;
 
 namespace {
 
-class CircleRoomTest : public OpsFixture
+class CircleRoomTest : public EditsFixture
 {
 protected:
     // A list of people in circles: counts[i] people in the i-th circle,
@@ -57,7 +57,7 @@ TEST_F(CircleRoomTest, CirclesNestAndEveryLimitOnTheWayCounts)
     EXPECT_TRUE(book->writes.isEmpty());
 }
 
-class CircleWriteTest : public OpsFixture
+class CircleWriteTest : public EditsFixture
 {
 protected:
     // Ann with three cards: only the third is hidden; the second is closest.
