@@ -62,7 +62,12 @@ struct FetchModule
             static FetchModule functions;
             functions.start = reinterpret_cast<decltype(start)>(file.resolve("solPhotoFetchStart"));
             functions.free = reinterpret_cast<decltype(free)>(file.resolve("solPhotoFetchFree"));
-            return functions.start && functions.free ? &functions : nullptr;
+            if (!functions.start || !functions.free) {
+                dropLog().error(QStringLiteral("download: the download module lacks its functions: ") +
+                                file.errorString());
+                return nullptr;
+            }
+            return &functions;
         }();
         return module;
     }
@@ -75,9 +80,10 @@ class Fetch : public QObject
     Q_OBJECT
 
 public:
-    Fetch(const QUrl& url, const PhotoDrop::Limits& limits) : m_maxRedirects(limits.maxRedirects)
+    // `module` is the opened download module, or null.
+    Fetch(const FetchModule* module, const QUrl& url, const PhotoDrop::Limits& limits)
+        : m_module(module), m_maxRedirects(limits.maxRedirects)
     {
-        const FetchModule* module = FetchModule::get();
         if (module)
             m_handle = module->start(url.toEncoded().constData(), limits.maxBytes, limits.timeoutMs,
                                      limits.maxRedirects, SolPhotoFetchCalls{this, &Fetch::redirect, &Fetch::finish});
@@ -88,7 +94,7 @@ public:
     ~Fetch() override
     {
         if (m_handle)
-            FetchModule::get()->free(m_handle);
+            m_module->free(m_handle);
     }
 
     const std::optional<QByteArray>& body() const { return m_body; }
@@ -117,6 +123,7 @@ private:
         emit self->done();
     }
 
+    const FetchModule* m_module;
     int m_maxRedirects;
     int m_redirects = 0;
     void* m_handle = nullptr;
@@ -270,9 +277,13 @@ QCoro::Task<std::optional<QByteArray>> PhotoDrop::download(QUrl url, Limits limi
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         co_return std::nullopt;
+    // The first download opens the module and, with it, the network libraries: a worker
+    // waits for the disk, not the window.
+    auto opening = tasks::run(tasks::userInitiated(), [] { return FetchModule::get(); });
+    const FetchModule* module = co_await std::move(opening);
     std::optional<QByteArray> body;
     {
-        Fetch fetch(url, limits);
+        Fetch fetch(module, url, limits);
         co_await qCoro(&fetch, &Fetch::done);
         body = fetch.body();
     }
