@@ -1,11 +1,10 @@
 #include "Platform/Faces/Faces.h"
 
 #include "Platform/Faces/Module/FaceCascadeModule.h"
+#include "Platform/RuntimeModule.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QMutex>
 
 #include <vector>
@@ -29,16 +28,13 @@ struct CascadeModule
     static const CascadeModule* get()
     {
         static const CascadeModule* const module = []() -> const CascadeModule* {
-            // In lib/solcontacts beside the program's folder, in the build tree as installed.
-            const QDir programs = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
-            // Never unloaded: the functions stay valid for the whole process.
-            static QLibrary file(programs.filePath(QStringLiteral("../lib/solcontacts/libsolfacecascade.so")));
-            if (!file.load())
+            static const std::unique_ptr<QLibrary> file = modules::load(QStringLiteral("libsolfacecascade.so"));
+            if (!file)
                 return nullptr;
             static CascadeModule functions;
-            functions.open = reinterpret_cast<decltype(open)>(file.resolve("solFaceCascadeOpen"));
-            functions.close = reinterpret_cast<decltype(close)>(file.resolve("solFaceCascadeClose"));
-            functions.detect = reinterpret_cast<decltype(detect)>(file.resolve("solFaceCascadeDetect"));
+            functions.open = reinterpret_cast<decltype(open)>(file->resolve("solFaceCascadeOpen"));
+            functions.close = reinterpret_cast<decltype(close)>(file->resolve("solFaceCascadeClose"));
+            functions.detect = reinterpret_cast<decltype(detect)>(file->resolve("solFaceCascadeDetect"));
             return functions.open && functions.close && functions.detect ? &functions : nullptr;
         }();
         return module;

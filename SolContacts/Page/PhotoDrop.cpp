@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotoDrop.h"
 
+#include "Platform/RuntimeModule.h"
 #include "SolContacts/Page/Module/PhotoFetchModule.h"
 
 #include "SolContactsKit/SolLog.h"
@@ -10,9 +11,6 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QPainter>
 
 #include <QCoroSignal>
@@ -52,19 +50,18 @@ struct FetchModule
     static const FetchModule* get()
     {
         static const FetchModule* const module = []() -> const FetchModule* {
-            // In lib/solcontacts beside the program's folder, in the build tree as installed.
-            const QDir programs = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
-            static QLibrary file(programs.filePath(QStringLiteral("../lib/solcontacts/libsolphotofetch.so")));
-            if (!file.load()) {
-                dropLog().error(QStringLiteral("download: the download module did not load: ") + file.errorString());
+            QString error;
+            static const std::unique_ptr<QLibrary> file = modules::load(QStringLiteral("libsolphotofetch.so"), &error);
+            if (!file) {
+                dropLog().error(QStringLiteral("download: the download module did not load: ") + error);
                 return nullptr;
             }
             static FetchModule functions;
-            functions.start = reinterpret_cast<decltype(start)>(file.resolve("solPhotoFetchStart"));
-            functions.free = reinterpret_cast<decltype(free)>(file.resolve("solPhotoFetchFree"));
+            functions.start = reinterpret_cast<decltype(start)>(file->resolve("solPhotoFetchStart"));
+            functions.free = reinterpret_cast<decltype(free)>(file->resolve("solPhotoFetchFree"));
             if (!functions.start || !functions.free) {
                 dropLog().error(QStringLiteral("download: the download module lacks its functions: ") +
-                                file.errorString());
+                                file->errorString());
                 return nullptr;
             }
             return &functions;
