@@ -198,16 +198,24 @@ QCoro::Task<void> PeopleList::refresh()
         m_fullReadInFlight = true;
         m_changedDuringRead.clear();
         const quint64 read = ++m_fullReads;
-        // The batches come as they are read, on the reading thread.
-        auto eachPart = [self, read](QList<Person> part) {
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app)
-                return;
-            QMetaObject::invokeMethod(app, [self, read, part = std::move(part)] {
-                if (self)
-                    self->takeDetailedPart(read, part);
-            }, Qt::QueuedConnection);
-        };
+        // A full read gives a new read time, so the file read at launch will be written again:
+        // its records go now, on a worker, rather than with the next save on this thread.
+        if (m_onDisk)
+            tasks::utility().start([gone = std::exchange(m_onDisk, std::nullopt)] {});
+        // The batches come as they are read, on the reading thread; only names have a
+        // detailed record to take their place.
+        std::function<void(QList<Person>)> eachPart;
+        if (holdsNamesOnly()) {
+            eachPart = [self, read](QList<Person> part) {
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app)
+                    return;
+                QMetaObject::invokeMethod(app, [self, read, part = std::move(part)] {
+                    if (self)
+                        self->takeDetailedPart(read, part);
+                }, Qt::QueuedConnection);
+            };
+        }
         AddressBookSnapshot snapshot;
         try {
             snapshot = co_await book->readDetails(std::move(eachPart));
@@ -218,6 +226,10 @@ QCoro::Task<void> PeopleList::refresh()
         }
         if (!self)
             co_return;
+        // The whole read is in and is grouped next: batches still on their way would be
+        // placed only to be replaced.
+        ++m_fullReads;
+        m_detailsWaiting.clear();
 
         Timings t = m_timings;
         t.fetchMs = millisSince(started);
@@ -302,7 +314,7 @@ PeopleList::DetailsPlaced PeopleList::detailsInPlace(DetailsPlaced list, const Q
         if (needsDetails(it.key()))
             it = list.index.erase(it);
         else if (!replaceInSections(it.value(), it.key(), swaps))
-            return out;
+            it = list.index.erase(it); // sorted again when next shown, as after any other change
         else
             ++it;
     }
