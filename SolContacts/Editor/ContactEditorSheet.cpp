@@ -37,21 +37,13 @@ ContactEditorSheet::ContactEditorSheet(std::shared_ptr<ContactEditor> editor, QW
     buttons->addWidget(m_save);
     layout->addWidget(bar);
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor->cancel(); });
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_editor->canSave())
-            m_editor->askOrSave();
-    });
-    addEditorShortcuts(this, m_editor, false);
-    m_prompts = new EditorPrompts(m_editor, this);
+    m_prompts = connectEditorFrame(this, m_editor, m_cancel, m_save, false, [this] { refresh(); });
 
     QPointer<ContactEditorSheet> self(this);
     m_editor->dismiss = [self] {
         if (self)
             self->done(QDialog::Accepted);
     };
-    connect(m_editor.get(), &ContactEditor::draftChanged, this, &ContactEditorSheet::refresh);
-    connect(m_editor.get(), &ContactEditor::savingChanged, this, &ContactEditorSheet::refresh);
     refresh();
 }
 

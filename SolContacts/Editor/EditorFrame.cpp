@@ -2,8 +2,10 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/EditorPrompts.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QAbstractButton>
 #include <QKeySequence>
 #include <QScrollArea>
 #include <QShortcut>
@@ -44,6 +46,23 @@ void addEditorShortcuts(QWidget* frame, const std::shared_ptr<ContactEditor>& ed
                 e->cancel();
         });
     }
+}
+
+EditorPrompts* connectEditorFrame(QWidget* frame, const std::shared_ptr<ContactEditor>& editor,
+                                  QAbstractButton* cancel, QAbstractButton* save, bool cancelKey,
+                                  const std::function<void()>& refresh)
+{
+    ContactEditor* e = editor.get();
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [e] { e->cancel(); });
+    QObject::connect(save, &QAbstractButton::clicked, frame, [e] {
+        if (e->canSave())
+            e->askOrSave();
+    });
+    addEditorShortcuts(frame, editor, cancelKey);
+    auto* prompts = new EditorPrompts(editor, frame);
+    QObject::connect(e, &ContactEditor::draftChanged, frame, refresh);
+    QObject::connect(e, &ContactEditor::savingChanged, frame, refresh);
+    return prompts;
 }
 
 } // namespace sol

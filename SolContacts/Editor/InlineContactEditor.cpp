@@ -104,15 +104,7 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
     layout->addWidget(rule);
     layout->addWidget(editorScrollArea(m_editor, &m_form), 1);
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor->cancel(); });
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_editor->canSave())
-            m_editor->askOrSave();
-    });
-    addEditorShortcuts(this, m_editor, true);
-    m_prompts = new EditorPrompts(m_editor, this);
-    connect(m_editor.get(), &ContactEditor::draftChanged, this, &InlineContactEditor::refresh);
-    connect(m_editor.get(), &ContactEditor::savingChanged, this, &InlineContactEditor::refresh);
+    m_prompts = connectEditorFrame(this, m_editor, m_cancel, m_save, true, [this] { refresh(); });
     refresh();
 }
 
