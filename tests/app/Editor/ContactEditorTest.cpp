@@ -396,9 +396,18 @@ TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnother
     nickname->setText(QStringLiteral("Addy"));
     emit nickname->textEdited(nickname->text());
     nickname->setFocus();
+    // Seen when the save starts: on a busy machine it can end, and the editor close, before
+    // the key press returns.
+    std::optional<bool> saveEnabledWhileSaving;
+    ContactEditor* running = editor->editor().get();
+    QPushButton* saveButton = editor->saveButton();
+    QObject::connect(running, &ContactEditor::savingChanged, saveButton, [&, running, saveButton] {
+        if (running->saving() && !saveEnabledWhileSaving)
+            saveEnabledWhileSaving = saveButton->isEnabled();
+    });
     QTest::keySequence(pane.windowHandle(), QKeySequence::Save);
-    EXPECT_FALSE(editor->saveButton()->isEnabled()); // while the save runs
     ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() == nullptr; }));
+    EXPECT_EQ(saveEnabledWhileSaving, std::optional<bool>(false));
     EXPECT_EQ(tasks::waitFor(list().draft(idOf(QStringLiteral("Ada Ames"))))->nickname, QStringLiteral("Addy"));
 
     actions.requestEdit();
