@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ void FieldSection::rebuild()
         menuLayout->addStretch(1);
         menuColumn->setFixedWidth(column);
         h->addWidget(menuColumn);
-        h->addWidget(lineEdit(m_rowTitle, entry.value, [this, id](const QString& text) {
+        h->addWidget(valueEdit(m_rowTitle, entry.value, [this, id](const QString& text) {
             for (ContactDraft::Field& f : entries())
                 if (f.id == id)
                     f.value = text;
