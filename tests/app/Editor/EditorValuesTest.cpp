@@ -1,7 +1,9 @@
 // What the editor shows of a card's values and what it writes back. A phone
 // number, e-mail or web address shows in the order it is used, whatever
 // direction controls the card hides in it, and goes back to the card byte
-// for byte unless the user changed it; names keep their controls.
+// for byte unless the user changed it; names keep their controls. A card of
+// thousands of entries opens and closes at the cost of a few screens of
+// rows, every entry still reached by scrolling.
 #include "tests/app/Editor/EditorFixture.h"
 
 #include "SolContacts/Editor/FieldSection.h"
@@ -14,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 
@@ -175,6 +179,61 @@ TEST_F(EditorValuesTest, PastedDirectionControlsNeverReachTheValue)
     EXPECT_EQ(edited, QStringLiteral("5554"));
     QTest::keyClick(&field, Qt::Key_Backspace);
     EXPECT_EQ(edited, QStringLiteral("\u202E555"));
+}
+
+TEST_F(EditorValuesTest, ABigCardOpensWithFewRowsEveryEntryReachedAndClosingFreesThem)
+{
+    constexpr int count = 10000;
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Manny;;;\r\nFN:Manny Mails\r\n";
+    for (int i = 0; i < count; ++i)
+        card += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";
+    card += "END:VCARD\r\n";
+    writeFile("home/manny.vcf", card);
+    tasks::waitFor(list().load());
+    const QString id = idOf(QStringLiteral("Manny Mails"));
+    const QList<ContactDraft::Field> read = tasks::waitFor(list().draft(id)).value_or(ContactDraft()).emails;
+    ASSERT_GT(read.size(), count - 10) << "the reader keeps nearly all";
+
+    InlineContactEditor* editor = openEditor(QStringLiteral("Manny Mails"));
+    ASSERT_TRUE(editor);
+    FieldSection* mails = editor->form()->emails();
+    ASSERT_EQ(mails->entryCount(), read.size());
+    // Views for a few screens of rows, far fewer than the entries.
+    EXPECT_LT(mails->rowViews(), 300);
+
+    // Scrolled to the end, the last entry has its row and takes an edit.
+    auto* scroll = editor->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_End);
+    const auto lastField = [&]() -> QLineEdit* {
+        for (QLineEdit* f : mails->valueFields())
+            if (f->displayText() == read.last().value && f->isVisible())
+                return f;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return lastField() != nullptr; }));
+    EXPECT_LT(mails->rowViews(), 300);
+    QLineEdit* field = lastField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("last@example.org"));
+    // The row being edited keeps its view when the form scrolls far away.
+    QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_Home);
+    EXPECT_EQ(field->displayText(), QStringLiteral("last@example.org"));
+
+    const QPointer<ContactEditorForm> form = editor->form();
+    const std::weak_ptr<ContactEditor> running = editor->editor();
+    field->setFocus();
+    saveAndClose();
+    const std::optional<ContactDraft> draft = tasks::waitFor(list().draft(id));
+    ASSERT_TRUE(draft);
+    ASSERT_EQ(draft->emails.size(), read.size());
+    EXPECT_EQ(draft->emails.last().value, QStringLiteral("last@example.org"));
+    for (qsizetype i = 0; i + 1 < read.size(); ++i)
+        ASSERT_EQ(draft->emails[i].value, read[i].value) << i;
+
+    // Closed, the editor's widgets and state are gone, not kept by the pane.
+    EXPECT_TRUE(waitFor([&] { return form.isNull() && running.expired(); }));
 }
 
 } // namespace sol::test
