@@ -53,7 +53,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -225,16 +224,6 @@ double residentMB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The processor time the GUI thread has used so far, in milliseconds: on a
-// busy machine a stall the probe sees may be time the thread waited for a
-// processor, which this leaves out.
-double guiThreadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 struct BigCard
 {
     const char* title;
@@ -281,17 +270,14 @@ int benchBigCards()
 
         benchtools::BlockProbe probe;
         probe.start();
-        double cpu = guiThreadMs();
         pane.showPerson(list.people().first());
         benchtools::waitUntil([&] { return pane.shownCard().has_value(); }, 20000);
         benchtools::waitUntil([] { return false; }, 500);
         const double page = probe.stopWorstMs();
-        const double pageCpu = guiThreadMs() - cpu;
 
         malloc_trim(0);
         const double before = residentMB();
         probe.start();
-        cpu = guiThreadMs();
         QElapsedTimer t;
         t.start();
         actions.requestEdit();
@@ -302,11 +288,9 @@ int benchBigCards()
         const double openMs = benchtools::ms(t);
         benchtools::waitUntil([] { return false; }, 500);
         const double open = probe.stopWorstMs();
-        const double openCpu = guiThreadMs() - cpu;
         const double opened = residentMB();
 
         probe.start();
-        cpu = guiThreadMs();
         t.restart();
         for (QPushButton* b : pane.inlineEditor()->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Cancel")) {
@@ -316,16 +300,14 @@ int benchBigCards()
         benchtools::waitUntil([&] { return pane.inlineEditor() == nullptr; }, 60000);
         benchtools::waitUntil([] { return false; }, 500);
         const double close = probe.stopWorstMs();
-        const double closeCpu = guiThreadMs() - cpu;
         // The trim runs on a worker once the editor is gone.
         benchtools::waitUntil([] { return false; }, 1000);
         const double after = residentMB();
-        std::printf("  %-24s page shown: stall %.0f ms (GUI thread busy %.0f ms in all)\n"
-                    "  %-24s editor open: %.0f ms to painted, stall %.0f ms (busy %.0f ms)\n"
-                    "  %-24s Cancel: stall %.0f ms (busy %.0f ms)\n"
+        std::printf("  %-24s page shown: stall %.0f ms\n"
+                    "  %-24s editor open: %.0f ms to painted, stall %.0f ms\n"
+                    "  %-24s Cancel: stall %.0f ms\n"
                     "  %-24s memory: %.0f MB before, %.0f MB open, %.0f MB after Cancel\n",
-                    card.title, page, pageCpu, "", openMs, open, openCpu, "", close, closeCpu, "", before, opened,
-                    after);
+                    card.title, page, "", openMs, open, "", close, "", before, opened, after);
     }
     return 0;
 }
