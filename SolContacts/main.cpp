@@ -7,6 +7,7 @@
 #include "SolContacts/Shell/StartupProbe.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
@@ -20,38 +21,23 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 // A launch reads a whole book on worker threads and lets go of a read's
-// records when the next, fuller one takes their place. The allocator keeps
-// what was freed for reuse instead of giving it back to the system, so a
-// large book's first launch would stay hundreds of megabytes above what it
-// uses. After each step of a load the free memory is handed back, on a
-// worker, since a trim of a large heap takes a while.
-void returnFreedMemory()
-{
-    static std::atomic<bool> queued{false};
-    if (queued.exchange(true))
-        return;
-    sol::tasks::utility().start([] {
-        queued = false;
-        malloc_trim(0);
-    });
-}
-
+// records when the next, fuller one takes their place: after each step of a
+// load the free memory is handed back.
 void returnFreedMemoryWhileLoading(sol::PeopleList& list)
 {
     QObject::connect(&list, &sol::PeopleList::peopleChanged, &list, [&list] {
         if (list.isLoading())
-            returnFreedMemory();
+            sol::returnFreedMemory();
     });
     QObject::connect(&list, &sol::PeopleList::isLoadingChanged, &list, [&list] {
         if (!list.isLoading())
-            returnFreedMemory();
+            sol::returnFreedMemory();
     });
 }
 

@@ -4,7 +4,13 @@
 // nickname; and the longest time the GUI thread stayed busy meanwhile (a 5 ms
 // probe timer that fires late). Goals: open and save each under 100 ms, no
 // stall over 50 ms.
+// Then the biggest cards the store reads (10,000 e-mail addresses, 2,000
+// phones, a 1 MB note): the longest GUI stall while the page shows the card,
+// while the inline editor opens and while Cancel closes it, and the memory
+// the process holds before, with the editor open and after it closed.
+// Goal: every stall under 100 ms, the memory back after Cancel.
 //   bench_editor [N ...]
+//   bench_editor --big               only the biggest cards
 //   bench_editor --grab FOLDER [N]   pictures of the new-contact sheet and of
 //                                    the inline editor, for scripts/screenshots
 #include "SolContacts/Editor/ContactEditor.h"
@@ -47,19 +53,27 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace sol;
 
 namespace {
 
+// Writes the card into the first account of the book.
+void writeCard(const QString& root, const QString& file, const QByteArray& card)
+{
+    const QString account = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    QFile f(root + QLatin1Char('/') + account + QLatin1Char('/') + file);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(card);
+}
+
 // A person with every section filled and long values.
 void writeManyFields(const QString& root)
 {
-    const QString account = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-    QFile f(root + QLatin1Char('/') + account + QStringLiteral("/zz-many.vcf"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quenby-Marchetti;Aurelia;Fenwick;Dr.;PhD\r\n"
+    writeCard(root, QStringLiteral("zz-many.vcf"),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quenby-Marchetti;Aurelia;Fenwick;Dr.;PhD\r\n"
             "FN:Aurelia Fenwick Quenby-Marchetti\r\nNICKNAME:Rel\r\n"
             "TITLE:Principal Investigator of Coastal Sediment Dynamics\r\n"
             "ORG:Northshore Institute for Marine and Estuarine Studies;Field Station\r\n"
@@ -75,6 +89,20 @@ void writeManyFields(const QString& root)
             "X-SOCIALPROFILE;TYPE=github:https://github.com/aqm\r\n"
             "IMPP;X-SERVICE-TYPE=Signal:signal:+15550101234\r\n"
             "NOTE:Met at the estuary conference. Prefers e-mail before noon.\r\nEND:VCARD\r\n");
+}
+
+// A card whose values hide direction controls, with a name too long for
+// the editor's heading.
+void writeHostile(const QString& root)
+{
+    writeCard(root, QStringLiteral("zz-hostile.vcf"),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+            "N:Montgomery-Whitfield-Delacroix-Ashcombe;Evangeline \u202Eanna\u202C;;;\r\n"
+            "FN:Evangeline \u202Eanna\u202C Montgomery-Whitfield-Delacroix-Ashcombe\r\n"
+            "TEL;TYPE=CELL:\u202E+1 (555) 010-0123\u202C\r\n"
+            "TEL;TYPE=WORK:555 \u05D0 0123 \u05D1 999\r\n"
+            "EMAIL;TYPE=HOME:\u202Emoc.elpmaxe@eve\r\n"
+            "URL:https://example.org/\u202Egpj.exe\r\nEND:VCARD\r\n");
 }
 
 void pump(int ms)
@@ -186,6 +214,104 @@ int bench(int n)
     return 0;
 }
 
+// The memory the process holds now, in megabytes.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct BigCard
+{
+    const char* title;
+    QByteArray properties;
+};
+
+QList<BigCard> bigCards()
+{
+    QByteArray mails;
+    for (int i = 0; i < 10000; ++i)
+        mails += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";
+    QByteArray phones;
+    for (int i = 0; i < 2000; ++i)
+        phones += "TEL;TYPE=CELL:+1 555 01" + QByteArray::number(10000 + i) + "\r\n";
+    // A megabyte of note in lines of about 80 characters, folded as vCard folds them.
+    QByteArray note = "NOTE:";
+    QByteArray line;
+    for (int i = 0; note.size() < 1024 * 1024; ++i) {
+        line = "Line " + QByteArray::number(i) + " of a long note that someone pasted into this card.\\n";
+        note += line;
+    }
+    QByteArray folded;
+    for (qsizetype at = 0; at < note.size(); at += 74)
+        folded += (at ? " " : "") + note.mid(at, 74) + "\r\n";
+    return {{"10,000 e-mail addresses", mails}, {"2,000 phones", phones}, {"1 MB note", folded}};
+}
+
+int benchBigCards()
+{
+    std::printf("the biggest cards the store reads (goal: every stall < 100 ms, memory back after Cancel)\n");
+    for (const BigCard& card : bigCards()) {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("contacts"));
+        QDir().mkpath(root + QStringLiteral("/home"));
+        writeCard(root, QStringLiteral("big.vcf"),
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Big;;;\r\nFN:Big Card\r\n" + card.properties + "END:VCARD\r\n");
+        PeopleList list(std::make_shared<SystemAddressBook>(root));
+        tasks::waitFor(list.load());
+        DetailActions actions;
+        PersonPane pane(list, actions);
+        pane.resize(700, 1000);
+        pane.show();
+        benchtools::waitUntil([] { return false; }, 300);
+
+        benchtools::BlockProbe probe;
+        probe.start();
+        pane.showPerson(list.people().first());
+        benchtools::waitUntil([&] { return pane.shownCard().has_value(); }, 20000);
+        benchtools::waitUntil([] { return false; }, 500);
+        const double page = probe.stopWorstMs();
+
+        malloc_trim(0);
+        const double before = residentMB();
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        actions.requestEdit();
+        benchtools::waitUntil([&] { return pane.inlineEditor() != nullptr; }, 60000);
+        if (!pane.inlineEditor())
+            return 1;
+        pane.repaint();
+        const double openMs = benchtools::ms(t);
+        benchtools::waitUntil([] { return false; }, 500);
+        const double open = probe.stopWorstMs();
+        const double opened = residentMB();
+
+        probe.start();
+        t.restart();
+        for (QPushButton* b : pane.inlineEditor()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Cancel")) {
+                b->click();
+                break;
+            }
+        benchtools::waitUntil([&] { return pane.inlineEditor() == nullptr; }, 60000);
+        benchtools::waitUntil([] { return false; }, 500);
+        const double close = probe.stopWorstMs();
+        // The trim runs on a worker once the editor is gone.
+        benchtools::waitUntil([] { return false; }, 1000);
+        const double after = residentMB();
+        std::printf("  %-24s page shown: stall %.0f ms\n"
+                    "  %-24s editor open: %.0f ms to painted, stall %.0f ms\n"
+                    "  %-24s Cancel: stall %.0f ms\n"
+                    "  %-24s memory: %.0f MB before, %.0f MB open, %.0f MB after Cancel\n",
+                    card.title, page, "", openMs, open, "", close, "", before, opened, after);
+    }
+    return 0;
+}
+
 void save(QWidget& widget, const QString& file)
 {
     for (int i = 0; i < 30; ++i) {
@@ -208,6 +334,7 @@ int grab(const QString& folder, int count)
         return 1;
     }
     writeManyFields(root);
+    writeHostile(root);
     SolContactsApp app(std::make_shared<SystemAddressBook>(root));
     PeopleList& list = app.list();
     tasks::waitFor(list.load());
@@ -262,6 +389,24 @@ int grab(const QString& folder, int count)
         if (QMessageBox* question = editor->prompts()->jobQuestion())
             save(*question, folder + QStringLiteral("/editor-job-question.png"));
     }
+
+    // The hostile card: its values in the order they are used, its long
+    // name shortened in the heading.
+    for (const Person& p : list.people()) {
+        if (p.displayName().startsWith(QStringLiteral("Evangeline"))) {
+            window.navigation().setSelection(p.id());
+            break;
+        }
+    }
+    pump(500);
+    if (pane->inlineEditor())
+        pane->inlineEditor()->editor()->cancel();
+    pump(300);
+    window.detailActions().requestEdit();
+    t.restart();
+    while (!pane->inlineEditor() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    save(window, folder + QStringLiteral("/editor-inline-hostile.png"));
     return 0;
 }
 
@@ -288,6 +433,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.value(0) == QStringLiteral("--grab"))
         return grab(args.value(1, QStringLiteral("shots")), args.size() > 2 ? args[2].toInt() : 500);
+    if (args.value(0) == QStringLiteral("--big"))
+        return benchBigCards();
     QList<int> counts;
     for (const QString& arg : args)
         counts.append(arg.toInt());
@@ -296,5 +443,5 @@ int main(int argc, char** argv)
     for (const int count : counts)
         if (const int failed = bench(count))
             return failed;
-    return 0;
+    return benchBigCards();
 }

@@ -3,11 +3,14 @@
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/Error.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUuid>
 
 namespace sol {
@@ -58,7 +61,13 @@ ContactEditor::ContactEditor(PeopleList& list, ContactDraft draft, bool inlineEd
 {
 }
 
-ContactEditor::~ContactEditor() = default;
+ContactEditor::~ContactEditor()
+{
+    // The editor goes with the last of its frame's widgets; once they and the
+    // draft are freed, a card of thousands of entries leaves nothing behind.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { returnFreedMemory(); });
+}
 
 void ContactEditor::draftEdited()
 {

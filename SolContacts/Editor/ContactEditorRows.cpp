@@ -1,6 +1,7 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 
 #include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -65,6 +66,16 @@ QLineEdit* editorRows::lineEdit(const QString& title, const QString& text, std::
     field->setPlaceholderText(title);
     field->setAccessibleName(title);
     QObject::connect(field, &QLineEdit::textEdited, field, std::move(edited));
+    return field;
+}
+
+ValueLineEdit* editorRows::valueEdit(const QString& title, const QString& value,
+                                     std::function<void(const QString&)> edited)
+{
+    auto* field = new ValueLineEdit(value);
+    field->setPlaceholderText(title);
+    field->setAccessibleName(title);
+    QObject::connect(field, &ValueLineEdit::valueEdited, field, std::move(edited));
     return field;
 }
 

@@ -17,6 +17,7 @@ class QToolButton;
 namespace sol {
 
 class LabelMenu;
+class ValueLineEdit;
 
 namespace editorRows {
 
@@ -27,6 +28,9 @@ LabelMenu* labelMenu(const QString& label, const QStringList& choices, std::func
 // A line field with its title as placeholder and accessible name; `edited`
 // gets what the user types.
 QLineEdit* lineEdit(const QString& title, const QString& text, std::function<void(const QString&)> edited);
+// The line field of a phone number, e-mail or web address (see
+// ValueLineEdit), titled as lineEdit(); `edited` gets the value the user made.
+ValueLineEdit* valueEdit(const QString& title, const QString& value, std::function<void(const QString&)> edited);
 // Deletes every widget and inner layout of the layout.
 void clearLayout(QLayout* layout);
 

@@ -62,6 +62,46 @@ protected:
     }
 };
 
+// "Editing <name>": a name longer than the bar has room for ends in an
+// ellipsis, never cut mid-letter at the bar's edge.
+class EditingHeading : public QLabel
+{
+public:
+    EditingHeading()
+    {
+        setTextFormat(Qt::PlainText);
+        // The bar gives it what the buttons leave; its text follows the room.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setName(const QString& name)
+    {
+        m_name = name;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const QString lead = QStringLiteral("Editing ");
+        const QFontMetrics metrics = fontMetrics();
+        const int room = std::max(0, contentsRect().width() - metrics.horizontalAdvance(lead));
+        // Shortened before it is isolated, so the ellipsis stays inside the
+        // name's own run and its direction controls stay balanced.
+        const QString name = metrics.elidedText(m_name, Qt::ElideRight, room);
+        cardtext::setPlain(this, lead + cardtext::shown(name));
+    }
+
+    QString m_name;
+};
+
 } // namespace
 
 InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, QWidget* parent)
@@ -78,12 +118,10 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
     bar->setFrameShape(QFrame::NoFrame);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
-    m_heading = new QLabel;
+    m_heading = new EditingHeading;
     QFont f = m_heading->font();
     f.setBold(true);
     m_heading->setFont(f);
-    m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_heading, 1);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
@@ -110,9 +148,8 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
 
 void InlineContactEditor::refresh()
 {
-    const QString heading = QStringLiteral("Editing %1").arg(cardtext::shown(m_editor->name()));
-    cardtext::setPlain(m_heading, heading);
-    m_heading->setToolTip(cardtext::toolTip(heading));
+    static_cast<EditingHeading*>(m_heading)->setName(m_editor->name());
+    m_heading->setToolTip(cardtext::toolTip(QStringLiteral("Editing %1").arg(cardtext::shown(m_editor->name()))));
     m_progress->setVisible(m_editor->saving());
     m_save->setEnabled(m_editor->canSave());
 }

@@ -391,7 +391,7 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
 {
     if (id.isEmpty() || m_editor)
         return;
-    m_editor = new QLineEdit(value, this);
+    m_editor = new ValueLineEdit(value, this);
     m_editor->setFont(m_value->font());
     m_editor->installEventFilter(this);
     m_editingID = id;
@@ -406,7 +406,7 @@ void FieldRow::dropEditor()
 {
     if (!m_editor)
         return;
-    QLineEdit* editor = m_editor;
+    ValueLineEdit* editor = m_editor;
     m_editor = nullptr;
     m_editingID.reset();
     editor->removeEventFilter(this);
@@ -420,14 +420,16 @@ void FieldRow::finishEditing(bool commit)
     if (!m_editor || !m_editingID)
         return;
     const QString id = *m_editingID;
-    const QString text = m_editor->text().trimmed();
+    const QString value = m_editor->value();
+    const QString text = value.trimmed();
     const bool hadFocus = m_editor->hasFocus();
     dropEditor();
     if (hadFocus && m_onFocusBack)
         m_onFocusBack();
     if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
         return;
-    if (text == m_row->item.value)
+    // A value left as it was keeps its bytes, whatever it holds.
+    if (value == m_row->item.value || text == m_row->item.value)
         return;
     if (text.isEmpty()) {
         send(FieldEdit{FieldEdit::Delete{*m_kind, id}});

@@ -9,6 +9,7 @@
 // panel knows the height of entries that have none.
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -83,7 +84,7 @@ public:
     // value edit and an emptied one as a delete. An editor that had the
     // keyboard hands it back through the row's FocusBack first.
     void finishEditing(bool commit);
-    QLineEdit* editor() const { return m_editor; }
+    ValueLineEdit* editor() const { return m_editor; }
 
     // The row's context menu as it would open now (owned by `parent`);
     // nullptr for a row without one.
@@ -114,7 +115,7 @@ private:
     bool m_onPoster = false;
     EditSink m_onEdit;
     FocusBack m_onFocusBack;
-    QLineEdit* m_editor = nullptr;
+    ValueLineEdit* m_editor = nullptr;
     std::optional<QString> m_editingID;
     // A single click on the value waits until a double click is ruled out.
     QTimer* m_singleClick;

@@ -242,8 +242,10 @@ void NotePanel::fitEditor()
     QTextDocument* doc = m_editor->document();
     doc->setTextWidth(width);
     int lines = 0;
+    // The lines each block was laid out in, one for a block not laid out
+    // yet: asking a block for its layout would make one for every block.
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+        lines += std::max(1, b.lineCount());
     const int h = std::max(40, lines * m_editor->fontMetrics().lineSpacing() + 12);
     if (m_editor->height() != h) {
         m_editor->setFixedHeight(h);

@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -338,8 +339,10 @@ void QuickEditView::buildFieldForm(FieldKind kind)
     m_labelMenu = new LabelMenu(labelsFor(kind));
     m_labelMenu->setLabel(m_newField.label);
     connect(m_labelMenu, &LabelMenu::labelChanged, this, [this](const QString& label) { m_newField.label = label; });
-    m_value = lineEdit(sol::title(kind), m_newField.value);
-    connect(m_value, &QLineEdit::textEdited, this, [this](const QString& text) { m_newField.value = text; });
+    auto* value = new ValueLineEdit(m_newField.value);
+    value->setPlaceholderText(sol::title(kind));
+    connect(value, &ValueLineEdit::valueEdited, this, [this](const QString& text) { m_newField.value = text; });
+    m_value = value;
     m_fields.append(m_value);
     row->addWidget(m_labelMenu, 0, Qt::AlignVCenter);
     row->addWidget(m_value, 1);

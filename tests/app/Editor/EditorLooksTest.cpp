@@ -1,6 +1,6 @@
 // How the editor reads on screen: its Save button in both appearances, its
-// "Add ..." links starting at one x, and the new contact's account menu
-// naming the account that Default stands for.
+// "Add ..." links starting at one x, the new contact's account menu naming
+// the account that Default stands for, and a heading too long for its bar.
 #include "tests/app/Editor/EditorFixture.h"
 
 #include "Platform/ContactStore/ContactStore.h"
@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <cmath>
 
@@ -137,6 +138,31 @@ TEST_F(EditorLooksTest, DefaultNamesItsAccountAndANewContactLandsThere)
     const std::optional<Person> person = list().person(*win->navigation().selection());
     ASSERT_TRUE(person);
     EXPECT_EQ(person->accountIDs(), QStringList{defaultID});
+}
+
+TEST_F(EditorLooksTest, AHeadingTooLongForItsBarEndsInAnEllipsis)
+{
+    const QString family = QStringLiteral("Quenby-Marchetti-Fenwick-Ashcombe-Delacroix-Montgomery-Whitfield");
+    writeCard("home", "long.vcf", QStringLiteral("Aurelia"), family);
+    tasks::waitFor(list().load());
+    DetailActions actions;
+    PersonPane pane(list(), actions);
+    pane.resize(420, 600);
+    pane.show();
+    pane.showPerson(*list().person(idOf(QStringLiteral("Aurelia ") + family)));
+    actions.requestEdit();
+    ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() != nullptr; }));
+    QLabel* heading = pane.inlineEditor()->heading();
+    ASSERT_TRUE(waitFor([&] { return heading->width() > 0 && heading->text().contains(QChar(0x2026)); }))
+        << heading->text().toStdString();
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Editing \u2068Aurelia")));
+    EXPECT_TRUE(heading->text().endsWith(QStringLiteral("\u2026\u2069")));
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
+
+    // With room again, the whole name.
+    pane.resize(1600, 600);
+    EXPECT_TRUE(waitFor([&] { return heading->text() == QStringLiteral("Editing \u2068Aurelia ") + family + QChar(0x2069); }))
+        << heading->text().toStdString();
 }
 
 } // namespace

@@ -81,6 +81,30 @@ TEST(FieldRowEditing, TheEditedTextBecomesAValueADeleteOrNothing)
     }
 }
 
+TEST(FieldRowEditing, ASpoofedValueShowsInUsedOrderAndStaysAsItWasUnlessTyped)
+{
+    const QString id = QStringLiteral("p1");
+    FieldRow r;
+    r.resize(400, 40);
+    Sent sent;
+    r.setOnEdit(sent.sink());
+    r.configure(row(PanelRow::Type::phone, id, QStringLiteral("work"), QStringLiteral("\u202E555-0100")),
+                FieldKind::phone);
+    r.beginEditing();
+    ASSERT_NE(r.editor(), nullptr);
+    EXPECT_EQ(r.editor()->displayText(), QStringLiteral("555-0100"));
+    QTest::keyClick(r.editor(), Qt::Key_Return);
+    EXPECT_TRUE(sent.edits.isEmpty());
+
+    r.beginEditing();
+    ASSERT_NE(r.editor(), nullptr);
+    QTest::keyClick(r.editor(), Qt::Key_End);
+    QTest::keyClicks(r.editor(), QStringLiteral("9"));
+    QTest::keyClick(r.editor(), Qt::Key_Return);
+    ASSERT_EQ(sent.edits.size(), 1);
+    EXPECT_EQ(describe(sent.edits[0]), describe(FieldEdit{FieldEdit::Value{FieldKind::phone, id, "555-01009"}}));
+}
+
 TEST(FieldRowEditing, OnlyEntriesWithAnIdentifierAreEditedAndAReloadKeepsTheEditor)
 {
     FieldRow r;
