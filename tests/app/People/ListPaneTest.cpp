@@ -194,13 +194,14 @@ TEST_F(ListPaneTest, HeadingsColumnCountsAllAndSetsTheFilter)
     EXPECT_EQ(column.item(0)->data(Qt::UserRole + 1).toString(), QString::number(sum));
 
     column.setCurrentRow(2);
-    EXPECT_EQ(list().headingFilter(), column.item(2)->text());
+    EXPECT_EQ(list().headingFilter(), list().headings().at(1).key);
+    EXPECT_EQ(column.item(2)->text(), list().headings().at(1).title());
     QCoreApplication::processEvents();
     // All still counts every heading while one is shown.
     EXPECT_EQ(column.item(0)->data(Qt::UserRole + 1).toString(), QString::number(sum));
     column.setCurrentRow(0);
     EXPECT_EQ(list().headingFilter(), std::nullopt);
-    list().setHeadingFilter(column.item(1)->text());
+    list().setHeadingFilter(list().headings().at(0).key);
     EXPECT_EQ(column.currentRow(), 1);
 }
 
