@@ -95,7 +95,7 @@ void HeadingsColumn::rebuild()
     auto add = [this](const QString& title, const QString& key, qint64 count) {
         auto* item = new QListWidgetItem(title, this);
         item->setData(keyRole, key);
-        item->setData(countRole, QString::number(count));
+        item->setData(countRole, tr("%n", nullptr, int(count)));
         item->setToolTip(cardtext::toolTip(title));
     };
     add(QStringLiteral("All"), allKey, all);
