@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/StartupProbe.h"
+#include "SolContacts/Shell/Translations.h"
 
 #include "Platform/Parallel.h"
 #include "SolContactsKit/FreedMemory.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     mallopt(M_ARENA_MAX, 2);
 #endif
     QApplication app(argc, argv);
+    sol::translations::start();
     // Reading the system's font configuration (tens of files, some through
     // links), choosing the default font's fallbacks and finding the image
     // format plugins (a scan of the plugin folders, a link resolved per file)
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
     sol::appearance::applyLight(app);
 
     sol::checks::installShellHooks();
+    sol::translations::install();
     sol::SolContactsApp solApp;
     returnFreedMemoryWhileLoading(solApp.list());
     sol::MainWindow* window = solApp.newWindow();

@@ -189,7 +189,7 @@ void PhotosSection::refresh()
     m_strip->setVisible(hasStore && !m_items.isEmpty());
     m_strip->setItems(hasStore ? m_items.mid(0, preview) : QList<PhotoItem>());
     m_seeAll->setVisible(m_items.size() > preview);
-    m_seeAll->setText(QStringLiteral("See All (%1)").arg(m_items.size()));
+    m_seeAll->setText(tr("See All (%n)", nullptr, int(m_items.size())));
     m_spinner->setVisible(m_busy);
     if (m_grid) {
         m_grid->setItems(m_items);

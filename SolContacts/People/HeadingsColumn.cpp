@@ -77,7 +77,7 @@ HeadingsColumn::HeadingsColumn(PeopleList& list, QWidget* parent)
         if (m_building || !item)
             return;
         const QString key = item->data(keyRole).toString();
-        const std::optional<QString> filter = key == allKey ? std::nullopt : std::optional<QString>(key);
+        const std::optional<SectionKey> filter = key == allKey ? std::nullopt : SectionKey::fromStored(key);
         if (m_list.headingFilter() != filter)
             m_list.setHeadingFilter(filter);
     });
@@ -95,19 +95,20 @@ void HeadingsColumn::rebuild()
     auto add = [this](const QString& title, const QString& key, qint64 count) {
         auto* item = new QListWidgetItem(title, this);
         item->setData(keyRole, key);
-        item->setData(countRole, QString::number(count));
+        item->setData(countRole, tr("%n", nullptr, int(count)));
         item->setToolTip(cardtext::toolTip(title));
     };
     add(QStringLiteral("All"), allKey, all);
     for (const PeopleList::Heading& heading : m_list.headings())
-        add(heading.title, heading.title, heading.count);
+        add(heading.title(), heading.key.stored(), heading.count);
     m_building = false;
     followFilter();
 }
 
 void HeadingsColumn::followFilter()
 {
-    const QString key = m_list.headingFilter().value_or(allKey);
+    const std::optional<SectionKey>& filter = m_list.headingFilter();
+    const QString key = filter ? filter->stored() : allKey;
     m_building = true;
     for (int i = 0; i < count(); ++i)
         if (item(i)->data(keyRole).toString() == key)

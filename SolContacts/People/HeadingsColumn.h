@@ -1,7 +1,7 @@
 #pragma once
 // The narrow column of the current section headings with their counts,
 // "All" first; choosing one shows that heading alone. Its selection is the
-// list's heading filter.
+// list's heading filter: each row holds its section's stored key.
 #include <QListWidget>
 
 class QTimer;

@@ -58,7 +58,7 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(fonts::ofSize(11, QFont::DemiBold));
         painter->setPen(palette.color(QPalette::PlaceholderText));
         painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          cardtext::shown(*row.header));
+                          cardtext::shown(row.header->title()));
         painter->restore();
         return;
     }

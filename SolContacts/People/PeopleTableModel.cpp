@@ -47,7 +47,7 @@ void PeopleTableModel::rebuild(bool showHeaders)
     rows.reserve(total);
     for (const PeopleList::Section& section : std::as_const(sections)) {
         if (showHeaders)
-            rows.append(Row{&section.letter, nullptr});
+            rows.append(Row{&section.key, nullptr});
         for (const Person& person : section.people)
             rows.append(Row{nullptr, &person});
     }
@@ -183,7 +183,7 @@ QVariant PeopleTableModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return row.isHeader() ? *row.header : row.person->displayName();
+    case Qt::DisplayRole: return row.isHeader() ? row.header->title() : row.person->displayName();
     case idRole: return row.isHeader() ? QVariant() : QVariant(row.person->id());
     case headerRole: return row.isHeader();
     case Qt::AccessibleDescriptionRole:

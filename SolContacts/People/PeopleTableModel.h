@@ -30,7 +30,7 @@ public:
     // dropped without copying a single person.
     struct Row
     {
-        const QString* header = nullptr; // the heading text of a heading row
+        const SectionKey* header = nullptr; // the section of a heading row
         const Person* person = nullptr;  // null on a heading row
         bool isHeader() const { return !person; }
     };

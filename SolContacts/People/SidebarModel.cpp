@@ -59,18 +59,23 @@ void select(PeopleList& list, const std::optional<QString>& key)
     list.scrollToTop();
 }
 
+QString countText(qint64 count)
+{
+    return SidebarModel::tr("%n", nullptr, int(count));
+}
+
 QString circleCountText(const PeopleList& list, ContactCircle circle)
 {
     const std::optional<int> most = limit(circle);
     if (!most)
-        return QString::number(list.circleCounts().value(circle));
+        return countText(list.circleCounts().value(circle));
     qint64 inside = 0;
     for (const ContactCircle each : allContactCircles()) {
         inside += list.circleCounts().value(each);
         if (each == circle)
             break;
     }
-    return QStringLiteral("%1/%2").arg(inside).arg(*most);
+    return SidebarModel::tr("%1/%2").arg(inside).arg(*most);
 }
 
 } // namespace sidebar
@@ -90,20 +95,20 @@ void SidebarModel::rebuild()
 {
     m_coalesce.stop();
     QList<Row> rows;
-    rows.append({Kind::all, sidebar::allKey, QStringLiteral("All Contacts"), QString::number(m_list.visibleCount()),
+    rows.append({Kind::all, sidebar::allKey, QStringLiteral("All Contacts"), sidebar::countText(m_list.visibleCount()),
                  std::nullopt, {}});
     rows.append({Kind::header, {}, QStringLiteral("Accounts"), {}, std::nullopt, {}});
     for (const Account& account : m_list.accounts())
-        rows.append({Kind::account, account.id, account.name, QString::number(m_list.count(account.id)), std::nullopt,
+        rows.append({Kind::account, account.id, account.name, sidebar::countText(m_list.count(account.id)), std::nullopt,
                      account.name});
     rows.append({Kind::header, {}, QStringLiteral("Circles"), {}, std::nullopt, {}});
     for (const ContactCircle circle : allContactCircles())
         rows.append({Kind::circle, sidebar::circleKey(circle), title(circle), sidebar::circleCountText(m_list, circle),
                      circle, {}});
     rows.append({Kind::findDuplicates, {}, QStringLiteral("Find Duplicates\u2026"), {}, std::nullopt, {}});
-    rows.append({Kind::trash, sidebar::trashKey, QStringLiteral("Trash"), QString::number(m_list.trashItems().size()),
+    rows.append({Kind::trash, sidebar::trashKey, QStringLiteral("Trash"), sidebar::countText(m_list.trashItems().size()),
                  std::nullopt, {}});
-    rows.append({Kind::archive, sidebar::hiddenKey, QStringLiteral("Archive"), QString::number(m_list.hiddenCount()),
+    rows.append({Kind::archive, sidebar::hiddenKey, QStringLiteral("Archive"), sidebar::countText(m_list.hiddenCount()),
                  std::nullopt, {}});
 
     bool sameShape = rows.size() == m_rows.size();

@@ -32,6 +32,8 @@ void select(PeopleList& list, const std::optional<QString>& key);
 
 // "7/15" for a circle with a limit (the people in it and in every closer
 // circle), the acquaintance circle's own count otherwise.
+// A row's count, through the translator ("%n").
+QString countText(qint64 count);
 QString circleCountText(const PeopleList& list, ContactCircle circle);
 
 } // namespace sidebar

@@ -284,7 +284,8 @@ QString MainWindow::listTitle() const
 
 QString MainWindow::headerText() const
 {
-    return list().headingFilter().value_or(listTitle());
+    const std::optional<SectionKey>& heading = list().headingFilter();
+    return heading ? heading->title() : listTitle();
 }
 
 void MainWindow::refreshTitle()

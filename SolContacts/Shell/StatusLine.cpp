@@ -1,6 +1,5 @@
 #include "SolContacts/Shell/StatusLine.h"
 
-#include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -11,24 +10,27 @@ namespace sol {
 QString StatusLine::text(const PeopleList& list)
 {
     QStringList parts;
-    parts.append(counted(list.matchCount(), QStringLiteral("contact"), QStringLiteral("contacts")));
+    // English has one form for one and another for every other number; a
+    // translation gives each text the plural forms of its language.
+    const int matches = int(list.matchCount());
+    parts.append(matches == 1 ? tr("%n contact", nullptr, matches) : tr("%n contacts", nullptr, matches));
     const PeopleList::Timings& timings = list.timings();
     if (const auto& trash = list.trashProgress()) {
-        parts.append(QStringLiteral("\u00B7 moving %1 of %2 to Trash\u2026").arg(trash->done + 1).arg(trash->total));
+        parts.append(tr("\u00B7 moving %1 of %2 to Trash\u2026").arg(trash->done + 1).arg(trash->total));
     } else if (const auto& bulk = list.bulkProgress()) {
-        parts.append(QStringLiteral("\u00B7 %1: %2 of %3\u2026")
+        parts.append(tr("\u00B7 %1: %2 of %3\u2026")
                          .arg(bulk->label)
                          .arg(std::min(bulk->done + 1, bulk->total))
                          .arg(bulk->total));
     } else if (list.isLoading()) {
-        parts.append(QStringLiteral("\u00B7 refreshing"));
+        parts.append(tr("\u00B7 refreshing"));
     } else if (timings.fetchMs) {
         parts.append(timings.refreshKind == QStringLiteral("changes")
-                         ? QStringLiteral("\u00B7 changes in %1 ms").arg(*timings.fetchMs)
-                         : QStringLiteral("\u00B7 full read in %1 ms").arg(*timings.fetchMs));
+                         ? tr("\u00B7 changes in %n ms", nullptr, int(*timings.fetchMs))
+                         : tr("\u00B7 full read in %n ms", nullptr, int(*timings.fetchMs)));
     }
     if (timings.cacheMs)
-        parts.append(QStringLiteral("\u00B7 cache %1 ms").arg(*timings.cacheMs));
+        parts.append(tr("\u00B7 cache %n ms", nullptr, int(*timings.cacheMs)));
     return parts.join(QLatin1Char(' '));
 }
 

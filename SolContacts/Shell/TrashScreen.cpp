@@ -1,7 +1,6 @@
 #include "SolContacts/Shell/TrashScreen.h"
 
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/Counts.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContacts/Widgets/Notice.h"
@@ -50,17 +49,19 @@ QString TrashScreen::relative(const QDateTime& when, const QDateTime& now)
         const qint64 minutes = std::max<qint64>(0, when.secsTo(now) / 60);
         if (minutes < 1)
             return tr("now");
+        // English has one form for one and another for every other number;
+        // a translation gives each text the plural forms of its language.
         if (minutes < 60)
-            return minutes == 1 ? tr("1 minute ago") : tr("%1 minutes ago").arg(locale.toString(minutes));
+            return minutes == 1 ? tr("%Ln minute ago", nullptr, 1) : tr("%Ln minutes ago", nullptr, int(minutes));
         const qint64 hours = minutes / 60;
-        return hours == 1 ? tr("1 hour ago") : tr("%1 hours ago").arg(locale.toString(hours));
+        return hours == 1 ? tr("%Ln hour ago", nullptr, 1) : tr("%Ln hours ago", nullptr, int(hours));
     }
     if (days == 1)
         return tr("yesterday");
     if (days < 14)
-        return tr("%1 days ago").arg(locale.toString(days));
+        return tr("%Ln days ago", nullptr, int(days));
     if (days < 60)
-        return tr("%1 weeks ago").arg(locale.toString(days / 7));
+        return tr("%Ln weeks ago", nullptr, int(days / 7));
     // Older deletions read better as the date itself.
     return locale.toString(when.toLocalTime().date(), QLocale::ShortFormat);
 }
@@ -177,7 +178,7 @@ void TrashScreen::refresh()
         row->setSizeHint(QSize(0, 52));
         m_rows->setItemWidget(row, widget);
     }
-    m_count->setText(QStringLiteral("%1 in Trash").arg(items.size()));
+    m_count->setText(tr("%n in Trash", nullptr, int(items.size())));
     m_stack->setCurrentIndex(1);
     m_bar->show();
     setWorking(m_working);
@@ -445,9 +446,9 @@ void TrashScreen::askToEmpty()
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty the Trash?"),
                                 QStringLiteral("Empty the Trash?"), QMessageBox::NoButton, this);
-    box->setInformativeText(
-        counted(m_list.trashItems().size(), QStringLiteral("contact"), QStringLiteral("contacts")) +
-        QStringLiteral(" will be gone for good."));
+    const int items = int(m_list.trashItems().size());
+    box->setInformativeText(items == 1 ? tr("%n contact will be gone for good.", nullptr, items)
+                                       : tr("%n contacts will be gone for good.", nullptr, items));
     QPushButton* empty = box->addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
     questions::prepare(*box, box->addButton(QMessageBox::Cancel));
     box->setWindowModality(Qt::WindowModal);

@@ -100,7 +100,8 @@ QJsonObject SnapshotHead::toJson() const
                        {QStringLiteral("hidden"), hidden},
                        {QStringLiteral("circles"), pairsToJson(circles)},
                        {QStringLiteral("accountCounts"), pairsToJson(accountCounts)},
-                       {QStringLiteral("headings"), pairsToJson(headings)}};
+                       {QStringLiteral("headings"), pairsToJson(headings)},
+                       {QStringLiteral("headingKeys"), QJsonArray::fromStringList(headingKeys)}};
 }
 
 SnapshotHead SnapshotHead::fromJson(const QJsonObject& o)
@@ -123,6 +124,11 @@ SnapshotHead SnapshotHead::fromJson(const QJsonObject& o)
     h.circles = pairsFromJson<int>(o, QStringLiteral("circles"));
     h.accountCounts = pairsFromJson<QString>(o, QStringLiteral("accountCounts"));
     h.headings = pairsFromJson<QString>(o, QStringLiteral("headings"));
+    for (const QJsonValue& v : o.value(QStringLiteral("headingKeys")).toArray()) {
+        if (!v.isString())
+            throw DecodingError(QStringLiteral("The data couldn't be read: a heading's key is not a text."));
+        h.headingKeys.append(v.toString());
+    }
     return h;
 }
 

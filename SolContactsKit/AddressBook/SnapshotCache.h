@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ struct SnapshotHead
     QList<std::pair<int, qint64>> circles;           // circle raw value -> people
     QList<std::pair<QString, qint64>> accountCounts; // account id -> people not archived
     QList<std::pair<QString, qint64>> headings;      // heading title -> people not archived
+    // The stored section key of each heading, in the same order; files
+    // written before sections had keys have none, and a reader that
+    // predates them passes over it.
+    QStringList headingKeys;
 
     bool operator==(const SnapshotHead&) const = default;
     QJsonObject toJson() const;

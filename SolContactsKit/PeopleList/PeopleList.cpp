@@ -6,14 +6,6 @@
 
 namespace sol {
 
-const QSet<QString>& PeopleList::trailingTitles()
-{
-    static const QSet<QString> titles{QStringLiteral("#"),          QStringLiteral("No Phone"),
-                                      QStringLiteral("Other Numbers"), QStringLiteral("No Address"),
-                                      QStringLiteral("No Circle"),  QStringLiteral("No Picture")};
-    return titles;
-}
-
 PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache,
                        QObject* parent)
     : QObject(parent)
@@ -205,13 +197,13 @@ void PeopleList::setDescending(bool descending)
     orderOrViewChanged();
 }
 
-void PeopleList::setHeadingFilter(const std::optional<QString>& title)
+void PeopleList::setHeadingFilter(const std::optional<SectionKey>& key)
 {
-    const std::optional<QString> old = m_headingFilter;
-    if (!assign(m_headingFilter, title, &PeopleList::headingFilterChanged))
+    const std::optional<SectionKey> old = m_headingFilter;
+    if (!assign(m_headingFilter, key, &PeopleList::headingFilterChanged))
         return;
-    m_log.log(QStringLiteral("heading filter: %1 -> %2")
-                  .arg(old.value_or(QStringLiteral("all")), title.value_or(QStringLiteral("all"))));
+    auto named = [](const std::optional<SectionKey>& k) { return k ? k->title() : QStringLiteral("all"); };
+    m_log.log(QStringLiteral("heading filter: %1 -> %2").arg(named(old), named(key)));
     rebuild();
     scrollToTop();
 }

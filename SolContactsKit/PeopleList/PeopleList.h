@@ -26,6 +26,7 @@
 #include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/SectionKey.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
@@ -66,10 +67,10 @@ class PeopleList : public QObject
     friend class PeopleListEdits;
 
 public:
-    // One group of the visible list: a heading title and its people.
+    // One group of the visible list: what it stands for and its people.
     struct Section
     {
-        QString letter;
+        SectionKey key;
         QList<Person> people;
         bool operator==(const Section&) const = default;
     };
@@ -77,8 +78,9 @@ public:
     // One entry of the headings column.
     struct Heading
     {
-        QString title;
+        SectionKey key;
         qint64 count = 0;
+        QString title() const { return key.title(); }
         bool operator==(const Heading&) const = default;
     };
 
@@ -116,9 +118,6 @@ public:
         QList<Section> sections;
     };
 
-    // Section titles that stay at the end when a list is reversed.
-    static const QSet<QString>& trailingTitles();
-
     // The list reads the permission once, here, and starts nothing.
     explicit PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache = {},
                         QObject* parent = nullptr);
@@ -148,7 +147,7 @@ public:
     SortOrder sortOrder() const { return m_sortOrder; }
     bool descending() const { return m_descending; }
     const QList<Heading>& headings() const { return m_headings; }
-    const std::optional<QString>& headingFilter() const { return m_headingFilter; }
+    const std::optional<SectionKey>& headingFilter() const { return m_headingFilter; }
     const QHash<QString, Person>& byID() const { return m_byID; }
     const QHash<SortOrder, QList<Section>>& index() const { return m_index; }
     // The generation of the indexing task last started (0: none yet).
@@ -170,7 +169,7 @@ public:
     void setCircleFilter(std::optional<ContactCircle> circle);
     void setSortOrder(SortOrder order);
     void setDescending(bool descending);
-    void setHeadingFilter(const std::optional<QString>& title);
+    void setHeadingFilter(const std::optional<SectionKey>& key);
     void setShowingTrash(bool showing);
 
     // ---- Plain state (not observed) --------------------------------------
@@ -268,8 +267,8 @@ public:
 
     // ---- Sorting and sections (pure) ---------------------------------------
     static QList<Section> sections(const QList<Person>& people, SortOrder order);
-    static QList<Section> grouped(const QList<Person>& people, const std::optional<QString>& last,
-                                  const std::function<QString(const Person&)>& titleOf);
+    static QList<Section> grouped(const QList<Person>& people, const std::optional<SectionKey>& last,
+                                  const std::function<SectionKey(const Person&)>& keyOf);
     static QList<Section> reversedSections(const QList<Section>& sections);
     static bool areaCodePrecedes(const Person& a, const Person& b);
     static std::optional<QString> zipKey(const Person& person);
@@ -614,7 +613,7 @@ private:
     SortOrder m_sortOrder = SortOrder::lastName;
     bool m_descending = false;
     QList<Heading> m_headings;
-    std::optional<QString> m_headingFilter;
+    std::optional<SectionKey> m_headingFilter;
     std::optional<Preview> m_preview;
 
     // The search: the typed text's pause before it applies, and the last result to narrow.

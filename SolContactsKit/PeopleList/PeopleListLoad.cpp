@@ -536,8 +536,10 @@ std::optional<SnapshotHead> PeopleList::firstScreen()
             if (head.rows.size() < rowsKept)
                 head.rows.append(p);
         }
-        if (shown > 0)
-            head.headings.append({section.letter, shown});
+        if (shown > 0) {
+            head.headings.append({section.key.title(), shown});
+            head.headingKeys.append(section.key.stored());
+        }
     }
     return head;
 }
@@ -547,11 +549,19 @@ bool PeopleList::showFirstScreen(const SnapshotHead& head)
     if (head.order != rawValue(m_sortOrder) || head.descending != m_descending || m_accountFilter || m_circleFilter
         || m_showingHidden || m_headingFilter || !m_searchText.isEmpty())
         return false;
+    Preview preview{head.order, head.descending, head.visible, {}};
+    // A head written before sections had keys holds only their English titles.
+    const bool keyed = head.headingKeys.size() == head.headings.size();
+    for (qsizetype i = 0; i < head.headings.size(); ++i) {
+        const auto& [title, n] = head.headings.at(i);
+        const std::optional<SectionKey> key =
+            keyed ? SectionKey::fromStored(head.headingKeys.at(i)) : SectionKey::fromEnglishTitle(m_sortOrder, title);
+        if (!key)
+            return false;
+        preview.headings.append(Heading{*key, n});
+    }
     // The rows are people already grouped: grouping them again gives each back.
     apply(AddressBookSnapshot{head.rows, head.accounts, std::nullopt, std::nullopt});
-    Preview preview{head.order, head.descending, head.visible, {}};
-    for (const auto& [title, n] : head.headings)
-        preview.headings.append(Heading{title, n});
     QHash<ContactCircle, qint64> circles;
     for (const auto& [raw, n] : head.circles) {
         if (const std::optional<ContactCircle> circle = contactCircleFromRawValue(raw))

@@ -83,7 +83,7 @@ void PeopleList::rebuild()
         }
         if (!people.isEmpty()) {
             matches += people.size();
-            kept.append(Section{section.letter, std::move(people)});
+            kept.append(Section{section.key, std::move(people)});
         }
     }
     setMatchCount(matches);
@@ -105,7 +105,7 @@ void PeopleList::applySections(const QList<Section>& shown)
     } else {
         headings.reserve(shown.size());
         for (const Section& s : shown)
-            headings.append(Heading{s.letter, s.people.size()});
+            headings.append(Heading{s.key, s.people.size()});
     }
     setHeadings(headings);
 
@@ -115,7 +115,7 @@ void PeopleList::applySections(const QList<Section>& shown)
     }
     QList<Section> only;
     for (const Section& s : shown) {
-        if (s.letter == *m_headingFilter)
+        if (s.key == *m_headingFilter)
             only.append(s);
     }
     setSections(only);

@@ -5,7 +5,6 @@
 
 #include "Platform/Parallel.h"
 
-#include "SolContactsKit/Model/AreaCodes.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QPointer>
@@ -37,14 +36,9 @@ int circleRank(const Person& p)
     return p.circle() ? rawValue(*p.circle()) : 99;
 }
 
-QString circleTitle(const Person& p)
+SectionKey circleSection(const Person& p)
 {
-    if (!p.circle())
-        return QStringLiteral("No Circle");
-    const ContactCircle c = *p.circle();
-    if (const std::optional<int> l = limit(c))
-        return title(c) + QStringLiteral(" · ") + QString::number(*l);
-    return title(c);
+    return SectionKey::circle(p.circle());
 }
 
 int areaGroup(const Person& p)
@@ -54,16 +48,27 @@ int areaGroup(const Person& p)
     return p.phoneNumbers().isEmpty() ? 3 : 2;
 }
 
-QString areaTitle(const Person& p)
+SectionKey areaSection(const Person& p)
 {
     if (!p.areaCodes().isEmpty())
-        return AreaCodes::label(p.areaCodes().first());
-    return p.phoneNumbers().isEmpty() ? QStringLiteral("No Phone") : QStringLiteral("Other Numbers");
+        return SectionKey::areaCode(p.areaCodes().first());
+    return SectionKey::of(p.phoneNumbers().isEmpty() ? SectionKey::Kind::noPhone : SectionKey::Kind::otherNumbers);
 }
 
-QString fieldsTitle(const Person& p)
+SectionKey zipSection(const Person& p)
 {
-    return p.filledCount() == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(p.filledCount());
+    const std::optional<QString> key = PeopleList::zipKey(p);
+    return key ? SectionKey::postalCode(*key) : SectionKey::of(SectionKey::Kind::noAddress);
+}
+
+SectionKey fieldsSection(const Person& p)
+{
+    return SectionKey::fields(p.filledCount());
+}
+
+SectionKey photoSection(const Person& p)
+{
+    return SectionKey::of(p.hasImage() ? SectionKey::Kind::picture : SectionKey::Kind::noPicture);
 }
 
 // Four UTF-16 units in code point order: units of surrogate pairs are lifted
@@ -136,20 +141,17 @@ bool orderPrecedes(PeopleList::SortOrder order, const Person& a, const Person& b
     return listPrecedes(a, b);
 }
 
-QString sectionTitle(PeopleList::SortOrder order, const Person& p)
+SectionKey sectionKey(PeopleList::SortOrder order, const Person& p)
 {
     using O = PeopleList::SortOrder;
     switch (order) {
-    case O::lastName: return p.sectionLetter();
-    case O::firstName: return p.firstNameSectionLetter();
-    case O::circle: return circleTitle(p);
-    case O::areaCode: return areaTitle(p);
-    case O::zip: {
-        const std::optional<QString> key = PeopleList::zipKey(p);
-        return key ? *key : QStringLiteral("No Address");
-    }
-    case O::completeness: return fieldsTitle(p);
-    case O::photo: return p.hasImage() ? QStringLiteral("Picture") : QStringLiteral("No Picture");
+    case O::lastName: return SectionKey::initial(p.sectionLetter());
+    case O::firstName: return SectionKey::initial(p.firstNameSectionLetter());
+    case O::circle: return circleSection(p);
+    case O::areaCode: return areaSection(p);
+    case O::zip: return zipSection(p);
+    case O::completeness: return fieldsSection(p);
+    case O::photo: return photoSection(p);
     }
     return {};
 }
@@ -211,22 +213,22 @@ bool PeopleList::peoplePrecede(const Person& a, const Person& b)
 bool PeopleList::patchSections(QList<Section>& sections, SortOrder order, const QList<Person>& removed,
                                const QList<Person>& added)
 {
-    // Every title of an order covers one run of its sorted people ("#" of
+    // Every key of an order covers one run of its sorted people ("#" of
     // the name orders aside, which always goes last), so sections stay in
     // the order of their first people and a person's place is found by
     // bisection within its section.
     const bool nameOrder = order == SortOrder::lastName || order == SortOrder::firstName;
-    const QString last = QStringLiteral("#");
-    auto find = [&](const QString& title) {
+    const SectionKey last = SectionKey::of(SectionKey::Kind::noInitial);
+    auto find = [&](const SectionKey& key) {
         for (qsizetype i = 0; i < sections.size(); ++i) {
-            if (sections.at(i).letter == title)
+            if (sections.at(i).key == key)
                 return i;
         }
         return qsizetype(-1);
     };
     auto before = [order](const Person& a, const Person& b) { return orderPrecedes(order, a, b); };
     for (const Person& p : removed) {
-        const qsizetype s = find(sectionTitle(order, p));
+        const qsizetype s = find(sectionKey(order, p));
         if (s < 0)
             return false;
         QList<Person>& people = sections[s].people;
@@ -238,17 +240,17 @@ bool PeopleList::patchSections(QList<Section>& sections, SortOrder order, const 
             sections.removeAt(s);
     }
     for (const Person& p : added) {
-        const QString title = sectionTitle(order, p);
-        const qsizetype s = find(title);
+        const SectionKey key = sectionKey(order, p);
+        const qsizetype s = find(key);
         if (s >= 0) {
             QList<Person>& people = sections[s].people;
             people.insert(std::lower_bound(people.begin(), people.end(), p, before), p);
             continue;
         }
-        const bool lastGoesLast = nameOrder && !sections.isEmpty() && sections.last().letter == last;
+        const bool lastGoesLast = nameOrder && !sections.isEmpty() && sections.last().key == last;
         const qsizetype ordinary = sections.size() - (lastGoesLast ? 1 : 0);
         qsizetype at = ordinary;
-        if (nameOrder && title == last) {
+        if (nameOrder && key == last) {
             at = sections.size();
         } else {
             for (qsizetype i = 0; i < ordinary; ++i) {
@@ -258,7 +260,7 @@ bool PeopleList::patchSections(QList<Section>& sections, SortOrder order, const 
                 }
             }
         }
-        sections.insert(at, Section{title, {p}});
+        sections.insert(at, Section{key, {p}});
     }
     return true;
 }
@@ -270,11 +272,11 @@ bool PeopleList::replaceInSections(QList<Section>& sections, SortOrder order,
     QList<std::pair<qsizetype, qsizetype>> places;
     places.reserve(swaps.size());
     for (const auto& [old, now] : swaps) {
-        const QString title = sectionTitle(order, old);
-        if (title != sectionTitle(order, now) || orderPrecedes(order, old, now) || orderPrecedes(order, now, old))
+        const SectionKey key = sectionKey(order, old);
+        if (key != sectionKey(order, now) || orderPrecedes(order, old, now) || orderPrecedes(order, now, old))
             return false;
         const auto section = std::find_if(sections.cbegin(), sections.cend(),
-                                          [&](const Section& s) { return s.letter == title; });
+                                          [&](const Section& s) { return s.key == key; });
         if (section == sections.cend())
             return false;
         const QList<Person>& people = section->people;
@@ -375,20 +377,20 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
 {
     if (people.isEmpty())
         return {};
-    const QString hash = QStringLiteral("#");
+    const SectionKey hash = SectionKey::of(SectionKey::Kind::noInitial);
     QList<Person> sorted = people;
     switch (order) {
     case SortOrder::lastName:
-        return grouped(people, hash, [](const Person& p) { return p.sectionLetter(); });
+        return grouped(people, hash, [](const Person& p) { return SectionKey::initial(p.sectionLetter()); });
     case SortOrder::firstName:
         sortPeople(sorted, &Person::firstNameSortKey, &Person::sortKey);
-        return grouped(sorted, hash, [](const Person& p) { return p.firstNameSectionLetter(); });
+        return grouped(sorted, hash, [](const Person& p) { return SectionKey::initial(p.firstNameSectionLetter()); });
     case SortOrder::circle:
         sortPeople(sorted, &Person::sortKey, nullptr, circleRank);
-        return grouped(sorted, std::nullopt, circleTitle);
+        return grouped(sorted, std::nullopt, circleSection);
     case SortOrder::areaCode:
         std::stable_sort(sorted.begin(), sorted.end(), areaCodePrecedes);
-        return grouped(sorted, std::nullopt, areaTitle);
+        return grouped(sorted, std::nullopt, areaSection);
     case SortOrder::zip: {
         // The same order as zipPrecedes, with each key made once.
         struct Keyed
@@ -412,33 +414,28 @@ QList<PeopleList::Section> PeopleList::sections(const QList<Person>& people, Sor
         for (qsizetype i = 0; i < sorted.size(); ++i)
             sorted[i] = std::move(keyed[size_t(i)].person);
     }
-        return grouped(sorted, std::nullopt, [](const Person& p) {
-            const std::optional<QString> key = zipKey(p);
-            return key ? *key : QStringLiteral("No Address");
-        });
+        return grouped(sorted, std::nullopt, zipSection);
     case SortOrder::completeness:
         sortPeople(sorted, &Person::sortKey, nullptr, fieldsRank);
-        return grouped(sorted, std::nullopt, fieldsTitle);
+        return grouped(sorted, std::nullopt, fieldsSection);
     case SortOrder::photo:
         sortPeople(sorted, &Person::sortKey, nullptr, [](const Person& p) { return p.hasImage() ? 0 : 1; });
-        return grouped(sorted, std::nullopt, [](const Person& p) {
-            return p.hasImage() ? QStringLiteral("Picture") : QStringLiteral("No Picture");
-        });
+        return grouped(sorted, std::nullopt, photoSection);
     }
     return {};
 }
 
-QList<PeopleList::Section> PeopleList::grouped(const QList<Person>& people, const std::optional<QString>& last,
-                                               const std::function<QString(const Person&)>& titleOf)
+QList<PeopleList::Section> PeopleList::grouped(const QList<Person>& people, const std::optional<SectionKey>& last,
+                                               const std::function<SectionKey(const Person&)>& keyOf)
 {
-    QHash<QString, qsizetype> slot;
+    QHash<SectionKey, qsizetype> slot;
     QList<Section> result;
     for (const Person& p : people) {
-        const QString t = titleOf(p);
-        auto it = slot.constFind(t);
+        const SectionKey k = keyOf(p);
+        auto it = slot.constFind(k);
         if (it == slot.cend()) {
-            it = slot.insert(t, result.size());
-            result.append(Section{t, {}});
+            it = slot.insert(k, result.size());
+            result.append(Section{k, {}});
         }
         result[*it].people.append(p);
     }
@@ -455,14 +452,15 @@ QList<PeopleList::Section> PeopleList::grouped(const QList<Person>& people, cons
 QList<PeopleList::Section> PeopleList::reversedSections(const QList<Section>& sections)
 {
     auto reversedPeople = [](const Section& s) {
-        Section r{s.letter, s.people};
+        Section r{s.key, s.people};
         std::reverse(r.people.begin(), r.people.end());
         return r;
     };
     QList<Section> result;
     result.reserve(sections.size());
-    const bool pictureOrder = std::any_of(sections.cbegin(), sections.cend(),
-                                          [](const Section& s) { return s.letter == QLatin1String("Picture"); });
+    const bool pictureOrder = std::any_of(sections.cbegin(), sections.cend(), [](const Section& s) {
+        return s.key.kind() == SectionKey::Kind::picture;
+    });
     if (pictureOrder) {
         for (const Section& s : sections)
             result.append(reversedPeople(s));
@@ -470,11 +468,11 @@ QList<PeopleList::Section> PeopleList::reversedSections(const QList<Section>& se
     }
     QList<Section> trailing;
     for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
-        if (!trailingTitles().contains(it->letter))
+        if (!it->key.trailing())
             result.append(reversedPeople(*it));
     }
     for (const Section& s : sections) {
-        if (trailingTitles().contains(s.letter))
+        if (s.key.trailing())
             result.append(reversedPeople(s));
     }
     return result;

@@ -5,6 +5,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/Translators.h"
 #include "tests/common/Wait.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,10 @@ TEST_F(PhotosSectionTest, TheStripShowsSixAndLinksToAllOfThem)
         EXPECT_EQ(section->seeAllButton()->isVisibleTo(section.get()), c.link);
         if (c.link) {
             EXPECT_EQ(section->seeAllButton()->text(), "See All (7)");
+            // The count goes through the translator with its number.
+            InstalledTranslator marks([](const QString& source) { return "<" + source + ">"; });
+            showAnn(annSolID(), ++token);
+            EXPECT_EQ(section->seeAllButton()->text(), "<See All (7)>");
         }
         EXPECT_TRUE(section->addRow()->isVisibleTo(section.get()));
         EXPECT_FALSE(section->noStoreLabel()->isVisibleTo(section.get()));

@@ -12,6 +12,7 @@
 #include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContacts/Shell/StatusLine.h"
+#include "tests/common/Translators.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,30 @@ TEST_F(ListPaneTest, StatusLineShowsCountAndTimingsAfterARead)
     EXPECT_TRUE(StatusLine::text(list()).startsWith("1 contact ")) << StatusLine::text(list()).toStdString();
     list().setSearchText("nobody here");
     EXPECT_TRUE(StatusLine::text(list()).startsWith("0 contacts")) << StatusLine::text(list()).toStdString();
+}
+
+// Each count goes through the translator with its number, which the
+// translation places; the English forms above read without one.
+TEST_F(ListPaneTest, CountsGoThroughTheTranslatorWithTheirNumber)
+{
+    InstalledTranslator marks([](const QString& source) { return "<" + source + ">"; });
+    EXPECT_TRUE(StatusLine::text(list()).startsWith("<6 contacts>")) << StatusLine::text(list()).toStdString();
+    list().setSearchText("Cole");
+    ASSERT_EQ(list().matchCount(), 1);
+    EXPECT_TRUE(StatusLine::text(list()).startsWith("<1 contact>")) << StatusLine::text(list()).toStdString();
+    list().setSearchText("");
+
+    HeadingsColumn column(list());
+    EXPECT_EQ(column.item(0)->data(Qt::UserRole + 1).toString(), "<6>");
+    EXPECT_EQ(column.item(1)->text(), list().headings().first().key.title());
+
+    SidebarModel sidebar(list());
+    EXPECT_EQ(sidebar.rows().first().count, "<6>");
+    for (const SidebarModel::Row& row : sidebar.rows()) {
+        if (row.circle && limit(*row.circle)) {
+            EXPECT_TRUE(row.count.startsWith("<") && row.count.contains("/")) << row.count.toStdString();
+        }
+    }
 }
 
 TEST_F(ListPaneTest, StatusLineFollowsAMoveToTheTrash)
@@ -194,13 +219,14 @@ TEST_F(ListPaneTest, HeadingsColumnCountsAllAndSetsTheFilter)
     EXPECT_EQ(column.item(0)->data(Qt::UserRole + 1).toString(), QString::number(sum));
 
     column.setCurrentRow(2);
-    EXPECT_EQ(list().headingFilter(), column.item(2)->text());
+    EXPECT_EQ(list().headingFilter(), list().headings().at(1).key);
+    EXPECT_EQ(column.item(2)->text(), list().headings().at(1).title());
     QCoreApplication::processEvents();
     // All still counts every heading while one is shown.
     EXPECT_EQ(column.item(0)->data(Qt::UserRole + 1).toString(), QString::number(sum));
     column.setCurrentRow(0);
     EXPECT_EQ(list().headingFilter(), std::nullopt);
-    list().setHeadingFilter(column.item(1)->text());
+    list().setHeadingFilter(list().headings().at(0).key);
     EXPECT_EQ(column.currentRow(), 1);
 }
 

@@ -171,7 +171,7 @@ TEST_F(PeopleTableTest, TheSectionsHeadingStaysOnTopUntilTheNextPushesItOut)
     QScrollBar* bar = table.verticalScrollBar();
     auto rowTop = [&](const QString& heading) {
         for (int row = 0; row < model().rowCount(); ++row)
-            if (model().rows()[row].isHeader() && *model().rows()[row].header == heading)
+            if (model().rows()[row].isHeader() && model().rows()[row].header->title() == heading)
                 return table.rowViewportPosition(row) + bar->value();
         return -1;
     };

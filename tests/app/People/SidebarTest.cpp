@@ -103,7 +103,7 @@ TEST_F(SidebarTest, ChoicesSetTheFiltersAndTheSelectionFollows)
         SCOPED_TRACE(c.name);
         list().showAll();
         list().setAccountFilter(work);
-        list().setHeadingFilter("B");
+        list().setHeadingFilter(SectionKey::initial("B"));
         list().setSearchText("Brook");
         const int before = picks;
         const int top = list().scrollToTopToken();

@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, TitleFollowsTheFiltersFirstMatchWinning)
 TEST_F(MainWindowTest, HeaderShowsTheChosenHeadingWhileTheTitleKeepsTheList)
 {
     auto w = window();
-    list().setHeadingFilter(QStringLiteral("B"));
+    list().setHeadingFilter(SectionKey::initial("B"));
     EXPECT_EQ(w->headerText(), "B");
     EXPECT_EQ(w->windowTitle(), "Contacts");
     list().setHeadingFilter(std::nullopt);
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, AChosenHeadingEndsWhenItsColumnGoes)
         const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
         ASSERT_EQ(b.size(), 1);
         QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, headings->visualItemRect(b.first()).center());
-        ASSERT_EQ(list().headingFilter(), QStringLiteral("B"));
+        ASSERT_EQ(list().headingFilter(), SectionKey::initial("B"));
         c.hide();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !headings->isVisible(); }));
         EXPECT_EQ(list().headingFilter(), std::nullopt);

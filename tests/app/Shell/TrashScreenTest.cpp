@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
+#include "tests/common/Translators.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -71,6 +72,10 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
 {
     trashTwo();
     TrashScreen screen(list());
+    screen.askToEmpty();
+    ASSERT_NE(screen.emptyQuestion(), nullptr);
+    EXPECT_EQ(screen.emptyQuestion()->informativeText(), "2 contacts will be gone for good.");
+    screen.emptyQuestion()->button(QMessageBox::Cancel)->click();
     screen.deleteForever(list().trashItems().first());
     ASSERT_TRUE(waitFor([&] { return !screen.working(); }));
     EXPECT_EQ(list().trashItems().size(), 1);
@@ -284,6 +289,13 @@ TEST_F(TrashScreenTest, SecondLineAndRelativeDates)
         {60, "1 minute ago"}, {150, "2 minutes ago"}, {3600, "1 hour ago"}, {3 * 3600, "3 hours ago"}};
     for (const auto& [seconds, text] : earlier)
         EXPECT_EQ(TrashScreen::relative(noon.addSecs(-seconds), noon), text);
+
+    // Each count goes through the translator with its number.
+    test::InstalledTranslator marks([](const QString& source) { return "<" + source + ">"; });
+    EXPECT_EQ(TrashScreen::relative(noon.addSecs(-60), noon), "<1 minute ago>");
+    EXPECT_EQ(TrashScreen::relative(noon.addSecs(-150), noon), "<2 minutes ago>");
+    EXPECT_EQ(TrashScreen::relative(noon.addSecs(-3 * 3600), noon), "<3 hours ago>");
+    EXPECT_EQ(TrashScreen::relative(noon.addDays(-21), noon), "<3 weeks ago>");
 }
 
 } // namespace

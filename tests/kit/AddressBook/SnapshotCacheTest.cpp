@@ -173,6 +173,7 @@ SnapshotHead sampleHead()
     h.circles = {{3, 12}, {6, 1}};
     h.accountCounts = {{QStringLiteral("local"), 39000}};
     h.headings = {{QStringLiteral("Z"), 2}, {QStringLiteral("\"people\":[]"), 39998}};
+    h.headingKeys = {QStringLiteral("initial:Z"), QStringLiteral("postalCode:\"people\":[]")};
     return h;
 }
 
@@ -242,6 +243,14 @@ TEST(SnapshotCache, AHeadOfAnotherFormatOrDamagedIsNotShown)
     olderFormat.replace("{\"format\":11,", "{\"format\":10,");
     QByteArray headLacksKey = whole;
     headLacksKey.replace("\"hidden\":3,", "");
+    // A head written before sections had keys names them by title alone.
+    const QByteArray keys = "\"headingKeys\":"
+        + QJsonDocument(QJsonArray::fromStringList(sampleHead().headingKeys)).toJson(QJsonDocument::Compact) + ",";
+    ASSERT_TRUE(whole.contains(keys));
+    QByteArray headBeforeKeys = whole;
+    headBeforeKeys.replace(keys, "");
+    QByteArray keyNotText = whole;
+    keyNotText.replace("\"initial:Z\"", "7");
 
     struct Case
     {
@@ -258,12 +267,18 @@ TEST(SnapshotCache, AHeadOfAnotherFormatOrDamagedIsNotShown)
         {"cut inside the people", whole.left(whole.size() - 40), true, false},
         // A damaged head only costs the early first screen.
         {"head lacks a key", headLacksKey, false, true},
+        {"head written before keys", headBeforeKeys, true, true},
+        {"a heading's key is not a text", keyNotText, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         SnapshotCache cache(dir.write(QStringLiteral("solcontacts-snapshot.json"), c.bytes));
-        EXPECT_EQ(wait(cache.loadHead()).has_value(), c.headLoads);
+        const std::optional<SnapshotHead> head = wait(cache.loadHead());
+        EXPECT_EQ(head.has_value(), c.headLoads);
+        if (head) {
+            EXPECT_EQ(head->headings, sampleHead().headings);
+        }
         EXPECT_EQ(wait(cache.load()).has_value(), c.snapshotLoads);
     }
 }

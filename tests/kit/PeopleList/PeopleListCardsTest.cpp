@@ -221,7 +221,7 @@ TEST_F(CardsTest, IndexSortsTheOtherOrdersInTheBackground)
 
     list.setDescending(true);
     EXPECT_EQ(list.index().value(O::lastName), PeopleList::sections(list.people(), O::lastName));
-    EXPECT_EQ(list.sections().first().letter, "C");
+    EXPECT_EQ(list.sections().first().key, SectionKey::initial("C"));
 }
 
 TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)

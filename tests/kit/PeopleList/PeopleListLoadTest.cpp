@@ -191,6 +191,9 @@ TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
     EXPECT_EQ(cache->head->rows.size(), 3);
     EXPECT_EQ(cache->head->accountCounts, (QList<std::pair<QString, qint64>>{{"a1", 2}, {"a2", 1}}));
     EXPECT_EQ(cache->head->headings, (QList<std::pair<QString, qint64>>{{"A", 1}, {"B", 1}, {"V", 1}}));
+    EXPECT_EQ(cache->head->headingKeys, (QStringList{"initial:A", "initial:B", "initial:V"}));
+    const QList<PeopleList::Heading> headings = {
+        {SectionKey::initial("A"), 1}, {SectionKey::initial("B"), 1}, {SectionKey::initial("V"), 1}};
 
     // A head that keeps only the first row stands for the whole list.
     cache->head->rows = {cache->head->rows.first()};
@@ -199,10 +202,17 @@ TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
         const char* what;
         std::optional<PeopleList::SortOrder> order;
         bool shown;
+        bool keyed;
     };
-    const Case cases[] = {{"same order", std::nullopt, true}, {"sorted otherwise since", PeopleList::SortOrder::firstName, false}};
+    const SnapshotHead keyed = *cache->head;
+    SnapshotHead titled = keyed;
+    titled.headingKeys.clear();
+    const Case cases[] = {{"same order", std::nullopt, true, true},
+                          {"written before sections had keys", std::nullopt, true, false},
+                          {"sorted otherwise since", PeopleList::SortOrder::firstName, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        cache->head = c.keyed ? keyed : titled;
         PeopleList fresh(book, cache);
         if (c.order)
             fresh.sort(*c.order);
@@ -225,7 +235,7 @@ TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
             EXPECT_EQ(seen.matches, 3);
             EXPECT_EQ(seen.inHome, 2);
             EXPECT_EQ(seen.hidden, 1);
-            EXPECT_EQ(seen.headings.size(), 3);
+            EXPECT_EQ(seen.headings, headings);
         } else {
             EXPECT_TRUE(seen.names.isEmpty());
         }

@@ -168,7 +168,7 @@ TEST_F(SearchTest, FormerJobsNeedTheAnchor)
 
 TEST_F(SearchTest, HeadingFilterShowsOneSection)
 {
-    list.setHeadingFilter(QString("B"));
+    list.setHeadingFilter(SectionKey::initial("B"));
     EXPECT_EQ(shown(), (QStringList{"cy", "ann"}));
     EXPECT_EQ(list.matchCount(), 2);
     EXPECT_EQ(list.headings().size(), 3); // A, B, V
@@ -177,7 +177,7 @@ TEST_F(SearchTest, HeadingFilterShowsOneSection)
     EXPECT_TRUE(list.sections().isEmpty());
     EXPECT_EQ(list.matchCount(), 0);
     ASSERT_EQ(list.headings().size(), 1);
-    EXPECT_EQ(list.headings().first(), (PeopleList::Heading{"V", 1}));
+    EXPECT_EQ(list.headings().first(), (PeopleList::Heading{SectionKey::initial("V"), 1}));
 }
 
 TEST_F(SearchTest, PendingTrashIsHidden)
@@ -290,8 +290,8 @@ TEST_F(SearchTest, ShowAllWithNothingFilteredOnlyScrolls)
 TEST_F(SearchTest, HeadingFilterIsLoggedAndClearedByAnOrderChange)
 {
     log.clear();
-    list.setHeadingFilter(QString("B"));
-    list.setHeadingFilter(QString("B"));
+    list.setHeadingFilter(SectionKey::initial("B"));
+    list.setHeadingFilter(SectionKey::initial("B"));
     EXPECT_EQ(log.starting("heading filter: "), QStringList{"heading filter: all -> B"});
 
     int rebuilds = 0;

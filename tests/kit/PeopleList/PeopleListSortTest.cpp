@@ -49,7 +49,7 @@ QString shape(const QList<PeopleList::Section>& sections)
         QStringList ids;
         for (const Person& p : s.people)
             ids.append(p.id());
-        parts.append(s.letter + ": " + ids.join(' '));
+        parts.append(s.key.title() + ": " + ids.join(' '));
     }
     return parts.join(" | ");
 }
@@ -160,10 +160,10 @@ TEST(SortOrders, EqualKeysKeepTheirInputOrder)
 TEST(SortOrders, GroupedCollectsTitlesAndMovesTheLastOne)
 {
     const QList<Person> list = people({{"a", "A", "Aa"}, {"b", "B", "Bb"}, {"c", "C", "Cc"}});
-    const auto title = [](const Person& p) { return p.id() == "b" ? QString("Y") : QString("X"); };
-    EXPECT_EQ(shape(PeopleList::grouped(list, std::nullopt, title)), "X: a c | Y: b");
-    EXPECT_EQ(shape(PeopleList::grouped(list, QString("X"), title)), "Y: b | X: a c");
-    EXPECT_EQ(shape(PeopleList::grouped(list, QString("Q"), title)), "X: a c | Y: b");
+    const auto key = [](const Person& p) { return SectionKey::initial(p.id() == "b" ? "Y" : "X"); };
+    EXPECT_EQ(shape(PeopleList::grouped(list, std::nullopt, key)), "X: a c | Y: b");
+    EXPECT_EQ(shape(PeopleList::grouped(list, SectionKey::initial("X"), key)), "Y: b | X: a c");
+    EXPECT_EQ(shape(PeopleList::grouped(list, SectionKey::initial("Q"), key)), "X: a c | Y: b");
 }
 
 TEST(SortOrders, TextComparesByCodePoint)
