@@ -11,10 +11,12 @@
 // the most per byte: 2.6 million short lines ending in a lone CR (all but the first 10,000 kept
 // unread), 365,782 tiny cards in one file, a card of lines without a ':', and one long folded note.
 // Each is written into a temporary folder and read the way the store reads a file (open, read,
-// cut into cards, parse, map every card), and parsed alone; every card is then written back
-// unchanged, which must give the file's bytes again.
+// cut into cards, parse, map every card), once in a new process and at best of three; then only
+// cut and parsed as the store does, without the contacts it makes of the cards; and parsed whole.
+// Every card is then written back unchanged, which must give the file's bytes again.
 //
 // usage: bench_vcard [FOLDER] [--cards N] [--large [K]]   (--large: only the four large files, or the Kth)
+#include "Platform/ContactStore/CardFile.h"
 #include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
@@ -259,8 +261,8 @@ void largeFilesRead(int kind = 0)
         return;
     }
     const QString folder = dir.path() + QStringLiteral("/account");
-    std::printf("\nlarge files: the store's read of the file once in a new process, and best of 3 | the parse alone"
-                " (best of 3) | writing every card back\n");
+    std::printf("\nlarge files: the store's read of the file once in a new process, and best of 3 | the store's cut"
+                " into cards and parse of each (best of 3) | the parse of the whole (best of 3) | writing every card back\n");
     const QList<LargeFile> files = largeFiles();
     for (qsizetype k = 0; k < files.size(); ++k) {
         if (kind > 0 && kind != k + 1)
@@ -282,6 +284,8 @@ void largeFilesRead(int kind = 0)
             storeCards = parsed->cards.size();
             skipped = parsed->skipReason;
         });
+        // The store's read without the contacts it makes of the cards: the file cut into cards, each parsed.
+        const double cutMs = bestOf3([&] { (void)sol::CardFile::read(f.bytes, fileId); });
         ParseResult result;
         const double parseMs = bestOf3([&] { result = parse(f.bytes); });
         QByteArray written;
@@ -294,11 +298,12 @@ void largeFilesRead(int kind = 0)
         qsizetype properties = 0;
         for (const Card& c : std::as_const(result.cards))
             properties += c.properties.size();
-        std::printf("%-28s %6.2f MB %7lld cards %8lld props | store once %7.1f ms, best %7.1f ms | parse %7.1f ms"
+        std::printf("%-28s %6.2f MB %7lld cards %8lld props | store once %7.1f ms, best %7.1f ms | cut and parse %7.1f ms"
+                    " | parse %7.1f ms"
                     " | write %6.1f ms %s"
                     " | peak %ld MB%s%s\n",
                     f.what, double(f.bytes.size()) / 1e6, static_cast<long long>(storeCards),
-                    static_cast<long long>(properties), onceMs, storeMs, parseMs, writeMs,
+                    static_cast<long long>(properties), onceMs, storeMs, cutMs, parseMs, writeMs,
                     written == f.bytes ? "same bytes" : "BYTES DIFFER", peakRssMb(), skipped.isEmpty() ? "" : " skipped: ",
                     qPrintable(skipped));
     }
