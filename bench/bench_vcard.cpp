@@ -1,12 +1,23 @@
 // Throughput of the vCard codec: parse and serialize, one thread and all threads.
 //
-// usage: bench_vcard [FOLDER] [--cards N]
 // Without FOLDER it generates N cards (default 10,000) shaped like those of gen_vdir.py (names, an
 // organisation for most, one to three phones, up to two e-mails, an address, sometimes a birthday and
 // a note). With FOLDER it reads every .vcf below it, e.g. a tree made by
 // ../shared/tools/gen_vdir.py /tmp/ab 10000. It also times the 2 MB photo card of the test corpus,
 // and shapes that once read in quadratic time, each at two sizes so the ratio shows the growth
 // (about 2 for linear work, about 4 for quadratic), with the peak memory of the process after it.
+//
+// Last, four files of about 15 MB each that a synced account can bring, legal but shaped to cost
+// the most per byte: 2.6 million short lines ending in a lone CR (all but the first 10,000 kept
+// unread), 365,782 tiny cards in one file, a card of lines without a ':', and one long folded note.
+// Each is written into a temporary folder and read the way the store reads a file (open, read,
+// cut into cards, parse, map every card), once in a new process and at best of three; then only
+// cut and parsed as the store does, without the contacts it makes of the cards; and parsed whole.
+// Every card is then written back unchanged, which must give the file's bytes again.
+//
+// usage: bench_vcard [FOLDER] [--cards N] [--large [K]]   (--large: only the four large files, or the Kth)
+#include "Platform/ContactStore/CardFile.h"
+#include "Platform/ContactStore/StoreRoot.h"
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
@@ -14,7 +25,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -161,6 +174,141 @@ void pathologicalShapes()
     });
 }
 
+struct LargeFile
+{
+    const char* what;
+    QByteArray bytes;
+};
+
+// Each about 15 MB, under the store's limit of 16 MiB a file.
+QList<LargeFile> largeFiles()
+{
+    QList<LargeFile> out;
+    {
+        QByteArray b = "BEGIN:VCARD\rVERSION:3.0\rFN:Lines\r";
+        b.reserve(16'000'000);
+        for (int i = 0; i < 2'600'000; ++i) {
+            b += "X-L:";
+            b += char('0' + i % 10);
+            b += '\r';
+        }
+        out.append({"2.6 million lines, lone CR", b + "END:VCARD\r"});
+    }
+    {
+        QByteArray b;
+        b.reserve(16'000'000);
+        for (int i = 0; i < 365'782; ++i)
+            b += "BEGIN:VCARD\nVERSION:3.0\nFN:" + QByteArray::number(i, 36) + "\nEND:VCARD\n";
+        out.append({"365,782 cards in one file", b});
+    }
+    {
+        QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Words\r\n";
+        b += QByteArray("no colon here\r\n").repeated(1'000'000);
+        out.append({"1 million lines without ':'", b + "END:VCARD\r\n"});
+    }
+    {
+        QByteArray note = "NOTE:" + QByteArray("a benign note that goes on and on. ").repeated(430'000);
+        QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Note\r\n";
+        b.reserve(16'000'000);
+        for (qsizetype at = 0; at < note.size(); at += 74)
+            b += (at > 0 ? " " : "") + note.mid(at, 74) + "\r\n";
+        out.append({"one 15 MB folded note", b + "END:VCARD\r\n"});
+    }
+    return out;
+}
+
+// Best of three, in milliseconds.
+double bestOf3(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int r = 0; r < 3; ++r) {
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return double(best) / 1e6;
+}
+
+// kind: 1 to 4 reads only that file; 0 reads all four.
+// One read of the file by the store, in milliseconds, in a process of its own: a fresh process
+// has to fault in every page it touches, as an app does the first time it meets such a file,
+// where a repeated read in one process reuses the pages the last read freed.
+double storeReadOnce(const QString& root, const QString& name)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-once"), root, name});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+int readOnce(const QString& root, const QString& name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto parsed = sol::StoreRoot::readFile(root, root + QStringLiteral("/account"), name,
+                                                 sol::StoreRoot::cardIdFor(QStringLiteral("account"), name), false, {}, true);
+    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    return parsed->cards.isEmpty() ? 1 : 0;
+}
+
+void largeFilesRead(int kind = 0)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("account"))) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return;
+    }
+    const QString folder = dir.path() + QStringLiteral("/account");
+    std::printf("\nlarge files: the store's read of the file once in a new process, and best of 3 | the store's cut"
+                " into cards and parse of each (best of 3) | the parse of the whole (best of 3) | writing every card back\n");
+    const QList<LargeFile> files = largeFiles();
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        if (kind > 0 && kind != k + 1)
+            continue;
+        const LargeFile& f = files[k];
+        const QString name = QStringLiteral("large.vcf");
+        QFile out(folder + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+            return;
+        }
+        out.close();
+        const QString fileId = sol::StoreRoot::cardIdFor(QStringLiteral("account"), name);
+        qsizetype storeCards = 0;
+        QString skipped;
+        const double onceMs = storeReadOnce(dir.path(), name);
+        const double storeMs = bestOf3([&] {
+            const auto parsed = sol::StoreRoot::readFile(dir.path(), folder, name, fileId, false, {}, true);
+            storeCards = parsed->cards.size();
+            skipped = parsed->skipReason;
+        });
+        // The store's read without the contacts it makes of the cards: the file cut into cards, each parsed.
+        const double cutMs = bestOf3([&] { (void)sol::CardFile::read(f.bytes, fileId); });
+        ParseResult result;
+        const double parseMs = bestOf3([&] { result = parse(f.bytes); });
+        QByteArray written;
+        const double writeMs = bestOf3([&] {
+            written.clear();
+            written.reserve(f.bytes.size());
+            for (const Card& c : std::as_const(result.cards))
+                written += serialize(c);
+        });
+        qsizetype properties = 0;
+        for (const Card& c : std::as_const(result.cards))
+            properties += c.properties.size();
+        std::printf("%-28s %6.2f MB %7lld cards %8lld props | store once %7.1f ms, best %7.1f ms | cut and parse %7.1f ms"
+                    " | parse %7.1f ms"
+                    " | write %6.1f ms %s"
+                    " | peak %ld MB%s%s\n",
+                    f.what, double(f.bytes.size()) / 1e6, static_cast<long long>(storeCards),
+                    static_cast<long long>(properties), onceMs, storeMs, cutMs, parseMs, writeMs,
+                    written == f.bytes ? "same bytes" : "BYTES DIFFER", peakRssMb(), skipped.isEmpty() ? "" : " skipped: ",
+                    qPrintable(skipped));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,12 +316,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString folder;
     int count = 10000;
+    std::optional<int> largeOnly;
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--read-once"))
+        return readOnce(args[2], args[3]);
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
             count = args[++i].toInt();
+        else if (args[i] == QLatin1String("--large"))
+            largeOnly = i + 1 < args.size() && args[i + 1].toInt() > 0 ? args[++i].toInt() : 0;
         else
             folder = args[i];
+    }
+    if (largeOnly) {
+        largeFilesRead(*largeOnly);
+        return 0;
     }
     const QList<QByteArray> files = folder.isEmpty() ? generate(count) : readFolder(folder);
     if (files.isEmpty()) {
@@ -246,5 +403,6 @@ int main(int argc, char** argv)
         std::printf("%lld photo bytes\n", static_cast<long long>(decoded.size()));
     }
     pathologicalShapes();
+    largeFilesRead();
     return 0;
 }

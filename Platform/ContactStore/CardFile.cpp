@@ -93,7 +93,7 @@ CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vc
             file.m_slices.append({textStart(bytes), bytes.size(), result.cards, QString(), QString()});
     } else {
         for (const Range& r : ranges) {
-            vcard::ParseResult result = vcard::parse(bytes.sliced(r.begin, r.end - r.begin), limits);
+            vcard::ParseResult result = vcard::parse(bytes, r.begin, r.end, limits);
             // A slice that holds no readable card is kept in the file as it is, like the text between cards.
             if (!result.cards.isEmpty())
                 file.m_slices.append({r.begin, r.end, std::move(result.cards), QString(), QString()});

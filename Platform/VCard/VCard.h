@@ -35,6 +35,16 @@ struct Parameter
     bool operator==(const Parameter&) const = default;
 };
 
+} // namespace sol::vcard
+
+// The codec's values hold only Qt's implicitly shared containers and plain values, so a list of
+// them grows by moving bytes (a file of hundreds of thousands of cards or lines would otherwise
+// move each element one at a time, every time its list grows). A member that keeps a pointer into
+// itself would have to end this.
+Q_DECLARE_TYPEINFO(sol::vcard::Parameter, Q_RELOCATABLE_TYPE);
+
+namespace sol::vcard {
+
 struct Property
 {
     QString group;                 // "item1"; empty when ungrouped
@@ -42,9 +52,11 @@ struct Property
     QList<Parameter> parameters;   // in file order
     QString rawValue;              // after unfolding, quoted-printable and charset decoding; vCard escapes in place
     // A line the reader could not or would not interpret (an illegal name, no ':', a value over the
-    // size limits, too many parameters, a property past the count limit): group and name are set
-    // where they could be read, parameters and value stay empty, and the line is written back as it
-    // was read. Card::first() and Card::all() never return one.
+    // size limits, too many parameters, a property past the count limit), or a run of such lines
+    // that follow one another with nothing between them: the run is kept as one property, so a file
+    // of millions of such lines costs one property, not millions. Group and name are set where they
+    // could be read and every line of the run has the same; parameters and value stay empty, and
+    // the lines are written back as they were read. Card::first() and Card::all() never return one.
     bool verbatim = false;
     int sourceLine = -1;           // index into the card's CardSource; -1 for a property made here
 
@@ -70,6 +82,12 @@ struct Property
     }
 };
 
+} // namespace sol::vcard
+
+Q_DECLARE_TYPEINFO(sol::vcard::Property, Q_RELOCATABLE_TYPE);
+
+namespace sol::vcard {
+
 // The bytes a card was read from, so a write can keep the lines it did not change. Copying it is
 // cheap: the file's bytes and the list of properties are shared, not copied.
 struct CardSource
@@ -87,7 +105,7 @@ struct CardSource
     QString version;               // the version its lines are written in ("" when it had none)
     QByteArray lineEnd;            // of its BEGIN line
     Span begin, versionLine, end;
-    QList<Span> lines;             // per property read, indexed by Property::sourceLine
+    QList<Span> lines;             // per property read (all the lines of a verbatim run), indexed by Property::sourceLine
     QList<Property> properties;    // every property as read, same index
 };
 
@@ -105,6 +123,12 @@ struct Card
     const Property* first(const QString& name) const;
     QList<const Property*> all(const QString& name) const;
 };
+
+} // namespace sol::vcard
+
+Q_DECLARE_TYPEINFO(sol::vcard::Card, Q_RELOCATABLE_TYPE);
+
+namespace sol::vcard {
 
 // Beyond these the reader reads the first maxFileBytes; a larger binary value, a property with more
 // parameter values than maxParameterValues (or an N, ADR or ORG with more parts), and the properties
@@ -126,6 +150,10 @@ struct ParseResult
 };
 
 ParseResult parse(const QByteArray& bytes, const ParseLimits& limits = {});
+// The same as parse(file.sliced(begin, end - begin)), but the cards keep the whole file as the bytes
+// they were read from, shared, instead of a copy of their part: reading each card of a file of
+// many alone costs no copy of each.
+ParseResult parse(const QByteArray& file, qsizetype begin, qsizetype end, const ParseLimits& limits = {});
 QByteArray serialize(const Card& card);
 
 // Escapes a text value (\\ \, \; and line breaks as \n), the inverse of Property::text().

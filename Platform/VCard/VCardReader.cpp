@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace sol::vcard {
 
@@ -617,6 +619,17 @@ QByteArray upperBytes(QByteArrayView s)
     return out;
 }
 
+// The versions every card names, shared instead of allocated for each card.
+QString versionText(QByteArrayView bytes)
+{
+    static const QString known[] = {QStringLiteral("3.0"), QStringLiteral("4.0"), QStringLiteral("2.1")};
+    for (const QString& k : known) {
+        if (QLatin1StringView(bytes.data(), bytes.size()) == k)
+            return k;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 // Property and parameter names repeat in every card: share one string for the common ones.
 QString internedUpper(QByteArrayView name)
 {
@@ -803,18 +816,47 @@ private:
         m_lineBreakValues.clear();
         m_illegalNames.clear();
         m_illegalParameters.clear();
+        m_moreIllegalNames = 0;
+        m_moreIllegalParameters = 0;
+        m_keptLines = 0;
+        m_lastVerbatimName.resize(0);
         m_warnedInvalidQp = false;
         m_warnedFallback = false;
         m_warnedUnknownCharset = false;
         m_warnedTooMany = false;
     }
 
-    void warn(const QString& text)
+    // Takes the text, or a function that makes it: a warning about one line is made only while
+    // there is room for it, so a card of a million bad lines formats a hundred warnings, not a
+    // million.
+    template <typename Text>
+    void warn(Text&& text)
     {
-        if (m_card.warnings.size() < kMaxWarnings)
-            m_card.warnings << text;
-        else if (m_card.warnings.size() == kMaxWarnings)
+        if (m_card.warnings.size() < kMaxWarnings) {
+            if constexpr (std::is_invocable_v<Text>)
+                m_card.warnings << text();
+            else
+                m_card.warnings << std::forward<Text>(text);
+        } else if (m_card.warnings.size() == kMaxWarnings) {
             m_card.warnings << QStringLiteral("further warnings left out");
+        }
+    }
+
+    // A name of an illegal property or parameter for the card's warning; past the cap only counted.
+    static void noteIllegal(QStringList& names, qsizetype& more, QByteArrayView name)
+    {
+        if (names.size() < kMaxWarnings)
+            names << QString::fromUtf8(name.data(), name.size());
+        else
+            ++more;
+    }
+
+    static QString illegalList(const QStringList& names, qsizetype more)
+    {
+        QString out = names.join(QLatin1String(", "));
+        if (more > 0)
+            out += QStringLiteral(" and %1 more").arg(more);
+        return out;
     }
 
     CardSource::Span span(const LogicalLine& line) const
@@ -836,11 +878,30 @@ private:
 
     // Keeps a line as it was read, uninterpreted. A line that starts with white space (a
     // continuation after a blank line) cannot stand on its own: written back it would continue the
-    // line before it, so it is dropped.
+    // line before it, so it is dropped. A line that starts where the card's last verbatim line
+    // ended joins its run: the run's one span grows over it.
     void addVerbatim(const LogicalLine& line, QByteArrayView group, QByteArrayView name)
     {
         if (!line.text.isEmpty() && isSpace(line.text[0])) {
-            warn(QStringLiteral("line %1 starts with white space and was dropped").arg(line.number));
+            warn([&] { return QStringLiteral("line %1 starts with white space and was dropped").arg(line.number); });
+            return;
+        }
+        if (!m_card.properties.isEmpty() && m_card.properties.last().verbatim
+            && m_card.source.lines.last().end == m_base + line.start) {
+            Property& run = m_card.properties.last();
+            CardSource::Span& runSpan = m_card.source.lines.last();
+            runSpan.end = m_base + line.end;
+            runSpan.openSoftBreak = line.openSoftBreak;
+            if (group != m_runGroup || !sameName(name, m_runName)) {
+                // The lines of the run go by different names: the run has none.
+                run.group.clear();
+                run.name.clear();
+                m_runGroup.resize(0);
+                m_runName.resize(0);
+            }
+            keepBytes(m_lastVerbatimName, name);
+            ++m_keptLines;
+            m_lastLine = line;
             return;
         }
         Property prop;
@@ -849,7 +910,27 @@ private:
         if (!name.isEmpty())
             prop.name = internedUpper(name);
         prop.verbatim = true;
+        keepBytes(m_runGroup, group);
+        keepBytes(m_runName, name);
+        keepBytes(m_lastVerbatimName, name);
         append(std::move(prop), line);
+    }
+
+    static void keepBytes(QByteArray& to, QByteArrayView bytes)
+    {
+        to.resize(0);
+        to.append(bytes.data(), bytes.size());
+    }
+
+    static bool sameName(QByteArrayView a, QByteArrayView b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (toUpper(a[i]) != toUpper(b[i]))
+                return false;
+        }
+        return true;
     }
 
     void append(Property&& prop, const LogicalLine& line)
@@ -857,6 +938,7 @@ private:
         prop.sourceLine = int(m_card.source.lines.size());
         m_card.source.lines.append(span(line));
         m_card.properties.append(std::move(prop));
+        ++m_keptLines;
         m_lastLine = line;
     }
 
@@ -873,10 +955,20 @@ private:
         const bool endsLine = bytes.endsWith('\n') || bytes.endsWith('\r');
         if (endsLine && last.physicalLines == 1 && last.text.size() < 75)
             return;
-        const QString name = m_card.properties.last().name;
-        m_card.properties.removeLast();
-        m_card.source.lines.removeLast();
-        m_lineBreakValues.removeAll(m_card.properties.size());
+        const Property& lastProperty = m_card.properties.last();
+        CardSource::Span& lastSpan = m_card.source.lines.last();
+        const QString name = !lastProperty.verbatim ? lastProperty.name
+            : m_lastVerbatimName.isEmpty()          ? QString()
+                                                    : internedUpper(m_lastVerbatimName);
+        if (lastProperty.verbatim && lastSpan.start < m_base + last.start) {
+            // Only the run's last line goes; the lines before it ended where it starts.
+            lastSpan.end = m_base + last.start;
+            lastSpan.openSoftBreak = false;
+        } else {
+            m_card.properties.removeLast();
+            m_card.source.lines.removeLast();
+            m_lineBreakValues.removeAll(m_card.properties.size());
+        }
         warn(QStringLiteral("%1 at the end of the file may be cut off and was dropped").arg(name.isEmpty() ? QStringLiteral("a line") : name));
     }
 
@@ -885,18 +977,20 @@ private:
         RawLine raw;
         switch (splitLine(line.text, raw, m_limits.maxParameterValues)) {
         case LineProblem::NoColon:
-            warn(QStringLiteral("line %1 has no ':' and was kept as it is").arg(line.number));
+            warn([&] { return QStringLiteral("line %1 has no ':' and was kept as it is").arg(line.number); });
             m_card.damaged = true;
             addVerbatim(line, {}, {});
             return;
         case LineProblem::IllegalName:
-            m_illegalNames << QString::fromUtf8(raw.name.data(), raw.name.size());
+            noteIllegal(m_illegalNames, m_moreIllegalNames, raw.name);
             m_card.damaged = true;
             addVerbatim(line, {}, {});
             return;
         case LineProblem::TooManyValues:
-            warn(QStringLiteral("line %1: %2 has more than %3 parameter values and was kept unread")
-                     .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues));
+            warn([&] {
+                return QStringLiteral("line %1: %2 has more than %3 parameter values and was kept unread")
+                    .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues);
+            });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
             return;
@@ -910,7 +1004,7 @@ private:
                     m_card.source.end = span(line);
                     finishCard(result);
                 } else {
-                    warn(QStringLiteral("line %1: END without BEGIN dropped").arg(line.number));
+                    warn([&] { return QStringLiteral("line %1: END without BEGIN dropped").arg(line.number); });
                     m_card.damaged = true;
                 }
                 return;
@@ -921,13 +1015,13 @@ private:
             }
             if (equalsUpper(raw.name, "VERSION")) {
                 if (m_card.version.isEmpty()) {
-                    m_card.version = QString::fromLatin1(trimmed(raw.value));
+                    m_card.version = versionText(trimmed(raw.value));
                     m_card.source.versionLine = span(line);
                 }
                 return;
             }
         } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
-            warn(QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)));
+            warn([&] { return QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)); });
             m_card.damaged = true;
             return;
         }
@@ -936,13 +1030,15 @@ private:
         // memory out of all proportion, so such a value is kept unread like too many parameters.
         if ((equalsUpper(raw.name, "N") || equalsUpper(raw.name, "ADR") || equalsUpper(raw.name, "ORG"))
             && std::count(raw.value.begin(), raw.value.end(), ';') > m_limits.maxParameterValues) {
-            warn(QStringLiteral("line %1: %2 has more than %3 parts and was kept unread")
-                     .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues));
+            warn([&] {
+                return QStringLiteral("line %1: %2 has more than %3 parts and was kept unread")
+                    .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues);
+            });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
             return;
         }
-        if (m_card.properties.size() >= m_limits.maxProperties) {
+        if (m_keptLines >= m_limits.maxProperties) {
             if (!m_warnedTooMany) {
                 warn(QStringLiteral("more than %1 properties; the rest was kept unread").arg(m_limits.maxProperties));
                 m_warnedTooMany = true;
@@ -969,8 +1065,10 @@ private:
             prop.rawValue = withoutWhitespace(prop.rawValue);
         const qsizetype binaryBytes = estimatedBinaryBytes(prop.rawValue, encoding.base64);
         if (binaryBytes > m_limits.maxPhotoBytes) {
-            warn(QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
-                     .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes));
+            warn([&] {
+                return QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
+                    .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes);
+            });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
             return;
@@ -999,7 +1097,7 @@ private:
         for (const RawParameter& rp : raw.parameters) {
             if (!isName(rp.name)) {
                 // Could not be written back, and no reader would agree on what it means.
-                m_illegalParameters << QString::fromUtf8(rp.name.data(), rp.name.size());
+                noteIllegal(m_illegalParameters, m_moreIllegalParameters, rp.name);
                 m_card.damaged = true;
                 continue;
             }
@@ -1193,9 +1291,10 @@ private:
             }
         }
         if (!m_illegalNames.isEmpty())
-            warn(m_illegalNames.join(QLatin1String(", ")) + QStringLiteral(": illegal property names, lines dropped"));
+            warn(illegalList(m_illegalNames, m_moreIllegalNames) + QStringLiteral(": illegal property names, lines dropped"));
         if (!m_illegalParameters.isEmpty())
-            warn(m_illegalParameters.join(QLatin1String(", ")) + QStringLiteral(": illegal parameter names, parameters dropped"));
+            warn(illegalList(m_illegalParameters, m_moreIllegalParameters)
+                 + QStringLiteral(": illegal parameter names, parameters dropped"));
         const bool nothingRead = std::all_of(card.properties.cbegin(), card.properties.cend(),
                                              [](const Property& p) { return p.verbatim; });
         if (card.damaged && nothingRead) {
@@ -1223,6 +1322,16 @@ private:
     QList<qsizetype> m_lineBreakValues;
     QStringList m_illegalNames;
     QStringList m_illegalParameters;
+    qsizetype m_moreIllegalNames = 0;
+    qsizetype m_moreIllegalParameters = 0;
+    // Lines kept in the card, each line of a verbatim run counted: what the property limit counts.
+    int m_keptLines = 0;
+    // The verbatim run the card ends with: the group and name its lines share, and the name of its
+    // last line (all empty where the lines have none). Copies, since a folded line's name lies in
+    // the joining buffer that the next line overwrites; set by keepBytes, which reuses their room.
+    QByteArray m_runGroup;
+    QByteArray m_runName;
+    QByteArray m_lastVerbatimName;
     bool m_warnedInvalidQp = false;
     bool m_warnedFallback = false;
     bool m_warnedUnknownCharset = false;
@@ -1234,10 +1343,27 @@ private:
 
 } // namespace
 
+QList<qsizetype> syntax::contentLineStarts(QByteArrayView bytes)
+{
+    QList<qsizetype> starts;
+    LogicalReader lines(bytes);
+    LogicalLine line;
+    while (lines.next(line))
+        starts << line.start;
+    return starts;
+}
+
 ParseResult parse(const QByteArray& bytes, const ParseLimits& limits)
 {
+    return parse(bytes, 0, bytes.size(), limits);
+}
+
+ParseResult parse(const QByteArray& bytes, qsizetype begin, qsizetype end, const ParseLimits& limits)
+{
     ParseResult result;
-    QByteArrayView data(bytes);
+    begin = std::clamp<qsizetype>(begin, 0, bytes.size());
+    end = std::clamp<qsizetype>(end, begin, bytes.size());
+    QByteArrayView data = QByteArrayView(bytes).sliced(begin, end - begin);
     if (limits.maxFileBytes >= 0 && data.size() > limits.maxFileBytes) {
         data = data.first(limits.maxFileBytes);
         result.warnings << QStringLiteral("file is larger than %1 bytes; only the first %1 bytes were read")

@@ -3,6 +3,7 @@
 // byte-level tests of names and lines, and the one escape of a line break.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -101,5 +102,10 @@ inline bool appendLineBreakEscape(QString& out, const QString& value, qsizetype&
     out += QLatin1String("\\n");
     return true;
 }
+
+// Where each content line of the bytes starts, with its folded and soft-broken continuations
+// joined to it the way the reader joins them and blank lines passed over: how the writer tells
+// apart the lines of a verbatim run it has to fold again. Defined with the reader.
+QList<qsizetype> contentLineStarts(QByteArrayView bytes);
 
 } // namespace sol::vcard::syntax

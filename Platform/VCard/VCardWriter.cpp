@@ -213,9 +213,8 @@ void appendSpan(QByteArray& out, const CardSource& source, CardSource::Span span
 
 // A verbatim line written in another version than it was read in: unfolded and folded again, so
 // the folding of the old version (2.1 continues Base64 without indent) cannot break the new one.
-void appendRefolded(QByteArray& out, const CardSource& source, CardSource::Span span, QByteArrayView eol)
+void appendLineRefolded(QByteArray& out, QByteArrayView bytes, bool openSoftBreak, QByteArrayView eol)
 {
-    const QByteArrayView bytes = QByteArrayView(source.bytes).sliced(span.start, span.end - span.start);
     QByteArray logical;
     logical.reserve(bytes.size());
     qsizetype i = 0;
@@ -234,10 +233,23 @@ void appendRefolded(QByteArray& out, const CardSource& source, CardSource::Span 
             ++e;
         i = e + 1;
     }
-    if (span.openSoftBreak && logical.endsWith('='))
+    if (openSoftBreak && logical.endsWith('='))
         logical.chop(1);
     if (!logical.isEmpty())
         appendFolded(out, logical, eol);
+}
+
+// A verbatim run, each of its lines refolded on its own.
+void appendRefolded(QByteArray& out, const CardSource& source, CardSource::Span span, QByteArrayView eol)
+{
+    const QByteArrayView bytes = QByteArrayView(source.bytes).sliced(span.start, span.end - span.start);
+    const QList<qsizetype> starts = syntax::contentLineStarts(bytes);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const bool last = i + 1 == starts.size();
+        const qsizetype end = last ? bytes.size() : starts[i + 1];
+        // Only the run's last line can end in an open soft break: one inside it joins the next.
+        appendLineRefolded(out, bytes.sliced(starts[i], end - starts[i]), last && span.openSoftBreak, eol);
+    }
 }
 
 // Versions whose lines are written alike: a card without VERSION was read as 3.0.

@@ -975,6 +975,160 @@ TEST(VCardKeeping, TornCardDropsItsCutLastProperty)
     EXPECT_EQ(texts(kept, QStringLiteral("TEL")), QStringList{QStringLiteral("1")});
 }
 
+// The line ends of the tables below: every kind a synced file may use, and all of them in one file.
+QByteArray withLineEnds(QByteArray lfText, const char* kind)
+{
+    if (QByteArrayView(kind) == "LF")
+        return lfText;
+    if (QByteArrayView(kind) != "mixed")
+        return lfText.replace("\n", QByteArrayView(kind) == "CR" ? "\r" : "\r\n");
+    QByteArray out;
+    int i = 0;
+    for (const QByteArray& line : lfText.split('\n')) {
+        if (!line.isEmpty())
+            out += line + QByteArrayList{"\r\n", "\n", "\r"}.at(i++ % 3);
+    }
+    return out;
+}
+
+// Lines the reader keeps unread, one after another, are one property, and are written back byte
+// for byte with the card's other lines, whatever their line ends: unchanged, after an edit, and
+// each line folded again on its own when the card is written in another version.
+TEST(VCardKeeping, RunsOfUnreadLinesAreWrittenBackByteForByte)
+{
+    QByteArray noColon, pastLimit, mixed;
+    for (int i = 0; i < 40; ++i) {
+        noColon += "no colon " + QByteArray::number(i) + "\n";
+        pastLimit += "X-L:" + QByteArray::number(i % 10) + "\n";
+    }
+    // A folded line, an illegal name, a line without ':' and one past the limit, touching.
+    mixed = "X-FAVOURITE COLOUR:teal\nwords\n and more words\nX-L:1\nX-FAVOURITE FOOD:figs\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray lines;             // the unread lines, LF-ended
+        int maxProperties;
+        QString runName;              // the name every line of the run shares; empty when none
+    };
+    // With a limit of 3, FN, TEL and NOTE are read and no line after them.
+    const QList<Case> cases = {
+        {"lines without ':'", noColon, 10000, {}},
+        {"properties past the limit", pastLimit, 3, QStringLiteral("X-L")},
+        {"lines unread for different reasons", mixed, 3, {}},
+    };
+    for (const char* eol : {"CRLF", "LF", "CR", "mixed"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + eol);
+            const QByteArray bytes = withLineEnds("BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nTEL:1\nNOTE:before\n" + c.lines
+                                                      + "END:VCARD\n",
+                                                  eol);
+            ParseLimits limits;
+            limits.maxProperties = c.maxProperties;
+            const ParseResult r = parse(bytes, limits);
+            ASSERT_EQ(r.cards.size(), 1);
+            Card card = r.cards.first();
+            EXPECT_EQ(serialize(card), bytes) << "an unchanged card is written as it was read";
+
+            ASSERT_EQ(card.properties.size(), 4) << "the run is one property";
+            const Property& run = card.properties[3];
+            EXPECT_TRUE(run.verbatim);
+            EXPECT_EQ(str(run.name), str(c.runName));
+
+            // An edit of the line before the run leaves the run's bytes and line ends as they were;
+            // the edited line takes the card's line end, that of its BEGIN line.
+            card.properties[2].rawValue = QStringLiteral("edited");
+            const auto lineEndAt = [&](qsizetype at) { return bytes.mid(at, 2) == "\r\n" ? bytes.mid(at, 2) : bytes.mid(at, 1); };
+            const qsizetype note = bytes.indexOf("NOTE:before");
+            QByteArray expected = bytes;
+            expected.replace(note, 11 + lineEndAt(note + 11).size(), "NOTE:edited" + lineEndAt(11));
+            EXPECT_EQ(serialize(card).toStdString(), expected.toStdString());
+        }
+    }
+
+    // Written as 4.0 instead of 3.0, each line of the run is unfolded and folded again alone: none
+    // joins another, and the card's line ends come with the new version.
+    Card card = parse("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n" + mixed.replace("\n", "\r\n") + "END:VCARD\r\n").cards.value(0);
+    ASSERT_EQ(card.properties.size(), 4) << "FN, a run, X-L and a run";
+    card.version = QStringLiteral("4.0");
+    EXPECT_EQ(serialize(card).toStdString(),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nX-FAVOURITE COLOUR:teal\r\nwordsand more words\r\nX-L:1\r\n"
+              "X-FAVOURITE FOOD:figs\r\nEND:VCARD\r\n");
+}
+
+// The lines of a run count towards the property limit one by one, as lines kept apart would, and
+// a card cut at the end of a file loses only the run's last line when that one may be cut.
+TEST(VCardKeeping, RunsCountAndTearByTheirLines)
+{
+    ParseLimits limits;
+    limits.maxProperties = 5;
+    const Card limited = parse("BEGIN:VCARD\r\nVERSION:3.0\r\na\r\nb\r\nc\r\nFN:Ann\r\nTEL:1\r\nTEL:2\r\n"
+                               "END:VCARD\r\n", limits).cards.value(0);
+    EXPECT_EQ(texts(limited, QStringLiteral("FN")), QStringList{QStringLiteral("Ann")});
+    EXPECT_EQ(texts(limited, QStringLiteral("TEL")), QStringList{QStringLiteral("1")}) << "three lines and two properties fill five";
+
+    const QByteArray whole = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nfirst unread\r\nsecond unread\r\n";
+    const QByteArray cut = "third unread, cut before its line break and too long to be told whole: " + QByteArray(40, 'x');
+    const ParseResult r = parse(whole + cut);
+    ASSERT_EQ(r.cards.size(), 1);
+    EXPECT_EQ(serialize(r.cards.first()).toStdString(), (whole + "END:VCARD\r\n").toStdString());
+    EXPECT_TRUE(r.cards.first().warnings.join(QLatin1Char('\n')).contains(QLatin1String("a line at the end of the file")));
+}
+
+// Many cards in one file: each written back unchanged gives its own bytes, so the file is the
+// cards written one after another, read whole or card by card from parts of the file.
+TEST(VCardKeeping, ManyCardsInOneFileAreWrittenBackByteForByte)
+{
+    for (const char* eol : {"CRLF", "LF", "CR", "mixed"}) {
+        SCOPED_TRACE(eol);
+        QByteArray lf;
+        QList<qsizetype> starts;
+        for (int i = 0; i < 300; ++i) {
+            starts << lf.size();
+            lf += "BEGIN:VCARD\nVERSION:3.0\nFN:Card " + QByteArray::number(i) + "\n";
+            if (i % 3 == 0)
+                lf += "no colon in card " + QByteArray::number(i) + "\n";
+            if (i % 5 == 0)
+                lf += "NOTE:folded\n  over two lines\n";
+            lf += "END:VCARD\n";
+        }
+        // The line ends change the offsets: find the cards again in the file as it is.
+        const QByteArray bytes = withLineEnds(lf, eol);
+        QList<qsizetype> begins;
+        for (qsizetype at = bytes.indexOf("BEGIN:VCARD"); at >= 0; at = bytes.indexOf("BEGIN:VCARD", at + 1))
+            begins << at;
+        ASSERT_EQ(begins.size(), 300);
+        begins << bytes.size();
+
+        const ParseResult whole = parse(bytes);
+        ASSERT_EQ(whole.cards.size(), 300);
+        QByteArray written;
+        for (const Card& c : whole.cards)
+            written += serialize(c);
+        EXPECT_EQ(written, bytes);
+
+        for (int i = 0; i < 300; ++i) {
+            const ParseResult part = parse(bytes, begins[i], begins[i + 1]);
+            ASSERT_EQ(part.cards.size(), 1);
+            EXPECT_EQ(serialize(part.cards.first()), bytes.sliced(begins[i], begins[i + 1] - begins[i])) << "card " << i;
+            EXPECT_EQ(part.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Card %1").arg(i));
+            EXPECT_EQ(part.cards.first().damaged, whole.cards[i].damaged);
+        }
+    }
+}
+
+// A card of many lines with illegal names names a hundred of them in its warning and counts the rest.
+TEST(VCardReader, IllegalNamesAreListedUpToACap)
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "X BAD" + QByteArray::number(i) + ":1\r\n";
+    const Card card = parse(bytes + "END:VCARD\r\n").cards.value(0);
+    const QString warnings = card.warnings.join(QLatin1Char('\n'));
+    EXPECT_TRUE(warnings.contains(QLatin1String("X BAD99 and 900 more: illegal property names"))) << str(warnings);
+    EXPECT_FALSE(warnings.contains(QLatin1String("X BAD100")));
+    EXPECT_EQ(serialize(card), bytes + "END:VCARD\r\n");
+}
+
 // Shapes that used to cost quadratic time or unbounded memory; each must read in a blink.
 TEST(VCardReader, PathologicalShapesReadLinearly)
 {
