@@ -18,6 +18,9 @@
 // The book, the cloud folder and the home folder are taken from the
 // environment: whoever starts this program points them at a temporary folder.
 //
+// SOL_RANDOM_INPUT_LEAVE_OUT lists keys never pressed ("Ctrl+A,F2"), so that
+// a run can explore past a fault already known.
+//
 // Usage: sol_random_input <seed> <seconds> <events file>
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/Sidebar.h"
@@ -224,7 +227,12 @@ public:
         m_clock.start();
     }
 
-    void start() { QTimer::singleShot(0, this, [this] { tick(); }); }
+    void start()
+    {
+        for (const QString& key : qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_leftOut.append(QKeySequence::fromString(key.trimmed()));
+        QTimer::singleShot(0, this, [this] { tick(); });
+    }
     bool finished() const { return m_finished; }
     qint64 count() const { return m_count; }
 
@@ -434,6 +442,8 @@ private:
             Qt::KeyboardModifiers modifiers = Qt::NoModifier;
             if (m_rng.bounded(10) == 0)
                 modifiers = Qt::ShiftModifier;
+            if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, special))))
+                return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, special)).toString()) + to);
             QTest::keyClick(window, special, modifiers);
         } else {
@@ -448,6 +458,8 @@ private:
             if (letter == 'n' && (modifiers & Qt::ShiftModifier) && m_app.windows().size() >= 3)
                 modifiers = Qt::ControlModifier;
             const auto key = Qt::Key(Qt::Key_A + (letter - 'a'));
+            if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, key))))
+                return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, key)).toString()) + to);
             QTest::keyClick(window, key, modifiers);
         }
@@ -630,6 +642,7 @@ private:
     const int m_seconds;
     FILE* m_events;
     QElapsedTimer m_clock;
+    QList<QKeySequence> m_leftOut;
     std::deque<std::function<void()>> m_plan;
     // The loop level of each turn acting, outermost first.
     std::vector<int> m_acting;

@@ -6,7 +6,8 @@
 //
 // CI runs a few fixed seeds for a short time each. SOL_RANDOM_INPUT_SEED
 // (one seed, or several with commas) and SOL_RANDOM_INPUT_SECONDS (per seed)
-// run it longer on any seed.
+// run it longer on any seed; SOL_RANDOM_INPUT_LEAVE_OUT=Ctrl+A leaves keys out,
+// to explore past a fault already known.
 #include "Platform/VCard/VCard.h"
 #include "tests/common/BookGenerator.h"
 #include "tests/common/TempDir.h"
