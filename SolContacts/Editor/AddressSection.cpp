@@ -5,11 +5,11 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -77,7 +77,7 @@ void AddressSection::rebuild()
         }));
         v->addLayout(top);
 
-        block.street = new QPlainTextEdit(address.street);
+        block.street = new PlainTextEdit(address.street);
         block.street->setPlaceholderText(QStringLiteral("Street (or paste a whole address)"));
         block.street->setAccessibleName(QStringLiteral("Street"));
         block.street->setTabChangesFocus(true);

@@ -7,6 +7,7 @@
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -244,7 +244,7 @@ void ContactEditorForm::refreshNote()
     m_noteEditor = nullptr;
     m_noteError = nullptr;
     if (m_editor->loadedNote()) {
-        m_noteEditor = new QPlainTextEdit(m_editor->note());
+        m_noteEditor = new PlainTextEdit(m_editor->note());
         m_noteEditor->setMinimumHeight(80);
         m_noteEditor->setFixedHeight(std::max(80, m_noteEditor->fontMetrics().lineSpacing() * 6 + 12));
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));

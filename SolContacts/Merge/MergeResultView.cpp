@@ -3,6 +3,7 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -404,7 +404,7 @@ void MergeResultView::rebuildNote()
     m_noteEditor = nullptr;
     QWidget* content = nullptr;
     if (m_model.note()) {
-        m_noteEditor = new QPlainTextEdit(*m_model.note());
+        m_noteEditor = new PlainTextEdit(*m_model.note());
         m_noteEditor->setMinimumHeight(70);
         m_noteEditor->setMaximumHeight(140);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));

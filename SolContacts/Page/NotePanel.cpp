@@ -2,13 +2,13 @@
 
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,7 +45,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_loading = new QLabel(QStringLiteral("Loading\u2026"));
     m_loading->setForegroundRole(QPalette::PlaceholderText);
     content->addWidget(m_loading);
-    m_editor = new QPlainTextEdit;
+    m_editor = new PlainTextEdit;
     m_editor->setPlaceholderText(QStringLiteral("Add a note"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/LabelMenu.h"
 #include "SolContacts/Page/AddressPaste.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -363,7 +363,7 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
     });
     stack->addWidget(m_labelMenu, 0, Qt::AlignLeft);
 
-    m_street = new QPlainTextEdit;
+    m_street = new PlainTextEdit;
     m_street->setPlaceholderText(QStringLiteral("Street (or paste a whole address)"));
     m_street->setTabChangesFocus(true);
     const int line = m_street->fontMetrics().lineSpacing();

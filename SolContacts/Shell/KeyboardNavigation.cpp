@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace sol {
 
 namespace {
@@ -197,9 +199,15 @@ bool KeyNav::handle(QKeyEvent* event, QWidget* window)
             return std::nullopt;
         return present[next];
     };
+    // The table gets a copy of the key. One it ignores (Up on its first row,
+    // Down on its last or in an empty list) travels back up to the window;
+    // the filter lets that copy pass untouched, so a key is handed on once.
     auto handOn = [&] {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+        QKeyEvent* const outer = std::exchange(m_handedOn, &copy);
         QCoreApplication::sendEvent(table, &copy);
+        m_handedOn = outer;
+        return copy.isAccepted();
     };
 
     if (focused && focused == registered->search) {
@@ -223,9 +231,10 @@ bool KeyNav::handle(QKeyEvent* event, QWidget* window)
         const bool hadSelection = table->selectionModel()->hasSelection();
         focus(Area::list, window);
         // Focusing the list already chose its first person; the same press
-        // must not move on to the second.
+        // must not move on to the second. A key the list ignores at its
+        // edge stays ignored.
         if (vertical && hadSelection)
-            handOn();
+            return handOn();
         return true;
     }
     if (vertical)
@@ -246,7 +255,7 @@ bool KeyNav::handle(QKeyEvent* event, QWidget* window)
 
 bool KeyNav::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || event == m_handedOn)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)

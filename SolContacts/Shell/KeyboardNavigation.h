@@ -62,6 +62,8 @@ private:
     QWidget* widgetOf(const Areas& areas, Area area) const;
 
     QHash<const QWidget*, Areas> m_windows;
+    // The copy of a key being handed to the people table, while it is.
+    QKeyEvent* m_handedOn = nullptr;
     bool m_installed = false;
 };
 

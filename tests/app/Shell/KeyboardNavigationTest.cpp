@@ -107,6 +107,64 @@ TEST_F(KeyboardNavigationTest, NothingFocusedDownChoosesTheFirstPersonOnce)
     EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().at(1)});
 }
 
+// A window shown but never activated (focus follows the mouse, or no window
+// manager) has no focus widget and its list cannot take focus: an arrow at
+// the list's edge is ignored there and must not come back to be handed on
+// again and again.
+TEST_F(KeyboardNavigationTest, ArrowsAtTheListsEdgeInAWindowWithoutFocusStayIgnored)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainWindow&)> before;
+        QList<Qt::Key> keys;
+        // The row chosen afterwards: 0 the first person, -1 the last, none for nobody.
+        std::optional<int> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"up twice from nobody chosen", [](MainWindow&) {}, {Qt::Key_Up, Qt::Key_Up}, 0},
+        {"down on the last row",
+         [](MainWindow& w) {
+             const QStringList ids = w.peopleList()->rowIDs();
+             w.navigation().setSelection(ids.last());
+         },
+         {Qt::Key_Down, Qt::Key_Down}, -1},
+        {"down in an empty list",
+         [](MainWindow& w) {
+             w.navigation().setSelection(std::nullopt);
+             w.searchField()->setText(QStringLiteral("nobody by this name"));
+         },
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window();
+        w->resize(1500, 800);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        // Another window, with nothing that takes focus, is the active one.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        c.before(*w);
+        PeopleTable* table = w->peopleList();
+        if (c.chosen)
+            ASSERT_TRUE(waitFor([&] { return !table->rowIDs().isEmpty(); }));
+        else
+            ASSERT_TRUE(waitFor([&] { return table->rowIDs().isEmpty(); }));
+        ASSERT_NE(QApplication::activeWindow(), w.get());
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(w.get(), key);
+        const QStringList ids = table->rowIDs();
+        if (c.chosen)
+            EXPECT_EQ(table->selectedIDs(), QStringList{*c.chosen < 0 ? ids.last() : ids.at(*c.chosen)});
+        else
+            EXPECT_TRUE(table->selectedIDs().isEmpty());
+    }
+}
+
 TEST_F(KeyboardNavigationTest, SearchFieldMovesTheTableAndLeavesAtItsEnds)
 {
     auto w = shown();

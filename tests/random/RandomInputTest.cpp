@@ -1,0 +1,165 @@
+// The main window under seeded random input, in a child process on a
+// generated book in a temporary folder: the child must end by its time
+// without a crash, an uncaught exception or a GUI stall over 2 s, and every
+// card left in the book must still read. A failure names the seed and shows
+// the last events, so that it can be run again.
+//
+// CI runs a few fixed seeds for a short time each. SOL_RANDOM_INPUT_SEED
+// (one seed, or several with commas) and SOL_RANDOM_INPUT_SECONDS (per seed)
+// run it longer on any seed; SOL_RANDOM_INPUT_LEAVE_OUT=Ctrl+A leaves keys out,
+// to explore past a fault already known.
+#include "Platform/VCard/VCard.h"
+#include "tests/common/BookGenerator.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace sol;
+
+constexpr int peopleInTheBook = 3000;
+constexpr int defaultSeconds = 25;
+constexpr int eventsShown = 30;
+
+QList<quint32> seedsFromTheEnvironment()
+{
+    QList<quint32> seeds;
+    for (const QString& part : qEnvironmentVariable("SOL_RANDOM_INPUT_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        seeds.append(part.trimmed().toUInt());
+    return seeds;
+}
+
+int secondsPerSeed()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("SOL_RANDOM_INPUT_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : defaultSeconds;
+}
+
+QString lastLines(const QString& path, int n)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no events file)");
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > n)
+        lines = lines.mid(lines.size() - n);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The cards of the book that no longer read whole: no card in the file, or
+// one read only in part.
+QStringList unreadableCards(const QString& root)
+{
+    QStringList bad;
+    QDirIterator it(root, {QStringLiteral("*.vcf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            bad.append(path + QStringLiteral(": cannot open"));
+            continue;
+        }
+        const vcard::ParseResult read = vcard::parse(f.readAll());
+        if (read.cards.isEmpty())
+            bad.append(path + QStringLiteral(": ") + read.skipReason);
+        for (const vcard::Card& card : read.cards)
+            if (card.damaged)
+                bad.append(path + QStringLiteral(": ") + card.warnings.join(QStringLiteral("; ")));
+    }
+    return bad;
+}
+
+// Runs the driver on a fresh book with the seed; empty when all went well,
+// else what went wrong, with the seed and the last events.
+QString runSeed(quint32 seed, int seconds)
+{
+    const test::TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    test::BookShape shape;
+    shape.people = peopleInTheBook;
+    shape.seed = seed;
+    if (test::writeBook(root, shape) < peopleInTheBook)
+        return QStringLiteral("the book could not be written");
+    if (const QStringList bad = unreadableCards(root); !bad.isEmpty())
+        return QStringLiteral("the generated book does not read: ") + bad.first();
+
+    // Nothing the child writes leaves the temporary folder.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("SOLCONTACTS_ADDRESSBOOK"), root);
+    env.insert(QStringLiteral("SOLCONTACTS_CLOUD"), dir.filePath(QStringLiteral("cloud")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString events = dir.filePath(QStringLiteral("events.txt"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(SOL_RANDOM_INPUT_PROGRAM), {QString::number(seed), QString::number(seconds), events});
+    if (!child.waitForStarted())
+        return QStringLiteral("seed %1: the driver did not start: %2").arg(seed).arg(child.errorString());
+    const int allowed = (seconds + 120) * 1000;
+    const bool ended = child.waitForFinished(allowed);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    if (errors.size() > 20000)
+        errors = QStringLiteral("…") + errors.right(20000);
+    const auto report = [&](const QString& what) {
+        return QStringLiteral("seed %1: %2\n--- the last events (SOL_RANDOM_INPUT_SEED=%1 runs it again) ---\n%3\n"
+                              "--- its output ---\n%4%5")
+            .arg(seed)
+            .arg(what, lastLines(events, eventsShown), output, errors);
+    };
+    if (!ended)
+        return report(QStringLiteral("did not end within %1 s").arg(allowed / 1000));
+    if (child.exitStatus() != QProcess::NormalExit)
+        return report(QStringLiteral("crashed"));
+    if (child.exitCode() == 3)
+        return report(QStringLiteral("the GUI thread stalled for over 2 s"));
+    if (child.exitCode() != 0)
+        return report(QStringLiteral("exited with %1").arg(child.exitCode()));
+    if (const QStringList bad = unreadableCards(root); !bad.isEmpty())
+        return report(QStringLiteral("%1 cards no longer read, the first: %2").arg(bad.size()).arg(bad.first()));
+    std::printf("%s", qPrintable(output));
+    return {};
+}
+
+class RandomInputTest : public ::testing::TestWithParam<quint32>
+{
+};
+
+TEST_P(RandomInputTest, TheWindowTakesRandomInputWithoutAFault)
+{
+    QList<quint32> seeds = seedsFromTheEnvironment();
+    if (seeds.isEmpty())
+        seeds = {GetParam()};
+    else if (GetParam() != 1)
+        GTEST_SKIP() << "the seeds of SOL_RANDOM_INPUT_SEED run in the first case";
+    for (const quint32 seed : seeds) {
+        const QString failure = runSeed(seed, secondsPerSeed());
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomInputTest, ::testing::Values(1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<quint32>& info) {
+                             return "seed" + std::to_string(info.param);
+                         });
+
+} // namespace
