@@ -1,16 +1,21 @@
 // The Trash screen on a real address book and cloud folder: its notices,
-// rows, restore, delete forever and empty.
+// rows, restore, delete forever and empty, and the window around it.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
 #include <QLabel>
+#include <QLineF>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace sol;
 using namespace sol::test;
@@ -29,6 +34,23 @@ protected:
     static QList<QPushButton*> restoreButtons(TrashScreen& screen)
     {
         return screen.rows()->findChildren<QPushButton*>("restore");
+    }
+    // The main window on screen, wide enough for its three columns.
+    std::unique_ptr<MainWindow> shownWindow()
+    {
+        auto w = window();
+        w->resize(1400, 800);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    // A click on the sidebar's row of that key.
+    static void choose(MainWindow& w, const QString& key)
+    {
+        SidebarView* view = w.sidebar()->view();
+        const int row = w.sidebar()->model()->rowOfKey(key);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
     }
 };
 
@@ -76,12 +98,13 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
     EXPECT_EQ(list().trashItems().size(), 1);
     EXPECT_EQ(list().people().size(), 4);
 
-    // Cancel changes nothing.
+    // Cancel changes nothing: the question closes without starting the emptying.
     screen.askToEmpty();
     ASSERT_NE(screen.emptyQuestion(), nullptr);
     EXPECT_EQ(screen.emptyQuestion()->informativeText(), "1 contact will be gone for good.");
     screen.emptyQuestion()->button(QMessageBox::Cancel)->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return screen.emptyQuestion() == nullptr; }));
+    EXPECT_FALSE(screen.working());
     EXPECT_EQ(list().trashItems().size(), 1);
 
     screen.askToEmpty();
@@ -212,6 +235,81 @@ TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
     ASSERT_TRUE(waitFor([&] { return list().trashItems().isEmpty() && !screen.working(); }));
     EXPECT_FALSE(idOf(restored).isEmpty());
     EXPECT_TRUE(idOf(deleted).isEmpty());
+}
+
+// The mouse as the user moves it: pressed, moved and let go over the window,
+// which hands each event to whatever lies under the pointer (or holds the
+// press), at points of the Trash list's viewport. Only a horizontal drag
+// that stays on its row and ends there deletes.
+TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
+{
+    trashTwo();
+    auto w = shownWindow();
+    choose(*w, sidebar::trashKey);
+    TrashScreen* screen = w->listPane()->trashScreen();
+    ASSERT_TRUE(waitFor([&] { return screen->isVisible() && screen->rows()->findChildren<TrashRow*>().size() == 2; }));
+    QWidget* viewport = screen->rows()->viewport();
+    QWindow* handle = w->windowHandle();
+    const auto inWindow = [&](QPoint inViewport) { return viewport->mapTo(w.get(), inViewport); };
+
+    struct Case
+    {
+        const char* name;
+        // The points of the drag in the viewport, from the press to the release, for the row at
+        // that place; a drag across starts at x, just before the row's own Restore button.
+        std::function<QList<QPoint>(const QRect& row, int x)> path;
+        bool fullLength; // slid as far as a full swipe just before the release
+        bool deletes;
+    };
+    const QPoint sidebarMiddle = w->sidebar()->mapTo(w.get(), w->sidebar()->rect().center());
+    const std::vector<Case> cases = {
+        {"out of the row's height and back",
+         [](const QRect& r, int x) {
+             const int y = r.center().y(), below = r.bottom() + r.height() / 2;
+             return QList<QPoint>{{x, y}, {x - 60, y}, {x - 60, below}, {r.left() + 10, below}, {r.left() + 10, y}};
+         },
+         false, false},
+        {"let go over the sidebar",
+         [&](const QRect& r, int) {
+             const QPoint end = viewport->mapFrom(w.get(), QPoint(sidebarMiddle.x(), inWindow(r.center()).y()));
+             return QList<QPoint>{r.center(), end};
+         },
+         true, false},
+        {"across the row",
+         [](const QRect& r, int x) { return QList<QPoint>{{x, r.center().y()}, {r.left() + 10, r.center().y()}}; },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashRow* row = screen->rows()->findChildren<TrashRow*>().first();
+        const QString name = list().trashItems().first().name;
+        const qsizetype before = list().trashItems().size();
+        const QPushButton* own = row->findChild<QPushButton*>("restore");
+        ASSERT_NE(own, nullptr);
+        const QList<QPoint> path = c.path(row->geometry(), own->mapTo(viewport, QPoint(0, 0)).x() - 8);
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(path.first()));
+        // Moves of a few pixels at a time, as a hand makes them.
+        QPoint at = path.first();
+        for (const QPoint& to : path.mid(1)) {
+            const QPoint from = at;
+            const int steps = std::max(1, int(QLineF(from, to).length() / 8));
+            for (int i = 1; i <= steps; ++i) {
+                at = from + (to - from) * i / steps;
+                QTest::mouseMove(handle, inWindow(at));
+            }
+        }
+        EXPECT_EQ(row->fullySwiped(), c.fullLength);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(path.last()));
+        if (c.deletes) {
+            ASSERT_TRUE(waitFor([&] { return list().trashItems().size() == before - 1 && !screen->working(); }));
+            EXPECT_TRUE(idOf(name).isEmpty()) << "deleted for good, not restored";
+            continue;
+        }
+        // Letting go starts a deletion at once when it is one.
+        EXPECT_FALSE(screen->working());
+        EXPECT_EQ(row->offset(), 0) << "sprung back";
+        EXPECT_EQ(list().trashItems().size(), before);
+    }
 }
 
 TEST_F(TrashScreenTest, RowsOfTheSameNameSayWhatTellsThemApart)
