@@ -3,8 +3,12 @@
 #include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
@@ -309,6 +313,28 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
         EXPECT_FALSE(screen->working());
         EXPECT_EQ(row->offset(), 0) << "sprung back";
         EXPECT_EQ(list().trashItems().size(), before);
+    }
+}
+
+// With the Trash or the Archive chosen, the page says nobody is selected:
+// the person it showed is not in either list.
+TEST_F(TrashScreenTest, ChoosingTheTrashOrTheArchiveClearsThePage)
+{
+    trashTwo();
+    auto w = shownWindow();
+    PeopleTable* table = w->peopleList();
+    for (const QString& key : {sidebar::trashKey, sidebar::hiddenKey}) {
+        SCOPED_TRACE(key.toStdString());
+        choose(*w, sidebar::allKey);
+        ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->rowsModel().rowOf(idOf("Bea Brook")) >= 0; }));
+        const QModelIndex bea = table->rowsModel().index(table->rowsModel().rowOf(idOf("Bea Brook")), 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(bea).center());
+        ASSERT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Bea Brook"); }));
+
+        choose(*w, key);
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shows() == DetailColumn::Shows::notice; }));
+        EXPECT_EQ(w->navigation().selection(), std::nullopt);
+        EXPECT_TRUE(w->navigation().picked().isEmpty());
     }
 }
 
