@@ -17,6 +17,7 @@
 #include <QLineF>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QWindow>
@@ -249,9 +250,14 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
 {
     trashTwo();
     auto w = shownWindow();
-    choose(*w, sidebar::trashKey);
     TrashScreen* screen = w->listPane()->trashScreen();
-    ASSERT_TRUE(waitFor([&] { return screen->isVisible() && screen->rows()->findChildren<TrashRow*>().size() == 2; }));
+    // Shown, the screen reads the Trash afresh and makes its rows anew: the drags wait for those.
+    const QPointer<TrashRow> builtHidden = screen->rows()->findChildren<TrashRow*>().value(0);
+    ASSERT_TRUE(builtHidden);
+    choose(*w, sidebar::trashKey);
+    ASSERT_TRUE(waitFor([&] {
+        return screen->isVisible() && !builtHidden && screen->rows()->findChildren<TrashRow*>().size() == 2;
+    }));
     QWidget* viewport = screen->rows()->viewport();
     QWindow* handle = w->windowHandle();
     const auto inWindow = [&](QPoint inViewport) { return viewport->mapTo(w.get(), inViewport); };
@@ -285,7 +291,12 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrashRow* row = screen->rows()->findChildren<TrashRow*>().first();
+        ASSERT_TRUE(waitFor([&] {
+            return !screen->working() &&
+                   screen->rows()->findChildren<TrashRow*>().size() == list().trashItems().size();
+        })) << "the rows of what the Trash holds";
+        // A deletion rebuilds the rows: this one may go.
+        QPointer<TrashRow> row = screen->rows()->findChildren<TrashRow*>().first();
         const QString name = list().trashItems().first().name;
         const qsizetype before = list().trashItems().size();
         const QPushButton* own = row->findChild<QPushButton*>("restore");
@@ -302,6 +313,7 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
                 QTest::mouseMove(handle, inWindow(at));
             }
         }
+        ASSERT_TRUE(row);
         EXPECT_EQ(row->fullySwiped(), c.fullLength);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(path.last()));
         if (c.deletes) {
@@ -311,8 +323,9 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
         }
         // Letting go starts a deletion at once when it is one.
         EXPECT_FALSE(screen->working());
-        EXPECT_EQ(row->offset(), 0) << "sprung back";
         EXPECT_EQ(list().trashItems().size(), before);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->offset(), 0) << "sprung back";
     }
 }
 
