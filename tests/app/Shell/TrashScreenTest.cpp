@@ -40,6 +40,15 @@ protected:
     {
         return screen.rows()->findChildren<QPushButton*>("restore");
     }
+    // Shows the screen and waits for the rows it makes anew once shown (it
+    // reads the Trash afresh): the rows made before go a turn later.
+    static QList<TrashRow*> showRows(TrashScreen& screen, qsizetype count)
+    {
+        const QPointer<TrashRow> built = screen.rows()->findChildren<TrashRow*>().value(0);
+        screen.show();
+        EXPECT_TRUE(waitFor([&] { return !built && screen.rows()->findChildren<TrashRow*>().size() == count; }));
+        return screen.rows()->findChildren<TrashRow*>();
+    }
     // The main window on screen, wide enough for its three columns.
     std::unique_ptr<MainWindow> shownWindow()
     {
@@ -142,9 +151,10 @@ TEST_F(TrashScreenTest, ARowSwipedWithTheMouseShowsRestoreOnce)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
+    const QList<TrashRow*> rows = showRows(screen, 2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    TrashRow* row = screen.rows()->findChildren<TrashRow*>().first();
+    ASSERT_EQ(rows.size(), 2);
+    TrashRow* row = rows.first();
     QWidget* content = row->childAt(QPoint(20, row->height() / 2));
     ASSERT_NE(content, nullptr);
     // Drag to the left across a third of the row, as a swipe with the mouse.
@@ -171,9 +181,7 @@ TEST_F(TrashScreenTest, SwipeUncoversRowActionsThatStayUsableWhileWorking)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
-    QCoreApplication::processEvents();
-    QList<TrashRow*> rows = screen.rows()->findChildren<TrashRow*>();
+    QList<TrashRow*> rows = showRows(screen, 2);
     ASSERT_EQ(rows.size(), 2);
     TrashRow* first = rows[0];
     ASSERT_GT(first->width(), 300);
@@ -220,11 +228,11 @@ TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
-    QCoreApplication::processEvents();
+    const QList<TrashRow*> rows = showRows(screen, 2);
+    ASSERT_EQ(rows.size(), 2);
     const QString deleted = list().trashItems().first().name;
     const QString restored = list().trashItems().last().name;
-    TrashRow* first = screen.rows()->findChildren<TrashRow*>().first();
+    TrashRow* first = rows.first();
     first->swipeBy(-first->width());
     EXPECT_FALSE(first->restoreAction()->isVisible()) << "the delete action takes the whole swipe";
     first->settle();
