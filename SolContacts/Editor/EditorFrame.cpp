@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/EditorPrompts.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@ const SolLog& editorFramesLog()
 
 QScrollArea* editorScrollArea(const std::shared_ptr<ContactEditor>& editor, ContactEditorForm** form)
 {
+    const ActivityScope opening(QStringLiteral("editor opened"));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -111,7 +111,11 @@ void PeopleListPane::refresh()
 {
     m_coalesce->stop();
     switch (shows()) {
-    case Shows::trash: m_stack->setCurrentWidget(m_trash); return;
+    case Shows::trash:
+        m_stack->setCurrentWidget(m_trash);
+        // Nobody on the page is in the Trash list.
+        endShownPeople();
+        return;
     case Shows::noAccess: m_stack->setCurrentWidget(m_noAccess->parentWidget()); return;
     case Shows::table: m_stack->setCurrentWidget(m_tablePage); break;
     }
@@ -136,12 +140,17 @@ void PeopleListPane::refresh()
     case Overlay::empty:
         m_overlay->show(icons::Glyph::person, QStringLiteral("No Contacts"), emptyDescription(m_list));
         // Whoever the page showed is not in this list.
-        if (!m_nav.picked().isEmpty())
-            m_nav.setPicked({});
-        if (m_nav.selection())
-            m_nav.setSelection(std::nullopt);
+        endShownPeople();
         break;
     }
+}
+
+void PeopleListPane::endShownPeople()
+{
+    if (!m_nav.picked().isEmpty())
+        m_nav.setPicked({});
+    if (m_nav.selection())
+        m_nav.setSelection(std::nullopt);
 }
 
 } // namespace sol

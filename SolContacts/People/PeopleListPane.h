@@ -4,8 +4,8 @@
 // first read, a sort waiting for details, a search that finds nobody, a
 // failed read, a list with nobody in it), the no-access notice, or the Trash
 // screen while the Trash is chosen. A list with nobody in it (an empty
-// circle, Archive, account or book) also ends what the page showed: the
-// person there is not in it.
+// circle, Archive, account or book) and the Trash screen also end what the
+// page showed: the person there is not in it.
 #include <QWidget>
 
 class QProgressBar;
@@ -40,6 +40,8 @@ public:
 
 private:
     void refresh();
+    // Nobody selected, nobody picked: the page says "No Contact Selected".
+    void endShownPeople();
 
     PeopleList& m_list;
     Navigation& m_nav;

@@ -1,7 +1,7 @@
 #include "SolContacts/SelfChecks/ListBench.h"
 
 #include "SolContacts/SelfChecks/BenchClock.h"
-#include "SolContacts/SelfChecks/StallWatch.h"
+#include "SolContactsKit/Activity.h"
 
 #include <QPointer>
 
@@ -56,19 +56,16 @@ QCoro::Task<void> runBench(PeopleList& list)
     for (const PeopleList::SortOrder order : allSortOrders()) {
         for (const bool account : {false, true}) {
             const QString name = listbench::stepName(order, account && biggest);
-            StallWatch::setActivity(name);
+            const ActivityScope step(name);
             log.log(QStringLiteral("bench: %1, %2 sections before").arg(name).arg(list.sections().size()));
             list.setSortOrder(order);
             list.setAccountFilter(account ? biggest : std::nullopt);
             co_await bench::sleepFor(1500ms);
-            if (!alive) {
-                StallWatch::setActivity(QStringLiteral("idle"));
+            if (!alive)
                 co_return;
-            }
             log.log(QStringLiteral("bench: now %1 sections, %2 people").arg(list.sections().size()).arg(list.matchCount()));
         }
     }
-    StallWatch::setActivity(QStringLiteral("idle"));
     list.setSortOrder(PeopleList::SortOrder::lastName);
     list.setAccountFilter(std::nullopt);
     log.log(QStringLiteral("bench: done"));

@@ -2,8 +2,8 @@
 
 #include "SolContacts/SelfChecks/BenchClock.h"
 #include "SolContacts/SelfChecks/SelfCheckRun.h"
-#include "SolContacts/SelfChecks/StallWatch.h"
 #include "SolContacts/SelfChecks/TestLog.h"
+#include "SolContactsKit/Activity.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -136,7 +136,7 @@ QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int co
 
     PaintWatch watch(table->viewport());
     bool painting = true;
-    StallWatch::setActivity(QStringLiteral("scroll bench"));
+    const ActivityScope scrolling(QStringLiteral("scroll bench"));
     for (const double rate : {30.0, 60.0}) {
         if (!table)
             break;
@@ -177,7 +177,6 @@ QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int co
         TestLog::log(scrollbench::resultLine(run), category);
         co_await bench::sleepFor(1s);
     }
-    StallWatch::setActivity(QStringLiteral("idle"));
 }
 
 } // namespace sol

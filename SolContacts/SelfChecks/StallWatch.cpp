@@ -1,5 +1,6 @@
 #include "SolContacts/SelfChecks/StallWatch.h"
 
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QCoreApplication>
@@ -17,18 +18,6 @@
 
 namespace sol {
 namespace {
-
-struct Label
-{
-    QMutex mutex;
-    QString text = QStringLiteral("idle");
-};
-
-Label& label()
-{
-    static Label* shared = new Label; // lives as long as the process
-    return *shared;
-}
 
 const SolLog& stallLog()
 {
@@ -55,10 +44,16 @@ protected:
             QMetaObject::invokeMethod(app, [ran] { ran->release(); }, Qt::QueuedConnection);
             // Waits for the probe without a limit, looking up now and then so
             // that stop() is never kept waiting by a GUI thread that has quit.
-            while (!ran->tryAcquire(1, 50))
+            // What the GUI thread is busy with is read while it is busy: by
+            // the time the probe runs, the work that held it up is over.
+            QStringList seen;
+            while (!ran->tryAcquire(1, 50)) {
                 if (stopping)
                     return;
-            if (const std::optional<QString> line = StallWatch::stallLine(clock.nsecsElapsed(), StallWatch::activity()))
+                seen << ActivityScope::current();
+            }
+            if (const std::optional<QString> line =
+                    StallWatch::stallLine(clock.nsecsElapsed(), StallWatch::activityOf(seen)))
                 stallLog().log(*line);
             QThread::msleep(quint64(StallWatch::interval.count()));
         }
@@ -107,18 +102,16 @@ bool StallWatch::isRunning()
     return watcher() != nullptr;
 }
 
-QString StallWatch::activity()
+QString StallWatch::activityOf(const QStringList& seen)
 {
-    Label& l = label();
-    QMutexLocker lock(&l.mutex);
-    return l.text;
-}
-
-void StallWatch::setActivity(const QString& activity)
-{
-    Label& l = label();
-    QMutexLocker lock(&l.mutex);
-    l.text = activity;
+    if (seen.isEmpty())
+        return ActivityScope::current();
+    QStringList names = seen;
+    names.removeDuplicates();
+    // Busy outside every scope reads "idle"; beside a named stretch it adds nothing.
+    if (names.size() > 1)
+        names.removeAll(QStringLiteral("idle"));
+    return names.join(QStringLiteral(", "));
 }
 
 std::optional<QString> StallWatch::stallLine(qint64 nanoseconds, const QString& activity)

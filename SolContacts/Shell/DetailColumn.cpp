@@ -7,6 +7,7 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Shell/Navigation.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QLabel>
@@ -99,6 +100,7 @@ void DetailColumn::setPhotoStore(std::function<std::shared_ptr<ContactPhotos>()>
 
 void DetailColumn::showPerson(const QString& id)
 {
+    const ActivityScope showing(QStringLiteral("page shown"));
     m_personID = id;
     personPane()->showPerson(*m_list.person(id));
 }

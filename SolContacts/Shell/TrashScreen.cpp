@@ -5,6 +5,7 @@
 #include "SolContacts/Shell/ListAction.h"
 #include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/Widgets/QuestionBox.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
@@ -149,6 +150,7 @@ void TrashScreen::showEvent(QShowEvent* event)
 
 void TrashScreen::refresh()
 {
+    const ActivityScope showing(QStringLiteral("Trash shown"));
     m_coalesce->stop();
     m_rows->clear();
     if (!m_list.trash()) {
@@ -236,6 +238,11 @@ int TrashRow::revealWidth() const
     return m_restore->sizeHint().width() + m_delete->sizeHint().width();
 }
 
+int TrashRow::fullSwipeWidth() const
+{
+    return std::max(revealWidth() * 2, width() * 3 / 5);
+}
+
 void TrashRow::place()
 {
     m_content->setGeometry(-m_offset, 0, width(), height());
@@ -248,6 +255,15 @@ void TrashRow::place()
     // Restore beside the other: they step aside while the row is slid.
     for (QPushButton* own : m_content->findChildren<QPushButton*>())
         own->setVisible(m_offset == 0);
+}
+
+bool TrashRow::endsOnRow(const QPoint& global) const
+{
+    if (!rect().contains(mapFromGlobal(global)))
+        return false;
+    // A row the list has scrolled partly away ends where its viewport does.
+    const QWidget* viewport = parentWidget();
+    return !viewport || viewport->rect().contains(viewport->mapFromGlobal(global));
 }
 
 void TrashRow::resizeEvent(QResizeEvent* event)
@@ -265,8 +281,7 @@ void TrashRow::swipeBy(int dx)
 void TrashRow::settle()
 {
     m_idle->stop();
-    const int full = std::max(revealWidth() * 2, width() * 3 / 5);
-    if (m_offset >= full) {
+    if (fullySwiped()) {
         cover();
         m_onDelete();
         return;
@@ -314,6 +329,7 @@ bool TrashRow::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton)
             m_pressAt = mapFromGlobal(mouse->globalPosition().toPoint());
         m_dragging = false;
+        m_strayed = false;
         break;
     }
     case QEvent::MouseMove: {
@@ -321,6 +337,14 @@ bool TrashRow::eventFilter(QObject* watched, QEvent* event)
         if (!m_pressAt || !(mouse->buttons() & Qt::LeftButton))
             break;
         const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+        // Dragging a person up, down or out of the row is how people move
+        // everywhere else in the window: that is never a swipe, and a swipe
+        // that turns into it lets go of the row.
+        if (m_strayed || at.y() < 0 || at.y() >= height()) {
+            m_strayed = true;
+            cover();
+            return m_dragging;
+        }
         const int dx = at.x() - m_pressAt->x();
         if (!m_dragging && std::abs(dx) < QApplication::startDragDistance())
             break;
@@ -329,10 +353,15 @@ bool TrashRow::eventFilter(QObject* watched, QEvent* event)
         m_pressAt = at;
         return true;
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         m_pressAt.reset();
-        if (m_dragging) {
-            m_dragging = false;
+        const bool dragged = m_dragging;
+        m_dragging = false;
+        if (dragged && (m_strayed || !endsOnRow(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))) {
+            cover();
+            return true;
+        }
+        if (dragged) {
             settle();
             return true;
         }
@@ -342,6 +371,7 @@ bool TrashRow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    }
     default: break;
     }
     return false;

@@ -26,8 +26,11 @@ struct TrashItem;
 // horizontal scroll, or a drag with the mouse) slides the row aside and
 // uncovers "Restore" and "Delete Forever" at its trailing edge; a swipe
 // most of the way across deletes at once. A swipe back, or a short one,
-// covers them again. These buttons, like the row's menu, stay usable while
-// another operation of the screen runs.
+// covers them again. A mouse drag is a swipe only while it stays on the
+// row: one that leaves the row's height, or is let go outside the list
+// (dragged on towards the sidebar, say), springs back and deletes nothing.
+// These buttons, like the row's menu, stay usable while another operation
+// of the screen runs.
 class TrashRow : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     // How far the row is slid aside, in pixels; 0 when covered.
     int offset() const { return m_offset; }
     bool revealed() const { return m_offset >= revealWidth(); }
+    // Slid far enough that letting go deletes.
+    bool fullySwiped() const { return m_offset >= fullSwipeWidth(); }
     QPushButton* restoreAction() const { return m_restore; }
     QPushButton* deleteAction() const { return m_delete; }
     // Slides the row by dx (negative: to the left) as a swipe in progress,
@@ -54,7 +59,11 @@ protected:
 
 private:
     int revealWidth() const;
+    int fullSwipeWidth() const;
     void place();
+    // Whether a drag let go at this point (global) ends on the row where the
+    // list shows it.
+    bool endsOnRow(const QPoint& global) const;
 
     QWidget* m_content;
     QWidget* m_actions;
@@ -66,6 +75,7 @@ private:
     int m_offset = 0;
     std::optional<QPoint> m_pressAt;
     bool m_dragging = false;
+    bool m_strayed = false; // the drag left the row's height: no swipe until the button is let go
 };
 
 class TrashScreen : public QWidget

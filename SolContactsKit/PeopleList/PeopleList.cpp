@@ -2,6 +2,8 @@
 // small synchronous operations the views call.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Activity.h"
+
 #include <QMetaObject>
 
 namespace sol {
@@ -185,6 +187,7 @@ void PeopleList::setCircleFilter(std::optional<ContactCircle> circle)
 
 void PeopleList::setSortOrder(SortOrder order)
 {
+    const ActivityScope sorting(QStringLiteral("sort"));
     if (!assign(m_sortOrder, order, &PeopleList::sortOrderChanged))
         return;
     orderOrViewChanged();
@@ -192,6 +195,7 @@ void PeopleList::setSortOrder(SortOrder order)
 
 void PeopleList::setDescending(bool descending)
 {
+    const ActivityScope sorting(QStringLiteral("sort"));
     if (!assign(m_descending, descending, &PeopleList::descendingChanged))
         return;
     orderOrViewChanged();

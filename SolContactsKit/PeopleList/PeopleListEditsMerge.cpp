@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 
 #include <QPointer>
@@ -228,6 +229,7 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
 QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
                                                 std::optional<QString> note, std::optional<QByteArray> photo)
 {
+    const ActivityScope merging(QStringLiteral("merge"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_list.m_addressBook;
 

@@ -4,6 +4,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QPointer>
@@ -25,6 +26,7 @@ quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
 
 QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 {
+    const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_list.m_addressBook;
     // Counted before the write starts: a mirror already under way must not

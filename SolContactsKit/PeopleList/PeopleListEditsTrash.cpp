@@ -4,6 +4,7 @@
 // never removed before every card of it is back.
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QPointer>
@@ -11,6 +12,24 @@
 #include <algorithm>
 
 namespace sol {
+
+namespace {
+
+// The one line each permanent deletion leaves in the app log, so that a
+// user who misses someone can find out what went and when: the files by
+// name, which is all the log needs (their titles are already in it).
+QString goneForGood(const QString& how, const QStringList& files)
+{
+    QStringList quoted;
+    quoted.reserve(files.size());
+    for (const QString& name : files)
+        quoted << QStringLiteral("\u201C%1\u201D").arg(name);
+    return QStringLiteral("%1: %2 deleted for good%3%4")
+        .arg(how, files.size() == 1 ? QStringLiteral("1 Trash item") : QStringLiteral("%1 Trash items").arg(files.size()),
+             files.isEmpty() ? QString() : QStringLiteral(": "), quoted.join(QStringLiteral(", ")));
+}
+
+} // namespace
 
 void PeopleListEdits::setTrash(std::shared_ptr<ContactTrash> trash)
 {
@@ -67,6 +86,7 @@ QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, 
 
 QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 {
+    const ActivityScope trashing(QStringLiteral("move to Trash"));
     std::shared_ptr<ContactTrash> store = m_list.m_trash;
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
@@ -143,6 +163,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 
 QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 {
+    const ActivityScope restoring(QStringLiteral("restore from Trash"));
     std::shared_ptr<ContactTrash> store = m_list.m_trash;
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
@@ -228,20 +249,38 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 
 QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 {
+    const ActivityScope deleting(QStringLiteral("delete from Trash"));
     std::shared_ptr<ContactTrash> store = m_list.m_trash;
     QPointer<PeopleList> self(&m_list);
-    if (store)
+    const SolLog log = m_list.m_log;
+    if (store) {
         co_await store->remove(item.id);
+        log.log(goneForGood(QStringLiteral("Delete Forever"), {item.id}));
+    }
     if (self)
         co_await loadTrash();
 }
 
 QCoro::Task<void> PeopleListEdits::emptyTrash()
 {
+    const ActivityScope emptying(QStringLiteral("empty Trash"));
     std::shared_ptr<ContactTrash> store = m_list.m_trash;
     QPointer<PeopleList> self(&m_list);
-    if (store)
-        co_await store->removeAll();
+    const SolLog log = m_list.m_log;
+    if (store) {
+        QStringList gone;
+        std::exception_ptr failure;
+        try {
+            gone = co_await store->removeAll();
+        } catch (const ContactTrash::EmptiedInPart& e) {
+            gone = e.removed();
+            failure = std::current_exception();
+        }
+        // What went is gone whether or not the rest could follow.
+        log.log(goneForGood(QStringLiteral("Empty Trash"), gone));
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     if (self)
         co_await loadTrash();
 }

@@ -4,6 +4,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ QString appText(const char* property)
 
 QCoro::Task<void> PeopleList::start()
 {
+    const ActivityScope launching(QStringLiteral("launch load"));
     QPointer<PeopleList> self(this);
     m_log.log(QStringLiteral("—— launch: version %1 build %2, %3")
                   .arg(appText("applicationVersion"), appText("applicationBuild"), QSysInfo::prettyProductName()));

@@ -4,6 +4,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/Activity.h"
 
 #include "SolContactsKit/Tasks.h"
 
@@ -172,6 +173,7 @@ bool PeopleList::sortOffThread(SortOrder order)
 
 QCoro::Task<void> PeopleList::runSort(SortOrder order, QList<Person> people, int peopleVersion)
 {
+    const ActivityScope sorting(QStringLiteral("sort"));
     QPointer<PeopleList> self(this);
     const Clock::time_point started = Clock::now();
     // The people go with the work, so that a superseded list is released there.

@@ -292,26 +292,36 @@ void ContactTrash::removeNow(const QString& id) const
         throw FileError::fileSystem(QStringLiteral("delete"), path, file.errorString());
 }
 
-void ContactTrash::removeAllNow() const
+ContactTrash::EmptiedInPart::EmptiedInPart(const FileError& error, QStringList removed)
+    : FileError(error), m_removed(std::move(removed))
+{
+}
+
+QStringList ContactTrash::removeAllNow() const
 {
     const auto names = Sidecar::entryNames(m_root);
     if (!names)
-        return;
+        return {};
     // One entry that cannot go (a folder named like a Trash file, say) must
     // not keep the others: everything removable goes, then the rest is named.
+    QStringList removed;
     QList<QPair<QString, QString>> failures; // name, reason
     for (const QString& name : *names) {
         if (!name.endsWith(fileExtension))
             continue;
         // A link is removed itself, never what it leads to.
         QFile file(m_root + QLatin1Char('/') + name);
-        if (!file.remove())
+        if (file.remove())
+            removed.append(name);
+        else
             failures.append({name, file.errorString()});
     }
     if (failures.isEmpty())
-        return;
+        return removed;
     if (failures.size() == 1)
-        throw FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second);
+        throw EmptiedInPart(
+            FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second),
+            removed);
     constexpr qsizetype named = 3;
     QStringList list;
     for (qsizetype i = 0; i < std::min(named, failures.size()); ++i)
@@ -319,8 +329,9 @@ void ContactTrash::removeAllNow() const
     QString text = list.join(QStringLiteral(", "));
     if (failures.size() > named)
         text += QStringLiteral(" and %1 more").arg(failures.size() - named);
-    throw FileError(FileError::Code::fileSystem,
-                    QStringLiteral("Couldn't delete %1 Trash files: %2.").arg(failures.size()).arg(text));
+    throw EmptiedInPart(FileError(FileError::Code::fileSystem,
+                                  QStringLiteral("Couldn't delete %1 Trash files: %2.").arg(failures.size()).arg(text)),
+                        removed);
 }
 
 // --- the asynchronous calls ---
@@ -346,7 +357,7 @@ QCoro::Task<void> ContactTrash::remove(QString id)
     return m_queue->call(this, &ContactTrash::removeNow, std::move(id));
 }
 
-QCoro::Task<void> ContactTrash::removeAll()
+QCoro::Task<QStringList> ContactTrash::removeAll()
 {
     return m_queue->call(this, &ContactTrash::removeAllNow);
 }

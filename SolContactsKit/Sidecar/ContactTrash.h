@@ -102,9 +102,21 @@ public:
     QCoro::Task<QList<TrashItem>> items();
     // Deletes the named file; a missing file is an error.
     QCoro::Task<void> remove(QString id);
-    // Deletes every ".solcontact" file it can; then, when some could not be
-    // deleted, throws one FileError (fileSystem) that names them.
-    QCoro::Task<void> removeAll();
+    // Emptying that left files behind: the one FileError (fileSystem) that
+    // names them, with the names of the files that did go.
+    class EmptiedInPart : public FileError
+    {
+    public:
+        EmptiedInPart(const FileError& error, QStringList removed);
+        const QStringList& removed() const { return m_removed; }
+
+    private:
+        QStringList m_removed;
+    };
+
+    // Deletes every ".solcontact" file it can and returns their names; when
+    // some could not be deleted, throws EmptiedInPart instead.
+    QCoro::Task<QStringList> removeAll();
 
     // The file name for a record: the stamp (local time), a blank, the title
     // ("/", ":", "\" and control characters made "-", cut so the whole name
@@ -132,7 +144,7 @@ private:
     void logSkipped(const QString& name, const QString& reason) const;
     Listed itemAt(const QString& name, bool full) const;
     void removeNow(const QString& id) const;
-    void removeAllNow() const;
+    QStringList removeAllNow() const;
     QString pathOf(const QString& id) const;
 
     QString m_root;

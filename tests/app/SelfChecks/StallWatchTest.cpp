@@ -1,13 +1,13 @@
 // The stall watchdog: the line it writes, and a stall of the GUI thread
-// made on purpose.
+// made on purpose inside named activities.
 #include "SolContacts/SelfChecks/StallWatch.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/SolLog.h"
 #include "tests/common/TempDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,29 +30,49 @@ TEST(StallWatch, ALineFromTheThresholdOn)
         EXPECT_EQ(StallWatch::stallLine(c.nanoseconds, QStringLiteral("idle")), c.line) << c.nanoseconds;
 }
 
-TEST(StallWatch, ABlockedGuiThreadIsLoggedWithTheActivity)
+TEST(StallWatch, TheActivityIsEachNameSeenWhileTheProbeWaited)
+{
+    const std::pair<QStringList, QString> cases[] = {
+        {{}, QStringLiteral("idle")}, // nothing seen: what is open now
+        {{"idle", "idle"}, QStringLiteral("idle")},
+        {{"sort", "sort", "sort"}, QStringLiteral("sort")},
+        {{"idle", "sort", "idle", "page shown", "sort"}, QStringLiteral("sort, page shown")},
+    };
+    for (const auto& [seen, activity] : cases)
+        EXPECT_EQ(StallWatch::activityOf(seen), activity) << seen.join('|').toStdString();
+}
+
+// The work that holds the GUI thread up names itself in a scope that is
+// over by the time the probe runs: the line still names it, inside the
+// activity still open around it.
+TEST(StallWatch, AStallInsideAnActivityIsLoggedWithIt)
 {
     TempDir dir;
     AppLog::setFolder(dir.path());
-    StallWatch::setActivity(QStringLiteral("scroll bench"));
-    StallWatch::start();
-    QTest::qWait(120); // a probe or two go round
-    QThread::msleep(400);
-    QElapsedTimer waited;
-    waited.start();
-    QByteArray log;
-    while (waited.elapsed() < 5000 && !log.contains("main thread stalled")) {
-        QTest::qWait(50);
+    const auto log = [&] {
         AppLog::flush();
         QFile file(dir.filePath(QStringLiteral("app.log")));
-        if (file.open(QIODevice::ReadOnly))
-            log = file.readAll();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const ActivityScope saving(QStringLiteral("save"));
+    StallWatch::start();
+    // A busy machine may start the watch late, after a first stall: stall
+    // again until a probe has waited through one.
+    for (int attempt = 0; attempt < 10 && !log().contains("main thread stalled"); ++attempt) {
+        {
+            const ActivityScope showing(QStringLiteral("page shown"));
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 300) {
+            }
+        }
+        (void)QTest::qWaitFor([&] { return log().contains("main thread stalled"); }, 1000);
     }
     StallWatch::stop();
-    StallWatch::setActivity(QStringLiteral("idle"));
     EXPECT_FALSE(StallWatch::isRunning());
-    EXPECT_TRUE(log.contains("[stall] main thread stalled ")) << log.toStdString();
-    EXPECT_TRUE(log.contains(" ms during: scroll bench")) << log.toStdString();
+    const QByteArray lines = log();
+    EXPECT_TRUE(lines.contains("[stall] main thread stalled ")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(" ms during: save > page shown\n")) << lines.toStdString();
     AppLog::setFolder({});
 }
 

@@ -1,17 +1,27 @@
 // The Trash screen on a real address book and cloud folder: its notices,
-// rows, restore, delete forever and empty.
+// rows, restore, delete forever and empty, and the window around it.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/TrashScreen.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
 #include "tests/common/Translators.h"
 
 #include <QLabel>
+#include <QLineF>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace sol;
 using namespace sol::test;
@@ -30,6 +40,32 @@ protected:
     static QList<QPushButton*> restoreButtons(TrashScreen& screen)
     {
         return screen.rows()->findChildren<QPushButton*>("restore");
+    }
+    // Shows the screen and waits for the rows it makes anew once shown (it
+    // reads the Trash afresh): the rows made before go a turn later.
+    static QList<TrashRow*> showRows(TrashScreen& screen, qsizetype count)
+    {
+        const QPointer<TrashRow> built = screen.rows()->findChildren<TrashRow*>().value(0);
+        screen.show();
+        EXPECT_TRUE(waitFor([&] { return !built && screen.rows()->findChildren<TrashRow*>().size() == count; }));
+        return screen.rows()->findChildren<TrashRow*>();
+    }
+    // The main window on screen, wide enough for its three columns.
+    std::unique_ptr<MainWindow> shownWindow()
+    {
+        auto w = window();
+        w->resize(1400, 800);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    // A click on the sidebar's row of that key.
+    static void choose(MainWindow& w, const QString& key)
+    {
+        SidebarView* view = w.sidebar()->view();
+        const int row = w.sidebar()->model()->rowOfKey(key);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
     }
 };
 
@@ -81,12 +117,13 @@ TEST_F(TrashScreenTest, DeleteForeverAndEmpty)
     EXPECT_EQ(list().trashItems().size(), 1);
     EXPECT_EQ(list().people().size(), 4);
 
-    // Cancel changes nothing.
+    // Cancel changes nothing: the question closes without starting the emptying.
     screen.askToEmpty();
     ASSERT_NE(screen.emptyQuestion(), nullptr);
     EXPECT_EQ(screen.emptyQuestion()->informativeText(), "1 contact will be gone for good.");
     screen.emptyQuestion()->button(QMessageBox::Cancel)->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return screen.emptyQuestion() == nullptr; }));
+    EXPECT_FALSE(screen.working());
     EXPECT_EQ(list().trashItems().size(), 1);
 
     screen.askToEmpty();
@@ -119,9 +156,10 @@ TEST_F(TrashScreenTest, ARowSwipedWithTheMouseShowsRestoreOnce)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
+    const QList<TrashRow*> rows = showRows(screen, 2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    TrashRow* row = screen.rows()->findChildren<TrashRow*>().first();
+    ASSERT_EQ(rows.size(), 2);
+    TrashRow* row = rows.first();
     QWidget* content = row->childAt(QPoint(20, row->height() / 2));
     ASSERT_NE(content, nullptr);
     // Drag to the left across a third of the row, as a swipe with the mouse.
@@ -148,9 +186,7 @@ TEST_F(TrashScreenTest, SwipeUncoversRowActionsThatStayUsableWhileWorking)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
-    QCoreApplication::processEvents();
-    QList<TrashRow*> rows = screen.rows()->findChildren<TrashRow*>();
+    QList<TrashRow*> rows = showRows(screen, 2);
     ASSERT_EQ(rows.size(), 2);
     TrashRow* first = rows[0];
     ASSERT_GT(first->width(), 300);
@@ -197,11 +233,11 @@ TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
     trashTwo();
     TrashScreen screen(list());
     screen.resize(500, 400);
-    screen.show();
-    QCoreApplication::processEvents();
+    const QList<TrashRow*> rows = showRows(screen, 2);
+    ASSERT_EQ(rows.size(), 2);
     const QString deleted = list().trashItems().first().name;
     const QString restored = list().trashItems().last().name;
-    TrashRow* first = screen.rows()->findChildren<TrashRow*>().first();
+    TrashRow* first = rows.first();
     first->swipeBy(-first->width());
     EXPECT_FALSE(first->restoreAction()->isVisible()) << "the delete action takes the whole swipe";
     first->settle();
@@ -217,6 +253,115 @@ TEST_F(TrashScreenTest, FullSwipeDeletesAndSwipedRestoreRestores)
     ASSERT_TRUE(waitFor([&] { return list().trashItems().isEmpty() && !screen.working(); }));
     EXPECT_FALSE(idOf(restored).isEmpty());
     EXPECT_TRUE(idOf(deleted).isEmpty());
+}
+
+// The mouse as the user moves it: pressed, moved and let go over the window,
+// which hands each event to whatever lies under the pointer (or holds the
+// press), at points of the Trash list's viewport. Only a horizontal drag
+// that stays on its row and ends there deletes.
+TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
+{
+    trashTwo();
+    auto w = shownWindow();
+    TrashScreen* screen = w->listPane()->trashScreen();
+    // Shown, the screen reads the Trash afresh and makes its rows anew: the drags wait for those.
+    const QPointer<TrashRow> builtHidden = screen->rows()->findChildren<TrashRow*>().value(0);
+    ASSERT_TRUE(builtHidden);
+    choose(*w, sidebar::trashKey);
+    ASSERT_TRUE(waitFor([&] {
+        return screen->isVisible() && !builtHidden && screen->rows()->findChildren<TrashRow*>().size() == 2;
+    }));
+    QWidget* viewport = screen->rows()->viewport();
+    QWindow* handle = w->windowHandle();
+    const auto inWindow = [&](QPoint inViewport) { return viewport->mapTo(w.get(), inViewport); };
+
+    struct Case
+    {
+        const char* name;
+        // The points of the drag in the viewport, from the press to the release, for the row at
+        // that place; a drag across starts at x, just before the row's own Restore button.
+        std::function<QList<QPoint>(const QRect& row, int x)> path;
+        bool fullLength; // slid as far as a full swipe just before the release
+        bool deletes;
+    };
+    const QPoint sidebarMiddle = w->sidebar()->mapTo(w.get(), w->sidebar()->rect().center());
+    const std::vector<Case> cases = {
+        {"out of the row's height and back",
+         [](const QRect& r, int x) {
+             const int y = r.center().y(), below = r.bottom() + r.height() / 2;
+             return QList<QPoint>{{x, y}, {x - 60, y}, {x - 60, below}, {r.left() + 10, below}, {r.left() + 10, y}};
+         },
+         false, false},
+        {"let go over the sidebar",
+         [&](const QRect& r, int) {
+             const QPoint end = viewport->mapFrom(w.get(), QPoint(sidebarMiddle.x(), inWindow(r.center()).y()));
+             return QList<QPoint>{r.center(), end};
+         },
+         true, false},
+        {"across the row",
+         [](const QRect& r, int x) { return QList<QPoint>{{x, r.center().y()}, {r.left() + 10, r.center().y()}}; },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitFor([&] {
+            return !screen->working() &&
+                   screen->rows()->findChildren<TrashRow*>().size() == list().trashItems().size();
+        })) << "the rows of what the Trash holds";
+        // A deletion rebuilds the rows: this one may go.
+        QPointer<TrashRow> row = screen->rows()->findChildren<TrashRow*>().first();
+        const QString name = list().trashItems().first().name;
+        const qsizetype before = list().trashItems().size();
+        const QPushButton* own = row->findChild<QPushButton*>("restore");
+        ASSERT_NE(own, nullptr);
+        const QList<QPoint> path = c.path(row->geometry(), own->mapTo(viewport, QPoint(0, 0)).x() - 8);
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(path.first()));
+        // Moves of a few pixels at a time, as a hand makes them.
+        QPoint at = path.first();
+        for (const QPoint& to : path.mid(1)) {
+            const QPoint from = at;
+            const int steps = std::max(1, int(QLineF(from, to).length() / 8));
+            for (int i = 1; i <= steps; ++i) {
+                at = from + (to - from) * i / steps;
+                QTest::mouseMove(handle, inWindow(at));
+            }
+        }
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->fullySwiped(), c.fullLength);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(path.last()));
+        if (c.deletes) {
+            ASSERT_TRUE(waitFor([&] { return list().trashItems().size() == before - 1 && !screen->working(); }));
+            EXPECT_TRUE(idOf(name).isEmpty()) << "deleted for good, not restored";
+            continue;
+        }
+        // Letting go starts a deletion at once when it is one.
+        EXPECT_FALSE(screen->working());
+        EXPECT_EQ(list().trashItems().size(), before);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->offset(), 0) << "sprung back";
+    }
+}
+
+// With the Trash or the Archive chosen, the page says nobody is selected:
+// the person it showed is not in either list.
+TEST_F(TrashScreenTest, ChoosingTheTrashOrTheArchiveClearsThePage)
+{
+    trashTwo();
+    auto w = shownWindow();
+    PeopleTable* table = w->peopleList();
+    for (const QString& key : {sidebar::trashKey, sidebar::hiddenKey}) {
+        SCOPED_TRACE(key.toStdString());
+        choose(*w, sidebar::allKey);
+        ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->rowsModel().rowOf(idOf("Bea Brook")) >= 0; }));
+        const QModelIndex bea = table->rowsModel().index(table->rowsModel().rowOf(idOf("Bea Brook")), 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(bea).center());
+        ASSERT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Bea Brook"); }));
+
+        choose(*w, key);
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shows() == DetailColumn::Shows::notice; }));
+        EXPECT_EQ(w->navigation().selection(), std::nullopt);
+        EXPECT_TRUE(w->navigation().picked().isEmpty());
+    }
 }
 
 TEST_F(TrashScreenTest, RowsOfTheSameNameSayWhatTellsThemApart)

@@ -273,20 +273,46 @@ TEST_F(TrashOps, AnEntryWithoutCardsIsRemovedAndNamesNobody)
 
 TEST_F(TrashOps, DeletingAndEmptyingTheTrash)
 {
+    // Each deletion for good leaves one line in the app's own log, naming the files that went.
+    TempDir logs;
+    AppLog::setFolder(logs.path());
+    const auto goneLines = [&] {
+        AppLog::flush();
+        QStringList lines;
+        for (const QByteArray& line : logs.read("app.log").split('\n'))
+            if (line.contains("deleted for good"))
+                lines << QString::fromUtf8(line.mid(line.indexOf(" [") + 1));
+        return lines;
+    };
     run(list->moveToTrash({ann}));
     run(list->moveToTrash({bob}));
     ASSERT_EQ(list->trashItems().size(), 2);
     const TrashItem first = list->trashItems().first();
+    const QString second = list->trashItems().last().id;
 
     run(list->deleteFromTrash(first));
     EXPECT_EQ(list->trashItems().size(), 1);
     // Deleting it again fails, and the list stays as it was.
     EXPECT_TRUE(failureOf<FileError>(list->deleteFromTrash(first)));
     EXPECT_EQ(list->trashItems().size(), 1);
+    EXPECT_EQ(goneLines(), QStringList{"[list] Delete Forever: 1 Trash item deleted for good: \u201C" + first.id +
+                                       "\u201D"})
+        << "one line, and none for the failed second try";
 
+    // Emptying goes on past what cannot go (a folder named like a Trash
+    // file), and its line names what went before the error comes.
+    ASSERT_TRUE(QDir(trashFolder()).mkpath("stuck.solcontact/inner"));
+    EXPECT_TRUE(failureOf<FileError>(list->emptyTrash()));
+    EXPECT_EQ(trashFiles(), QStringList{});
+    EXPECT_EQ(goneLines().value(1), "[list] Empty Trash: 1 Trash item deleted for good: \u201C" + second + "\u201D");
+
+    // Emptying an empty Trash says so too.
+    ASSERT_TRUE(QDir(trashFolder() + "/stuck.solcontact").removeRecursively());
     run(list->emptyTrash());
     EXPECT_TRUE(list->trashItems().isEmpty());
-    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_EQ(goneLines().value(2), "[list] Empty Trash: 0 Trash items deleted for good");
+    EXPECT_EQ(goneLines().size(), 3);
+    AppLog::setFolder({});
 }
 
 TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)

@@ -262,7 +262,9 @@ TEST_F(ContactTrashTest, RemovingOneOrAll)
     const QString target = outside.write("victim.solcontact", "keep");
     ASSERT_TRUE(QFile::link(target, root + "/link.solcontact"));
     tmp.write("Documents/Trash/readme.txt", "stays");
-    await(trash.removeAll());
+    QStringList gone = await(trash.removeAll());
+    gone.sort();
+    EXPECT_EQ(gone, (QStringList{b, "link.solcontact"})) << "what went, by name";
     EXPECT_EQ(files(), QStringList{"readme.txt"});
     EXPECT_EQ(outside.read("victim.solcontact"), "keep"); // the link went, not what it led to
 }
@@ -281,12 +283,15 @@ TEST_F(ContactTrashTest, EmptyingRemovesWhatItCanAndNamesWhatItCannot)
     tmp.write("Documents/Trash/readme.txt", "stays");
 
     QString message;
+    QStringList removed;
     try {
         await(trash.removeAll());
-    } catch (const FileError& e) {
+    } catch (const ContactTrash::EmptiedInPart& e) {
         EXPECT_EQ(e.code(), FileError::Code::fileSystem);
         message = e.message();
+        removed = e.removed();
     }
+    EXPECT_EQ(removed.size(), 4) << "the files that went are named beside the error";
     stuck.sort();
     EXPECT_EQ(files(), QStringList{"readme.txt"}); // every Trash file went
     EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), stuck);
