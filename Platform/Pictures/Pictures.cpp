@@ -43,13 +43,30 @@ QSize limitedSize(const QSize& size, int maxPixel)
     return QSize(qMax(1, qRound(size.width() * f)), qMax(1, qRound(size.height() * f)));
 }
 
+// The size a reader decodes the picture at when asked for target. JPEG is
+// decoded at a half, a quarter or an eighth of its size, the smallest that
+// still covers the target, and scaled the rest of the way; every other format
+// is decoded whole first.
+QSize decodedSize(const QByteArray& format, const QSize& raw, const QSize& target)
+{
+    if (format != "jpeg" || target == raw)
+        return raw;
+    int denominator = 8;
+    while (denominator > 1
+           && (raw.width() / denominator < target.width() || raw.height() / denominator < target.height()))
+        denominator /= 2;
+    return QSize((raw.width() + denominator - 1) / denominator, (raw.height() + denominator - 1) / denominator);
+}
+
 std::optional<QImage> readWith(QImageReader& reader, int maxPixel)
 {
     reader.setAutoTransform(true);
     const QSize raw = reader.size();
-    if (!withinPixelCap(raw))
-        return std::nullopt;
     const QSize target = limitedSize(raw, maxPixel);
+    // The cap is on what is decoded: a huge JPEG asked for at a small size
+    // decodes at an eighth of it.
+    if (!withinPixelCap(decodedSize(reader.format(), raw, target)))
+        return std::nullopt;
     if (target != raw)
         reader.setScaledSize(target);
     QImage image = reader.read();

@@ -1,8 +1,9 @@
 #pragma once
 // Reading and writing pictures. Everything here takes bytes or files that may
 // come from a synced folder, so every read is capped: files larger than
-// maxInputBytes and pictures of more than maxPixels pixels are refused before
-// any pixel is decoded. Reads apply the picture's orientation (EXIF or HEIF
+// maxInputBytes and pictures that would decode to more than maxPixels pixels
+// are refused before any pixel is decoded. A JPEG read at a reduced size
+// decodes at a fraction of its own, so a huge one still gives a small copy. Reads apply the picture's orientation (EXIF or HEIF
 // transforms), so callers always get the picture upright.
 //
 // Qt's own plugins read JPEG, PNG, GIF, BMP and the rest; HEIC/HEIF is read

@@ -2,8 +2,13 @@
 
 #include "SolContacts/Widgets/Fonts.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace sol {
 
@@ -25,6 +30,48 @@ double badgeFontSize(double badgeSize)
     return badgeSize * 0.42;
 }
 
+namespace {
+
+// The rim is drawn inside the badge's edge, one unit wide; the halo behind
+// white text reaches half a unit beyond the text.
+constexpr double rimWidth = 1.0;
+constexpr double haloWidth = 0.5;
+
+// How far the text's ink reaches from its centre, which the badge's centre
+// holds.
+double reach(const QFont& font, const QString& text)
+{
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+    return std::hypot(ink.width() / 2, ink.height() / 2) + haloWidth;
+}
+
+} // namespace
+
+QFont badgeFont(ContactCircle circle, double badgeSize)
+{
+    // Badges are painted with every row of the list: the font is worked out
+    // once for each circle, size and application font.
+    static QHash<QString, QFont> fitted;
+    const QString text = badge(circle);
+    const QString key = QStringLiteral("%1|%2|%3").arg(text).arg(badgeSize).arg(QGuiApplication::font().key());
+    if (const auto it = fitted.constFind(key); it != fitted.cend())
+        return *it;
+    const double room = badgeSize / 2 - rimWidth;
+    double size = badgeFontSize(badgeSize);
+    QFont font = fonts::ofSize(size, QFont::Bold);
+    // Hinting keeps a smaller font's ink from shrinking quite in proportion:
+    // a few rounds close in on the size that fits.
+    for (int round = 0; round < 6; ++round) {
+        const double r = reach(font, text);
+        if (r <= room || size < 1)
+            break;
+        size *= 0.98 * room / r;
+        font = fonts::ofSize(size, QFont::Bold);
+    }
+    fitted.insert(key, font);
+    return font;
+}
+
 QColor badgeTextColor(ContactCircle circle)
 {
     return circle == ContactCircle::closest ? QColor(92, 63, 0) : QColor(Qt::white);
@@ -42,22 +89,25 @@ void paintCircleBadge(QPainter& painter, const QRectF& rect, ContactCircle circl
     painter.setPen(Qt::NoPen);
     painter.setBrush(color(circle));
     painter.drawEllipse(rect);
-    // The rim is drawn inside the edge, one unit wide.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, int(0.6 * 255)), 1.0));
-    painter.drawEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setPen(QPen(QColor(255, 255, 255, int(0.6 * 255)), rimWidth));
+    painter.drawEllipse(rect.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2));
 
-    QFont font = fonts::ofSize(badgeFontSize(rect.height()), QFont::Bold);
+    const QFont font = badgeFont(circle, rect.height());
     painter.setFont(font);
     const QString text = badge(circle);
+    // The ink is centred, not the line: whatever the face's ascent and
+    // descent, the digits sit in the middle of the circle.
+    const QPointF origin = rect.center() - QFontMetricsF(font).tightBoundingRect(text).center();
     if (circle != ContactCircle::closest) {
         // A faint halo keeps white text readable on the lighter colours.
         painter.setPen(QColor(0, 0, 0, int(0.25 * 255 / 2)));
-        for (const QPointF d : {QPointF(0.5, 0), QPointF(-0.5, 0), QPointF(0, 0.5), QPointF(0, -0.5)})
-            painter.drawText(rect.translated(d), Qt::AlignCenter, text);
+        for (const QPointF d :
+             {QPointF(haloWidth, 0), QPointF(-haloWidth, 0), QPointF(0, haloWidth), QPointF(0, -haloWidth)})
+            painter.drawText(origin + d, text);
     }
     painter.setPen(badgeTextColor(circle));
-    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.drawText(origin, text);
     painter.restore();
 }
 

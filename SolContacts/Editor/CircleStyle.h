@@ -4,6 +4,7 @@
 #include "SolContactsKit/Model/ContactCircle.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
@@ -17,6 +18,10 @@ QColor color(ContactCircle circle);
 
 // The badge text follows the badge's size alone, whatever its length.
 double badgeFontSize(double badgeSize);
+// The bold font the badge's text is drawn in: badgeFontSize() of the badge,
+// or smaller when the text's ink would reach the badge's rim in that font
+// (a wide face makes "500" wider than its circle).
+QFont badgeFont(ContactCircle circle, double badgeSize);
 // Dark brown on the yellow of the closest circle, white elsewhere.
 QColor badgeTextColor(ContactCircle circle);
 // "<title>: <description>".

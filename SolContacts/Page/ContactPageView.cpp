@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QtMath>
 #include <QTimer>
 #include <cmath>
 
@@ -47,13 +48,30 @@ QLabel* headerLabel(QWidget* parent, double size, QFont::Weight weight)
     return label;
 }
 
-// The height of a label's text at a width, at most maxLines lines.
+// The height of the first maxLines lines of a label's text at a width, laid
+// out as the label lays it out. A line is as tall as the tallest face it
+// draws from: a character the label's font lacks comes from a fallback face,
+// which may be taller, so lines are measured, not counted in the font's own
+// line spacing.
 int textHeight(const QLabel* label, int width, int maxLines)
 {
-    const QFontMetrics fm(label->font());
-    const int h = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, label->text())
-                      .height();
-    return std::min(h, fm.lineSpacing() * maxLines);
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(label->font()).leading();
+    qreal height = -leading;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines < maxLines; line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += leading + line.height();
+        ++lines;
+    }
+    layout.endLayout();
+    return lines == 0 ? 0 : qCeil(height);
 }
 
 int textWidth(const QLabel* label, int width)
@@ -640,8 +658,7 @@ void ContactPageView::relayout()
         if (line.label->isHidden())
             continue;
         fitText(line.label, column, line.lines);
-        const int lh = std::max(line.lines == 1 ? QFontMetrics(line.label->font()).height() : 0,
-                                textHeight(line.label, column, line.lines));
+        const int lh = std::max(QFontMetrics(line.label->font()).height(), textHeight(line.label, column, line.lines));
         line.label->setGeometry(left, y, column, lh);
         y += lh + lineGap;
     }

@@ -66,6 +66,7 @@ public:
     bool onPoster() const { return m_onPoster; }
     // The panels in use, in order.
     QList<FieldPanel*> panels() const;
+    HeadPhotoView* headPhoto() const { return m_photo; }
     QLabel* nameLabel() const { return m_name; }
     QLabel* orgLabel() const { return m_org; }
     QLabel* jobLabel() const { return m_job; }

@@ -49,7 +49,7 @@ void HeadPhotoView::set(const QString& id, const std::optional<QByteArray>& imag
         update();
         return;
     }
-    m_image = thumbnail ? QImage::fromData(*thumbnail) : QImage();
+    m_image = thumbnail ? avatar::decodePicture(*thumbnail, 0) : QImage();
     update();
     if (image)
         startCrop(*image, cacheKey, key);

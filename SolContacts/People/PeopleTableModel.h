@@ -40,8 +40,10 @@ public:
     PeopleList& list() const { return m_list; }
     const QList<Row>& rows() const { return m_rows; }
     const Person* personAt(int row) const;
-    // The row of a person, or -1.
+    // The row of a person, or -1. Answered from an index built off the GUI
+    // thread once it has come, by a search through the rows until then.
     int rowOf(const QString& id) const;
+    bool rowIndexReady() const { return m_rowOfReady; }
     bool hasHeaders() const { return m_hadHeaders; }
     // True while new rows are being put in: row numbers then still mean the
     // old rows to the views, so a selection read now would name wrong people.

@@ -1,5 +1,7 @@
 #include "SolContacts/People/RowThumbnails.h"
 
+#include "SolContacts/Widgets/Avatar.h"
+
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -8,21 +10,6 @@
 #include <utility>
 
 namespace sol {
-
-namespace {
-
-QImage decodeScaled(const QByteArray& bytes)
-{
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return {};
-    if (image.width() > RowThumbnails::side || image.height() > RowThumbnails::side)
-        image = image.scaled(RowThumbnails::side, RowThumbnails::side, Qt::KeepAspectRatioByExpanding,
-                             Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-} // namespace
 
 RowThumbnails::RowThumbnails(PeopleList& list, QObject* parent) : QObject(parent), m_list(list)
 {
@@ -89,7 +76,7 @@ void RowThumbnails::load(const QString& id, QByteArray bytes, bool haveBytes)
         }
         QImage image;
         if (data && !data->isEmpty()) {
-            auto work = tasks::run(tasks::utility(), [bytes = *data] { return decodeScaled(bytes); });
+            auto work = tasks::run(tasks::utility(), [bytes = *data] { return avatar::decodePicture(bytes, side); });
             image = co_await std::move(work);
         }
         if (!self || self->m_generation != generation)

@@ -1,11 +1,15 @@
 #include "SolContacts/Widgets/Avatar.h"
 
 #include "SolContacts/Widgets/Fonts.h"
+#include "Platform/Pictures/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+
+#include <algorithm>
+#include <optional>
 
 namespace sol::avatar {
 
@@ -25,6 +29,23 @@ QString initials(const QString& name)
             break;
     }
     return letters.toUpper();
+}
+
+QImage decodePicture(const QByteArray& bytes, int side)
+{
+    const QSize size = pictures::sizeOf(bytes);
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    // The longer side at which the shorter one still covers the circle.
+    const int longer = std::max(size.width(), size.height());
+    const int shorter = std::min(size.width(), size.height());
+    const int maxPixel = side > 0 ? int(std::min<qint64>(longer, (qint64(side) * longer + shorter - 1) / shorter)) : 0;
+    std::optional<QImage> image = pictures::read(bytes, maxPixel);
+    if (!image || image->isNull())
+        return {};
+    if (side > 0 && image->width() > side && image->height() > side)
+        *image = image->scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials)

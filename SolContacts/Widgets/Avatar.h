@@ -12,6 +12,14 @@ namespace sol::avatar {
 // ("red green blue" gives "RG", "(ab) cd" gives "AC", "42" gives nothing).
 QString initials(const QString& name);
 
+// A card's picture as a round picture `side` pixels across shows it: read
+// by the capped picture reader (see Pictures.h) no larger than it takes to
+// cover the circle, and scaled down to cover it; with side 0, at its own size.
+// Null when the bytes are no picture or one too big to decode. The list's
+// rows and the page's head photo read a card's pictures only through this, so
+// a picture shows in both or in neither. Runs on any thread.
+QImage decodePicture(const QByteArray& bytes, int side);
+
 // Paints in the circle inscribed in rect: the image covering it, or the
 // initials in white on grey when there is no image.
 void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QString& initials);

@@ -19,6 +19,11 @@ int main(int argc, char** argv)
         const QString dir = home.filePath(QString::fromLatin1(var));
         qputenv(var, dir.toLocal8Bit());
     }
+    // The fonts of the tests are their own, the same on every machine: a
+    // desktop's extra faces would change how text lays out. A run may ask for
+    // the machine's fonts to see how the layout fares with them.
+    if (qgetenv("SOL_TEST_FONTS") != "system")
+        qputenv("FONTCONFIG_FILE", SOL_SOURCE_DIR "/tests/common/fonts.conf");
     qputenv("SOLCONTACTS_ADDRESSBOOK", home.filePath(QStringLiteral("contacts")).toLocal8Bit());
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
     // Test mode keeps settings in one folder under the home that every test

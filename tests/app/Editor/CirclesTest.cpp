@@ -5,8 +5,12 @@
 #include "SolContacts/Editor/CirclesHelp.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include "SolContacts/Widgets/Fonts.h"
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace sol;
 
@@ -51,6 +55,36 @@ TEST(CircleStyleTest, BadgePaintsItsColourInside)
     // Near the rim, away from the text: the circle's grey; the corner stays clear.
     EXPECT_EQ(QColor(image.pixel(11, 3)).rgb(), QColor(163, 163, 160).rgb());
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+// The badge's number stays inside its circle at the sizes the sidebar, the
+// list and the page draw it, whatever the face: its ink, in the badge's own
+// font, reaches no further from the centre than the rim, and nothing is
+// painted outside the circle.
+TEST(CircleStyleTest, BadgeTextFitsItsCircle)
+{
+    for (const double size : {18.0, 20.0, 30.0}) {
+        for (const ContactCircle circle : allContactCircles()) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(badge(circle)).arg(size).toStdString());
+            const QFont font = badgeFont(circle, size);
+            const QRectF ink = QFontMetricsF(font).tightBoundingRect(badge(circle));
+            EXPECT_LE(std::hypot(ink.width() / 2, ink.height() / 2), size / 2 - 1);
+            EXPECT_GT(ink.height(), size / 5) << "still readable";
+
+            const QImage drawn = circleBadgePixmap(circle, size * 4, 1.0).toImage();
+            const QPointF centre(size * 2, size * 2);
+            int outside = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qAlpha(drawn.pixel(x, y)) > 0 &&
+                        std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > size * 2 + 1)
+                        ++outside;
+            EXPECT_EQ(outside, 0);
+        }
+    }
+    // Text that fits keeps the size the badge's height gives it.
+    EXPECT_DOUBLE_EQ(badgeFont(ContactCircle::acquaintance, 30).pointSizeF(),
+                     fonts::ofSize(badgeFontSize(30), QFont::Bold).pointSizeF());
 }
 
 TEST(CirclesDiagramTest, GeometryOfTheDefaultLayersAt640)

@@ -333,11 +333,16 @@ TEST_F(PeopleTableTest, DeleteMovesTheChosenPeopleToTheTrashWithoutAsking)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << "no question is asked";
 
-    // With nothing chosen Backspace does nothing.
+    // With nothing chosen Backspace does nothing. A move to the Trash would
+    // take the people out of the list and show its progress before the key
+    // press returns; whatever work the key did start is let finish.
     table.selectionModel()->clearSelection();
-    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(&table, &back);
-    QTest::qWait(50);
+    QSignalSpy progress(&list(), &PeopleList::trashProgressChanged);
+    QTest::keyClick(&table, Qt::Key_Backspace);
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_EQ(list().people().size(), 3);
+    finishStartedWork();
+    EXPECT_EQ(progress.count(), 0);
     EXPECT_EQ(list().trashItems().size(), 3);
 }
 
@@ -553,7 +558,7 @@ TEST_F(PeopleTableTest, RowOfAnswersWhileItsIndexIsBuiltAndAfter)
     list().setSearchText("b");
     model().sync();
     check("at once");
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] { return model().rowIndexReady(); }));
     check("after the index came");
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace sol;
 using namespace sol::test;
@@ -211,8 +212,13 @@ TEST_F(SidebarTest, DropOnAnAccountAsksAndCancelChangesNothing)
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), "Move 3 people to \u2068Work\u2069?");
     EXPECT_TRUE(question->informativeText().startsWith("They'll be only in \u2068Work\u2069,"));
+    // Move would show its progress as soon as the question is answered; the
+    // question goes once its answer has been handled.
+    QSignalSpy progress(&list(), &PeopleList::bulkProgressChanged);
     question->button(QMessageBox::Cancel)->click();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return sidebar.moveQuestion() == nullptr; }));
+    EXPECT_EQ(progress.count(), 0);
+    finishStartedWork();
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(list().trashItems().isEmpty());
 
@@ -280,6 +286,7 @@ TEST_F(SidebarTest, DropWithoutPeopleIsRefusedAndDoesNothing)
 {
     useTrash();
     const QMap<QString, QByteArray> before = files();
+    QSignalSpy leaving(&sidebar, &Sidebar::peopleLeaving);
     for (const QString& text : {QStringLiteral("just some text"), QStringLiteral("solcontacts-person:")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(drop(sidebar::trashKey, text));
@@ -289,7 +296,10 @@ TEST_F(SidebarTest, DropWithoutPeopleIsRefusedAndDoesNothing)
     // Circle rows and All Contacts are no drop targets.
     EXPECT_FALSE(drop(sidebar::circleKey(ContactCircle::closest), payload({idOf("Ann Abbot")})));
     EXPECT_FALSE(drop(sidebar::allKey, payload({idOf("Ann Abbot")})));
-    QTest::qWait(100);
+    // A drop that was taken would have sent its people away, or asked, before
+    // returning; whatever work the drops did start is let finish.
+    EXPECT_EQ(leaving.count(), 0);
+    finishStartedWork();
     EXPECT_EQ(files(), before);
     EXPECT_FALSE(sidebar.view()->dropTarget().has_value());
 }

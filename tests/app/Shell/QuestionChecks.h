@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace sol::test {
@@ -22,13 +23,23 @@ inline QAbstractButton* checkQuestionOnScreen(QMessageBox* box)
         const auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
         if (!label || label->text().isEmpty())
             continue;
-        // The lines each paragraph takes at the width the box gave its label.
-        const QFontMetrics metrics = label->fontMetrics();
+        // The lines each paragraph breaks into at the width the box gave its
+        // label, in the label's font: counted, not measured, so a character
+        // drawn from a taller fallback face does not count as a line more.
         for (const QString& paragraph : label->text().split(QLatin1Char('\n'))) {
-            const QRect room(0, 0, label->contentsRect().width(), 10000);
-            const int height = metrics.boundingRect(room, Qt::TextWordWrap, paragraph).height();
-            EXPECT_LE(height, 2 * metrics.lineSpacing())
-                << name << " takes more than two lines, " << label->width() << " wide: " << paragraph.toStdString();
+            QTextLayout layout(paragraph, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            int lines = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->contentsRect().width());
+                ++lines;
+            }
+            layout.endLayout();
+            EXPECT_LE(lines, 2) << name << " takes more than two lines, " << label->width()
+                                << " wide: " << paragraph.toStdString();
         }
     }
     return qobject_cast<QAbstractButton*>(box->focusWidget());

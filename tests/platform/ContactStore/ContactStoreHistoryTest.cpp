@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QFile>
-#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -160,13 +159,18 @@ TEST_F(HistoryFixture, NoticesFollowOwnSavesAndOutsideChanges)
     std::atomic<int> notices{0};
     QObject context;
     QObject::connect(store.notifier(), &ContactStoreNotifier::didChange, &context, [&] { ++notices; });
-    // Waits for a notice after `change`, then for a quiet moment, and says how many came.
+    // Waits for a notice after `change` and says how many came. The file
+    // events of the change are queued by the time it returns; a read takes
+    // every one still waiting and raises the notice it is due, so once the
+    // read is over and the queued notices are delivered, no later notice can
+    // come from this change.
     const auto noticesAfter = [&](const std::function<void()>& change) {
         const int before = notices.load();
         change();
         if (!waitUntil([&] { return notices.load() > before; }))
             return 0;
-        QThread::msleep(120);
+        (void)store.currentHistoryToken();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return notices.load() - before;
     };
