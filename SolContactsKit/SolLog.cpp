@@ -14,8 +14,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace sol {
 namespace {
@@ -33,22 +31,9 @@ QString escapeLineBreaks(const QString& message)
     return out;
 }
 
-// The real home folder from the user database, else Qt's idea of it.
-QString homeFolder()
-{
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
-    if (getpwuid_r(getuid(), &pw, buffer.data(), size_t(buffer.size()), &result) == 0 && result && result->pw_dir
-        && result->pw_dir[0] != '\0')
-        return QFile::decodeName(result->pw_dir);
-    return QDir::homePath();
-}
-
 QString defaultFolder()
 {
-    return xdg::stateHome(homeFolder()) + QStringLiteral("/SolContacts");
+    return xdg::stateHome() + QStringLiteral("/SolContacts");
 }
 
 struct Entry

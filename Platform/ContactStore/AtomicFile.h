@@ -23,6 +23,8 @@ public:
     bool finish();
     // Finishes the temporary file and renames it into place.
     bool commit();
+    // The temporary file stays when this object goes, although it was never renamed into place.
+    void keepTemporary() { m_committed = true; }
     QString errorString() const { return m_error; }
     // The temporary file and the file it replaces, as the system names them (after open()).
     const QByteArray& temporaryName() const { return m_temp; }

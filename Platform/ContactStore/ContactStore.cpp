@@ -40,6 +40,7 @@ struct TestHooks
     QMutex mutex;
     std::optional<AuthorizationStatus> status;
     std::optional<ContactStoreError> requestError;
+    ContactStore::SaveStepHook saveStep;
 };
 
 TestHooks& hooks()
@@ -352,6 +353,18 @@ void ContactStore::setRequestAccessErrorForTesting(std::optional<ContactStoreErr
 {
     QMutexLocker lock(&hooks().mutex);
     hooks().requestError = std::move(error);
+}
+
+void ContactStore::setSaveStepHookForTesting(SaveStepHook hook)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().saveStep = std::move(hook);
+}
+
+ContactStore::SaveStepHook storeinternal::saveStepHook()
+{
+    QMutexLocker lock(&hooks().mutex);
+    return hooks().saveStep;
 }
 
 void ContactStore::requestAccess(const std::function<void(bool, const std::optional<ContactStoreError>&)>& completion)

@@ -154,6 +154,22 @@ public:
     // The next `count` executions fail with the passing error 134040, writing nothing.
     void injectPassingErrors(int count);
 
+    // The steps of a save that change the book's files, in order: each staged file renamed into
+    // place, each emptied file deleted, then (all done) the save's record removed; on a failure,
+    // each file put back as it was.
+    enum class SaveStep
+    {
+        rename,
+        deletion,
+        done,
+        restore,
+    };
+    // Called right before each step with the file's path (none for done); false makes the step
+    // fail as an I/O error would. For tests of failures half-way and of what a crash leaves.
+    // Process-wide; an empty function ends it.
+    using SaveStepHook = std::function<bool(SaveStep step, const QString& path)>;
+    static void setSaveStepHookForTesting(SaveStepHook hook);
+
     // A store object with a root state of its own (index, history, no file watcher), as another
     // process on the same folder has. For tests of what is shared across processes.
     static ContactStore separateForTesting(const QString& rootPath);

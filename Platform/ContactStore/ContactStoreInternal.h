@@ -1,8 +1,10 @@
 #pragma once
 // What the contact store's reads and its saves share, for the store's own
 // .cpp files only: the permission check every call makes first, a card file
-// read as it is now, the keys a write may change, and new UIDs.
+// read as it is now, the keys a write may change, new UIDs, and the hook
+// tests set on the steps of a save.
 #include "Platform/ContactStore/CardFile.h"
+#include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/ContactKeys.h"
 #include "Platform/ContactStore/FileStamp.h"
 
@@ -37,5 +39,8 @@ std::optional<FileState> readState(const QString& rootPath, const QString& path,
 ContactKeys writableKeys(ContactKeys keys);
 
 QString newUid();
+
+// The hook tests set on the steps of a save (none in normal use); a save takes it once.
+ContactStore::SaveStepHook saveStepHook();
 
 } // namespace sol::storeinternal

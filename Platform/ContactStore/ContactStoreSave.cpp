@@ -2,7 +2,8 @@
 // lock, each change is planned against its file as it is now; every new
 // content is written beside its file; the files are checked once more for
 // writes of other programs; a save of several files records its intent; then
-// the files are renamed into place and deleted (rolled back on a failure),
+// the files are renamed into place and deleted (rolled back on a failure;
+// when even that fails, the record stays and the next open finishes the save),
 // the entries' identifiers are kept, and the index learns the new files.
 #include "Platform/ContactStore/ContactStore.h"
 
@@ -18,12 +19,14 @@
 #include "Platform/ContactStore/VCardMapping.h"
 #include "Platform/VCard/VCard.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sol {
@@ -85,6 +88,7 @@ public:
         , m_refuseNoted(refuseNoted)
         , m_entryIds(EntryIdentities::forRoot(root.path()))
         , m_keptBefore(m_entryIds->tables())
+        , m_stepHook(saveStepHook())
     {
     }
 
@@ -103,8 +107,10 @@ public:
     // A save of several files leaves a record of what it is about to do before it starts, so
     // that a crash half-way is finished when the store next opens.
     void recordIntent(SaveIntent& intent);
-    // Renames the staged files into place and deletes the emptied ones.
-    void commit();
+    // Renames the staged files into place and deletes the emptied ones. On a failure what is
+    // done is undone; what cannot be stays as the save left it, with the save's record kept for
+    // the next open to finish, and the error says so.
+    void commit(SaveIntent& intent);
     // Every card is in place: now what its entries' identifiers stand for. Should this fail,
     // the entries come back under the identifiers derived from their values.
     void storeEntryIdentities();
@@ -124,13 +130,19 @@ private:
     // A card the codec could only partly read is kept aside before it is rewritten; without
     // that copy the rewrite would lose what the reader dropped, so it does not happen.
     void backUpDamaged(const PendingFile& pf) const;
-    void rollBack();
+    // Throws the failure of a step of commit(), after undoing what was done.
+    [[noreturn]] void failCommit(SaveIntent& intent, const QString& message, const QString& identifier);
+    // Puts back every file commit() changed; returns the paths it could not.
+    QStringList rollBack();
+    // False when a test makes the step fail.
+    bool stepAllowed(ContactStore::SaveStep step, const QString& path) const { return !m_stepHook || m_stepHook(step, path); }
 
     StoreRoot& m_root;
     const bool m_refuseNoted;
     const std::shared_ptr<EntryIdentities> m_entryIds;
     const QHash<QString, EntryIdentities::Table> m_keptBefore;
     QHash<QString, EntryIdentities::Table> m_keptAfter;   // the cards whose table this request changes
+    const ContactStore::SaveStepHook m_stepHook;
 
     QList<PendingFile> m_files;
     QHash<QString, int> m_byFile;
@@ -138,8 +150,10 @@ private:
 
     std::vector<std::unique_ptr<AtomicFile>> m_writers;
     QList<int> m_writing;      // the file of each writer
+    QList<QByteArray> m_digests;   // the SHA-256 of each writer's content
     QSet<int> m_deleting;      // files left empty, which go
-    QList<int> m_committed;    // files renamed into place or deleted so far
+    size_t m_renamed = 0;      // writers renamed into place so far (the first ones)
+    QList<int> m_deleted;      // files deleted so far
 };
 
 // The file of a card, read as it is now, and the card's slice in it.
@@ -309,6 +323,7 @@ void SaveRun::stage()
                  pf.cardId);
         m_writers.push_back(std::move(w));
         m_writing << i;
+        m_digests << QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     }
 }
 
@@ -355,7 +370,7 @@ void SaveRun::recordIntent(SaveIntent& intent)
         if (!m_writers[k]->finish())
             fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + m_writers[k]->errorString(),
                  m_files[m_writing[int(k)]].cardId);
-        intent.addRename(m_writers[k]->temporaryName(), m_writers[k]->targetName());
+        intent.addRename(m_writers[k]->temporaryName(), m_writers[k]->targetName(), m_digests[int(k)]);
     }
     for (int i : std::as_const(m_deleting))
         intent.addDeletion(nativenames::encode(m_files[i].path));
@@ -364,36 +379,102 @@ void SaveRun::recordIntent(SaveIntent& intent)
         fail(ContactStoreError::ioFailure, QStringLiteral("The contacts could not be written: ") + why);
 }
 
-void SaveRun::commit()
+void SaveRun::commit(SaveIntent& intent)
 {
-    for (size_t k = 0; k < m_writers.size(); ++k) {
-        if (!m_writers[k]->commit()) {
-            const QString why = m_writers[k]->errorString();
-            rollBack();
-            fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + why,
-                 m_files[m_writing[int(k)]].cardId);
-        }
-        m_committed << m_writing[int(k)];
+    for (; m_renamed < m_writers.size(); ++m_renamed) {
+        AtomicFile& w = *m_writers[m_renamed];
+        const PendingFile& pf = m_files[m_writing[int(m_renamed)]];
+        if (!stepAllowed(ContactStore::SaveStep::rename, pf.path))
+            failCommit(intent, QStringLiteral("The contact could not be written: cannot replace the file"), pf.cardId);
+        if (!w.commit())
+            failCommit(intent, QStringLiteral("The contact could not be written: ") + w.errorString(), pf.cardId);
     }
     for (int i : std::as_const(m_deleting)) {
         const PendingFile& pf = m_files[i];
-        if (::unlink(nativenames::encode(pf.path).constData()) != 0 && errno != ENOENT) {
-            rollBack();
-            fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be deleted."), pf.cardId);
-        }
-        m_committed << i;
+        if (!stepAllowed(ContactStore::SaveStep::deletion, pf.path)
+            || (::unlink(nativenames::encode(pf.path).constData()) != 0 && errno != ENOENT))
+            failCommit(intent, QStringLiteral("The contact could not be deleted."), pf.cardId);
+        m_deleted << i;
     }
+    stepAllowed(ContactStore::SaveStep::done, QString());
 }
 
-void SaveRun::rollBack()
+void SaveRun::failCommit(SaveIntent& intent, const QString& message, const QString& identifier)
 {
-    for (int i : std::as_const(m_committed)) {
-        const PendingFile& pf = m_files[i];
-        if (pf.isNew)
-            ::unlink(nativenames::encode(pf.path).constData());
-        else if (pf.original)
-            writeBytes(pf.path, pf.original->bytes(), nullptr);
+    const QStringList unrestored = rollBack();
+    if (unrestored.isEmpty())
+        fail(ContactStoreError::ioFailure, message, identifier);
+    qCWarning(lcStore).noquote() << "a save failed half-way and these files could not be put back:"
+                                 << unrestored.join(QStringLiteral(", ")) << "- it is finished when the address book is next opened";
+    intent.keepForNextOpen();
+    m_root.unfinishedSaves = true;
+    fail(ContactStoreError::ioFailure,
+         message + QLatin1StringView(message.endsWith(QLatin1Char('.')) ? " " : ". ")
+             + QStringLiteral("The change will be finished when the address book is next opened."),
+         identifier);
+}
+
+// What was renamed goes back under its temporary name (a new file) or is linked there again
+// before the old content is written back (a changed one), and what was deleted is written anew.
+// So when a file cannot be put back, every new content is still where the save's record
+// expects it, and finishing the save from the record makes it whole.
+QStringList SaveRun::rollBack()
+{
+    QStringList unrestored;
+    QList<QByteArray> relinked;
+    const auto couldNot = [&](const QString& path, const QString& why) {
+        unrestored << path;
+        qCWarning(lcStore).noquote() << "cannot put back" << path << ":" << why;
+    };
+    for (size_t k = 0; k < m_renamed; ++k) {
+        const AtomicFile& w = *m_writers[k];
+        const PendingFile& pf = m_files[m_writing[int(k)]];
+        if (pf.isNew) {
+            if (!stepAllowed(ContactStore::SaveStep::restore, pf.path))
+                couldNot(pf.path, QStringLiteral("cannot remove it"));
+            else if (::rename(w.targetName().constData(), w.temporaryName().constData()) != 0)
+                couldNot(pf.path, QStringLiteral("cannot remove it: ") + qt_error_string(errno));
+            else
+                relinked << w.temporaryName();
+            continue;
+        }
+        if (::link(w.targetName().constData(), w.temporaryName().constData()) != 0) {
+            couldNot(pf.path, QStringLiteral("cannot keep its new content: ") + qt_error_string(errno));
+            continue;
+        }
+        QString why;
+        if (!stepAllowed(ContactStore::SaveStep::restore, pf.path))
+            why = QStringLiteral("cannot write");
+        else
+            writeBytes(pf.path, pf.original->bytes(), &why);
+        if (why.isEmpty()) {
+            relinked << w.temporaryName();
+        } else {
+            // The new content stays in place: the second name of it goes (a rename onto the
+            // same file would leave both).
+            ::unlink(w.temporaryName().constData());
+            couldNot(pf.path, why);
+        }
     }
+    for (int i : std::as_const(m_deleted)) {
+        const PendingFile& pf = m_files[i];
+        QString why;
+        if (!stepAllowed(ContactStore::SaveStep::restore, pf.path))
+            why = QStringLiteral("cannot write");
+        else
+            writeBytes(pf.path, pf.original->bytes(), &why);
+        if (!why.isEmpty())
+            couldNot(pf.path, why);
+    }
+    if (unrestored.isEmpty()) {
+        // Undone: the new content goes with the rest of the staged files.
+        for (const QByteArray& temporary : std::as_const(relinked))
+            ::unlink(temporary.constData());
+    } else {
+        for (size_t k = m_renamed; k < m_writers.size(); ++k)
+            m_writers[k]->keepTemporary();
+    }
+    return unrestored;
 }
 
 void SaveRun::storeEntryIdentities()
@@ -434,6 +515,10 @@ void ContactStore::execute(SaveRequest& request)
             --m_root->passingErrors;
             fail(ContactStoreError::passing, QStringLiteral("The address book is busy; try again."));
         }
+        // A save of this process that failed half-way and could not be undone is finished
+        // before another one is planned on top of what it left.
+        if (std::exchange(m_root->unfinishedSaves, false))
+            SaveIntent::completeInterrupted(m_root->path());
         m_root->syncLocked();
         SaveRun run(*m_root, m_root->refusesNotedChanges && !m_mayChangeNotedCards);
         for (const SaveRequest::Operation& op : request.operations())
@@ -443,7 +528,7 @@ void ContactStore::execute(SaveRequest& request)
         SaveIntent intent(m_root->path());
         const auto intentGone = qScopeGuard([&intent] { intent.remove(); });
         run.recordIntent(intent);
-        run.commit();
+        run.commit(intent);
         run.storeEntryIdentities();
         run.updateIndex();
         added = run.added();

@@ -157,6 +157,9 @@ public:
     // systems make of changes to cards with a note.
     std::atomic<bool> refusesNotedChanges{qEnvironmentVariableIntValue("SOLCONTACTS_REFUSE_NOTED_CHANGES") == 1};
     std::atomic<int> passingErrors{0};
+    // A save of this process failed half-way and left its record for the next open; the next
+    // save finishes it first. Under mutex().
+    bool unfinishedSaves = false;
 
     // Reads one file into a ParsedFile (no lock needed). A file that leads out of the root
     // through a symbolic link is not read.

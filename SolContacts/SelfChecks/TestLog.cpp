@@ -10,25 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace sol::TestLog {
 namespace {
-
-// The real home folder from the user database, else Qt's idea of it (also
-// when the entry holds no home folder).
-QString homeFolder()
-{
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
-    if (getpwuid_r(getuid(), &pw, buffer.data(), size_t(buffer.size()), &result) == 0 && result && result->pw_dir
-        && result->pw_dir[0] != '\0')
-        return QFile::decodeName(result->pw_dir);
-    return QDir::homePath();
-}
 
 QMutex& pathMutex()
 {
@@ -44,7 +27,7 @@ QString& pathSlot()
 
 QString defaultPath()
 {
-    const QString folder = xdg::stateHome(homeFolder()) + QStringLiteral("/SolContacts");
+    const QString folder = xdg::stateHome() + QStringLiteral("/SolContacts");
     QDir().mkpath(folder); // a failure shows as lost lines only
     return folder + QStringLiteral("/tests.log");
 }

@@ -43,7 +43,7 @@ SnapshotCache* SnapshotCache::shared()
     static SnapshotCache* cache = []() -> SnapshotCache* {
         QString caches = xdg::absoluteEnv("XDG_CACHE_HOME").value_or(QString());
         if (caches.isEmpty()) {
-            const QString home = QDir::homePath();
+            const QString home = xdg::home();
             if (home.isEmpty())
                 return nullptr;
             caches = xdg::cacheHome(home);

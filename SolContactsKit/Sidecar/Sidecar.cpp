@@ -12,27 +12,12 @@
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace sol {
 namespace {
 
-QString homeFolder()
-{
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
-    if (getpwuid_r(getuid(), &pw, buffer.data(), size_t(buffer.size()), &result) == 0 && result && result->pw_dir
-        && result->pw_dir[0] != '\0')
-        return QFile::decodeName(result->pw_dir);
-    return QDir::homePath();
-}
-
 QString dataHome()
 {
-    return xdg::dataHome(homeFolder());
+    return xdg::dataHome();
 }
 
 bool isControl(char32_t c)

@@ -1,9 +1,13 @@
-// The XDG base folders: a relative value is ignored wherever the variable is read.
+// The home folder and the XDG base folders: HOME decides the home when set, the user database
+// otherwise; a relative XDG value is ignored wherever the variable is read.
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/XdgDirs.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace sol;
 
@@ -71,4 +75,26 @@ TEST(XdgDirs, TheAddressBookIgnoresARelativeDataHome)
     EnvScope book("SOLCONTACTS_ADDRESSBOOK", "");
     EnvScope data("XDG_DATA_HOME", "relative/share");
     EXPECT_EQ(ContactStore::defaultRootPath(), QDir::homePath() + QStringLiteral("/.local/share/contacts"));
+}
+
+TEST(XdgDirs, TheHomeIsHomeWhenSetElseTheUserDatabase)
+{
+    EnvScope data("XDG_DATA_HOME", "");
+    {
+        EnvScope home("HOME", "/elsewhere//me/");
+        EXPECT_EQ(xdg::home(), "/elsewhere/me");
+        EXPECT_EQ(xdg::dataHome(), "/elsewhere/me/.local/share");
+    }
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir && entry->pw_dir[0]);
+    const QString fromDatabase = QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+    {
+        EnvScope home("HOME", "");
+        EXPECT_EQ(xdg::home(), fromDatabase);
+    }
+    {
+        EnvScope home("HOME", "");
+        qunsetenv("HOME");
+        EXPECT_EQ(xdg::home(), fromDatabase);
+    }
 }

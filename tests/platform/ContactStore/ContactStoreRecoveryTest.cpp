@@ -1,0 +1,278 @@
+// A save of several cards stays whole when it stops half-way. A save stopped at each of its steps
+// by a process that dies there, and one whose commit and rollback both fail, leave what the
+// store then finds at its next open; it finishes the save (every card of it new) or drops it
+// (every card old), and touches nothing else.
+#include "Platform/ContactStore/ContactStore.h"
+#include "tests/platform/ContactStore/StoreTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace sol;
+
+namespace {
+
+const char* childRootVariable = "SOL_RECOVERY_CHILD_ROOT";
+const char* childStopVariable = "SOL_RECOVERY_CHILD_STOP";
+constexpr int stoppedExitCode = 3;
+
+QByteArray cardOf(const QByteArray& name, const QByteArray& title)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + name + "\r\nN:Saved;" + name + ";;;\r\nFN:" + name + " Saved\r\nTITLE:"
+        + title + "\r\nEND:VCARD\r\n";
+}
+
+// The book every case starts from: four cards the save changes or deletes, one it leaves alone.
+const QStringList savedCards = {QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")};
+
+void writeBook(test::TempDir& tmp)
+{
+    for (const QString& name : savedCards)
+        tmp.write(QStringLiteral("book/acct/%1.vcf").arg(name), cardOf(name.toUtf8(), "old"));
+    tmp.write(QStringLiteral("book/acct/p3.vcf"), cardOf("p3", "old"));
+    tmp.write(QStringLiteral("book/acct/other.vcf"), cardOf("other", "untouched"));
+}
+
+// The one save of every case: three cards get a new title, one card is added and one deleted.
+// Its steps: the renames of p0, p1, p2 and the new card, the deletion of p3, then done.
+void saveSeveral(ContactStore& store)
+{
+    SaveRequest r;
+    for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all())) {
+        if (savedCards.contains(c.givenName())) {
+            c.setJobTitle(QStringLiteral("new"));
+            r.updateContact(c);
+        } else if (c.givenName() == QLatin1String("p3")) {
+            r.deleteContact(c);
+        }
+    }
+    Contact added;
+    added.setGivenName(QStringLiteral("newcomer"));
+    added.setJobTitle(QStringLiteral("new"));
+    r.addContact(added, QStringLiteral("acct"));
+    store.execute(r);
+}
+
+// Every card of the account, by given name: its title.
+QMap<QString, QString> titles(const QString& root)
+{
+    const ContactStore store = ContactStore::separateForTesting(root);
+    QMap<QString, QString> out;
+    for (const Contact& c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")),
+                                                  {ContactKey::givenName, ContactKey::jobTitle}))
+        out.insert(c.givenName(), c.jobTitle());
+    return out;
+}
+
+const QMap<QString, QString> allNew = {{QStringLiteral("p0"), QStringLiteral("new")},
+                                       {QStringLiteral("p1"), QStringLiteral("new")},
+                                       {QStringLiteral("p2"), QStringLiteral("new")},
+                                       {QStringLiteral("newcomer"), QStringLiteral("new")},
+                                       {QStringLiteral("other"), QStringLiteral("untouched")}};
+const QMap<QString, QString> allOld = {{QStringLiteral("p0"), QStringLiteral("old")},
+                                       {QStringLiteral("p1"), QStringLiteral("old")},
+                                       {QStringLiteral("p2"), QStringLiteral("old")},
+                                       {QStringLiteral("p3"), QStringLiteral("old")},
+                                       {QStringLiteral("other"), QStringLiteral("untouched")}};
+
+QStringList saveRecords(const QString& root)
+{
+    return QDir(root + QStringLiteral("/.solcontacts/saves")).entryList({QStringLiteral("*.json")}, QDir::Files);
+}
+
+// The staged files of the account: "<card file>.XXXXXX".
+QStringList stagedFiles(const QString& root)
+{
+    return QDir(root + QStringLiteral("/acct")).entryList({QStringLiteral("*.vcf.??????")}, QDir::Files);
+}
+
+// The book as the store finds it at its next open is the old one or the new one whole, and
+// nothing of the save is left over.
+void expectWhole(test::TempDir& tmp, const QString& root, bool finished)
+{
+    EXPECT_EQ(titles(root), finished ? allNew : allOld);
+    EXPECT_EQ(tmp.read(QStringLiteral("book/acct/other.vcf")), cardOf("other", "untouched"));
+    if (!finished) {
+        for (const QString& name : savedCards)
+            EXPECT_EQ(tmp.read(QStringLiteral("book/acct/%1.vcf").arg(name)), cardOf(name.toUtf8(), "old")) << name.toStdString();
+    }
+    EXPECT_EQ(saveRecords(root), QStringList());
+    EXPECT_EQ(stagedFiles(root), QStringList());
+}
+
+class ContactStoreRecovery : public test::BookFixture
+{
+protected:
+    void SetUp() override
+    {
+        BookFixture::SetUp();
+        writeBook(tmp);
+    }
+    void TearDown() override { ContactStore::setSaveStepHookForTesting({}); }
+};
+
+} // namespace
+
+// Runs only as the child of the test below: makes the save and dies right before step number
+// $SOL_RECOVERY_CHILD_STOP (0 is the first rename), as a crash there would.
+TEST(ContactStoreRecoveryChild, SavesAndDiesBeforeAStep)
+{
+    const QString root = qEnvironmentVariable(childRootVariable);
+    if (root.isEmpty())
+        GTEST_SKIP() << "runs only as the child of ContactStoreRecovery.ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen";
+    const int stop = qEnvironmentVariableIntValue(childStopVariable);
+    int steps = 0;
+    ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep, const QString&) {
+        if (steps++ == stop)
+            std::_Exit(stoppedExitCode);
+        return true;
+    });
+    ContactStore store(root);
+    saveSeveral(store);
+}
+
+TEST_F(ContactStoreRecovery, ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen)
+{
+    if (!qEnvironmentVariableIsEmpty(childRootVariable))
+        GTEST_SKIP();
+    enum class Harm
+    {
+        none,
+        missing,   // a staged file removed after the crash
+        damaged,   // a staged file cut short after the crash
+    };
+    struct Case
+    {
+        const char* name;
+        int stop;
+        Harm harm;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"the record and every staged file, before the first rename", 0, Harm::none, true},
+        {"after some renames", 2, Harm::none, true},
+        {"after every rename, before the deletion", 4, Harm::none, true},
+        {"after every rename and deletion, before the record is removed", 5, Harm::none, true},
+        {"before the first rename, a staged file missing", 0, Harm::missing, false},
+        {"before the first rename, a staged file damaged", 0, Harm::damaged, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        test::TempDir caseDir;
+        writeBook(caseDir);
+        const QString caseRoot = caseDir.filePath(QStringLiteral("book"));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childRootVariable), caseRoot);
+        env.insert(QString::fromLatin1(childStopVariable), QString::number(tc.stop));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ContactStoreRecoveryChild.SavesAndDiesBeforeAStep")});
+        ASSERT_TRUE(child.waitForFinished(60'000));
+        ASSERT_EQ(child.exitCode(), stoppedExitCode) << child.readAll().constData();
+        // What the crash left: the record of the save, and the staged files not yet in place.
+        ASSERT_EQ(saveRecords(caseRoot).size(), 1);
+        ASSERT_EQ(stagedFiles(caseRoot).size(), qMax(0, 4 - tc.stop));
+
+        if (tc.harm != Harm::none) {
+            const QStringList p1 = stagedFiles(caseRoot).filter(QRegularExpression(QStringLiteral("^p1\\.vcf\\.")));
+            ASSERT_EQ(p1.size(), 1);
+            QFile staged(caseRoot + QStringLiteral("/acct/") + p1.first());
+            ASSERT_TRUE(tc.harm == Harm::missing ? staged.remove() : staged.resize(staged.size() / 2));
+        }
+        expectWhole(caseDir, caseRoot, tc.finished);
+    }
+}
+
+TEST_F(ContactStoreRecovery, ACommitAndRollbackThatFailLeaveTheSaveToTheNextOpen)
+{
+    struct Case
+    {
+        const char* name;
+        ContactStore::SaveStep failingStep;   // the commit fails here...
+        QString failingPath;
+        QString unrestorable;                 // ...and the rollback cannot put this back
+        bool finished;
+    };
+    const QString acct = root + QStringLiteral("/acct/");
+    const Case cases[] = {
+        {"a rename fails, every file is put back", ContactStore::SaveStep::rename, acct + "p2.vcf", {}, false},
+        {"a rename fails, a changed file cannot be put back", ContactStore::SaveStep::rename, acct + "p2.vcf", acct + "p1.vcf",
+         true},
+        {"the deletion fails, a changed file cannot be put back", ContactStore::SaveStep::deletion, acct + "p3.vcf",
+         acct + "p0.vcf", true},
+        {"the deletion fails, the new file cannot be taken away", ContactStore::SaveStep::deletion, acct + "p3.vcf", "newcomer",
+         true},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        test::TempDir caseDir;
+        writeBook(caseDir);
+        const QString caseRoot = caseDir.filePath(QStringLiteral("book"));
+        const QString caseAcct = caseRoot + QStringLiteral("/acct/");
+        const auto here = [&](const QString& path) { return QString(path).replace(acct, caseAcct); };
+        ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
+            if (step == tc.failingStep && path == here(tc.failingPath))
+                return false;
+            const bool newFile = tc.unrestorable == QLatin1String("newcomer") && !path.contains(QStringLiteral("/acct/p"))
+                && path.startsWith(caseAcct);
+            return !(step == ContactStore::SaveStep::restore && (path == here(tc.unrestorable) || newFile));
+        });
+        QString message;
+        {
+            ContactStore store = ContactStore::separateForTesting(caseRoot);
+            try {
+                saveSeveral(store);
+            } catch (const ContactStoreError& e) {
+                EXPECT_EQ(e.code(), ContactStoreError::ioFailure);
+                message = e.message();
+            }
+        }
+        ContactStore::setSaveStepHookForTesting({});
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_EQ(message.contains(QLatin1String("will be finished when the address book is next opened")), tc.finished)
+            << message.toStdString();
+        EXPECT_EQ(saveRecords(caseRoot).size(), tc.finished ? 1 : 0);
+        expectWhole(caseDir, caseRoot, tc.finished);
+    }
+}
+
+// The app goes on after such a failure: the next save finishes the failed one first, so a
+// card it changes is not put back to the failed save's content when the store next opens.
+TEST_F(ContactStoreRecovery, ASaveAfterAnUnfinishedOneKeepsItsChange)
+{
+    const QString acct = root + QStringLiteral("/acct/");
+    ContactStore store(root);
+    ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
+        return !(step == ContactStore::SaveStep::rename && path == acct + "p2.vcf")
+            && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
+    });
+    EXPECT_EQ(test::codeOf([&] { saveSeveral(store); }), ContactStoreError::ioFailure);
+    ContactStore::setSaveStepHookForTesting({});
+
+    const auto retitleP1 = [&] {
+        SaveRequest r;
+        for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+            if (c.givenName() == QLatin1String("p1")) {
+                c.setJobTitle(QStringLiteral("later"));
+                r.updateContact(c);
+            }
+        ASSERT_EQ(r.operations().size(), 1);
+        store.execute(r);
+    };
+    // p1 was put back and read so; finishing the failed save gives it the new title first, which
+    // the edit read as old would overwrite.
+    EXPECT_EQ(test::codeOf(retitleP1), ContactStoreError::changedElsewhere);
+    EXPECT_EQ(test::codeOf(retitleP1), 0);
+
+    QMap<QString, QString> expected = allNew;
+    expected.insert(QStringLiteral("p1"), QStringLiteral("later"));
+    EXPECT_EQ(titles(root), expected);
+    EXPECT_EQ(saveRecords(root), QStringList());
+}
