@@ -172,14 +172,16 @@ void TrashScreen::refresh()
     }
     m_shows = Shows::items;
     const QStringList distinct = distinctions(items);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const TrashItem& item = items[i];
+    // Every row first, then their widgets: a row inserted while widgets are
+    // in place lays out every widget again, which grows with the square of a
+    // big Trash.
+    for (const TrashItem& item : items) {
         auto* row = new QListWidgetItem(m_rows);
         row->setData(itemRole, item.id);
-        QWidget* widget = rowWidget(item, distinct[i]);
         row->setSizeHint(QSize(0, 52));
-        m_rows->setItemWidget(row, widget);
     }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        m_rows->setItemWidget(m_rows->item(int(i)), rowWidget(items[i], distinct[i]));
     m_count->setText(tr("%n in Trash", nullptr, int(items.size())));
     m_stack->setCurrentIndex(1);
     m_bar->show();
