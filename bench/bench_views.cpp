@@ -6,6 +6,10 @@
 // views take beyond the list's own.
 //
 // usage: bench_views [N ...]                (default: 10000 100000)
+//        bench_views --pick-all [N ...]     Ctrl+A in the list of N people
+//                                           (default 3000 10000): the longest
+//                                           turn of the event loop until the
+//                                           picked-people panel has painted
 //        bench_views --grab FOLDER [N]      pictures of the list, the sidebar,
 //                                           the Trash screen and a drag, a
 //                                           search, the focused areas, the
@@ -192,6 +196,65 @@ void bench(int count)
                 "selection steps: latest %.1f ms after due | views memory %lld KiB\n",
                 count, keys[1], keys.back(), keyLists[1], sorts[0], sorts[1], sortLists[0], sortLists[1], worst,
                 static_cast<long long>(after - before));
+    std::fflush(stdout);
+}
+
+// Ctrl+A in the people list: the longest single turn of the event loop from
+// the key to the painted picked-people panel, and the whole wait.
+void pickAll(int count)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("contacts"));
+    if (!sol::benchtools::generateBook(root, count)) {
+        std::printf("%d: the generator failed\n", count);
+        return;
+    }
+    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
+    tasks::waitFor(app.list().load());
+    MainWindow window(app);
+    window.resize(1400, 820);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    PeopleTable* table = window.peopleList();
+    table->setFocus();
+    std::vector<double> stalls;
+    std::vector<double> waits;
+    for (int round = 0; round < 3; ++round) {
+        // Back to one person, then everyone.
+        table->selectionModel()->clearSelection();
+        table->selectFirstIfNone();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        PaintWatch watch;
+        QWidget* column = window.detailColumn();
+        column->installEventFilter(&watch);
+        for (QWidget* child : column->findChildren<QWidget*>())
+            child->installEventFilter(&watch);
+        QElapsedTimer clock;
+        clock.start();
+        double longest = 0;
+        {
+            QElapsedTimer turn;
+            turn.start();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+            QCoreApplication::sendEvent(table, &key);
+            QCoreApplication::processEvents();
+            longest = turn.nsecsElapsed() / 1e6;
+        }
+        while (watch.paints == 0 && clock.elapsed() < 60000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+        waits.push_back(clock.nsecsElapsed() / 1e6);
+        stalls.push_back(longest);
+    }
+    std::sort(stalls.begin(), stalls.end());
+    std::sort(waits.begin(), waits.end());
+    std::printf("%d people: Ctrl+A longest GUI stall %.1f ms (median of 3, worst %.1f), to the painted panel %.1f ms\n",
+                count, stalls[1], stalls.back(), waits[1]);
     std::fflush(stdout);
 }
 
@@ -415,9 +478,15 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.value(0) == QStringLiteral("--grab"))
         return grab(args.value(1, QStringLiteral("shots")), args.size() > 2 ? args[2].toInt() : 500);
+    const bool picking = args.value(0) == QStringLiteral("--pick-all");
     QList<int> counts;
-    for (const QString& arg : args)
+    for (const QString& arg : args.mid(picking ? 1 : 0))
         counts.append(arg.toInt());
+    if (picking) {
+        for (const int count : counts.isEmpty() ? QList<int>{3000, 10000} : counts)
+            pickAll(count);
+        return 0;
+    }
     if (counts.isEmpty())
         counts = {10000, 100000};
     for (const int count : counts)

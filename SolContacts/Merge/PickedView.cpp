@@ -7,41 +7,73 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace sol {
 
 namespace {
 
-// One picked person's line, cut with an ellipsis where the panel ends; the
-// whole line shows on hover.
-class NameLine : public QLabel
+// Room between two lines and on either side of them.
+constexpr int lineGap = 4;
+constexpr int sideMargin = 12;
+// How many lines the panel's width is measured on: enough for every pick a
+// user reads line by line, few enough that picking everyone stays quick.
+// A later line wider than these is cut like any line too wide for the panel.
+constexpr int measuredLines = 200;
+
+// The picked lines; the whole line shows on hover, never read as markup.
+class NameLines : public QStringListModel
 {
 public:
-    explicit NameLine(QString line) : m_full(std::move(line))
+    using QStringListModel::QStringListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
     {
-        setTextFormat(Qt::PlainText);
-        setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(m_full.toHtmlEscaped()));
-        setText(m_full);
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("<p style='white-space:pre'>%1</p>")
+                .arg(QStringListModel::data(index, Qt::DisplayRole).toString().toHtmlEscaped());
+        return QStringListModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+};
+
+QString elided(const QFontMetrics& metrics, const QString& line, int viewportWidth)
+{
+    return metrics.elidedText(line, Qt::ElideRight, viewportWidth - 2 * sideMargin);
+}
+
+// One picked person's line as plain text, cut with an ellipsis where the
+// panel ends.
+class NameLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(0, option.fontMetrics.height() + lineGap);
     }
 
-    QSize sizeHint() const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+        const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        const QRect text(sideMargin, option.rect.top(), width - 2 * sideMargin, option.fontMetrics.height());
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          elided(option.fontMetrics, index.data(Qt::DisplayRole).toString(), width));
+        painter->restore();
     }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
-    }
-
-private:
-    QString m_full;
 };
 
 } // namespace
@@ -64,16 +96,22 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
 
-    m_area = new QScrollArea;
-    m_area->setWidgetResizable(true);
+    m_area = new QListView;
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setMaximumSize(480, 260);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* names = new QWidget;
-    m_names = new QVBoxLayout(names);
-    m_names->setContentsMargins(12, 0, 12, 0);
-    m_names->setSpacing(4);
-    m_area->setWidget(names);
+    m_area->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_area->setSelectionMode(QAbstractItemView::NoSelection);
+    m_area->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every line is as tall as the first, so only the lines in sight are
+    // ever measured or drawn.
+    m_area->setUniformItemSizes(true);
+    m_area->setFont(fonts::ofSize(12));
+    m_area->viewport()->setBackgroundRole(QPalette::Window);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_area->setItemDelegate(new NameLineDelegate(m_area));
+    m_names = new NameLines(this);
+    m_area->setModel(m_names);
     layout->addWidget(m_area, 0, Qt::AlignHCenter);
 
     m_merge = new QPushButton;
@@ -120,20 +158,20 @@ void PickedView::refresh()
     m_title->setText(QStringLiteral("%1 Contacts Selected").arg(n));
     m_merge->setText(QStringLiteral("Merge %1 Contacts\u2026").arg(n));
     m_merge->setEnabled(n >= 2);
-    while (QLayoutItem* item = m_names->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int height = 0;
-    for (const QString& line : lines()) {
-        auto* label = new NameLine(line);
-        label->setFont(fonts::ofSize(12));
-        m_names->addWidget(label);
-        height += label->sizeHint().height() + m_names->spacing();
-    }
-    m_names->addStretch(1);
-    m_area->setFixedHeight(std::min(260, std::max(height, 20)));
-    m_area->setMinimumWidth(std::min(480, m_area->widget()->sizeHint().width() + 24));
+    const QStringList shown = lines();
+    m_names->setStringList(shown);
+    const QFontMetrics metrics(m_area->font());
+    int widest = 0;
+    for (const QString& line : shown.first(std::min<qsizetype>(shown.size(), measuredLines)))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const qint64 height = qint64(shown.size()) * (metrics.height() + lineGap);
+    m_area->setFixedHeight(int(std::clamp<qint64>(height, 20, 260)));
+    m_area->setFixedWidth(std::min(480, widest + 2 + 4 * sideMargin));
+}
+
+QString PickedView::shownLine(int row) const
+{
+    return elided(QFontMetrics(m_area->font()), m_names->stringList().value(row), m_area->viewport()->width());
 }
 
 MergeSheet* PickedView::merge()

@@ -2,19 +2,19 @@
 // What the detail column shows when two or more people are picked: how many,
 // who they are with their accounts, and a button that merges them through
 // the merge sheet. The merged person's id goes to the owner's completion.
+// The names are rows of a list view that draws only the rows in sight, so
+// picking thousands of people costs no more than picking a screenful.
 #include "SolContacts/Merge/MergeModel.h"
 #include "SolContacts/Merge/MergeSheet.h"
 
 #include <QWidget>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
+class QStringListModel;
 
 namespace sol {
-
-
 
 class PickedView : public QWidget
 {
@@ -31,8 +31,11 @@ public:
 
     QLabel* titleLabel() const { return m_title; }
     QPushButton* mergeButton() const { return m_merge; }
-    QScrollArea* namesArea() const { return m_area; }
+    QListView* namesArea() const { return m_area; }
     QStringList lines() const;
+    // The line of `row` as drawn at the area's current width: cut with an
+    // ellipsis where the panel ends.
+    QString shownLine(int row) const;
     MergeSheet* mergeSheet() const { return m_sheet; }
     void setPhotoStore(MergeModel::PhotoStore store) { m_store = std::move(store); }
 
@@ -47,8 +50,8 @@ private:
     MergeModel::OnMerged m_onMerged;
     QStringList m_ids;
     QLabel* m_title;
-    QScrollArea* m_area;
-    QVBoxLayout* m_names;
+    QListView* m_area;
+    QStringListModel* m_names;
     QPushButton* m_merge;
     QPointer<MergeSheet> m_sheet;
 };

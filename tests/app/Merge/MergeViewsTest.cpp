@@ -23,7 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QToolButton>
 
 using namespace sol;
@@ -303,17 +303,19 @@ TEST_F(MergeViewsTest, APickedNameTooLongForThePanelEndsInAnEllipsis)
     view.resize(300, 500);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const QList<QLabel*> lines = view.namesArea()->widget()->findChildren<QLabel*>();
-    ASSERT_EQ(lines.size(), 2);
-    for (QLabel* line : lines) {
-        SCOPED_TRACE(line->text().toStdString());
-        EXPECT_LE(line->geometry().right(), view.namesArea()->viewport()->width());
-        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    ASSERT_EQ(view.lines().size(), 2);
+    const int room = view.namesArea()->viewport()->width() - 24;
+    for (int row = 0; row < 2; ++row) {
+        const QString shown = view.shownLine(row);
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_LE(view.namesArea()->fontMetrics().horizontalAdvance(shown), room);
+        const bool isLong = view.lines()[row].contains("Maxi");
+        EXPECT_EQ(shown.contains(QChar(0x2026)), isLong) << "only the long line is cut, with an ellipsis";
+        EXPECT_EQ(shown == view.lines()[row], !isLong);
     }
-    for (QLabel* line : lines) {
-        const bool isLong = line->text().startsWith("Maxi");
-        EXPECT_EQ(line->text().endsWith(QChar(0x2026)), isLong) << "only the long line is cut, with an ellipsis";
-    }
+    // The whole line shows on hover, as text.
+    const QModelIndex longRow = view.namesArea()->model()->index(view.lines()[0].contains("Maxi") ? 0 : 1, 0);
+    EXPECT_TRUE(longRow.data(Qt::ToolTipRole).toString().contains("Maximiliana " + family));
 }
 
 // The accounts section's row of one account, or null.
