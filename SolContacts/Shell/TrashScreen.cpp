@@ -182,6 +182,8 @@ void TrashScreen::refresh()
     }
     for (qsizetype i = 0; i < items.size(); ++i)
         m_rows->setItemWidget(m_rows->item(int(i)), rowWidget(items[i], distinct[i]));
+    // One layout for them all, so each row stands in its place at once.
+    m_rows->doItemsLayout();
     m_count->setText(tr("%n in Trash", nullptr, int(items.size())));
     m_stack->setCurrentIndex(1);
     m_bar->show();
