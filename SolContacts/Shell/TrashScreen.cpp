@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -111,6 +112,10 @@ TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rows, &QWidget::customContextMenuRequested, this, &TrashScreen::rowMenu);
+    // Rows get their widgets as they come into sight: scrolled to, or
+    // uncovered by a taller list.
+    connect(m_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, &TrashScreen::makeRowsInSight);
+    connect(m_rows->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TrashScreen::makeRowsInSight);
     m_stack->addWidget(m_rows);
     outer->addLayout(m_stack, 1);
 
@@ -153,6 +158,8 @@ void TrashScreen::refresh()
     const ActivityScope showing(QStringLiteral("Trash shown"));
     m_coalesce->stop();
     m_rows->clear();
+    m_shownItems.clear();
+    m_distinctions.clear();
     if (!m_list.trash()) {
         m_shows = Shows::noTrash;
         m_notice->show(icons::Glyph::cloudSlash, QStringLiteral("Trash Needs the Cloud Folder"),
@@ -171,19 +178,18 @@ void TrashScreen::refresh()
         return;
     }
     m_shows = Shows::items;
-    const QStringList distinct = distinctions(items);
-    // Every row first, then their widgets: a row inserted while widgets are
-    // in place lays out every widget again, which grows with the square of a
-    // big Trash.
+    m_shownItems = items;
+    m_distinctions = distinctions(items);
+    // Every row first, then the widgets of the rows in sight: a row inserted
+    // while widgets are in place lays out every widget again, and a widget
+    // for each of thousands of rows would hold the window for seconds.
     for (const TrashItem& item : items) {
         auto* row = new QListWidgetItem(m_rows);
         row->setData(itemRole, item.id);
         row->setSizeHint(QSize(0, 52));
     }
-    for (qsizetype i = 0; i < items.size(); ++i)
-        m_rows->setItemWidget(m_rows->item(int(i)), rowWidget(items[i], distinct[i]));
-    // One layout for them all, so each row stands in its place at once.
     m_rows->doItemsLayout();
+    makeRowsInSight();
     m_count->setText(tr("%n in Trash", nullptr, int(items.size())));
     m_stack->setCurrentIndex(1);
     m_bar->show();
@@ -417,6 +423,30 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item, const QString& distinctio
             if (self)
                 self->deleteForever(item);
         });
+}
+
+void TrashScreen::makeRowsInSight()
+{
+    const int count = m_rows->count();
+    if (count == 0 || count != m_shownItems.size())
+        return;
+    const QRect sight = m_rows->viewport()->rect();
+    const QListWidgetItem* topItem = m_rows->itemAt(sight.topLeft());
+    const QListWidgetItem* bottomItem = m_rows->itemAt(sight.bottomLeft());
+    const int top = topItem ? m_rows->row(topItem) : 0;
+    const int bottom = bottomItem ? m_rows->row(bottomItem) : count - 1;
+    // A screenful either side as well, so a scroll shows made rows.
+    const int span = bottom - top + 1;
+    const int last = std::min(count - 1, bottom + span);
+    for (int i = std::max(0, top - span); i <= last; ++i) {
+        QListWidgetItem* row = m_rows->item(i);
+        if (m_rows->itemWidget(row))
+            continue;
+        QWidget* widget = rowWidget(m_shownItems[i], m_distinctions[i]);
+        m_rows->setItemWidget(row, widget);
+        // In its place at once, not after the list's next layout.
+        widget->setGeometry(m_rows->visualItemRect(row));
+    }
 }
 
 void TrashScreen::rowMenu(const QPoint& at)

@@ -4,6 +4,8 @@
 // menu), and a bar to empty the Trash after asking. Without a cloud folder
 // there is no Trash, and the screen says so. Every operation goes through
 // the list; while one runs, the Restore and Empty buttons are disabled.
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
@@ -20,7 +22,6 @@ namespace sol {
 
 class Notice;
 class PeopleList;
-struct TrashItem;
 
 // One row of the Trash screen. A sideways swipe to the left (a touchpad's
 // horizontal scroll, or a drag with the mouse) slides the row aside and
@@ -115,6 +116,8 @@ private:
     void refresh();
     void setWorking(bool working);
     QWidget* rowWidget(const TrashItem& item, const QString& distinction);
+    // Gives the rows in sight, and a screenful either side, their widgets.
+    void makeRowsInSight();
     void rowMenu(const QPoint& at);
 
     PeopleList& m_list;
@@ -126,6 +129,9 @@ private:
     QPushButton* m_emptyButton;
     QMessageBox* m_question = nullptr;
     QTimer* m_coalesce;
+    // What the rows show, in their order, for the widgets made later.
+    QList<TrashItem> m_shownItems;
+    QStringList m_distinctions;
     Shows m_shows = Shows::noTrash;
     bool m_working = false;
 };

@@ -10,6 +10,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/Navigation.h"
 #include "SolContacts/Shell/TrashScreen.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
 #include "tests/common/Translators.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -149,6 +151,39 @@ TEST_F(TrashScreenTest, ReturnInTheEmptyQuestionKeepsTheTrash)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.emptyQuestion() == nullptr; }));
     EXPECT_FALSE(screen.working());
     EXPECT_EQ(list().trashItems().size(), 2) << "Return leaves the Trash as it was";
+}
+
+TEST_F(TrashScreenTest, ABigTrashMakesTheRowsInSightAndTheRestAsTheyAreScrolledTo)
+{
+    for (int i = 0; i < 300; ++i)
+        writeCard("home", QStringLiteral("many%1.vcf").arg(i), QStringLiteral("Many%1").arg(i), QStringLiteral("Zed"));
+    tasks::waitFor(list().load());
+    useTrash();
+    QStringList ids;
+    for (const Person& p : list().people())
+        ids << p.id();
+    tasks::waitFor(list().moveToTrash(ids));
+    TrashScreen screen(list());
+    screen.resize(500, 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const qsizetype all = list().trashItems().size();
+    ASSERT_GT(all, 300);
+    ASSERT_TRUE(waitFor([&] { return screen.rows()->count() == all && !screen.rows()->findChildren<TrashRow*>().isEmpty(); }));
+    EXPECT_LT(screen.rows()->findChildren<TrashRow*>().size(), 60) << "only the rows in sight and a screenful either side";
+
+    // End on the scroll bar brings the last row into sight, made and in its place.
+    QTest::keyClick(screen.rows()->verticalScrollBar(), Qt::Key_End);
+    const QString last = cardtext::shown(list().trashItems().last().name);
+    const QRect sight = screen.rows()->viewport()->rect();
+    EXPECT_TRUE(waitFor([&] {
+        for (const TrashRow* row : screen.rows()->findChildren<TrashRow*>())
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (label->text() == last && sight.contains(QRect(row->mapTo(screen.rows()->viewport(), QPoint(0, 0)), row->size())))
+                    return true;
+        return false;
+    })) << "the last row in sight";
+    EXPECT_LT(screen.rows()->findChildren<TrashRow*>().size(), 120);
 }
 
 TEST_F(TrashScreenTest, ARowSwipedWithTheMouseShowsRestoreOnce)
