@@ -5,10 +5,11 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailActions.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/TextLines.h"
 
 #include <QLabel>
 #include <QTest>
-#include <QTextLayout>
+#include <algorithm>
 
 namespace sol::test {
 namespace {
@@ -35,18 +36,8 @@ qreal widestLine(const QLabel* label)
 {
     QString text = label->text();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    qreal widest = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return widest;
+    const QList<qreal> lines = wrappedLines(text, label->font(), label->contentsRect().width());
+    return lines.isEmpty() ? 0 : *std::max_element(lines.begin(), lines.end());
 }
 
 QString bare(QString text)

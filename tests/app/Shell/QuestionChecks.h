@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <QTextLayout>
+#include "tests/common/TextLines.h"
 #include <gtest/gtest.h>
 
 namespace sol::test {
@@ -27,17 +27,7 @@ inline QAbstractButton* checkQuestionOnScreen(QMessageBox* box)
         // label, in the label's font: counted, not measured, so a character
         // drawn from a taller fallback face does not count as a line more.
         for (const QString& paragraph : label->text().split(QLatin1Char('\n'))) {
-            QTextLayout layout(paragraph, label->font());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WordWrap);
-            layout.setTextOption(option);
-            int lines = 0;
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(label->contentsRect().width());
-                ++lines;
-            }
-            layout.endLayout();
+            const qsizetype lines = wrappedLines(paragraph, label->font(), label->contentsRect().width()).size();
             EXPECT_LE(lines, 2) << name << " takes more than two lines, " << label->width()
                                 << " wide: " << paragraph.toStdString();
         }
