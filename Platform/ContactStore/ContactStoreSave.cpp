@@ -517,8 +517,18 @@ void ContactStore::execute(SaveRequest& request)
         }
         // A save of this process that failed half-way and could not be undone is finished
         // before another one is planned on top of what it left.
-        if (std::exchange(m_root->unfinishedSaves, false))
-            SaveIntent::completeInterrupted(m_root->path());
+        // While it cannot be finished, no other save goes on top: finishing it later would put
+        // its content over a newer change.
+        if (std::exchange(m_root->unfinishedSaves, false)) {
+            int left = 0;
+            SaveIntent::completeInterrupted(m_root->path(), &left);
+            if (left > 0) {
+                m_root->unfinishedSaves = true;
+                fail(ContactStoreError::ioFailure,
+                     QStringLiteral("An earlier change could not be finished, so this one was not made. "
+                                    "The earlier change will be finished when the address book is next opened."));
+            }
+        }
         m_root->syncLocked();
         SaveRun run(*m_root, m_root->refusesNotedChanges && !m_mayChangeNotedCards);
         for (const SaveRequest::Operation& op : request.operations())

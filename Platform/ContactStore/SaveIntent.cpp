@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,8 +178,10 @@ void SaveIntent::keepForNextOpen()
     m_path.clear();
 }
 
-int SaveIntent::completeInterrupted(const QString& canonicalRoot)
+int SaveIntent::completeInterrupted(const QString& canonicalRoot, int* left)
 {
+    if (left)
+        *left = 0;
     const QString folder = savesFolder(canonicalRoot);
     if (!storepaths::insideRoot(canonicalRoot, folder))
         return 0;
@@ -215,20 +218,30 @@ int SaveIntent::completeInterrupted(const QString& canonicalRoot)
             qCWarning(lcStore) << "dropped a save cut short by a crash: the new content of" << lost
                                << "is missing or damaged";
         } else {
+            // What fails here (a full disk, a folder made read-only) is not undone: the record
+            // stays, and the next try makes the renames still pending and the deletions left.
+            QList<QByteArray> failed;
             for (const RecordedRename& r : std::as_const(renames)) {
-                if (r.state == RenameState::pending)
-                    ::rename(r.temporary.constData(), r.target.constData());
+                if (r.state == RenameState::pending && ::rename(r.temporary.constData(), r.target.constData()) != 0)
+                    failed << r.target + ": " + ::strerror(errno);
                 else if (r.state == RenameState::lost && isRegularFile(r.temporary))
                     ::unlink(r.temporary.constData());
             }
             for (const QJsonValue& v : o.value(QStringLiteral("deletions")).toArray()) {
                 const QByteArray path = decoded(v);
-                if (mayTouch(canonicalRoot, path))
-                    ::unlink(path.constData());
+                if (mayTouch(canonicalRoot, path) && ::unlink(path.constData()) != 0 && errno != ENOENT)
+                    failed << path + ": " + ::strerror(errno);
             }
             if (!lost.isEmpty())
                 qCWarning(lcStore) << "finished a save cut short by a crash without" << lost
                                    << ": their new content is missing or damaged and they stay as they were";
+            if (!failed.isEmpty()) {
+                qCWarning(lcStore) << "could not finish a save cut short by a crash:" << failed
+                                   << "- it is tried again when the address book is next opened";
+                if (left)
+                    ++*left;
+                continue;
+            }
         }
         QFile::remove(f.fileName());
         ++finished;

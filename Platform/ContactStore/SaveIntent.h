@@ -11,8 +11,10 @@
 // target does not hold its content, or whose content no longer matches its digest, cannot be put
 // in place: when no rename was made yet the save is dropped whole instead (its temporary files
 // removed, nothing deleted); when some were, what can be finished is, and the files left out are
-// logged. A record of a process still running is its own save under way and is left alone, unless
-// that process gave it up (keepForNextOpen).
+// logged. A rename or deletion that fails while finishing leaves the record in place for the next
+// try, and the running store makes no other save until it is finished. A record of a process
+// still running is its own save under way and is left alone, unless that process gave it up
+// (keepForNextOpen).
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,8 +45,10 @@ public:
     // remove() then leaves it alone.
     void keepForNextOpen();
 
-    // Finishes the saves of processes that are gone; returns how many it finished.
-    static int completeInterrupted(const QString& canonicalRoot);
+    // Finishes the saves of processes that are gone; returns how many it finished. A save whose
+    // renames or deletions fail keeps its record, so that the next try finishes it; `left` (when
+    // given) counts those.
+    static int completeInterrupted(const QString& canonicalRoot, int* left = nullptr);
 
 private:
     QByteArray toJson(qint64 pid) const;

@@ -1,7 +1,7 @@
 // A save of several cards stays whole when it stops half-way. A save stopped at each of its steps
 // by a process that dies there, and one whose commit and rollback both fail, leave what the
 // store then finds at its next open; it finishes the save (every card of it new) or drops it
-// (every card old), and touches nothing else.
+// (every card old), and touches nothing else; a finish that fails keeps the record for a later one.
 #include "Platform/ContactStore/ContactStore.h"
 #include "tests/platform/ContactStore/StoreTestSupport.h"
 
@@ -105,6 +105,19 @@ void expectWhole(test::TempDir& tmp, const QString& root, bool finished)
     EXPECT_EQ(stagedFiles(root), QStringList());
 }
 
+// Makes a card file impossible to rename onto (as a folder made read-only would, for root too):
+// it becomes a folder with something in it. unblock() gives the name back.
+void block(const QString& cardFile)
+{
+    ASSERT_TRUE(QFile::remove(cardFile));
+    ASSERT_TRUE(QDir().mkpath(cardFile + QStringLiteral("/in-the-way")));
+}
+
+void unblock(const QString& cardFile)
+{
+    ASSERT_TRUE(QDir(cardFile).removeRecursively());
+}
+
 class ContactStoreRecovery : public test::BookFixture
 {
 protected:
@@ -115,6 +128,23 @@ protected:
     }
     void TearDown() override { ContactStore::setSaveStepHookForTesting({}); }
 };
+
+// Makes the save in a child process that dies right before step `stop`, and checks what the
+// crash left: the record of the save, and the staged files not yet in place.
+void crashSaving(const QString& root, int stop)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childRootVariable), root);
+    env.insert(QString::fromLatin1(childStopVariable), QString::number(stop));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ContactStoreRecoveryChild.SavesAndDiesBeforeAStep")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_EQ(child.exitCode(), stoppedExitCode) << child.readAll().constData();
+    ASSERT_EQ(saveRecords(root).size(), 1);
+    ASSERT_EQ(stagedFiles(root).size(), qMax(0, 4 - stop));
+}
 
 } // namespace
 
@@ -167,18 +197,7 @@ TEST_F(ContactStoreRecovery, ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen)
         writeBook(caseDir);
         const QString caseRoot = caseDir.filePath(QStringLiteral("book"));
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childRootVariable), caseRoot);
-        env.insert(QString::fromLatin1(childStopVariable), QString::number(tc.stop));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ContactStoreRecoveryChild.SavesAndDiesBeforeAStep")});
-        ASSERT_TRUE(child.waitForFinished(60'000));
-        ASSERT_EQ(child.exitCode(), stoppedExitCode) << child.readAll().constData();
-        // What the crash left: the record of the save, and the staged files not yet in place.
-        ASSERT_EQ(saveRecords(caseRoot).size(), 1);
-        ASSERT_EQ(stagedFiles(caseRoot).size(), qMax(0, 4 - tc.stop));
+        ASSERT_NO_FATAL_FAILURE(crashSaving(caseRoot, tc.stop));
 
         if (tc.harm != Harm::none) {
             const QStringList p1 = stagedFiles(caseRoot).filter(QRegularExpression(QStringLiteral("^p1\\.vcf\\.")));
@@ -241,6 +260,63 @@ TEST_F(ContactStoreRecovery, ACommitAndRollbackThatFailLeaveTheSaveToTheNextOpen
         EXPECT_EQ(saveRecords(caseRoot).size(), tc.finished ? 1 : 0);
         expectWhole(caseDir, caseRoot, tc.finished);
     }
+}
+
+// Finishing a save can fail too (a rename onto a file that cannot be replaced): the record stays
+// until a later open can finish it, and nothing of the save is lost meanwhile.
+TEST_F(ContactStoreRecovery, AFinishThatFailsKeepsTheRecordForTheNextOpen)
+{
+    if (!qEnvironmentVariableIsEmpty(childRootVariable))
+        GTEST_SKIP();
+    ASSERT_NO_FATAL_FAILURE(crashSaving(root, 0));
+    const QString p2 = root + QStringLiteral("/acct/p2.vcf");
+    ASSERT_NO_FATAL_FAILURE(block(p2));
+
+    QMap<QString, QString> partly = allNew;
+    partly.remove(QStringLiteral("p2"));
+    EXPECT_EQ(titles(root), partly);
+    EXPECT_EQ(saveRecords(root).size(), 1);
+    EXPECT_EQ(stagedFiles(root).filter(QRegularExpression(QStringLiteral("^p2\\.vcf\\."))).size(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(unblock(p2));
+    expectWhole(tmp, root, true);
+}
+
+// In the running app, a failed save that cannot be finished before the next one keeps that next
+// one from being made: finishing the first later would put its content over the newer change.
+TEST_F(ContactStoreRecovery, ASaveIsRefusedWhileAnEarlierOneCannotBeFinished)
+{
+    const QString acct = root + QStringLiteral("/acct/");
+    {
+        ContactStore store = ContactStore::separateForTesting(root);
+        ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
+            return !(step == ContactStore::SaveStep::rename && path == acct + "p2.vcf")
+                && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
+        });
+        EXPECT_EQ(test::codeOf([&] { saveSeveral(store); }), ContactStoreError::ioFailure);
+        ContactStore::setSaveStepHookForTesting({});
+        ASSERT_NO_FATAL_FAILURE(block(acct + QStringLiteral("p2.vcf")));
+
+        SaveRequest r;
+        for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+            if (c.givenName() == QLatin1String("other")) {
+                c.setJobTitle(QStringLiteral("later"));
+                r.updateContact(c);
+            }
+        ASSERT_EQ(r.operations().size(), 1);
+        QString message;
+        try {
+            store.execute(r);
+        } catch (const ContactStoreError& e) {
+            EXPECT_EQ(e.code(), ContactStoreError::ioFailure);
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QLatin1String("An earlier change could not be finished"))) << message.toStdString();
+        EXPECT_EQ(tmp.read(QStringLiteral("book/acct/other.vcf")), cardOf("other", "untouched"));
+        EXPECT_EQ(saveRecords(root).size(), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(unblock(acct + QStringLiteral("p2.vcf")));
+    expectWhole(tmp, root, true);
 }
 
 // The app goes on after such a failure: the next save finishes the failed one first, so a
