@@ -52,6 +52,8 @@ inline bool generateBook(const QString& root, int n)
 }
 
 // Runs the event loop until done() holds; false when the time ran out first.
+// Objects given to deleteLater go as they would in the app's loop: events
+// pumped from main, outside any loop, would otherwise keep them for good.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
@@ -60,6 +62,7 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         if (t.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -109,8 +109,10 @@ void pump(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 double median(QList<double> v)
@@ -214,6 +216,14 @@ int bench(int n)
     return 0;
 }
 
+// The heap the program's live objects take now, in megabytes: what the
+// resident figure holds beyond it is the allocator's own.
+double heapInUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The memory the process holds now, in megabytes.
 double residentMB()
 {
@@ -277,6 +287,7 @@ int benchBigCards()
 
         malloc_trim(0);
         const double before = residentMB();
+        const double heapBefore = heapInUseMB();
         probe.start();
         QElapsedTimer t;
         t.start();
@@ -289,6 +300,7 @@ int benchBigCards()
         benchtools::waitUntil([] { return false; }, 500);
         const double open = probe.stopWorstMs();
         const double opened = residentMB();
+        const double heapOpened = heapInUseMB();
 
         probe.start();
         t.restart();
@@ -303,11 +315,14 @@ int benchBigCards()
         // The trim runs on a worker once the editor is gone.
         benchtools::waitUntil([] { return false; }, 1000);
         const double after = residentMB();
+        const double heapAfter = heapInUseMB();
         std::printf("  %-24s page shown: stall %.0f ms\n"
                     "  %-24s editor open: %.0f ms to painted, stall %.0f ms\n"
                     "  %-24s Cancel: stall %.0f ms\n"
-                    "  %-24s memory: %.0f MB before, %.0f MB open, %.0f MB after Cancel\n",
-                    card.title, page, "", openMs, open, "", close, "", before, opened, after);
+                    "  %-24s memory: %.0f MB before, %.0f MB open, %.0f MB after Cancel\n"
+                    "  %-24s heap in use: %.1f MB before, %.1f MB open, %.1f MB after Cancel\n",
+                    card.title, page, "", openMs, open, "", close, "", before, opened, after, "", heapBefore,
+                    heapOpened, heapAfter);
     }
     return 0;
 }

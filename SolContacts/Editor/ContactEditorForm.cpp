@@ -244,7 +244,11 @@ void ContactEditorForm::refreshNote()
     m_noteEditor = nullptr;
     m_noteError = nullptr;
     if (m_editor->loadedNote()) {
-        m_noteEditor = new PlainTextEdit(m_editor->note());
+        // A long note goes in piece by piece; until it is all in, the field
+        // is read-only and the note the editor saves is the one it read.
+        auto* note = new PlainTextEdit;
+        note->setLongText(m_editor->note());
+        m_noteEditor = note;
         m_noteEditor->setMinimumHeight(80);
         m_noteEditor->setFixedHeight(std::max(80, m_noteEditor->fontMetrics().lineSpacing() * 6 + 12));
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));

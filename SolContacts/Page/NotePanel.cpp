@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -53,6 +51,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setBackgroundVisible(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_editor->setGrowsWithText(true);
     m_editor->installEventFilter(this);
     content->addWidget(m_editor);
     m_failedLabel = new QLabel;
@@ -86,6 +85,8 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new Panel(QStringLiteral("Note"), m_accessory, m_content));
 
+    // A long note is laid out piece by piece; the field grows with each.
+    connect(m_editor, &PlainTextEdit::linesLaidOut, this, &NotePanel::fitEditor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         fitEditor();
         refresh();
@@ -98,7 +99,7 @@ NotePanel::~NotePanel()
     // Going away with unsaved text saves it; the write does not need the panel.
     if (isDirty()) {
         QPointer<PeopleList> list(&m_list);
-        const QString text = trimmedNote(m_editor->toPlainText());
+        const QString text = trimmedNote(m_editor->text());
         const QString id = m_personID;
         startListAction(m_list, [writes = m_writes, list, text, id] {
             return writes.run(id, [list, text, id] { return setNoteWhileListLives(list, text, id); });
@@ -106,9 +107,9 @@ NotePanel::~NotePanel()
     }
 }
 
-QString NotePanel::text() const { return m_editor->toPlainText(); }
+QString NotePanel::text() const { return m_editor->text(); }
 
-bool NotePanel::isDirty() const { return m_saved && m_editor->toPlainText() != *m_saved; }
+bool NotePanel::isDirty() const { return m_saved && m_editor->text() != *m_saved; }
 
 void NotePanel::setPerson(const QString& personID, int version)
 {
@@ -120,12 +121,12 @@ void NotePanel::setPerson(const QString& personID, int version)
         // write ends, its outcome is the leaving person's.
         const quint64 leaving = m_personGeneration++;
         if (isDirty())
-            write(trimmedNote(m_editor->toPlainText()), m_personID, leaving);
+            write(trimmedNote(m_editor->text()), m_personID, leaving);
         m_saving = 0;
         m_saved.reset();
         m_failed.reset();
         const QSignalBlocker quiet(m_editor);
-        m_editor->clear();
+        m_editor->setLongText({});
     }
     m_personID = personID;
     m_version = version;
@@ -154,7 +155,7 @@ QCoro::Task<void> NotePanel::load(quint64 generation)
         // it with the note just read.
         if (!isDirty()) {
             const QSignalBlocker quiet(m_editor);
-            m_editor->setPlainText(read);
+            m_editor->setLongText(read);
         }
         m_saved = read;
         m_failed.reset();
@@ -167,7 +168,7 @@ void NotePanel::save()
 {
     if (!m_saved)
         return;
-    const QString text = trimmedNote(m_editor->toPlainText());
+    const QString text = trimmedNote(m_editor->text());
     ++m_saving;
     refresh();
     write(text, m_personID, m_personGeneration);
@@ -201,9 +202,9 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
         m_failed = QStringLiteral("Couldn't save the note: ") + *error;
     } else {
         m_saved = text;
-        if (trimmedNote(m_editor->toPlainText()) == text && m_editor->toPlainText() != text) {
+        if (trimmedNote(m_editor->text()) == text && m_editor->text() != text) {
             const QSignalBlocker quiet(m_editor);
-            m_editor->setPlainText(text);
+            m_editor->setLongText(text);
             fitEditor();
         }
         m_failed.reset();
@@ -215,7 +216,7 @@ void NotePanel::revert()
 {
     {
         const QSignalBlocker quiet(m_editor);
-        m_editor->setPlainText(m_saved.value_or(QString()));
+        m_editor->setLongText(m_saved.value_or(QString()));
     }
     m_editor->clearFocus();
     fitEditor();
@@ -238,15 +239,7 @@ void NotePanel::refresh()
 void NotePanel::fitEditor()
 {
     // The editor grows with its text instead of scrolling.
-    const int width = std::max(50, m_editor->viewport()->width());
-    QTextDocument* doc = m_editor->document();
-    doc->setTextWidth(width);
-    int lines = 0;
-    // The lines each block was laid out in, one for a block not laid out
-    // yet: asking a block for its layout would make one for every block.
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.lineCount());
-    const int h = std::max(40, lines * m_editor->fontMetrics().lineSpacing() + 12);
+    const int h = std::max(40, m_editor->textLines() * m_editor->fontMetrics().lineSpacing() + 12);
     if (m_editor->height() != h) {
         m_editor->setFixedHeight(h);
         updateGeometry();

@@ -8,6 +8,7 @@
 // other page writes. A write that fails after its person left the panel
 // becomes the list's action error.
 #include "SolContacts/Page/PersonWrites.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QWidget>
 #include <optional>
@@ -74,7 +75,7 @@ private:
 
     QWidget* m_content;
     QLabel* m_loading;
-    QPlainTextEdit* m_editor;
+    PlainTextEdit* m_editor;
     QLabel* m_failedLabel;
     QWidget* m_accessory;
     QProgressBar* m_progress;

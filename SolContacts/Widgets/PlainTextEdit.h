@@ -5,7 +5,22 @@
 // text control below crashes when asked to insert it. Every paste, middle
 // click and drop goes through the two overrides here, so such data is simply
 // not taken and the text stays as it was.
+//
+// A long text (a note of a megabyte) never holds the window: setLongText puts
+// in the first screenful at once and the rest in pieces of bounded cost over
+// later turns of the event loop. Until the last piece is in, the field is
+// read-only, says nothing through textChanged, and text() gives the whole
+// text, so whatever reads or saves the field never sees a cut one.
+//
+// A field that grows with its text (setGrowsWithText) is as tall as its
+// lines and never scrolls itself. Its lines are laid out a bounded piece at
+// a time, at once for a short text and over later turns for a long one, after
+// every change of text or width; linesLaidOut says when more are known. The
+// stock painting lays out every line down to the field's bottom, however
+// little of it is exposed; a long text in such a field is painted here
+// instead, laying out only down to what is exposed.
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace sol {
 
@@ -20,9 +35,46 @@ public:
     // Whether the data holds anything at all to insert.
     static bool holdsData(const QMimeData* source);
 
+    // Replaces the text without a textChanged, dropping any piece of an
+    // earlier long text still to come; the undo history starts afresh.
+    void setLongText(const QString& text);
+    // The whole text, also while the pieces of a long one are going in.
+    QString text() const;
+    bool isLoading() const { return m_pendingAt >= 0; }
+
+    void setGrowsWithText(bool grows);
+    // The lines the text takes at the field's width, for a field that grows
+    // with its text: laid out lines as laid out, the others one each. Lays
+    // out the next piece first.
+    int textLines();
+
+signals:
+    // The last piece of a long text went in; the field takes typing again.
+    void loaded();
+    // More of the text was laid out, so textLines() may have changed.
+    void linesLaidOut();
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void loadPiece();
+    void layOutPiece();
+    void relayOutFrom(int block);
+
+    // The whole long text and how much of it is in; -1 once all is in.
+    QString m_pending;
+    qsizetype m_pendingAt = -1;
+    bool m_wasReadOnly = false;
+    QTimer m_loadTimer;
+
+    bool m_grows = false;
+    // The first block that may not be laid out at the current width.
+    int m_unlaid = 0;
+    QTimer m_layoutTimer;
 };
 
 } // namespace sol
