@@ -7,7 +7,7 @@
 //   bench_page_edit [N]              the figures, at N people (10,000)
 //   bench_page_edit --grab FOLDER    pictures of the quick-edit popovers and
 //                                    the row menus, for scripts/screenshots
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/NotePanel.h"
@@ -15,7 +15,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"

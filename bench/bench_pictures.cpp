@@ -13,7 +13,7 @@
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotosSection.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"

@@ -3,8 +3,8 @@
 #include "SolContacts/Editor/AddLinkButton.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
-#include "SolContacts/Editor/LabelMenu.h"
-#include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QHBoxLayout>

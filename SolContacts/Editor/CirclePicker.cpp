@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/CirclePicker.h"
 
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesHelp.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"

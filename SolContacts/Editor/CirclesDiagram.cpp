@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/CirclesDiagram.h"
 
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/CirclesHelp.h"
 
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/HouseLabel.h"

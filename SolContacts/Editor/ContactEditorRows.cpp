@@ -1,6 +1,6 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QLayout>

@@ -3,7 +3,7 @@
 #include "SolContacts/Editor/AddLinkButton.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QAbstractScrollArea>

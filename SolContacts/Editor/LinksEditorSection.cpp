@@ -5,7 +5,7 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
-#include "SolContacts/Editor/ServiceLogo.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Widgets/CardText.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"

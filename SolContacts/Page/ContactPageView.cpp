@@ -1,6 +1,6 @@
 #include "SolContacts/Page/ContactPageView.h"
 
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/HeadPhotoView.h"
 #include "SolContacts/Page/LinkCapsule.h"

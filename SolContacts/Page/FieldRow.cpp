@@ -1,6 +1,6 @@
 #include "SolContacts/Page/FieldRow.h"
 
-#include "SolContacts/Editor/ServiceLogo.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"

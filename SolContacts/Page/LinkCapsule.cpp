@@ -1,6 +1,6 @@
 #include "SolContacts/Page/LinkCapsule.h"
 
-#include "SolContacts/Editor/ServiceLogo.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Widgets/PosterPalette.h"
 #include "SolContacts/Widgets/CardText.h"

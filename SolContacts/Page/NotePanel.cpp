@@ -3,7 +3,7 @@
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
-#include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 

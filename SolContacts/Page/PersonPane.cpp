@@ -10,7 +10,7 @@
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PhotosSection.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 

@@ -6,7 +6,7 @@
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"

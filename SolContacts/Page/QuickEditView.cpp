@@ -1,12 +1,12 @@
 #include "SolContacts/Page/QuickEditView.h"
 
 #include "Platform/ContactStore/Labels.h"
-#include "SolContacts/Editor/LabelMenu.h"
-#include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
-#include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "SolContacts/People/PeopleTable.h"
 
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/CheckHooks.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/CheckHooks.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTableDelegate.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/RowThumbnails.h"
-#include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SolContacts/People/PeopleTableDelegate.h"
 
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/CardText.h"

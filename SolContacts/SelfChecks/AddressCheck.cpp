@@ -4,7 +4,7 @@
 // later from the offline table.
 #include "SolContacts/SelfChecks/AddressCheck.h"
 
-#include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/SelfChecks/Checks.h"
 #include "SolContacts/SelfChecks/Fixtures.h"
 #include "SolContacts/SelfChecks/TestLog.h"

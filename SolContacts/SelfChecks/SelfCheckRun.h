@@ -6,7 +6,7 @@
 // the stall watchdog, writes the queued app-log lines and quits with status
 // 0; the verdicts are in the check log. Without it the app goes on.
 #include "SolContacts/SelfChecks/LaunchTables.h"
-#include "SolContacts/Shell/CheckHooks.h"
+#include "SolContacts/Actions/CheckHooks.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "SolContacts/SelfChecks/ScrollBench.h"
 #include "SolContacts/SelfChecks/SelfCheckRun.h"
 #include "SolContacts/SelfChecks/StallWatch.h"
-#include "SolContacts/Shell/CheckHooks.h"
+#include "SolContacts/Actions/CheckHooks.h"
 
 #include <QTableView>
 

@@ -3,10 +3,10 @@
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

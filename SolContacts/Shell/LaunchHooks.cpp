@@ -1,9 +1,9 @@
 #include "SolContacts/Shell/LaunchHooks.h"
 
 #include "SolContacts/Widgets/Appearance.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>

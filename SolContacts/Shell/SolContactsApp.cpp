@@ -1,7 +1,7 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 
 #include "SolContacts/Editor/CirclesHelp.h"
-#include "SolContacts/Shell/CheckHooks.h"
+#include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"

@@ -1,6 +1,6 @@
 // The circles' presentation: colours and badges, the diagram's geometry by
 // its numbers, and the help's column.
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
 #include "SolContacts/Editor/CirclesHelp.h"
 

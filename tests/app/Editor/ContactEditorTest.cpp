@@ -10,9 +10,9 @@
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAction>

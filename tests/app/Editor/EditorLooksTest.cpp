@@ -11,8 +11,8 @@
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/Appearance.h"
-#include "SolContacts/Shell/DetailActions.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 
 #include "SolContacts/Editor/FieldSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QClipboard>

@@ -5,14 +5,14 @@
 // surroundings, with phone, e-mail and web addresses in the order they are
 // used.
 #include "SolContacts/Editor/InlineContactEditor.h"
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/LinkCapsule.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "tests/app/AppFixture.h"
 

@@ -7,7 +7,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 

@@ -3,7 +3,7 @@
 // the label lays it out, never cut off in the middle of a line.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/TextLines.h"
 

@@ -5,7 +5,7 @@
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QApplication>

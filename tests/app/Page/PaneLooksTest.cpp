@@ -2,7 +2,7 @@
 // the photo viewer's buttons carry the app's own symbols, not the style's.
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoViewer.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 // it started on.
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Pictures.h"

@@ -6,7 +6,7 @@
 #include "SolContacts/Widgets/RoundButton.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"

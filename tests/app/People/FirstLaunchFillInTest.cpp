@@ -5,7 +5,7 @@
 
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "tests/common/WorkDone.h"
 
 #include <QCoroFuture>

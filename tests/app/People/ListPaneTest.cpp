@@ -5,13 +5,13 @@
 
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/People/HeadingsColumn.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/People/PeopleListPane.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
-#include "SolContacts/Shell/TrashScreen.h"
-#include "SolContacts/Shell/StatusLine.h"
+#include "SolContacts/People/TrashScreen.h"
+#include "SolContacts/People/StatusLine.h"
 #include "tests/common/Translators.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 // the chosen people to the Trash.
 #include "tests/app/Shell/ShellFixture.h"
 
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/RowThumbnails.h"

@@ -7,7 +7,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 

@@ -4,7 +4,7 @@
 #include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"

@@ -2,9 +2,9 @@
 // recorded instead of slept.
 #include "tests/app/AppFixture.h"
 
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/LaunchHooks.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 
 #include <QApplication>
 #include <QCoroTimer>

@@ -4,10 +4,10 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
 
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Widgets/Icons.h"
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"

@@ -5,7 +5,7 @@
 // empty clipboard as well.
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "tests/app/AppFixture.h"
 

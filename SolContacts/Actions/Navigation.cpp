@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/Navigation.h"
+#include "SolContacts/Actions/Navigation.h"
 
 namespace sol {
 

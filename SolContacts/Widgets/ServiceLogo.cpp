@@ -1,4 +1,4 @@
-#include "SolContacts/Editor/ServiceLogo.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 
 #include "SolContacts/Widgets/PosterPalette.h"
 

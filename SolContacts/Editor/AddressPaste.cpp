@@ -1,6 +1,6 @@
-#include "SolContacts/Page/AddressPaste.h"
+#include "SolContacts/Editor/AddressPaste.h"
 
-#include "SolContacts/Page/ZipLookup.h"
+#include "SolContacts/Editor/ZipLookup.h"
 #include "SolContactsKit/Model/AddressParser.h"
 #include "SolContactsKit/Tasks.h"
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/StatusLine.h"
+#include "SolContacts/People/StatusLine.h"
 
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"

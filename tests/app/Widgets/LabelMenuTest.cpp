@@ -1,6 +1,6 @@
 // The label pop-up: what it lists for standard, custom and former labels,
 // and what choosing each item does to the label it holds.
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 
 namespace sol {
 

@@ -1,4 +1,4 @@
-#include "SolContacts/Editor/CircleStyle.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 
 #include "SolContacts/Widgets/Fonts.h"
 

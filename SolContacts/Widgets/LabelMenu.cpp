@@ -1,4 +1,4 @@
-#include "SolContacts/Editor/LabelMenu.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ContactDraft.h"

@@ -1,4 +1,4 @@
-#include "SolContacts/Page/ZipLookup.h"
+#include "SolContacts/Editor/ZipLookup.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "SolContacts/Shell/CheckHooks.h"
+#include "SolContacts/Actions/CheckHooks.h"
 
 namespace sol {
 

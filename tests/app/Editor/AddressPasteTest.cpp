@@ -1,7 +1,7 @@
 // Pasting a whole address into the street field: when it is split, what it
 // fills, and the ZIP that the offline table adds later.
-#include "SolContacts/Page/AddressPaste.h"
-#include "SolContacts/Page/ZipLookup.h"
+#include "SolContacts/Editor/AddressPaste.h"
+#include "SolContacts/Editor/ZipLookup.h"
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/common/WorkDone.h"

@@ -1,8 +1,8 @@
-#include "SolContacts/Shell/TrashScreen.h"
+#include "SolContacts/People/TrashScreen.h"
 
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
-#include "SolContacts/Shell/ListAction.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/Activity.h"
