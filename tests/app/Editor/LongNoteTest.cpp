@@ -7,7 +7,7 @@
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailActions.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QTest>
