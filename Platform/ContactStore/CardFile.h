@@ -23,6 +23,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 namespace sol {
 
@@ -42,6 +43,11 @@ public:
     // the file held when it was last read to the identifiers they had then.
     static CardFile read(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits = {},
                          const QHash<QString, QString>& known = {});
+    // The same cards with the same identifiers and keys, handed to `take` one at a time in file
+    // order instead of kept: a file of many cards is never held as cards all at once. Returns why
+    // the file shows no contact (empty when `take` was called at least once).
+    static QString scan(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
+                        const QHash<QString, QString>& known, const std::function<void(CardSlice&&)>& take);
 
     const QByteArray& bytes() const { return m_bytes; }
     const QList<CardSlice>& slices() const { return m_slices; }
