@@ -1,5 +1,7 @@
 #include "Platform/ContactStore/CardFile.h"
 
+#include <algorithm>
+
 namespace sol {
 
 namespace {
@@ -58,15 +60,44 @@ QList<Range> cut(const QByteArray& bytes)
     return out;
 }
 
-// `kind` followed by the text's UTF-8 in unpadded URL-safe Base64.
+// `kind` followed by the text's UTF-8 in URL-safe Base64 without padding. Plain ASCII, what nearly
+// every UID and name is, is encoded straight from the text, without a UTF-8 copy of it.
 QString keyOf(QChar kind, const QString& text)
 {
-    const QByteArray encoded = text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    QString out(encoded.size() + 1, Qt::Uninitialized);
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QByteArray encoded = text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        QString out(encoded.size() + 1, Qt::Uninitialized);
+        QChar* d = out.data();
+        *d++ = kind;
+        for (char c : encoded)
+            *d++ = QLatin1Char(c);
+        return out;
+    }
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const qsizetype n = text.size();
+    QString out(1 + (n * 4 + 2) / 3, Qt::Uninitialized);
     QChar* d = out.data();
     *d++ = kind;
-    for (char c : encoded)
-        *d++ = QLatin1Char(c);
+    const QChar* s = text.constData();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint v = uint(s[i].unicode()) << 16 | uint(s[i + 1].unicode()) << 8 | uint(s[i + 2].unicode());
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+        *d++ = QLatin1Char(alphabet[(v >> 6) & 63]);
+        *d++ = QLatin1Char(alphabet[v & 63]);
+    }
+    if (n - i == 1) {
+        const uint v = uint(s[i].unicode()) << 16;
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+    } else if (n - i == 2) {
+        const uint v = uint(s[i].unicode()) << 16 | uint(s[i + 1].unicode()) << 8;
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+        *d++ = QLatin1Char(alphabet[(v >> 6) & 63]);
+    }
     return out;
 }
 
@@ -97,9 +128,9 @@ QString nameOf(const vcard::Card& card)
 class SliceNamer
 {
 public:
-    SliceNamer(const QString& fileId, const QHash<QString, QString>& known, const std::function<void(CardSlice&&)>& take,
+    SliceNamer(const QString& fileId, const QHash<QString, QString>& known, const CardFile::Take& take,
                qsizetype slices)
-        : m_fileId(fileId), m_known(known), m_take(take)
+        : m_fileId(fileId), m_known(known), m_take(take), m_slices(std::max<qsizetype>(slices, 1))
     {
         m_seen.reserve(slices);
     }
@@ -139,23 +170,24 @@ private:
         } else {
             s.cardId = alone ? m_fileId : m_fileId + QLatin1Char(':') + s.key;
         }
-        m_take(std::move(s));
+        m_take(std::move(s), m_slices);
         s = CardSlice();
     }
 
     const QString& m_fileId;
     const QHash<QString, QString>& m_known;
-    const std::function<void(CardSlice&&)>& m_take;
+    const CardFile::Take& m_take;
     QHash<QString, int> m_seen;
     QSet<QString> m_kept;
     CardSlice m_first;
+    qsizetype m_slices = 0;
     qsizetype m_count = 0;
 };
 
 } // namespace
 
 QString CardFile::scan(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
-                       const QHash<QString, QString>& known, const std::function<void(CardSlice&&)>& take)
+                       const QHash<QString, QString>& known, const CardFile::Take& take)
 {
     const QList<Range> ranges = cut(bytes);
     SliceNamer namer(fileId, known, take, ranges.size());
@@ -181,7 +213,10 @@ CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vc
 {
     CardFile file;
     file.m_bytes = bytes;
-    file.m_skipReason = scan(bytes, fileId, limits, known, [&file](CardSlice&& s) { file.m_slices.append(std::move(s)); });
+    file.m_skipReason = scan(bytes, fileId, limits, known, [&file](CardSlice&& s, qsizetype slicesCut) {
+        file.m_slices.reserve(slicesCut);
+        file.m_slices.append(std::move(s));
+    });
     return file;
 }
 

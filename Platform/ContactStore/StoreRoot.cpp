@@ -899,7 +899,8 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
     QStringList part;
     QString nameWords;
     QString emails;
-    parsed->skipReason = CardFile::scan(bytes, fileId, limits, known, [&](CardSlice&& slice) {
+    parsed->skipReason = CardFile::scan(bytes, fileId, limits, known, [&](CardSlice&& slice, qsizetype slicesCut) {
+        parsed->cards.reserve(slicesCut);
         const vcard::Card& card = slice.cards.first();
         if (card.damaged)
             part << QStringLiteral("card %1 read only partly: %2").arg(part.size() + 1).arg(card.warnings.join(QStringLiteral("; ")));
