@@ -252,13 +252,27 @@ OnceFigures storeReadOnce(const QString& root, const QString& name)
     return {figures.value(0).toDouble(), figures.value(1).toLong()};
 }
 
+// The peak memory of this process's own pages: unlike getrusage's, which a process started by
+// another carries over from the one it was forked from.
+long ownPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).simplified().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
 int readOnce(const QString& root, const QString& name)
 {
     QElapsedTimer timer;
     timer.start();
     const auto parsed = sol::StoreRoot::readFile(root, root + QStringLiteral("/account"), name,
                                                  sol::StoreRoot::cardIdFor(QStringLiteral("account"), name), false, {}, true);
-    std::printf("%.1f %ld\n", double(timer.nsecsElapsed()) / 1e6, peakRssMb());
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.1f %ld\n", ms, ownPeakMb());
     return parsed->cards.isEmpty() ? 1 : 0;
 }
 
