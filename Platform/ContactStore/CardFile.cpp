@@ -116,6 +116,41 @@ QString nameOf(const vcard::Card& card)
     return QString();
 }
 
+// How many times each key was met before. A file of many cards has as many keys: their texts go
+// into blocks that are never moved, and the table looks them up by view, so a key costs no string
+// of its own and the table goes with a few blocks rather than a string a card.
+class KeyCounts
+{
+public:
+    explicit KeyCounts(qsizetype expected) { m_counts.reserve(expected); }
+
+    int meet(const QString& key)
+    {
+        if (const auto it = m_counts.find(QStringView(key)); it != m_counts.end())
+            return (*it)++;
+        m_counts.insert(keep(key), 1);
+        return 0;
+    }
+
+private:
+    QStringView keep(const QString& key)
+    {
+        if (m_blocks.isEmpty() || m_blocks.last().capacity() - m_blocks.last().size() < key.size()) {
+            QString block;
+            block.reserve(std::max<qsizetype>(key.size(), 64 * 1024));
+            m_blocks.append(std::move(block));
+        }
+        // Within the block's room: the characters already in it stay where the table's views are.
+        QString& block = m_blocks.last();
+        const qsizetype at = block.size();
+        block.append(key);
+        return QStringView(std::as_const(block)).sliced(at, key.size());
+    }
+
+    QList<QString> m_blocks;
+    QHash<QStringView, int> m_counts;
+};
+
 // Gives each readable slice of a file its key and identifier as it is read, and hands it on.
 //
 // A card's key is its UID, or its formatted name when it has none, and how many cards of the same
@@ -130,9 +165,8 @@ class SliceNamer
 public:
     SliceNamer(const QString& fileId, const QHash<QString, QString>& known, const CardFile::Take& take,
                qsizetype slices)
-        : m_fileId(fileId), m_known(known), m_take(take), m_slices(std::max<qsizetype>(slices, 1))
+        : m_fileId(fileId), m_known(known), m_take(take), m_seen(slices), m_slices(std::max<qsizetype>(slices, 1))
     {
-        m_seen.reserve(slices);
     }
 
     void add(CardSlice&& s)
@@ -140,7 +174,7 @@ public:
         const vcard::Card& card = s.cards.first();
         const QString uid = uidOf(card);
         s.key = uid.isEmpty() ? keyOf(QLatin1Char('n'), nameOf(card)) : keyOf(QLatin1Char('u'), uid);
-        if (const int before = m_seen[s.key]++; before > 0)
+        if (const int before = m_seen.meet(s.key); before > 0)
             s.key += QLatin1Char(':') + QString::number(before);
         if (m_count++ == 0) {
             m_first = std::move(s);
@@ -177,7 +211,7 @@ private:
     const QString& m_fileId;
     const QHash<QString, QString>& m_known;
     const CardFile::Take& m_take;
-    QHash<QString, int> m_seen;
+    KeyCounts m_seen;
     QSet<QString> m_kept;
     CardSlice m_first;
     qsizetype m_slices = 0;
