@@ -13,6 +13,7 @@
 // Each is written into a temporary folder and read the way the store reads a file (open, read,
 // cut into cards, parse, map every card), once in a new process and at best of three; then only
 // cut and parsed as the store does, without the contacts it makes of the cards; and parsed whole.
+// The peak memory of the read in a new process is printed beside its time.
 // Every card is then written back unchanged, which must give the file's bytes again.
 //
 // usage: bench_vcard [FOLDER] [--cards N] [--large [K]]   (--large: only the four large files, or the Kth)
@@ -230,17 +231,38 @@ double bestOf3(const std::function<void()>& work)
     return double(best) / 1e6;
 }
 
+struct OnceFigures
+{
+    double ms = -1;
+    long peakMb = -1;
+};
+
 // kind: 1 to 4 reads only that file; 0 reads all four.
-// One read of the file by the store, in milliseconds, in a process of its own: a fresh process
-// has to fault in every page it touches, as an app does the first time it meets such a file,
-// where a repeated read in one process reuses the pages the last read freed.
-double storeReadOnce(const QString& root, const QString& name)
+// One read of the file by the store, in milliseconds, and the peak memory of that read, in a
+// process of its own: a fresh process has to fault in every page it touches, as an app does the
+// first time it meets such a file, where a repeated read in one process reuses the pages the last
+// read freed.
+OnceFigures storeReadOnce(const QString& root, const QString& name)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-once"), root, name});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return {};
+    const QList<QByteArray> figures = child.readAllStandardOutput().simplified().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toLong()};
+}
+
+// The peak memory of this process's own pages: unlike getrusage's, which a process started by
+// another carries over from the one it was forked from.
+long ownPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return -1;
-    return child.readAllStandardOutput().trimmed().toDouble();
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).simplified().split(' ').value(0).toLong() / 1024;
+    return -1;
 }
 
 int readOnce(const QString& root, const QString& name)
@@ -249,7 +271,8 @@ int readOnce(const QString& root, const QString& name)
     timer.start();
     const auto parsed = sol::StoreRoot::readFile(root, root + QStringLiteral("/account"), name,
                                                  sol::StoreRoot::cardIdFor(QStringLiteral("account"), name), false, {}, true);
-    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.1f %ld\n", ms, ownPeakMb());
     return parsed->cards.isEmpty() ? 1 : 0;
 }
 
@@ -278,7 +301,7 @@ void largeFilesRead(int kind = 0)
         const QString fileId = sol::StoreRoot::cardIdFor(QStringLiteral("account"), name);
         qsizetype storeCards = 0;
         QString skipped;
-        const double onceMs = storeReadOnce(dir.path(), name);
+        const OnceFigures once = storeReadOnce(dir.path(), name);
         const double storeMs = bestOf3([&] {
             const auto parsed = sol::StoreRoot::readFile(dir.path(), folder, name, fileId, false, {}, true);
             storeCards = parsed->cards.size();
@@ -298,12 +321,13 @@ void largeFilesRead(int kind = 0)
         qsizetype properties = 0;
         for (const Card& c : std::as_const(result.cards))
             properties += c.properties.size();
-        std::printf("%-28s %6.2f MB %7lld cards %8lld props | store once %7.1f ms, best %7.1f ms | cut and parse %7.1f ms"
+        std::printf("%-28s %6.2f MB %7lld cards %8lld props | store once %7.1f ms (peak %4ld MB), best %7.1f ms"
+                    " | cut and parse %7.1f ms"
                     " | parse %7.1f ms"
                     " | write %6.1f ms %s"
                     " | peak %ld MB%s%s\n",
                     f.what, double(f.bytes.size()) / 1e6, static_cast<long long>(storeCards),
-                    static_cast<long long>(properties), onceMs, storeMs, cutMs, parseMs, writeMs,
+                    static_cast<long long>(properties), once.ms, once.peakMb, storeMs, cutMs, parseMs, writeMs,
                     written == f.bytes ? "same bytes" : "BYTES DIFFER", peakRssMb(), skipped.isEmpty() ? "" : " skipped: ",
                     qPrintable(skipped));
     }

@@ -1,5 +1,7 @@
 #include "Platform/ContactStore/CardFile.h"
 
+#include <algorithm>
+
 namespace sol {
 
 namespace {
@@ -58,9 +60,45 @@ QList<Range> cut(const QByteArray& bytes)
     return out;
 }
 
-QString keyOf(const QString& text)
+// `kind` followed by the text's UTF-8 in URL-safe Base64 without padding. Plain ASCII, what nearly
+// every UID and name is, is encoded straight from the text, without a UTF-8 copy of it.
+QString keyOf(QChar kind, const QString& text)
 {
-    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QByteArray encoded = text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        QString out(encoded.size() + 1, Qt::Uninitialized);
+        QChar* d = out.data();
+        *d++ = kind;
+        for (char c : encoded)
+            *d++ = QLatin1Char(c);
+        return out;
+    }
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const qsizetype n = text.size();
+    QString out(1 + (n * 4 + 2) / 3, Qt::Uninitialized);
+    QChar* d = out.data();
+    *d++ = kind;
+    const QChar* s = text.constData();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint v = uint(s[i].unicode()) << 16 | uint(s[i + 1].unicode()) << 8 | uint(s[i + 2].unicode());
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+        *d++ = QLatin1Char(alphabet[(v >> 6) & 63]);
+        *d++ = QLatin1Char(alphabet[v & 63]);
+    }
+    if (n - i == 1) {
+        const uint v = uint(s[i].unicode()) << 16;
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+    } else if (n - i == 2) {
+        const uint v = uint(s[i].unicode()) << 16 | uint(s[i + 1].unicode()) << 8;
+        *d++ = QLatin1Char(alphabet[v >> 18]);
+        *d++ = QLatin1Char(alphabet[(v >> 12) & 63]);
+        *d++ = QLatin1Char(alphabet[(v >> 6) & 63]);
+    }
+    return out;
 }
 
 QString uidOf(const vcard::Card& card)
@@ -71,64 +109,148 @@ QString uidOf(const vcard::Card& card)
 
 QString nameOf(const vcard::Card& card)
 {
-    for (const char* name : {"FN", "N"})
-        if (const vcard::Property* p = card.first(QString::fromLatin1(name)))
-            return p->rawValue.trimmed();
+    if (const vcard::Property* p = card.first(QStringLiteral("FN")))
+        return p->rawValue.trimmed();
+    if (const vcard::Property* p = card.first(QStringLiteral("N")))
+        return p->rawValue.trimmed();
     return QString();
 }
 
+// How many times each key was met before. A file of many cards has as many keys: their texts go
+// into blocks that are never moved, and the table looks them up by view, so a key costs no string
+// of its own and the table goes with a few blocks rather than a string a card.
+class KeyCounts
+{
+public:
+    explicit KeyCounts(qsizetype expected) { m_counts.reserve(expected); }
+
+    int meet(const QString& key)
+    {
+        if (const auto it = m_counts.find(QStringView(key)); it != m_counts.end())
+            return (*it)++;
+        m_counts.insert(keep(key), 1);
+        return 0;
+    }
+
+private:
+    QStringView keep(const QString& key)
+    {
+        if (m_blocks.isEmpty() || m_blocks.last().capacity() - m_blocks.last().size() < key.size()) {
+            QString block;
+            block.reserve(std::max<qsizetype>(key.size(), 64 * 1024));
+            m_blocks.append(std::move(block));
+        }
+        // Within the block's room: the characters already in it stay where the table's views are.
+        QString& block = m_blocks.last();
+        const qsizetype at = block.size();
+        block.append(key);
+        return QStringView(std::as_const(block)).sliced(at, key.size());
+    }
+
+    QList<QString> m_blocks;
+    QHash<QStringView, int> m_counts;
+};
+
+// Gives each readable slice of a file its key and identifier as it is read, and hands it on.
+//
+// A card's key is its UID, or its formatted name when it has none, and how many cards of the same
+// key come before it. Neither moves when another card of the file is added or taken out, so an
+// identifier never comes to name another card (unless both claim the same UID). Cards the file
+// held before keep their identifiers; the others take the form that fits the file as it is now:
+// the file's own identifier for a file of one card, else the keyed form. Whether a card is the
+// file's only one is known only once a second comes or the file ends, so the first is held back
+// until then.
+class SliceNamer
+{
+public:
+    SliceNamer(const QString& fileId, const QHash<QString, QString>& known, const CardFile::Take& take,
+               qsizetype slices)
+        : m_fileId(fileId), m_known(known), m_take(take), m_seen(slices), m_slices(std::max<qsizetype>(slices, 1))
+    {
+    }
+
+    void add(CardSlice&& s)
+    {
+        const vcard::Card& card = s.cards.first();
+        const QString uid = uidOf(card);
+        s.key = uid.isEmpty() ? keyOf(QLatin1Char('n'), nameOf(card)) : keyOf(QLatin1Char('u'), uid);
+        if (const int before = m_seen.meet(s.key); before > 0)
+            s.key += QLatin1Char(':') + QString::number(before);
+        if (m_count++ == 0) {
+            m_first = std::move(s);
+            return;
+        }
+        if (m_count == 2)
+            hand(std::move(m_first), false);
+        hand(std::move(s), false);
+    }
+
+    // True when a card was handed on.
+    bool finish()
+    {
+        if (m_count == 1)
+            hand(std::move(m_first), true);
+        return m_count > 0;
+    }
+
+private:
+    void hand(CardSlice&& s, bool alone)
+    {
+        const QString before = m_known.value(s.key);
+        if (!before.isEmpty() && (before == m_fileId || before == m_fileId + QLatin1Char(':') + s.key)
+            && !m_kept.contains(before)) {
+            s.cardId = before;
+            m_kept.insert(before);
+        } else {
+            s.cardId = alone ? m_fileId : m_fileId + QLatin1Char(':') + s.key;
+        }
+        m_take(std::move(s), m_slices);
+        s = CardSlice();
+    }
+
+    const QString& m_fileId;
+    const QHash<QString, QString>& m_known;
+    const CardFile::Take& m_take;
+    KeyCounts m_seen;
+    QSet<QString> m_kept;
+    CardSlice m_first;
+    qsizetype m_slices = 0;
+    qsizetype m_count = 0;
+};
+
 } // namespace
+
+QString CardFile::scan(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
+                       const QHash<QString, QString>& known, const CardFile::Take& take)
+{
+    const QList<Range> ranges = cut(bytes);
+    SliceNamer namer(fileId, known, take, ranges.size());
+    if (ranges.size() <= 1) {
+        vcard::ParseResult result = vcard::parse(bytes, limits);
+        if (result.cards.isEmpty())
+            return result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;
+        namer.add({textStart(bytes), bytes.size(), std::move(result.cards), QString(), QString()});
+        namer.finish();
+        return QString();
+    }
+    for (const Range& r : ranges) {
+        vcard::ParseResult result = vcard::parse(bytes, r.begin, r.end, limits);
+        // A slice that holds no readable card is kept in the file as it is, like the text between cards.
+        if (!result.cards.isEmpty())
+            namer.add({r.begin, r.end, std::move(result.cards), QString(), QString()});
+    }
+    return namer.finish() ? QString() : QStringLiteral("no readable card");
+}
 
 CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
                        const QHash<QString, QString>& known)
 {
     CardFile file;
     file.m_bytes = bytes;
-    const QList<Range> ranges = cut(bytes);
-    if (ranges.size() <= 1) {
-        const vcard::ParseResult result = vcard::parse(bytes, limits);
-        if (result.cards.isEmpty())
-            file.m_skipReason = result.skipReason.isEmpty() ? QStringLiteral("no card") : result.skipReason;
-        else
-            file.m_slices.append({textStart(bytes), bytes.size(), result.cards, QString(), QString()});
-    } else {
-        for (const Range& r : ranges) {
-            vcard::ParseResult result = vcard::parse(bytes, r.begin, r.end, limits);
-            // A slice that holds no readable card is kept in the file as it is, like the text between cards.
-            if (!result.cards.isEmpty())
-                file.m_slices.append({r.begin, r.end, std::move(result.cards), QString(), QString()});
-        }
-        if (file.m_slices.isEmpty())
-            file.m_skipReason = QStringLiteral("no readable card");
-    }
-    // A card's key is its UID, or its formatted name when it has none, and how many cards of the
-    // same key come before it. Neither moves when another card of the file is added or taken out,
-    // so an identifier never comes to name another card (unless both claim the same UID).
-    QHash<QString, int> seen;
-    for (CardSlice& s : file.m_slices) {
-        const QString uid = uidOf(s.cards.first());
-        QString key = uid.isEmpty() ? QLatin1Char('n') + keyOf(nameOf(s.cards.first())) : QLatin1Char('u') + keyOf(uid);
-        if (const int before = seen[key]++; before > 0)
-            key += QLatin1Char(':') + QString::number(before);
-        s.key = key;
-    }
-    // Cards the file held before keep their identifiers; the others take the form that fits the
-    // file as it is now, unless a kept one already has it.
-    QSet<QString> taken;
-    for (CardSlice& s : file.m_slices) {
-        const QString before = known.value(s.key);
-        if (!before.isEmpty() && (before == fileId || before == fileId + QLatin1Char(':') + s.key) && !taken.contains(before)) {
-            s.cardId = before;
-            taken.insert(before);
-        }
-    }
-    for (CardSlice& s : file.m_slices) {
-        if (!s.cardId.isEmpty())
-            continue;
-        const QString keyed = fileId + QLatin1Char(':') + s.key;
-        s.cardId = file.m_slices.size() == 1 && !taken.contains(fileId) ? fileId : keyed;
-        taken.insert(s.cardId);
-    }
+    file.m_skipReason = scan(bytes, fileId, limits, known, [&file](CardSlice&& s, qsizetype slicesCut) {
+        file.m_slices.reserve(slicesCut);
+        file.m_slices.append(std::move(s));
+    });
     return file;
 }
 

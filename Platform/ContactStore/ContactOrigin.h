@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 namespace sol {
 
@@ -20,7 +19,9 @@ struct ContactOrigin
     FileStamp stamp;                                  // the file at the read
     std::shared_ptr<const ContactFields> original;    // the fields as read; without the picture unless it was fetched
     bool hasImage = false;                            // whether the card has a picture, fetched or not
-    std::optional<vcard::Card> card;                  // the card itself, for contacts parsed from bytes
+    // The card itself, for contacts parsed from bytes: apart, since the store's own contacts have
+    // none and a large book holds one origin for each of its cards.
+    std::shared_ptr<const vcard::Card> card;
 };
 
 // The store's way to a contact's origin, which callers never see.

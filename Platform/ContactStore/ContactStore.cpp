@@ -654,7 +654,7 @@ QList<Contact> contactsWithData(const QByteArray& bytes)
         auto fields = std::make_shared<ContactFields>(vcardmapping::readFields(card, QString()));
         auto origin = std::make_shared<ContactOrigin>();
         origin->original = fields;
-        origin->card = card;
+        origin->card = std::make_shared<const vcard::Card>(card);
         out << Contact::fromStore(QString(), ContactKeys::all(), fields, origin);
     }
     return out;

@@ -155,21 +155,44 @@ QString foldedForMatch(const QString& s)
     return out.toCaseFolded();
 }
 
+namespace {
+
+// Calls `word` with each run of letters and digits of the folded text, in order.
+template <typename Word>
+void forEachMatchWord(const QString& s, Word&& word)
+{
+    const QString folded = foldedForMatch(s);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (folded.at(i).isLetterOrNumber()) {
+            if (start < 0)
+                start = i;
+        } else if (start >= 0) {
+            word(QStringView(folded).sliced(start, i - start));
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        word(QStringView(folded).sliced(start));
+}
+
+} // namespace
+
 QStringList matchWords(const QString& s)
 {
     QStringList out;
-    QString cur;
-    for (QChar c : foldedForMatch(s)) {
-        if (c.isLetterOrNumber()) {
-            cur += c;
-        } else if (!cur.isEmpty()) {
-            out << cur;
-            cur.clear();
-        }
-    }
-    if (!cur.isEmpty())
-        out << cur;
+    forEachMatchWord(s, [&out](QStringView w) { out << w.toString(); });
     return out;
+}
+
+void appendMatchWords(QString& out, const QString& s)
+{
+    if (s.isEmpty())
+        return;
+    forEachMatchWord(s, [&out](QStringView w) {
+        out += QLatin1Char(' ');
+        out += w;
+    });
 }
 
 QString StoreRoot::canonicalPath(const QString& rootPath)
@@ -870,10 +893,14 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
     ::close(fd);
     // A file cut short while it was read is read again once the watcher reports the change.
     bytes.truncate(got);
-    const CardFile file = CardFile::read(bytes, fileId, limits, known);
-    parsed->skipReason = file.skipReason();
+    // Each card is made into its contact as soon as it is read, and its parsed form let go, so a
+    // file of many cards never holds all of them in both forms at once. The texts of the index are
+    // gathered in buffers that every card reuses.
     QStringList part;
-    for (const CardSlice& slice : file.slices()) {
+    QString nameWords;
+    QString emails;
+    parsed->skipReason = CardFile::scan(bytes, fileId, limits, known, [&](CardSlice&& slice, qsizetype slicesCut) {
+        parsed->cards.reserve(slicesCut);
         const vcard::Card& card = slice.cards.first();
         if (card.damaged)
             part << QStringLiteral("card %1 read only partly: %2").arg(part.size() + 1).arg(card.warnings.join(QStringLiteral("; ")));
@@ -886,28 +913,30 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         if (!withImages)
             fields->imageData.reset();
         pc->hasImage = hasImage;
-        QString nameWords;
+        nameWords.resize(0);
         for (const QString* name : {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName,
                                     &fields->nameSuffix, &fields->nickname, &fields->phoneticGivenName,
                                     &fields->phoneticFamilyName, &fields->organizationName})
-            if (!name->isEmpty())
-                for (const QString& w : matchWords(*name))
-                    nameWords += QLatin1Char(' ') + w;
-        QString emails;
+            appendMatchWords(nameWords, *name);
+        emails.resize(0);
         for (const EmailEntry& e : fields->emailAddresses)
-            if (const QString f = foldedForMatch(e.value.trimmed()); !f.isEmpty())
-                emails += (emails.isEmpty() ? QStringLiteral("\n") : QString()) + f + QLatin1Char('\n');
+            if (const QString f = foldedForMatch(e.value.trimmed()); !f.isEmpty()) {
+                if (emails.isEmpty())
+                    emails += QLatin1Char('\n');
+                emails += f;
+                emails += QLatin1Char('\n');
+            }
         pc->setTexts(slice.key, nameWords, emails);
         auto origin = std::make_shared<ContactOrigin>();
         origin->hasImage = hasImage;
-        origin->cardId = slice.cardId;
+        origin->cardId = std::move(slice.cardId);
         origin->folder = folder;
         origin->fileName = fileName;
         origin->stamp = parsed->stamp;
         origin->original = std::move(fields);
-        pc->origin = origin;
-        parsed->cards << pc;
-    }
+        pc->origin = std::move(origin);
+        parsed->cards.append(std::move(pc));
+    });
     parsed->partReason = part.join(QStringLiteral(" | "));
     return parsed;
 }

@@ -65,6 +65,8 @@ private:
 QString foldedForMatch(const QString& s);
 // The folded words of the text: its runs of letters and digits.
 QStringList matchWords(const QString& s);
+// Appends each of those words to `out`, each after a blank.
+void appendMatchWords(QString& out, const QString& s);
 
 // One file's content as the store read it.
 struct ParsedFile

@@ -69,6 +69,57 @@ TEST_F(CardFilesFixture, EveryCardOfAFileOfSeveralIsAContactWithAStableSafeIdent
     EXPECT_THROW(store.unifiedContact(first.value(QStringLiteral("Cleo")).identifier() + QStringLiteral("/../x"), {}), ContactStoreError);
 }
 
+// The identifier a card goes by: its file's own when it is the only card of its file that can be
+// read, wherever the unreadable ones stand; else its file's followed by ":u" and its UID in URL-safe
+// Base64 without padding (":n" and its formatted name when it has no UID), with ":1" and on for
+// later cards of the same key. Earlier launches and other programs know the cards by these.
+TEST_F(CardFilesFixture, EachCardGoesByTheIdentifierItsFileAndItsKeyGiveIt)
+{
+    const auto card = [](const QByteArray& uid, const QByteArray& formatted, const QByteArray& given) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.isEmpty() ? QByteArray() : "UID:" + uid + "\r\n") + "N:Key;" + given
+            + ";;;\r\nFN:" + formatted + "\r\nEND:VCARD\r\n";
+    };
+    // Nothing in it can be read: the store keeps it as text between cards.
+    const QByteArray unreadable = "BEGIN:VCARD\r\nVERSION:3.0\r\nno colon here\r\nEND:VCARD\r\n";
+    const auto key = [](char kind, const QByteArray& text) {
+        return QStringLiteral(":") + QLatin1Char(kind)
+            + QString::fromLatin1(text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    struct Shape
+    {
+        const char* what;
+        QByteArray bytes;
+        QHash<QString, QString> afterFileId;    // by given name; empty: the file's own identifier
+    };
+    const QList<Shape> shapes = {
+        {"one card", card("a", "Ann Key", "Ann"), {{"Ann", ""}}},
+        {"an unreadable card, then one", unreadable + card("bc", "Bo Key", "Bo"), {{"Bo", ""}}},
+        {"one card, then an unreadable one", card({}, "Cy Key", "Cy") + unreadable, {{"Cy", ""}}},
+        {"two cards with an unreadable one between",
+         card("abc", "Di Key", "Di") + unreadable + card("abcde", "Ed Key", "Ed"),
+         {{"Di", key('u', "abc")}, {"Ed", key('u', "abcde")}}},
+        {"a UID and a name beyond ASCII", card("zoë-1", "Fa Key", "Fa") + card({}, "Gü Key", "Gus"),
+         {{"Fa", key('u', "zoë-1")}, {"Gus", key('n', "Gü Key")}}},
+        {"two cards of one name and no UID", card({}, "Twin", "Hal") + card({}, "Twin", "Ian"),
+         {{"Hal", key('n', "Twin")}, {"Ian", key('n', "Twin") + QStringLiteral(":1")}}},
+    };
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+        write(QStringLiteral("acct/shape%1.vcf").arg(i), shapes[i].bytes);
+    ContactStore store(root);
+    const auto contacts = all(store);
+    for (const Shape& shape : shapes) {
+        for (auto it = shape.afterFileId.cbegin(); it != shape.afterFileId.cend(); ++it) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + it.key().toStdString());
+            ASSERT_TRUE(contacts.contains(it.key()));
+            const QString id = contacts.value(it.key()).identifier();
+            // A file's own identifier is its folder and its name, each encoded, with one ':' between.
+            const QString fileId = id.section(QLatin1Char(':'), 0, 1);
+            EXPECT_EQ(id.mid(fileId.size()), it.value()) << id.toStdString();
+        }
+    }
+    EXPECT_EQ(contacts.size(), 9);
+}
+
 TEST_F(CardFilesFixture, AnEditOrDeleteRewritesOneCardAndLeavesTheOthersByteForByte)
 {
     write(QStringLiteral("acct/export.vcf"), exportFile);
