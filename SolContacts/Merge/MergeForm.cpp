@@ -51,4 +51,23 @@ QLabel* callout(const QString& text, bool secondary)
     return label;
 }
 
+QVBoxLayout* slot(QVBoxLayout* into)
+{
+    auto* l = new QVBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    into->addLayout(l);
+    return l;
+}
+
+void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now)
+{
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (now)
+        slot->addWidget(now);
+}
+
 } // namespace sol::mergeform

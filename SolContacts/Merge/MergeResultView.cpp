@@ -87,26 +87,6 @@ QWidget* column(QVBoxLayout** layout, int spacing = 8)
     return w;
 }
 
-QVBoxLayout* slot(QVBoxLayout* into)
-{
-    auto* l = new QVBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    into->addLayout(l);
-    return l;
-}
-
-void replace(QVBoxLayout* slot, QWidget*& old, QWidget* now)
-{
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
-    old = now;
-    if (now)
-        slot->addWidget(now);
-}
-
 } // namespace
 
 const QList<std::pair<QString, QString ContactDraft::*>>& MergeResultView::nameAndWorkRows()
@@ -142,10 +122,10 @@ MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    m_photosSlot = slot(layout);
-    m_fieldsSlot = slot(layout);
-    m_entriesSlot = slot(layout);
-    m_noteSlot = slot(layout);
+    m_photosSlot = mergeform::slot(layout);
+    m_fieldsSlot = mergeform::slot(layout);
+    m_entriesSlot = mergeform::slot(layout);
+    m_noteSlot = mergeform::slot(layout);
 
     connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(fieldsPart | entriesPart); });
     connect(&model, &MergeModel::resultChanged, this, [this] { schedule(fieldsPart | entriesPart); });
@@ -200,7 +180,7 @@ void MergeResultView::rebuildPhotos()
     const int oldScroll = m_strip ? m_strip->horizontalScrollBar()->value() : 0;
     m_strip = nullptr;
     if (photos.isEmpty()) {
-        replace(m_photosSlot, m_photos, nullptr);
+        mergeform::replace(m_photosSlot, m_photos, nullptr);
         return;
     }
     const qint64 pick = m_model.photoPick();
@@ -250,7 +230,7 @@ void MergeResultView::rebuildPhotos()
     connect(forward, &QToolButton::clicked, this, [pickLater, pick, last] { pickLater(std::min(pick + 1, last)); });
     row->addWidget(forward);
 
-    replace(m_photosSlot, m_photos,
+    mergeform::replace(m_photosSlot, m_photos,
             mergeform::section(QStringLiteral("Result: Contact Photo"), content,
                                MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
     m_strip->horizontalScrollBar()->setValue(oldScroll);
@@ -324,7 +304,7 @@ void MergeResultView::rebuildFields()
         m_edits.insert(label, edit);
         m_picks.insert(label, pick);
     }
-    replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
+    mergeform::replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
     refreshPickMenus();
 }
 
@@ -396,7 +376,7 @@ void MergeResultView::rebuildEntries()
         delete all;
         all = nullptr;
     }
-    replace(m_entriesSlot, m_entries, all);
+    mergeform::replace(m_entriesSlot, m_entries, all);
 }
 
 void MergeResultView::rebuildNote()
@@ -424,7 +404,7 @@ void MergeResultView::rebuildNote()
         busy->setObjectName(QStringLiteral("noteProgress"));
         content = busy;
     }
-    replace(m_noteSlot, m_note,
+    mergeform::replace(m_noteSlot, m_note,
             mergeform::section(QStringLiteral("Result: Note"), content,
                                QStringLiteral("Every card's note, together. Edit it here; every card gets this note.")));
 }

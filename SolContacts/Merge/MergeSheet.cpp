@@ -17,27 +17,6 @@ namespace sol {
 
 namespace {
 
-QVBoxLayout* slot(QVBoxLayout* into)
-{
-    auto* l = new QVBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    into->addLayout(l);
-    return l;
-}
-
-template<typename W>
-void replace(QVBoxLayout* slot, W*& old, W* now)
-{
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
-    old = now;
-    if (now)
-        slot->addWidget(now);
-}
-
 QString accountLine(PeopleList& list, const Person& person)
 {
     return person.displayName() + QStringLiteral("  \u00B7  ") + list.accountNames(person).join(QStringLiteral(", "));
@@ -102,9 +81,9 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
         QStringLiteral("The card whose name and photo lead when the cards disagree, and the one \"Sync from Primary\" "
                        "copies from later. It isn't a location: every card stays in its own account.")));
 
-    m_planSlot = slot(m_form);
-    m_resultSlot = slot(m_form);
-    m_errorSlot = slot(m_form);
+    m_planSlot = mergeform::slot(m_form);
+    m_resultSlot = mergeform::slot(m_form);
+    m_errorSlot = mergeform::slot(m_form);
     m_form->addStretch(1);
 
     auto* buttons = new QDialogButtonBox;
@@ -193,7 +172,7 @@ void MergeSheet::refreshPlan()
             plan = mergeform::section(QStringLiteral("One Card per Account"), content);
         }
     }
-    replace(m_planSlot, m_plan, plan);
+    mergeform::replace(m_planSlot, m_plan, plan);
 }
 
 void MergeSheet::refreshResult()
@@ -201,11 +180,11 @@ void MergeSheet::refreshResult()
     if (!m_model)
         return;
     if (m_model->drafts().isEmpty()) {
-        replace(m_resultSlot, m_result, static_cast<MergeResultView*>(nullptr));
+        mergeform::replace(m_resultSlot, m_result, static_cast<MergeResultView*>(nullptr));
         return;
     }
     if (!m_result)
-        replace(m_resultSlot, m_result, new MergeResultView(*m_model));
+        mergeform::replace(m_resultSlot, m_result, new MergeResultView(*m_model));
 }
 
 void MergeSheet::refreshError()
@@ -225,7 +204,7 @@ void MergeSheet::refreshError()
         m_errorLabel->setObjectName(QStringLiteral("mergeError"));
         error = mergeform::section(std::nullopt, m_errorLabel);
     }
-    replace(m_errorSlot, m_error, error);
+    mergeform::replace(m_errorSlot, m_error, error);
 }
 
 void MergeSheet::refreshButtons()
