@@ -1,7 +1,8 @@
 #pragma once
-// What the benchmarks share: the book generator of the shared tools and a
-// book made with it, milliseconds of a clock, a wait on the event loop, and
-// the probe of the longest time the GUI thread stays busy.
+// What the benchmarks share: their state kept out of the user's folders, the
+// book generator of the shared tools and a book made with it, milliseconds of
+// a clock, a wait on the event loop, and the probe of the longest time the
+// GUI thread stays busy.
 //
 // The shared folder is where $SOL_SHARED_DIR says, else the one beside the
 // source tree (a checkout, or a worktree one level further down).
@@ -11,11 +12,21 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 
 namespace sol::benchtools {
+
+// Points the state, cache, data and config folders into `home`, so that a
+// benchmark never reads or writes the user's own logs, settings or caches.
+// Before the application object is made.
+inline void keepStateIn(const QTemporaryDir& home)
+{
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+}
 
 inline double ms(const QElapsedTimer& t)
 {
@@ -90,6 +101,15 @@ public:
         tick();
         m_timer.stop();
         return double(m_worst) / 1e6;
+    }
+    // The longest gap since start() or the last take; the probe runs on and
+    // counts afresh from here.
+    double takeWorstMs()
+    {
+        tick();
+        const qint64 worst = m_worst;
+        m_worst = 0;
+        return double(worst) / 1e6;
     }
 
 private:

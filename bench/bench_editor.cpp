@@ -1,9 +1,9 @@
 // The contact editor offscreen at 10,000 people (or the counts given): from
 // the Edit request to the inline editor painted, on the person with the most
 // filled fields and on others; from Save to the editor closed, with a changed
-// nickname; and the longest time the GUI thread stayed busy meanwhile (a 5 ms
-// probe timer that fires late). Goals: open and save each under 100 ms, no
-// stall over 50 ms.
+// nickname; and the longest time the GUI thread stayed busy meanwhile (the
+// longest gap between two ticks of a 1 ms probe timer). Goals: open and save
+// each under 100 ms, no stall over 50 ms.
 // Then the biggest cards the store reads (10,000 e-mail addresses, 2,000
 // phones, a 1 MB note): the longest GUI stall while the page shows the card,
 // while the inline editor opens and while Cancel closes it, and the memory
@@ -148,24 +148,14 @@ int bench(int n)
     pane.resize(700, 1000);
     pane.show();
 
-    qint64 worstStall = 0;
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastTick = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick - 5);
-        lastTick = now;
-    });
+    benchtools::BlockProbe probe;
     // The list's own work after its load (sort index, first paint) is not the editor's.
     pump(1500);
-    lastTick = probeClock.elapsed();
-    probe.start(5);
+    probe.start();
 
     QList<double> opens;
     QList<double> saves;
-    qint64 editorStall = 0;
+    double editorStall = 0;
     for (int i = 0; i < 20; ++i) {
         // Every other round the fullest person, the others spread over the book.
         const Person& p = i % 2 == 0 ? people.first() : people[(i * 397) % people.size()];
@@ -174,7 +164,7 @@ int bench(int n)
 
         // Only the stalls while the editor opens and saves count: showing
         // the person's page before is the page's own work.
-        worstStall = 0;
+        probe.takeWorstMs();
         QElapsedTimer t;
         t.start();
         actions.requestEdit();
@@ -197,13 +187,13 @@ int bench(int n)
         pane.repaint();
         saves.append(double(t.nsecsElapsed()) / 1e6);
         pump(20); // a stall that ends after the close is still noticed
-        editorStall = std::max(editorStall, worstStall);
+        editorStall = std::max(editorStall, probe.takeWorstMs());
         if (qEnvironmentVariableIsSet("BENCH_EDITOR_VERBOSE"))
-            std::printf("  round %d: open %.1f ms, save %.1f ms, longest stall so far %lld ms\n", i, opens.last(),
-                        saves.last(), static_cast<long long>(editorStall));
+            std::printf("  round %d: open %.1f ms, save %.1f ms, longest stall so far %.0f ms\n", i, opens.last(),
+                        saves.last(), editorStall);
         pump(100);
     }
-    probe.stop();
+    probe.stopWorstMs();
 
     std::printf("contact editor at %d people (fullest person: %lld filled fields)\n", int(list.people().size()),
                 static_cast<long long>(people.first().filledCount()));
@@ -211,8 +201,7 @@ int bench(int n)
                 worst(opens));
     std::printf("  Save to editor closed:         median %.1f ms, worst %.1f ms (goal < 100)\n", median(saves),
                 worst(saves));
-    std::printf("  longest GUI stall while opening and saving %lld ms (goal < 50)\n",
-                static_cast<long long>(editorStall));
+    std::printf("  longest GUI stall while opening and saving %.0f ms (goal < 50)\n", editorStall);
     return 0;
 }
 
@@ -431,8 +420,7 @@ int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir home;
-    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    sol::benchtools::keepStateIn(home);
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
     qputenv("QT_LOGGING_RULES", "com.tirnakel.*=false");
     const QStringList raw = [&] {

@@ -78,8 +78,7 @@ int main(int argc, char** argv)
 {
     // Nothing here may touch the user's own address book, logs or cloud folder.
     QTemporaryDir work;
-    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, work.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    sol::benchtools::keepStateIn(work);
     const QString root = work.filePath(QStringLiteral("contacts"));
     const QString cloud = work.filePath(QStringLiteral("cloud"));
     qputenv("SOLCONTACTS_ADDRESSBOOK", root.toLocal8Bit());

@@ -91,8 +91,7 @@ void line(const char* what, double time, double busy, double goal)
 int main(int argc, char** argv)
 {
     QTemporaryDir work;
-    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, work.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    sol::benchtools::keepStateIn(work);
     const QString root = work.filePath(QStringLiteral("contacts"));
     const QString cloud = work.filePath(QStringLiteral("cloud"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

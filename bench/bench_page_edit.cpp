@@ -1,7 +1,8 @@
 // Inline edits on the person page offscreen at 10,000 people: from Return in
 // a phone row's editor to the card written on disk, the card read again and
 // the row repainted with the new number; with the longest time the GUI
-// thread stayed busy meanwhile (a 5 ms probe timer that fires late).
+// thread stayed busy meanwhile (the longest gap between two ticks of a 1 ms
+// probe timer).
 // Goals: under 50 ms per edit, no stall over 50 ms.
 //
 //   bench_page_edit [N]              the figures, at N people (10,000)
@@ -102,16 +103,8 @@ int figures(int n)
     pane.resize(700, 1000);
     pane.show();
 
-    qint64 worstStall = 0;
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastTick = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick - 5);
-        lastTick = now;
-    });
+    benchtools::BlockProbe probe;
+    double worstStall = 0;
 
     QList<double> edits;
     int failed = 0;
@@ -129,10 +122,10 @@ int figures(int n)
         FieldRow* row = phones->rows()[0];
         const QString number = QStringLiteral("+1 555 01%1").arg(edits.size() + failed, 2, 10, QLatin1Char('0'));
 
-        lastTick = probeClock.elapsed();
-        probe.start(5);
+        probe.start();
         row->beginEditing();
         if (!row->editor()) {
+            worstStall = std::max(worstStall, probe.stopWorstMs());
             ++failed;
             continue;
         }
@@ -148,7 +141,7 @@ int figures(int n)
         FieldRow* shown = panelTitled(pane, QStringLiteral("Phone"))->rows()[0];
         shown->repaint();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        probe.stop();
+        worstStall = std::max(worstStall, probe.stopWorstMs());
         if (done && cardtext::valueOf(shown->valueView()) == number)
             edits.append(ms);
         else
@@ -160,7 +153,7 @@ int figures(int n)
                 "(goal < 50)\n",
                 median(edits), edits.isEmpty() ? 0.0 : *std::max_element(edits.begin(), edits.end()),
                 int(edits.size()));
-    std::printf("  longest GUI stall during the edits: %lld ms (goal < 50)\n", static_cast<long long>(worstStall));
+    std::printf("  longest GUI stall during the edits: %.0f ms (goal < 50)\n", worstStall);
     if (failed)
         std::printf("  %d edits did not reach the card\n", failed);
     return failed ? 1 : 0;

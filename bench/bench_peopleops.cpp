@@ -101,8 +101,7 @@ QStringList singleCardPeople(const PeopleList& list, const QString& account, int
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    sol::benchtools::keepStateIn(home);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.tirnakel.solcontacts.*=false"));
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;

@@ -1,8 +1,8 @@
 // The person pane offscreen at 10,000 people: from showing a person to the
 // page painted, with the card cached and not; and a step through 100 people
 // one after another, with the longest time the GUI thread stayed busy
-// (a 5 ms probe timer that fires late). Goals: under 30 ms cached, under
-// 100 ms uncached, no stall over 50 ms. Then cards with 1,000 and 10,000
+// (the longest gap between two ticks of a 1 ms probe timer). Goals: under
+// 30 ms cached, under 100 ms uncached, no stall over 50 ms. Then cards with 1,000 and 10,000
 // e-mail addresses: the longest stall from choosing one to its page shown
 // and while scrolling to its end, the row views the page made and the memory
 // it took. Goals: no stall over 100 ms, the same number of row views
@@ -101,17 +101,7 @@ int main(int argc, char** argv)
     pane.resize(700, 1000);
     pane.show();
 
-    // The probe: how late a 5 ms timer fires is how long the GUI thread was busy.
-    qint64 worstStall = 0;
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastTick = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick - 5);
-        lastTick = now;
-    });
+    benchtools::BlockProbe probe;
 
     auto paintedAfterShow = [&](const Person& p, bool waitForCard) {
         QElapsedTimer t;
@@ -138,9 +128,7 @@ int main(int argc, char** argv)
         pump(150);
     }
 
-    lastTick = probeClock.elapsed();
-    probe.start(5);
-    worstStall = 0;
+    probe.start();
     QElapsedTimer steps;
     steps.start();
     const int start = people.size() / 3;
@@ -149,15 +137,14 @@ int main(int argc, char** argv)
         pump(30); // about the pace of a held arrow key
     }
     const double stepMs = double(steps.nsecsElapsed()) / 1e6;
-    probe.stop();
-    const qint64 stepStall = worstStall;
+    const double stepStall = probe.stopWorstMs();
 
     // Cards with many entries.
     struct BigRun
     {
         int entries = 0;
-        qint64 showStall = 0;
-        qint64 scrollStall = 0;
+        double showStall = 0;
+        double scrollStall = 0;
         double showMs = 0;
         int rowViews = 0;
         long rssKiB = 0;
@@ -177,9 +164,7 @@ int main(int argc, char** argv)
         pump(300);
         const long rssBefore = residentKiB();
         BigRun run;
-        lastTick = probeClock.elapsed();
-        probe.start(5);
-        worstStall = 0;
+        probe.start();
         QElapsedTimer t;
         t.start();
         pane.showPerson(*person);
@@ -187,17 +172,15 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         run.showMs = double(t.nsecsElapsed()) / 1e6;
         pump(300);
-        run.showStall = worstStall;
+        run.showStall = probe.takeWorstMs();
         // Down the page a screen at a time, to its end.
-        worstStall = 0;
         QScrollBar* bar = pane.page()->scrollArea()->verticalScrollBar();
         while (bar->value() < bar->maximum()) {
             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
             pump(10);
         }
         pump(100);
-        run.scrollStall = worstStall;
-        probe.stop();
+        run.scrollStall = probe.stopWorstMs();
         run.entries = pane.page()->rowCount();
         for (FieldPanel* panel : pane.page()->panels())
             run.rowViews += int(panel->pool().size());
@@ -212,13 +195,12 @@ int main(int argc, char** argv)
     std::printf("  show to painted, card cached:   median %.1f ms (goal < 30)\n", median(cached));
     std::printf("  show to painted, card uncached: median %.1f ms over %d (goal < 100)\n", median(uncached),
                 int(uncached.size()));
-    std::printf("  100 steps at 30 ms each: %.0f ms in all, longest GUI stall %lld ms (goal < 50)\n", stepMs,
-                static_cast<long long>(stepStall));
+    std::printf("  100 steps at 30 ms each: %.0f ms in all, longest GUI stall %.0f ms (goal < 50)\n", stepMs,
+                stepStall);
     for (const BigRun& run : big)
-        std::printf("  a card of %d e-mails: shown in %.0f ms, longest GUI stall %lld ms while shown and %lld ms "
+        std::printf("  a card of %d e-mails: shown in %.0f ms, longest GUI stall %.0f ms while shown and %.0f ms "
                     "scrolling to its end%s (goal < 100); %d row views (goal: as many for any card), +%.1f MB\n",
-                    run.entries, run.showMs, static_cast<long long>(run.showStall),
-                    static_cast<long long>(run.scrollStall), run.reachedEnd ? "" : " (END NOT REACHED)",
+                    run.entries, run.showMs, run.showStall, run.scrollStall, run.reachedEnd ? "" : " (END NOT REACHED)",
                     run.rowViews, double(run.rssKiB) / 1024.0);
     return 0;
 }

@@ -58,6 +58,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace sol;
 
@@ -122,23 +123,39 @@ double untilRepainted(PaintWatch& watch, const std::function<bool()>& changed, Q
     return -1;
 }
 
-void bench(int count)
+// The app on a generated book of count people in `dir`, loaded; null (and
+// a line saying so) when the generator failed.
+std::unique_ptr<SolContactsApp> loadedApp(const QTemporaryDir& dir, int count)
 {
-    QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
     if (!sol::benchtools::generateBook(root, count)) {
         std::printf("%d: the generator failed\n", count);
-        return;
+        return nullptr;
     }
-    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
-    tasks::waitFor(app.list().load());
-    PeopleList& list = app.list();
-    const qint64 before = residentKiB();
-    MainWindow window(app);
+    auto app = std::make_unique<SolContactsApp>(std::make_shared<SystemAddressBook>(root));
+    tasks::waitFor(app->list().load());
+    return app;
+}
+
+// The main window at the size the figures are taken at, shown and settled.
+void showMeasured(MainWindow& window)
+{
     window.resize(1400, 820);
     window.show();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+}
+
+void bench(int count)
+{
+    QTemporaryDir dir;
+    const std::unique_ptr<SolContactsApp> app = loadedApp(dir, count);
+    if (!app)
+        return;
+    PeopleList& list = app->list();
+    const qint64 before = residentKiB();
+    MainWindow window(*app);
+    showMeasured(window);
     const qint64 after = residentKiB();
     PeopleTable* table = window.peopleList();
     PaintWatch watch;
@@ -204,18 +221,11 @@ void bench(int count)
 void pickAll(int count)
 {
     QTemporaryDir dir;
-    const QString root = dir.filePath(QStringLiteral("contacts"));
-    if (!sol::benchtools::generateBook(root, count)) {
-        std::printf("%d: the generator failed\n", count);
+    const std::unique_ptr<SolContactsApp> app = loadedApp(dir, count);
+    if (!app)
         return;
-    }
-    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
-    tasks::waitFor(app.list().load());
-    MainWindow window(app);
-    window.resize(1400, 820);
-    window.show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    MainWindow window(*app);
+    showMeasured(window);
     PeopleTable* table = window.peopleList();
     table->setFocus();
     std::vector<double> stalls;
@@ -470,8 +480,7 @@ int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir home;
-    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, home.filePath(QString::fromLatin1(var)).toLocal8Bit());
+    sol::benchtools::keepStateIn(home);
     qputenv("SOLCONTACTS_CLOUD", home.filePath(QStringLiteral("cloud")).toLocal8Bit());
     QApplication qapp(argc, argv);
     loadResources();

@@ -5,6 +5,7 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Editor/AddressPaste.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QHBoxLayout>
@@ -81,7 +82,8 @@ void AddressSection::rebuild()
         block.street->setPlaceholderText(QStringLiteral("Street (or paste a whole address)"));
         block.street->setAccessibleName(QStringLiteral("Street"));
         block.street->setTabChangesFocus(true);
-        block.street->setFixedHeight(block.street->fontMetrics().lineSpacing() * 3 + 12);
+        block.street->setFixedHeight(block.street->fontMetrics().lineSpacing() * editormetrics::streetLines
+                                     + editormetrics::streetFrame);
         // textChanged is not raised for the text the block starts with, so a
         // stored street is never handed to the paste helper on first show.
         connect(block.street, &QPlainTextEdit::textChanged, this, [this, id, street = block.street] {

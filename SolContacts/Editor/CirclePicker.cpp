@@ -2,6 +2,7 @@
 
 #include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -62,14 +63,15 @@ CirclePicker::CirclePicker(PeopleList& list, QString personID, std::optional<Cir
         auto* help = new CirclesHelp(sheet);
         layout->addWidget(help);
         connect(help, &CirclesHelp::done, sheet, &QDialog::accept);
-        sheet->resize(CirclesHelp::minimumWidth + 40, CirclesHelp::minimumHeight + 40);
+        sheet->resize(CirclesHelp::minimumWidth + editormetrics::helpSheetExtra,
+                      CirclesHelp::minimumHeight + editormetrics::helpSheetExtra);
         sheet->open();
     });
 
     m_suggestionRow = new QWidget(this);
     auto* row = new QHBoxLayout(m_suggestionRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(editormetrics::suggestionSpacing);
     auto* sparkle = caption(m_suggestionRow, QFont::Bold);
     sparkle->setText(QStringLiteral("\u2726"));
     sparkle->setStyleSheet(QStringLiteral("color: #a259d9"));
@@ -87,7 +89,7 @@ CirclePicker::CirclePicker(PeopleList& list, QString personID, std::optional<Cir
     row->addWidget(sparkle);
     row->addWidget(m_suggestionLabel);
     row->addWidget(m_reasons, 1);
-    row->addSpacing(4);
+    row->addSpacing(editormetrics::useButtonGap);
     row->addWidget(m_use);
 
     m_messageLabel = caption(this);
@@ -259,8 +261,9 @@ void CirclePicker::layoutRows()
 {
     int y = 4 + notchAreaHeight + 10;
     const int th = m_title->sizeHint().height();
-    m_title->setGeometry(0, y, width() - 28, th);
-    m_help->setGeometry(width() - 24, y + (th - 22) / 2, 22, 22);
+    m_title->setGeometry(0, y, width() - editormetrics::helpButtonRoom, th);
+    m_help->setGeometry(width() - editormetrics::helpButtonRight, y + (th - editormetrics::helpButtonSize) / 2,
+                        editormetrics::helpButtonSize, editormetrics::helpButtonSize);
     y += th;
     if (!m_suggestionRow->isHidden()) {
         y += 10;

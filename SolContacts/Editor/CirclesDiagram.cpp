@@ -1,6 +1,7 @@
 #include "SolContacts/Editor/CirclesDiagram.h"
 
 #include "SolContacts/Widgets/CircleStyle.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
@@ -98,7 +99,7 @@ CirclesDiagram::CirclesDiagram(QList<Layer> layers, QWidget* parent) : QWidget(p
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMaximumWidth(widest);
-    setMinimumWidth(240);
+    setMinimumWidth(editormetrics::minDiagramWidth);
     // The same words whatever the layers: it describes the idea, not the drawing.
     setAccessibleName(QStringLiteral("Circles: closest 5, good friends 15, friends 50, meaningful 150, "
                                      "people you know 500, acquaintances 1,500, around you."));

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/HouseLabel.h"
 
@@ -54,7 +55,7 @@ QWidget* section(const QString& heading, const QString& body)
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(editormetrics::helpSectionSpacing);
     auto* title = new HouseLabel(heading, HouseFace::heading, 15);
     title->setAccessibleDescription(QStringLiteral("heading"));
     layout->addWidget(title);
@@ -94,7 +95,8 @@ CirclesHelp::CirclesHelp(QWidget* parent) : QWidget(parent)
     outer->setSpacing(0);
 
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
+    bar->setContentsMargins(editormetrics::helpBarPaddingX, editormetrics::helpBarPaddingY,
+                            editormetrics::helpBarPaddingX, editormetrics::helpBarPaddingY);
     auto* heading = new QLabel(QStringLiteral("Circles"));
     heading->setFont(fonts::ofSize(15, QFont::Bold));
     bar->addWidget(heading);
@@ -125,8 +127,9 @@ CirclesHelp::CirclesHelp(QWidget* parent) : QWidget(parent)
     scroll->setWidget(page);
 
     auto* stack = new QVBoxLayout(m_column);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(18);
+    stack->setContentsMargins(editormetrics::helpColumnPadding, editormetrics::helpColumnPadding,
+                              editormetrics::helpColumnPadding, editormetrics::helpColumnPadding);
+    stack->setSpacing(editormetrics::helpColumnSpacing);
 
     m_diagram = new CirclesDiagram;
     stack->addWidget(m_diagram, 0, Qt::AlignHCenter);
@@ -139,7 +142,7 @@ CirclesHelp::CirclesHelp(QWidget* parent) : QWidget(parent)
                        "up to 1,500 faces you can put a name to.")));
 
     auto* circles = new QVBoxLayout;
-    circles->setSpacing(8);
+    circles->setSpacing(editormetrics::helpCircleSpacing);
     for (const ContactCircle circle : allContactCircles())
         circles->addWidget(circleRow(circle));
     stack->addLayout(circles);

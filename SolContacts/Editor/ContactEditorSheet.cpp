@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/EditorFrame.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Editor/EditorPrompts.h"
 
 #include <QHBoxLayout>
@@ -17,8 +18,8 @@ ContactEditorSheet::ContactEditorSheet(std::shared_ptr<ContactEditor> editor, QW
     : QDialog(parent), m_editor(std::move(editor))
 {
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(480, 600);
-    resize(520, 720);
+    setMinimumSize(editormetrics::sheetMinWidth, editormetrics::sheetMinHeight);
+    resize(editormetrics::sheetWidth, editormetrics::sheetHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

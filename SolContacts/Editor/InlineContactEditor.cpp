@@ -2,6 +2,7 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/EditorFrame.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Editor/EditorPrompts.h"
 #include "SolContacts/Widgets/CardText.h"
 
@@ -126,7 +127,7 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
-    m_progress->setFixedSize(48, 8);
+    m_progress->setFixedSize(editormetrics::busyBarWidth, editormetrics::busyBarHeight);
     row->addWidget(m_progress);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setAutoDefault(false);

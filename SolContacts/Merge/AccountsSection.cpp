@@ -1,6 +1,7 @@
 #include "SolContacts/Merge/AccountsSection.h"
 
 #include "Platform/Error.h"
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -143,7 +144,7 @@ void AccountsSection::rebuild()
     m_content = new QWidget;
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(mergemetrics::itemSpacing);
     const QList<Person> records = m_list.cardRecords(m_personID);
     const QStringList primaryAccounts = records.isEmpty() ? QStringList() : records.first().accountIDs();
     const bool merged = person->isMerged();
@@ -156,7 +157,7 @@ void AccountsSection::rebuild()
         auto* label = new QWidget;
         auto* line = new QHBoxLayout(label);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        line->setSpacing(mergemetrics::accountLineSpacing);
         auto* name = new QLabel(account.name);
         name->setTextFormat(Qt::PlainText);
         line->addWidget(name);
@@ -219,7 +220,7 @@ void AccountsSection::rebuild()
         m_progress = new QProgressBar;
         m_progress->setRange(0, 0);
         m_progress->setTextVisible(false);
-        m_progress->setFixedSize(60, 6);
+        m_progress->setFixedSize(mergemetrics::accountBusyWidth, mergemetrics::accountBusyHeight);
         layout->addWidget(m_progress);
     }
     if (m_errorMessage) {

@@ -1,5 +1,6 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
@@ -86,7 +87,8 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         if (option.state & QStyle::State_MouseOver)
             p->fillRect(full, option.palette.color(QPalette::AlternateBase));
-        const QRect r = full.adjusted(10, 6, -10, -6);
+        const QRect r = full.adjusted(mergemetrics::groupPaddingX, mergemetrics::groupPaddingY,
+                                      -mergemetrics::groupPaddingX, -mergemetrics::groupPaddingY);
         const QFont headingFont = fonts::ofSize(13, QFont::DemiBold);
         const QFont smallFont = fonts::ofSize(11);
         const QFontMetrics heading(headingFont);
@@ -120,7 +122,8 @@ public:
         const QString name = cardtext::shown(heading.elidedText(row.name, Qt::ElideRight, nameRoom));
         p->drawText(QRect(r.left(), r.top(), nameRoom, heading.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
         p->setPen(secondary);
-        p->drawText(QRect(r.left() + heading.horizontalAdvance(name) + 6, r.top(), countWidth + 4, heading.height()),
+        p->drawText(QRect(r.left() + heading.horizontalAdvance(name) + mergemetrics::countGap, r.top(),
+                          countWidth + mergemetrics::countSlack, heading.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, count);
 
         p->setFont(smallFont);
@@ -155,7 +158,7 @@ private:
 DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, QWidget* parent)
     : QDialog(parent), m_list(list), m_store(std::move(store))
 {
-    setMinimumSize(620, 600);
+    setMinimumSize(mergemetrics::duplicatesMinWidth, mergemetrics::duplicatesMinHeight);
     auto* outer = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 
 #include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/ExLabel.h"
@@ -36,7 +37,7 @@ public:
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(cardtext::toolTip(m_full));
-        setMinimumWidth(40);
+        setMinimumWidth(mergemetrics::minEntryValueWidth);
         setText(m_full);
     }
 
@@ -64,7 +65,7 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     MergeModel* m = &model;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(mergemetrics::itemSpacing);
     const bool kept = !model.dropped().contains(id);
 
     m_tick = new CheckRow(kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); },
@@ -78,7 +79,7 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_labelButton = new LabelMenu(labels);
     m_labelButton->setLabel(label);
     // One width for every row, so the values line up.
-    m_labelButton->setFixedWidth(90);
+    m_labelButton->setFixedWidth(mergemetrics::entryLabelWidth);
     m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 2px; }"
                                                 "QToolButton::menu-indicator { subcontrol-position: right center; }"));
     connect(m_labelButton, &LabelMenu::labelChanged, this, [this, m, list, index](const QString& newLabel) {
@@ -199,11 +200,11 @@ QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& servi
     auto* label = new QWidget;
     auto* layout = new QHBoxLayout(label);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(mergemetrics::itemSpacing);
     auto* name = new QLabel(service);
     name->setTextFormat(Qt::PlainText);
     name->setForegroundRole(QPalette::PlaceholderText);
-    name->setFixedWidth(80);
+    name->setFixedWidth(mergemetrics::serviceNameWidth);
     layout->addWidget(name);
     auto* value = new QLabel(cardtext::shown(handle));
     value->setTextFormat(Qt::PlainText);

@@ -1,5 +1,6 @@
 #include "SolContacts/Merge/MergeForm.h"
 
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/Fonts.h"
 
@@ -26,11 +27,11 @@ QWidget* section(const std::optional<QString>& header, QWidget* content, const s
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(mergemetrics::sectionSpacing);
     layout->addWidget(new Panel(header, nullptr, content));
     if (footer) {
         QLabel* foot = caption(*footer);
-        foot->setContentsMargins(4, 0, 4, 0);
+        foot->setContentsMargins(mergemetrics::footerIndent, 0, mergemetrics::footerIndent, 0);
         layout->addWidget(foot);
     }
     return box;
@@ -49,6 +50,25 @@ QLabel* callout(const QString& text, bool secondary)
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QVBoxLayout* slot(QVBoxLayout* into)
+{
+    auto* l = new QVBoxLayout;
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    into->addLayout(l);
+    return l;
+}
+
+void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now)
+{
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (now)
+        slot->addWidget(now);
 }
 
 } // namespace sol::mergeform

@@ -1,11 +1,14 @@
 #pragma once
 // The small pieces the merge sheet's form is made of: a section (a heading,
-// the content in a box, an optional footer), and the plain texts in the
-// form's fonts. All texts are shown verbatim.
+// the content in a box, an optional footer), the plain texts in the form's
+// fonts, and the slots that hold a part of the form that is made anew. All
+// texts are shown verbatim.
 #include <QString>
 #include <optional>
+#include <type_traits>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace sol::mergeform {
@@ -17,5 +20,19 @@ QWidget* section(const std::optional<QString>& header, QWidget* content,
 QLabel* caption(const QString& text);
 // Text in the callout font, secondary or not.
 QLabel* callout(const QString& text, bool secondary);
+
+// A layout of its own at the end of `into`, with no margins or spacing, that
+// holds one part of the form in its place while that part is made anew.
+QVBoxLayout* slot(QVBoxLayout* into);
+// Hides `old` and lets it go once control returns to the event loop, and puts
+// `now` (if any) in the slot.
+void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now);
+// putInSlot, and `old` then names `now`.
+template<typename W>
+void replace(QVBoxLayout* slot, W*& old, std::type_identity_t<W>* now)
+{
+    putInSlot(slot, old, now);
+    old = now;
+}
 
 } // namespace sol::mergeform

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeForm.h"
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
@@ -33,7 +34,7 @@ public:
     PhotoThumb(const QByteArray& data, bool chosen, std::function<void()> onClick)
         : m_image(QImage::fromData(data)), m_chosen(chosen), m_onClick(std::move(onClick))
     {
-        const int side = chosen ? 120 : 76;
+        const int side = chosen ? mergemetrics::chosenThumbSize : mergemetrics::otherThumbSize;
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(chosen ? QStringLiteral("chosen photo") : QStringLiteral("photo"));
@@ -59,9 +60,10 @@ protected:
         }
         if (m_chosen) {
             p.setClipping(false);
-            p.setPen(QPen(palette().color(QPalette::Highlight), 4));
+            p.setPen(QPen(palette().color(QPalette::Highlight), mergemetrics::chosenRingWidth));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+            p.drawEllipse(QRectF(rect()).adjusted(mergemetrics::chosenRingInset, mergemetrics::chosenRingInset,
+                                                  -mergemetrics::chosenRingInset, -mergemetrics::chosenRingInset));
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -85,26 +87,6 @@ QWidget* column(QVBoxLayout** layout, int spacing = 8)
     if (layout)
         *layout = l;
     return w;
-}
-
-QVBoxLayout* slot(QVBoxLayout* into)
-{
-    auto* l = new QVBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    into->addLayout(l);
-    return l;
-}
-
-void replace(QVBoxLayout* slot, QWidget*& old, QWidget* now)
-{
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
-    old = now;
-    if (now)
-        slot->addWidget(now);
 }
 
 } // namespace
@@ -142,10 +124,10 @@ MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    m_photosSlot = slot(layout);
-    m_fieldsSlot = slot(layout);
-    m_entriesSlot = slot(layout);
-    m_noteSlot = slot(layout);
+    m_photosSlot = mergeform::slot(layout);
+    m_fieldsSlot = mergeform::slot(layout);
+    m_entriesSlot = mergeform::slot(layout);
+    m_noteSlot = mergeform::slot(layout);
 
     connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(fieldsPart | entriesPart); });
     connect(&model, &MergeModel::resultChanged, this, [this] { schedule(fieldsPart | entriesPart); });
@@ -200,7 +182,7 @@ void MergeResultView::rebuildPhotos()
     const int oldScroll = m_strip ? m_strip->horizontalScrollBar()->value() : 0;
     m_strip = nullptr;
     if (photos.isEmpty()) {
-        replace(m_photosSlot, m_photos, nullptr);
+        mergeform::replace(m_photosSlot, m_photos, nullptr);
         return;
     }
     const qint64 pick = m_model.photoPick();
@@ -212,7 +194,7 @@ void MergeResultView::rebuildPhotos()
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(mergemetrics::itemSpacing);
     auto* back = new QToolButton;
     back->setArrowType(Qt::LeftArrow);
     back->setAutoRaise(true);
@@ -227,17 +209,18 @@ void MergeResultView::rebuildPhotos()
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(false);
-    m_strip->setFixedHeight(120 + 12);
-    m_strip->setMinimumWidth(200);
+    m_strip->setFixedHeight(mergemetrics::stripHeight);
+    m_strip->setMinimumWidth(mergemetrics::minStripWidth);
     m_strip->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* thumbs = new QWidget;
     thumbs->setAutoFillBackground(false);
     auto* strip = new QHBoxLayout(thumbs);
-    strip->setContentsMargins(60, 6, 60, 6);
-    strip->setSpacing(18);
+    strip->setContentsMargins(mergemetrics::minStripSide, mergemetrics::stripPaddingY, mergemetrics::minStripSide,
+                              mergemetrics::stripPaddingY);
+    strip->setSpacing(mergemetrics::thumbSpacing);
     for (qsizetype i = 0; i < photos.size(); ++i)
         strip->addWidget(new PhotoThumb(photos[i], i == pick, [pickLater, i] { pickLater(i); }), 0, Qt::AlignVCenter);
-    thumbs->setMinimumWidth(380);
+    thumbs->setMinimumWidth(mergemetrics::minStripContentWidth);
     m_strip->setWidget(thumbs);
     row->addWidget(m_strip, 1);
 
@@ -250,9 +233,9 @@ void MergeResultView::rebuildPhotos()
     connect(forward, &QToolButton::clicked, this, [pickLater, pick, last] { pickLater(std::min(pick + 1, last)); });
     row->addWidget(forward);
 
-    replace(m_photosSlot, m_photos,
-            mergeform::section(QStringLiteral("Result: Contact Photo"), content,
-                               MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
+    mergeform::replace(m_photosSlot, m_photos,
+                       mergeform::section(QStringLiteral("Result: Contact Photo"), content,
+                                          MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
     m_strip->horizontalScrollBar()->setValue(oldScroll);
     QPointer<QScrollArea> stripGuard(m_strip);
     QTimer::singleShot(0, this, [this, stripGuard, firstShow] {
@@ -276,8 +259,10 @@ void MergeResultView::centreChosenPhoto(bool animated)
     if (pick < 0 || pick >= thumbs.size())
         return;
     // Room on both sides, so that the first and the last photo can come to the middle too.
-    const int side = std::max(60, m_strip->viewport()->width() / 2 - 60);
-    m_strip->widget()->layout()->setContentsMargins(side, 6, side, 6);
+    const int side = std::max(mergemetrics::minStripSide,
+                              m_strip->viewport()->width() / 2 - mergemetrics::minStripSide);
+    m_strip->widget()->layout()->setContentsMargins(side, mergemetrics::stripPaddingY, side,
+                                                    mergemetrics::stripPaddingY);
     m_strip->widget()->adjustSize();
     m_strip->widget()->layout()->activate();
     const QWidget* chosen = thumbs[pick];
@@ -289,7 +274,7 @@ void MergeResultView::centreChosenPhoto(bool animated)
         return;
     }
     auto* move = new QPropertyAnimation(bar, "value", bar);
-    move->setDuration(500);
+    move->setDuration(mergemetrics::stripScrollMs);
     move->setEasingCurve(QEasingCurve::OutCubic);
     move->setEndValue(target);
     move->start(QAbstractAnimation::DeleteWhenStopped);
@@ -324,7 +309,7 @@ void MergeResultView::rebuildFields()
         m_edits.insert(label, edit);
         m_picks.insert(label, pick);
     }
-    replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
+    mergeform::replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
     refreshPickMenus();
 }
 
@@ -396,7 +381,7 @@ void MergeResultView::rebuildEntries()
         delete all;
         all = nullptr;
     }
-    replace(m_entriesSlot, m_entries, all);
+    mergeform::replace(m_entriesSlot, m_entries, all);
 }
 
 void MergeResultView::rebuildNote()
@@ -405,7 +390,7 @@ void MergeResultView::rebuildNote()
     QWidget* content = nullptr;
     if (m_model.note()) {
         m_noteEditor = new PlainTextEdit(*m_model.note());
-        m_noteEditor->setMinimumHeight(70);
+        m_noteEditor->setMinimumHeight(mergemetrics::minNoteHeight);
         m_noteEditor->setMaximumHeight(140);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
         QPointer<MergeModel> model = &m_model;
@@ -420,13 +405,14 @@ void MergeResultView::rebuildNote()
         auto* busy = new QProgressBar;
         busy->setRange(0, 0);
         busy->setTextVisible(false);
-        busy->setFixedSize(80, 8);
+        busy->setFixedSize(mergemetrics::resultBusyWidth, mergemetrics::busyBarHeight);
         busy->setObjectName(QStringLiteral("noteProgress"));
         content = busy;
     }
-    replace(m_noteSlot, m_note,
-            mergeform::section(QStringLiteral("Result: Note"), content,
-                               QStringLiteral("Every card's note, together. Edit it here; every card gets this note.")));
+    mergeform::replace(
+        m_noteSlot, m_note,
+        mergeform::section(QStringLiteral("Result: Note"), content,
+                           QStringLiteral("Every card's note, together. Edit it here; every card gets this note.")));
 }
 
 } // namespace sol

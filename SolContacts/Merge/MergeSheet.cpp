@@ -1,6 +1,7 @@
 #include "SolContacts/Merge/MergeSheet.h"
 
 #include "SolContacts/Merge/MergeForm.h"
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeResultView.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -17,27 +18,6 @@ namespace sol {
 
 namespace {
 
-QVBoxLayout* slot(QVBoxLayout* into)
-{
-    auto* l = new QVBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    into->addLayout(l);
-    return l;
-}
-
-template<typename W>
-void replace(QVBoxLayout* slot, W*& old, W* now)
-{
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
-    old = now;
-    if (now)
-        slot->addWidget(now);
-}
-
 QString accountLine(PeopleList& list, const Person& person)
 {
     return person.displayName() + QStringLiteral("  \u00B7  ") + list.accountNames(person).join(QStringLiteral(", "));
@@ -48,7 +28,7 @@ QString accountLine(PeopleList& list, const Person& person)
 MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(MergeModel::title(model->group().people.size()));
-    setMinimumSize(560, 640);
+    setMinimumSize(mergemetrics::sheetMinWidth, mergemetrics::sheetMinHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 12);
 
@@ -58,7 +38,8 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* formWidget = new QWidget;
     m_form = new QVBoxLayout(formWidget);
-    m_form->setContentsMargins(20, 16, 20, 16);
+    m_form->setContentsMargins(mergemetrics::formSideMargin, mergemetrics::formTopMargin, mergemetrics::formSideMargin,
+                               mergemetrics::formTopMargin);
     m_form->setSpacing(16);
     m_scroll->setWidget(formWidget);
     outer->addWidget(m_scroll, 1);
@@ -75,7 +56,7 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     auto* choices = new QWidget;
     auto* choiceLayout = new QVBoxLayout(choices);
     choiceLayout->setContentsMargins(0, 0, 0, 0);
-    choiceLayout->setSpacing(8);
+    choiceLayout->setSpacing(mergemetrics::itemSpacing);
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);
     PeopleList& list = model->list();
@@ -83,13 +64,14 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
         auto* choice = new QWidget;
         auto* lines = new QVBoxLayout(choice);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
+        lines->setSpacing(mergemetrics::choiceLineSpacing);
         auto* radio = new QRadioButton(accountLine(list, person));
         radio->setProperty("personID", person.id());
         m_choices->addButton(radio);
         lines->addWidget(radio);
         QLabel* summary = mergeform::caption(MergeModel::cardSummary(person));
-        summary->setContentsMargins(radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + 8, 0, 0, 0);
+        summary->setContentsMargins(
+            radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + mergemetrics::summaryIndentGap, 0, 0, 0);
         lines->addWidget(summary);
         choiceLayout->addWidget(choice);
         connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
@@ -102,13 +84,13 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
         QStringLiteral("The card whose name and photo lead when the cards disagree, and the one \"Sync from Primary\" "
                        "copies from later. It isn't a location: every card stays in its own account.")));
 
-    m_planSlot = slot(m_form);
-    m_resultSlot = slot(m_form);
-    m_errorSlot = slot(m_form);
+    m_planSlot = mergeform::slot(m_form);
+    m_resultSlot = mergeform::slot(m_form);
+    m_errorSlot = mergeform::slot(m_form);
     m_form->addStretch(1);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->setContentsMargins(20, 0, 20, 0);
+    buttons->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin, 0);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
     m_merge = buttons->addButton(QStringLiteral("Merge"), QDialogButtonBox::AcceptRole);
     m_merge->setDefault(true);
@@ -186,14 +168,14 @@ void MergeSheet::refreshPlan()
             auto* content = new QWidget;
             auto* rows = new QVBoxLayout(content);
             rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(6);
+            rows->setSpacing(mergemetrics::planRowSpacing);
             rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra.size()), true));
             for (const Person& card : extra)
                 rows->addWidget(mergeform::callout(accountLine(list, card), false));
             plan = mergeform::section(QStringLiteral("One Card per Account"), content);
         }
     }
-    replace(m_planSlot, m_plan, plan);
+    mergeform::replace(m_planSlot, m_plan, plan);
 }
 
 void MergeSheet::refreshResult()
@@ -201,11 +183,11 @@ void MergeSheet::refreshResult()
     if (!m_model)
         return;
     if (m_model->drafts().isEmpty()) {
-        replace(m_resultSlot, m_result, static_cast<MergeResultView*>(nullptr));
+        mergeform::replace(m_resultSlot, m_result, static_cast<MergeResultView*>(nullptr));
         return;
     }
     if (!m_result)
-        replace(m_resultSlot, m_result, new MergeResultView(*m_model));
+        mergeform::replace(m_resultSlot, m_result, new MergeResultView(*m_model));
 }
 
 void MergeSheet::refreshError()
@@ -225,7 +207,7 @@ void MergeSheet::refreshError()
         m_errorLabel->setObjectName(QStringLiteral("mergeError"));
         error = mergeform::section(std::nullopt, m_errorLabel);
     }
-    replace(m_errorSlot, m_error, error);
+    mergeform::replace(m_errorSlot, m_error, error);
 }
 
 void MergeSheet::refreshButtons()

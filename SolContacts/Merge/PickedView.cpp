@@ -1,5 +1,6 @@
 #include "SolContacts/Merge/PickedView.h"
 
+#include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
@@ -92,13 +93,13 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     layout->addWidget(symbol);
 
     m_title = new QLabel;
-    m_title->setFont(fonts::ofSize(20, QFont::Bold));
+    m_title->setFont(fonts::ofSize(mergemetrics::pickedTitleFontSize, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
 
     m_area = new QListView;
     m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setMaximumSize(480, 260);
+    m_area->setMaximumSize(mergemetrics::pickedListMaxWidth, mergemetrics::pickedListMaxHeight);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_area->setSelectionMode(QAbstractItemView::NoSelection);
@@ -165,8 +166,9 @@ void PickedView::refresh()
     for (const QString& line : shown.first(std::min<qsizetype>(shown.size(), measuredLines)))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const qint64 height = qint64(shown.size()) * (metrics.height() + lineGap);
-    m_area->setFixedHeight(int(std::clamp<qint64>(height, 20, 260)));
-    m_area->setFixedWidth(std::min(480, widest + 2 + 4 * sideMargin));
+    m_area->setFixedHeight(
+        int(std::clamp<qint64>(height, mergemetrics::pickedListMinHeight, mergemetrics::pickedListMaxHeight)));
+    m_area->setFixedWidth(std::min(mergemetrics::pickedListMaxWidth, widest + 2 + 4 * sideMargin));
 }
 
 QString PickedView::shownLine(int row) const

@@ -137,14 +137,15 @@ protected:
         accent.setAlphaF(0.18);
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.drawRoundedRect(QRectF(rect()), pagemetrics::cursorMarkRadius, pagemetrics::cursorMarkRadius);
     }
 };
 
 // A little wider and taller than the row, inside the row's box.
 QRect markRect(const QWidget* row)
 {
-    const QRect around = row->geometry().adjusted(-6, -3, 6, 3);
+    const QRect around = row->geometry().adjusted(-pagemetrics::cursorMarkOutsetX, -pagemetrics::cursorMarkOutsetY,
+                                                  pagemetrics::cursorMarkOutsetX, pagemetrics::cursorMarkOutsetY);
     return row->parentWidget() ? around.intersected(row->parentWidget()->rect()) : around;
 }
 
@@ -175,11 +176,11 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     m_mark = new CursorMark(m_doc);
 
     m_photo = new HeadPhotoView(m_doc);
-    m_name = headerLabel(m_doc, 30, QFont::Bold);
-    m_nickname = headerLabel(m_doc, 17, QFont::Normal);
-    m_phonetic = headerLabel(m_doc, 11, QFont::Normal);
-    m_job = headerLabel(m_doc, 17, QFont::Normal);
-    m_org = headerLabel(m_doc, 17, QFont::Normal);
+    m_name = headerLabel(m_doc, pagemetrics::nameFontSize, QFont::Bold);
+    m_nickname = headerLabel(m_doc, pagemetrics::headLineFontSize, QFont::Normal);
+    m_phonetic = headerLabel(m_doc, pagemetrics::phoneticFontSize, QFont::Normal);
+    m_job = headerLabel(m_doc, pagemetrics::headLineFontSize, QFont::Normal);
+    m_org = headerLabel(m_doc, pagemetrics::headLineFontSize, QFont::Normal);
     m_nickname->setWordWrap(false);
     m_phonetic->setWordWrap(false);
     m_phonetic->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -201,7 +202,7 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
         m_actions.append(button);
     }
     m_addField = new QPushButton(icons::icon(icons::Glyph::plus), QStringLiteral("Add Field"), m_doc);
-    m_addField->setFont(fonts::ofSize(12));
+    m_addField->setFont(fonts::ofSize(pagemetrics::addFieldFontSize));
     connect(m_addField, &QPushButton::clicked, this, &ContactPageView::showAddMenu);
 
     // Return on the marked row edits it as a double click would.
@@ -212,7 +213,7 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
 
     m_extrasTimer = new QTimer(this);
     m_extrasTimer->setSingleShot(true);
-    m_extrasTimer->setInterval(150);
+    m_extrasTimer->setInterval(pagemetrics::extrasDelayMs);
     connect(m_extrasTimer, &QTimer::timeout, this, [this] {
         if (m_extras)
             m_extras->show();
@@ -370,10 +371,10 @@ void ContactPageView::updateBands()
         // Not placed for real yet: the top rows of each panel, whatever
         // the sizes now.
         for (FieldPanel* panel : panels())
-            panel->setBand(0, 4000);
+            panel->setBand(0, pagemetrics::unplacedRowBand);
         return;
     }
-    const int margin = std::max(600, m_scroll->viewport()->height());
+    const int margin = std::max(pagemetrics::rowBandMargin, m_scroll->viewport()->height());
     const int top = m_scroll->verticalScrollBar()->value() - margin;
     const int bottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() + margin;
     for (FieldPanel* panel : panels())
@@ -398,7 +399,7 @@ void ContactPageView::showCursor()
     m_mark->setGeometry(markRect(row));
     m_mark->stackUnder(row);
     m_mark->show();
-    m_scroll->ensureWidgetVisible(row, 0, 24);
+    m_scroll->ensureWidgetVisible(row, 0, pagemetrics::cursorScrollRoom);
 }
 
 void ContactPageView::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #include "SolContacts/Page/DropTargets.h"
 
+#include "SolContacts/Page/PageMetrics.h"
+
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -62,7 +64,7 @@ DropTargets::DropTargets(QWidget* pane, OnDrop onDrop) : QWidget(pane), m_onDrop
     pane->installEventFilter(this);
     m_hide = new QTimer(this);
     m_hide->setSingleShot(true);
-    m_hide->setInterval(250);
+    m_hide->setInterval(pagemetrics::dropTargetsHideMs);
     connect(m_hide, &QTimer::timeout, this, [this] {
         if (!m_paneTargeted && !m_inside && !m_overCircle && !m_overRect)
             setShown(false);
@@ -256,9 +258,10 @@ void DropTargets::paintEvent(QPaintEvent*)
         if (t.circle)
             p.drawEllipse(inner);
         else
-            p.drawRoundedRect(inner, 16 - line / 2, 16 - line / 2);
+            p.drawRoundedRect(inner, pagemetrics::dropTargetRadius - line / 2,
+                              pagemetrics::dropTargetRadius - line / 2);
         if (t.circle)
-            drawPersonSymbol(p, t.shape.center(), 44, accent);
+            drawPersonSymbol(p, t.shape.center(), pagemetrics::dropSymbolSize, accent);
         else
             drawPhotoSymbol(p, t.shape.center(), 44, accent);
         p.setFont(headline);

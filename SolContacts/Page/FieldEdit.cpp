@@ -16,8 +16,6 @@ QString title(FieldKind kind)
     return {};
 }
 
-namespace {
-
 QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
 {
     switch (kind) {
@@ -27,6 +25,8 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
     default: return nullptr;
     }
 }
+
+namespace {
 
 template<typename T>
 T* entry(QList<T>& list, const QString& id)

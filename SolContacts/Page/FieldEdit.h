@@ -34,6 +34,10 @@ struct FieldEdit
     std::variant<Value, Label, Delete, Former, Popover> edit;
 };
 
+// The draft's list of phones, emails or web addresses; null for the kinds
+// that are not a plain list of labelled values (address, birthday).
+QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind);
+
 // For log lines: the case and its payload.
 QString describe(const FieldEdit& edit);
 

@@ -194,8 +194,8 @@ void FieldPanel::bindRows()
 void FieldPanel::resizeEvent(QResizeEvent*)
 {
     const int w = width();
-    m_title->setGeometry(4, 0, w - 30, 17);
-    m_plus->setGeometry(w - 22, -1, 18, 18);
+    m_title->setGeometry(titleTextIndent, 0, w - titleTextRightRoom, titleTextHeight);
+    m_plus->setGeometry(w - plusButtonRight, -1, plusButtonSize, plusButtonSize);
     m_box->setGeometry(0, titleHeight, w, height() - titleHeight);
     for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
         placeRow(it.key(), it.value());

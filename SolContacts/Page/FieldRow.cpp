@@ -286,7 +286,7 @@ void FieldRow::layoutChildren()
                                       phoneButtonSize);
         if (m_editor) {
             // A little larger than the value, yet inside the row.
-            QRect r = m_value->geometry().adjusted(-4, -3, 4, 3);
+            QRect r = m_value->geometry().adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY);
             r.setLeft(std::max(0, r.left()));
             m_editor->setGeometry(r);
         }
@@ -303,10 +303,10 @@ void FieldRow::layoutChildren()
     const int v = link ? linkValueLeft : valueLeft;
     m_value->setGeometry(v, 0, w - v - (m_open->isHidden() ? 0 : openButtonRoom), height());
     if (!m_open->isHidden())
-        m_open->setGeometry(w - openButtonWidth, -2, openButtonWidth, openButtonHeight);
+        m_open->setGeometry(w - openButtonWidth, openButtonTop, openButtonWidth, openButtonHeight);
     if (m_editor)
         m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + 2))
-                                  .adjusted(-4, -3, 4, 3));
+                                  .adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY));
 }
 
 bool FieldRow::eventFilter(QObject* watched, QEvent* event)

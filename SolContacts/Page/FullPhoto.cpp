@@ -1,5 +1,6 @@
 #include "SolContacts/Page/FullPhoto.h"
 
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PhotoViewer.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -13,7 +14,7 @@ namespace sol {
 
 FullPhoto::FullPhoto(QWidget* parent) : QWidget(parent)
 {
-    setMinimumSize(200, 200);
+    setMinimumSize(pagemetrics::minFullPhotoSize, pagemetrics::minFullPhotoSize);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "SolContacts/Page/HeadPhotoView.h"
 
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
@@ -61,10 +62,11 @@ void HeadPhotoView::startCrop(QByteArray image, QString cacheKey, QString key)
     // person's photo, or the view's end, drops this crop. The pause before
     // it is a timer of the view's, so a view that goes during it leaves no
     // crop waiting behind it.
-    QTimer::singleShot(90, this, [this, image = std::move(image), cacheKey = std::move(cacheKey), key = std::move(key)] {
-        if (m_key == key)
-            runCrop(image, cacheKey, key);
-    });
+    QTimer::singleShot(pagemetrics::headCropDelayMs, this,
+                       [this, image = std::move(image), cacheKey = std::move(cacheKey), key = std::move(key)] {
+                           if (m_key == key)
+                               runCrop(image, cacheKey, key);
+                       });
 }
 
 void HeadPhotoView::runCrop(QByteArray image, QString cacheKey, QString key)

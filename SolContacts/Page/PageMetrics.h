@@ -37,6 +37,11 @@ inline constexpr int badgeRoom = 80;
 inline constexpr int badgeSize = 30;
 inline constexpr int badgeGap = 10;
 inline constexpr int nameFirstLine = 40;
+// The point sizes of the name (bold), of the nickname, job and company
+// lines under it, and of the phonetic name.
+inline constexpr double nameFontSize = 30;
+inline constexpr double headLineFontSize = 17;
+inline constexpr double phoneticFontSize = 11;
 // Below the name, below each of the lines under it, and above the actions.
 inline constexpr int nameGap = 4;
 inline constexpr int lineGap = 2;
@@ -56,14 +61,52 @@ inline constexpr int capsuleHeight = 30;
 // Between two capsules of a line and between two lines.
 inline constexpr int capsuleSpacing = 8;
 
+// ---- An archived person -----------------------------------------------------
+// Between "Archived" and the line under it.
+inline constexpr int archivedLineSpacing = 2;
+
 // ---- Below the panels ------------------------------------------------------
+inline constexpr double addFieldFontSize = 12;
 inline constexpr int addFieldHeight = 24;
 // From the top of "Add Field" to the extras.
 inline constexpr int addFieldStep = 40;
+// On a change of person the extras (note, pictures ...) wait this many
+// milliseconds before they show, so paging quickly through people does not
+// lay them out for each one passed.
+inline constexpr int extrasDelayMs = 150;
+
+// The head photo of a new person is cropped this many milliseconds after it
+// is read, so paging quickly through people does not crop each one passed.
+inline constexpr int headCropDelayMs = 90;
+
+// ---- Rows made ahead of the scroll -----------------------------------------
+// Rows are made for the part in sight and at least this much above and below
+// it (a screenful when the view is taller), so a scroll by a page or a wheel
+// turn finds them ready.
+inline constexpr int rowBandMargin = 600;
+// Before the page is shown, the rows of each panel down to this far.
+inline constexpr int unplacedRowBand = 4000;
+
+// ---- The keyboard cursor ---------------------------------------------------
+// The mark behind the row under the cursor reaches this far beyond the row
+// at each side and above and below it, with corners this round.
+inline constexpr int cursorMarkOutsetX = 6;
+inline constexpr int cursorMarkOutsetY = 3;
+inline constexpr double cursorMarkRadius = 6;
+// The row under the cursor is scrolled to with this much room around it.
+inline constexpr int cursorScrollRoom = 24;
 
 // ---- A field panel ---------------------------------------------------------
 // The title line above the box.
 inline constexpr int titleHeight = 22;
+// The title's text: its indent, its height, and the room kept free of it at
+// the right for the "+" button, which is a square this big whose left edge
+// stands this far from the panel's right.
+inline constexpr int titleTextIndent = 4;
+inline constexpr int titleTextHeight = 17;
+inline constexpr int titleTextRightRoom = 30;
+inline constexpr int plusButtonSize = 18;
+inline constexpr int plusButtonRight = 22;
 // Inside the box around the rows, and between two rows.
 inline constexpr int boxPadding = 12;
 inline constexpr int rowSpacing = 8;
@@ -99,8 +142,38 @@ inline constexpr int logoLabelLeft = 26;
 inline constexpr int openButtonWidth = 64;
 inline constexpr int openButtonHeight = 22;
 inline constexpr int openButtonRoom = 70;
+// Its top, a little above the row's so that its text lines up with the value.
+inline constexpr int openButtonTop = -2;
+// A row's editor is larger than the value it edits by this much at each side
+// and above and below, so its frame does not sit on the text.
+inline constexpr int editorOutsetX = 4;
+inline constexpr int editorOutsetY = 3;
 // The value never wraps narrower than this, and a row is never lower.
 inline constexpr int minValueWidth = 50;
 inline constexpr int minRowHeight = 20;
+
+// ---- The pictures ----------------------------------------------------------
+// A full photo is never drawn smaller than this square.
+inline constexpr int minFullPhotoSize = 200;
+// The grid of a person's pictures opens at this size; the viewer of one
+// picture is never smaller than this.
+inline constexpr int photoGridWidth = 560;
+inline constexpr int photoGridHeight = 520;
+inline constexpr int minPhotoViewerWidth = 700;
+inline constexpr int minPhotoViewerHeight = 560;
+// Between the parts of the pictures section (the line shown without a
+// cloud folder, the strip, the row of buttons), and around the strip.
+inline constexpr int photosSpacing = 4;
+inline constexpr int photoStripGap = 4;
+// The busy bar while pictures are read.
+inline constexpr int busyBarWidth = 48;
+inline constexpr int busyBarHeight = 8;
+// The drop targets stay this many milliseconds after a drag leaves them,
+// so a drag passing between two of them does not make them blink.
+inline constexpr int dropTargetsHideMs = 250;
+// The corners of a drop target over the page, and the person drawn in a
+// round one.
+inline constexpr double dropTargetRadius = 16;
+inline constexpr int dropSymbolSize = 44;
 
 } // namespace sol::pagemetrics

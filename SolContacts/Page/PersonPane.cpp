@@ -29,7 +29,7 @@ QWidget* archiveLabel()
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(pagemetrics::archivedLineSpacing);
     layout->addWidget(new QLabel(QStringLiteral("Archived")));
     auto* note = new QLabel(QStringLiteral(
         "Done with them for now. Calls and mail are still recognized, but they're left out of your list."));

@@ -1,5 +1,7 @@
 #include "SolContacts/Page/PhotoGrid.h"
 
+#include "SolContacts/Page/PageMetrics.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -11,7 +13,7 @@ PhotoGrid::PhotoGrid(const QString& title, PhotoAction onView, PhotoAction onDel
 {
     setWindowTitle(title);
     setWindowFlag(Qt::Window);
-    resize(560, 520);
+    resize(pagemetrics::photoGridWidth, pagemetrics::photoGridHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;

@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotoViewer.h"
 
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -20,7 +21,7 @@ PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, 
     : QDialog(parent), m_items(items), m_onDelete(std::move(onDelete)), m_onSetPoster(std::move(onSetPoster)),
       m_onSetContactPhoto(std::move(onSetContactPhoto))
 {
-    setMinimumSize(700, 560);
+    setMinimumSize(pagemetrics::minPhotoViewerWidth, pagemetrics::minPhotoViewerHeight);
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotosSection.h"
 
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoDrop.h"
@@ -60,7 +61,7 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(pagemetrics::photosSpacing);
     m_noStore = new QLabel(QStringLiteral("Turn on the cloud folder to attach photos."));
     m_noStore->setForegroundRole(QPalette::PlaceholderText);
     m_noStore->setWordWrap(true);
@@ -68,9 +69,9 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_strip = new ThumbGrid(3, 10, 4, 0);
     m_strip->setActions([this](const PhotoItem& item) { setViewing(item); }, posterAction(), contactPhotoAction(),
                         deleteAction());
-    layout->addSpacing(4);
+    layout->addSpacing(pagemetrics::photoStripGap);
     layout->addWidget(m_strip);
-    layout->addSpacing(4);
+    layout->addSpacing(pagemetrics::photoStripGap);
 
     m_addRow = new QWidget;
     auto* row = new QHBoxLayout(m_addRow);
@@ -96,7 +97,7 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_spinner = new QProgressBar;
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(48, 8);
+    m_spinner->setFixedSize(pagemetrics::busyBarWidth, pagemetrics::busyBarHeight);
     m_spinner->hide();
     row->addWidget(m_fromPictures);
     row->addWidget(m_chooseFile);

@@ -59,16 +59,6 @@ const QStringList& labelsFor(FieldKind kind)
     return none;
 }
 
-QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::phone: return &draft.phones;
-    case FieldKind::email: return &draft.emails;
-    case FieldKind::url: return &draft.urls;
-    default: return nullptr;
-    }
-}
-
 // The ten name and work texts, in form order; a divider before "Company".
 struct NamePart
 {

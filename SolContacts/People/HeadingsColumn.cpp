@@ -1,5 +1,6 @@
 #include "SolContacts/People/HeadingsColumn.h"
 
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
@@ -21,19 +22,23 @@ class HeadingDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(60, 24); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(peoplemetrics::headingRowWidth, peoplemetrics::headingRowHeight);
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF rect = QRectF(option.rect).adjusted(4, 1, -4, -1);
+        const QRectF rect =
+            QRectF(option.rect).adjusted(peoplemetrics::headingInsetX, 1, -peoplemetrics::headingInsetX, -1);
         const bool selected = option.state & QStyle::State_Selected;
         const bool focused = appearance::hasKeyboard(option.widget);
         if (selected) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(appearance::selectionFill(option.palette, focused));
-            painter->drawRoundedRect(rect, 5, 5);
+            painter->drawRoundedRect(rect, peoplemetrics::headingFillRadius, peoplemetrics::headingFillRadius);
         }
         QFont font = fonts::ofSize(12);
         painter->setFont(font);
@@ -43,9 +48,12 @@ public:
         const QColor ink =
             selected ? appearance::selectionText(option.palette, focused) : option.palette.color(QPalette::WindowText);
         painter->setPen(selected && focused ? ink : option.palette.color(QPalette::PlaceholderText));
-        painter->drawText(rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, count);
+        painter->drawText(rect.adjusted(0, 0, -peoplemetrics::headingTextIndent, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          count);
         painter->setPen(ink);
-        const QRectF text = rect.adjusted(6, 0, -6 - countWidth - 4, 0);
+        const QRectF text = rect.adjusted(
+            peoplemetrics::headingTextIndent, 0,
+            -peoplemetrics::headingTextIndent - countWidth - peoplemetrics::headingCountGap, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                           cardtext::shown(metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                              text.width())));

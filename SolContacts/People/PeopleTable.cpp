@@ -1,5 +1,6 @@
 #include "SolContacts/People/PeopleTable.h"
 
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/Actions/Navigation.h"
@@ -384,7 +385,8 @@ void PeopleTable::startDrag(Qt::DropActions supportedActions)
         p.setBrush(palette().color(QPalette::Highlight));
         p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), size.height() / 2.0, size.height() / 2.0);
         p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, cardtext::shown(metrics.elidedText(label, Qt::ElideRight, 240)));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter,
+                   cardtext::shown(metrics.elidedText(label, Qt::ElideRight, peoplemetrics::dragLabelMaxWidth)));
     }
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(-8, -8));

@@ -1,6 +1,7 @@
 #include "SolContacts/People/PeopleTableDelegate.h"
 
 #include "SolContacts/Widgets/CircleStyle.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -42,7 +43,8 @@ PeopleTableDelegate::Layout PeopleTableDelegate::layout(const QRectF& row, bool 
 
 QSize PeopleTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    return QSize(200, index.data(PeopleTableModel::headerRole).toBool() ? headerHeight : personHeight);
+    return QSize(peoplemetrics::minRowWidth,
+                 index.data(PeopleTableModel::headerRole).toBool() ? headerHeight : personHeight);
 }
 
 void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -57,8 +59,9 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, palette.color(QPalette::Base));
         painter->setFont(fonts::ofSize(11, QFont::DemiBold));
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        painter->drawText(QRectF(option.rect).adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          cardtext::shown(row.header->title()));
+        painter->drawText(
+            QRectF(option.rect).adjusted(peoplemetrics::sectionTitleIndent, 0, -peoplemetrics::sectionTitleIndent, 0),
+            Qt::AlignLeft | Qt::AlignVCenter, cardtext::shown(row.header->title()));
         painter->restore();
         return;
     }
@@ -71,11 +74,12 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // without the keyboard as a thin accent outline. The row is ours alone.
     painter->fillRect(option.rect, palette.color(QPalette::Base));
     if (selected) {
-        const QRectF pill = QRectF(option.rect).adjusted(2, 1, -2, -1);
+        const QRectF pill =
+            QRectF(option.rect).adjusted(peoplemetrics::rowFillInsetX, 1, -peoplemetrics::rowFillInsetX, -1);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(appearance::selectionFill(palette, focused));
-        painter->drawRoundedRect(pill, 6, 6);
+        painter->drawRoundedRect(pill, peoplemetrics::rowFillRadius, peoplemetrics::rowFillRadius);
     }
     const QString detail = detailText(person.displayName(), person.organization());
     const Layout l = layout(QRectF(option.rect), person.circle().has_value(), !detail.isEmpty());

@@ -1,6 +1,7 @@
 #include "SolContacts/People/Sidebar.h"
 
 #include "SolContacts/Widgets/CircleStyle.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/ContactsWordmark.h"
@@ -124,7 +125,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const auto kind = SidebarModel::Kind(index.data(SidebarModel::kindRole).toInt());
-        return QSize(160, kind == SidebarModel::Kind::header ? 30 : 28);
+        return QSize(peoplemetrics::sidebarRowWidth, kind == SidebarModel::Kind::header
+                                                         ? peoplemetrics::sidebarHeaderHeight
+                                                         : peoplemetrics::sidebarRowHeight);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -133,13 +136,16 @@ public:
             return;
         const SidebarModel::Row& row = m_model.rows()[index.row()];
         const QPalette& palette = option.palette;
-        const QRectF rect = QRectF(option.rect).adjusted(6, 1, -6, -1);
+        const QRectF rect =
+            QRectF(option.rect).adjusted(peoplemetrics::sidebarFillInsetX, 1, -peoplemetrics::sidebarFillInsetX, -1);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (row.kind == SidebarModel::Kind::header) {
             painter->setFont(fonts::ofSize(11, QFont::Bold));
             painter->setPen(palette.color(QPalette::PlaceholderText));
-            painter->drawText(rect.adjusted(4, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, row.title);
+            painter->drawText(
+                rect.adjusted(peoplemetrics::sidebarHeaderIndent, 0, 0, -peoplemetrics::sidebarHeaderBottom),
+                Qt::AlignLeft | Qt::AlignBottom, row.title);
             painter->restore();
             return;
         }
@@ -152,11 +158,13 @@ public:
                 fill.setAlphaF(0.25f);
             painter->setPen(Qt::NoPen);
             painter->setBrush(fill);
-            painter->drawRoundedRect(rect, 6, 6);
+            painter->drawRoundedRect(rect, peoplemetrics::rowFillRadius, peoplemetrics::rowFillRadius);
         }
         const QColor ink =
             selected ? appearance::selectionText(palette, focused) : palette.color(QPalette::WindowText);
-        const QRectF glyph(rect.left() + 6, rect.center().y() - 9, 18, 18);
+        const QRectF glyph(rect.left() + peoplemetrics::sidebarGlyphLeft,
+                           rect.center().y() - peoplemetrics::sidebarGlyphSize / 2.0, peoplemetrics::sidebarGlyphSize,
+                           peoplemetrics::sidebarGlyphSize);
         if (row.circle) {
             paintCircleBadge(*painter, glyph, *row.circle);
         } else {
@@ -180,16 +188,18 @@ public:
         if (!row.count.isEmpty()) {
             QFont digits = font;
             painter->setFont(digits);
-            countWidth = QFontMetricsF(digits).horizontalAdvance(row.count) + 8;
+            countWidth = QFontMetricsF(digits).horizontalAdvance(row.count) + peoplemetrics::sidebarCountRight;
             QColor secondary = selected ? ink : palette.color(QPalette::PlaceholderText);
             painter->setPen(secondary);
-            painter->drawText(rect.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, row.count);
+            painter->drawText(rect.adjusted(0, 0, -peoplemetrics::sidebarCountRight, 0),
+                              Qt::AlignRight | Qt::AlignVCenter, row.count);
             painter->setFont(font);
         }
         painter->setPen(row.kind == SidebarModel::Kind::findDuplicates && !selected
                             ? palette.color(QPalette::Link)
                             : ink);
-        const QRectF text = rect.adjusted(32, 0, -8 - countWidth, 0);
+        const QRectF text = rect.adjusted(peoplemetrics::sidebarTitleLeft, 0,
+                                          -peoplemetrics::sidebarCountRight - countWidth, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(row.title, Qt::ElideRight, text.width()));
         painter->restore();
@@ -302,8 +312,8 @@ Sidebar::Sidebar(PeopleList& list, std::function<void()> onPick, QWidget* parent
       m_view(new SidebarView)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 8, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(peoplemetrics::sidebarLeftMargin, peoplemetrics::sidebarTopMargin, 0, 0);
+    layout->setSpacing(peoplemetrics::sidebarSpacing);
     layout->addWidget(new ContactsWordmark(17));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new SidebarDelegate(*m_model, *m_view));

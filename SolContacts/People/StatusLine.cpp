@@ -1,5 +1,6 @@
 #include "SolContacts/People/StatusLine.h"
 
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -41,7 +42,8 @@ StatusLine::StatusLine(PeopleList& list, QWidget* parent) : QLabel(parent), m_li
     QFont font = fonts::ofSize(11);
     setFont(font);
     setForegroundRole(QPalette::PlaceholderText);
-    setContentsMargins(4, 4, 4, 4);
+    setContentsMargins(peoplemetrics::statusPadding, peoplemetrics::statusPadding, peoplemetrics::statusPadding,
+                       peoplemetrics::statusPadding);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

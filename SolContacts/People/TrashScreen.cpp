@@ -3,6 +3,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Actions/ListAction.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/Activity.h"
@@ -123,7 +124,8 @@ TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
     m_bar->setAutoFillBackground(true);
     m_bar->setBackgroundRole(QPalette::Window);
     auto* bar = new QHBoxLayout(m_bar);
-    bar->setContentsMargins(14, 8, 14, 8);
+    bar->setContentsMargins(peoplemetrics::headerPaddingX, peoplemetrics::headerPaddingY, peoplemetrics::headerPaddingX,
+                            peoplemetrics::headerPaddingY);
     m_count = new QLabel;
     m_count->setFont(fonts::ofSize(11));
     m_count->setForegroundRole(QPalette::PlaceholderText);
@@ -186,7 +188,7 @@ void TrashScreen::refresh()
     for (const TrashItem& item : items) {
         auto* row = new QListWidgetItem(m_rows);
         row->setData(itemRole, item.id);
-        row->setSizeHint(QSize(0, 52));
+        row->setSizeHint(QSize(0, peoplemetrics::trashRowHeight));
     }
     m_rows->doItemsLayout();
     makeRowsInSight();
@@ -238,7 +240,7 @@ TrashRow::TrashRow(QWidget* content, std::function<void()> restore, std::functio
     m_content->raise();
     // Touchpads send a swipe as a burst of scroll events; a pause ends it.
     m_idle->setSingleShot(true);
-    m_idle->setInterval(200);
+    m_idle->setInterval(peoplemetrics::swipeEndMs);
     connect(m_idle, &QTimer::timeout, this, &TrashRow::settle);
     place();
 }
@@ -393,9 +395,10 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item, const QString& distinctio
 {
     auto* widget = new QWidget;
     auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(peoplemetrics::trashRowPaddingX, peoplemetrics::trashRowPaddingY,
+                            peoplemetrics::trashRowPaddingX, peoplemetrics::trashRowPaddingY);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(peoplemetrics::trashRowLineSpacing);
     auto* name = new QLabel(cardtext::shown(item.name));
     name->setTextFormat(Qt::PlainText);
     const QString line = secondLine(item, QDateTime::currentDateTimeUtc());

@@ -1,5 +1,6 @@
 #include "SolContacts/Shell/CloudBanner.h"
 
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 
@@ -17,10 +18,12 @@ QString CloudBanner::message()
 CloudBanner::CloudBanner(QWidget* parent) : QWidget(parent)
 {
     // The box sits inset from the column's sides; the layout margins are
-    // that inset plus the 10 of padding inside the box.
+    // that inset plus the padding inside the box.
+    using namespace shellmetrics;
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(outerInset + 10, 6 + 10, outerInset + 10, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(outerInset + bannerPadding, bannerTopGap + bannerPadding, outerInset + bannerPadding,
+                            bannerPadding);
+    row->setSpacing(bannerSpacing);
     auto* symbol = new QLabel;
     symbol->setPixmap(icons::icon(icons::Glyph::cloudSlash).pixmap(16, 16));
     symbol->setAlignment(Qt::AlignTop);
@@ -41,7 +44,8 @@ void CloudBanner::paintEvent(QPaintEvent*)
     QColor orange(255, 149, 0);
     orange.setAlphaF(0.18);
     p.setBrush(orange);
-    p.drawRoundedRect(QRectF(rect()).adjusted(outerInset, 6, -outerInset, 0), 10, 10);
+    p.drawRoundedRect(QRectF(rect()).adjusted(outerInset, shellmetrics::bannerTopGap, -outerInset, 0),
+                      shellmetrics::bannerRadius, shellmetrics::bannerRadius);
 }
 
 } // namespace sol

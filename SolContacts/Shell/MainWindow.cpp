@@ -15,10 +15,12 @@
 #include "SolContacts/Editor/ContactEditorSheet.h"
 #include "SolContacts/People/HeadingsColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleListPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContacts/People/Sidebar.h"
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/WindowRules.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -53,7 +55,8 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setFont(fonts::ofSize(17, QFont::Bold));
-        setContentsMargins(14, 8, 14, 8);
+        setContentsMargins(peoplemetrics::headerPaddingX, peoplemetrics::headerPaddingY, peoplemetrics::headerPaddingX,
+                           peoplemetrics::headerPaddingY);
         setToolTip(QStringLiteral("Click to scroll to the top"));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -129,7 +132,8 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     refreshCloudBanner();
     const int headings = showsHeadingsColumn() ? window::headingsWidth(people.sortOrder()) : 0;
     m_splitter->setSizes({window::sidebarIdeal, window::listIdeal + headings, window::detailIdeal});
-    resize(window::sidebarIdeal + window::listIdeal + headings + window::detailIdeal + 12, 820);
+    resize(window::sidebarIdeal + window::listIdeal + headings + window::detailIdeal + shellmetrics::dividersWidth,
+           shellmetrics::windowHeight);
     refreshActionError();
 }
 
@@ -249,8 +253,8 @@ void MainWindow::buildToolbar()
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Name, company, email, phone, city, zip"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(260);
-    m_search->setMaximumWidth(340);
+    m_search->setMinimumWidth(shellmetrics::searchMinWidth);
+    m_search->setMaximumWidth(shellmetrics::searchMaxWidth);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (list().searchInput() != text)
             list().setSearchInput(text);

@@ -4,6 +4,7 @@
 #include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -106,7 +107,8 @@ CirclesHelp* SolContactsApp::showCirclesHelp()
     if (!m_circles) {
         m_circles = new CirclesHelp;
         m_circles->setAttribute(Qt::WA_DeleteOnClose);
-        m_circles->resize(CirclesHelp::minimumWidth + 60, CirclesHelp::minimumHeight + 80);
+        m_circles->resize(CirclesHelp::minimumWidth + shellmetrics::circlesExtraWidth,
+                          CirclesHelp::minimumHeight + shellmetrics::circlesExtraHeight);
         connect(m_circles, &CirclesHelp::done, m_circles, &QWidget::close);
     }
     m_circles->show();

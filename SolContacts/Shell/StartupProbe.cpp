@@ -19,6 +19,17 @@ namespace sol {
 
 namespace {
 
+// The probe timer's period: a tick later than this is time the GUI thread
+// was busy.
+constexpr int probeIntervalMs = 5;
+// How often the quit waits look for this launch's snapshot file, and how
+// long they wait for it at the most.
+constexpr int snapshotPollMs = 50;
+constexpr int snapshotWaitMs = 60000;
+// Long enough for the width hook (1 s) and the selection hook (1 s after
+// the load) before the pictures are taken.
+constexpr int grabDelayMs = 2600;
+
 // Started before main() runs, once the libraries are loaded: the start-up
 // marks are measured from here.
 const QElapsedTimer& sinceLoaded()
@@ -78,9 +89,9 @@ void StartupProbe::install(SolContactsApp& app, MainWindow* window)
         return;
     auto* probe = new StartupProbe(app, window);
     if (report) {
-        // A timer that should fire every 5 ms: a late tick is time the GUI thread was busy.
+        // A timer that should fire every few ms: a late tick is time the GUI thread was busy.
         probe->m_probe = new QTimer(probe);
-        probe->m_probe->setInterval(5);
+        probe->m_probe->setInterval(probeIntervalMs);
         probe->m_probe->setTimerType(Qt::PreciseTimer);
         connect(probe->m_probe, &QTimer::timeout, probe, &StartupProbe::tick);
         probe->m_sinceTick.start();
@@ -101,7 +112,7 @@ void StartupProbe::install(SolContactsApp& app, MainWindow* window)
 
 void StartupProbe::tick()
 {
-    m_longestBusy = std::max(m_longestBusy, m_sinceTick.restart() - 5);
+    m_longestBusy = std::max(m_longestBusy, m_sinceTick.restart() - probeIntervalMs);
 }
 
 void StartupProbe::report()
@@ -115,14 +126,14 @@ void StartupProbe::report()
     // list found the one on disk current: a quit stops a save still under
     // way, and the next launch would find none.
     auto* poll = new QTimer(this);
-    poll->setInterval(50);
+    poll->setInterval(snapshotPollMs);
     QElapsedTimer waited;
     waited.start();
     connect(poll, &QTimer::timeout, this, [this, waited] {
         SnapshotCache* cache = SnapshotCache::shared();
         const QFileInfo file(cache ? cache->url() : QString());
         const bool written = file.exists() && (file.lastModified() >= m_startedAt || m_app.list().snapshotCurrent());
-        if (!cache || written || waited.elapsed() > 60000) {
+        if (!cache || written || waited.elapsed() > snapshotWaitMs) {
             // The peak of the whole launch, the snapshot's save included.
             std::printf("quitting peak-rss-kib %lld\n", static_cast<long long>(statusKiB("VmHWM:")));
             std::fflush(stdout);
@@ -140,8 +151,7 @@ void StartupProbe::grab()
     const std::optional<QString> sheetFile = LaunchHooks::value(args, QStringLiteral("-SolGrabSheet"));
     if (circlesFile)
         m_app.showCirclesHelp();
-    // Long enough for the width hook (1 s) and the selection hook (1 s after the load).
-    QTimer::singleShot(2600, this, [this, mainFile, circlesFile, sheetFile] {
+    QTimer::singleShot(grabDelayMs, this, [this, mainFile, circlesFile, sheetFile] {
         if (mainFile && !m_window->grab().save(*mainFile))
             std::fprintf(stderr, "could not save %s\n", qPrintable(*mainFile));
         if (circlesFile) {

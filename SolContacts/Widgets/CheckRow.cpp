@@ -1,5 +1,7 @@
 #include "SolContacts/Widgets/CheckRow.h"
 
+#include "SolContacts/Widgets/WidgetMetrics.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,7 +29,7 @@ protected:
         if (m_row->isOn()) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette().color(QPalette::Highlight));
-            p.drawRoundedRect(r, 3, 3);
+            p.drawRoundedRect(r, widgetmetrics::tickBoxRadius, widgetmetrics::tickBoxRadius);
             QPainterPath tick;
             tick.moveTo(r.left() + 3, r.center().y());
             tick.lineTo(r.left() + r.width() * 0.42, r.bottom() - 3.5);
@@ -38,7 +40,7 @@ protected:
         } else {
             p.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r, 3, 3);
+            p.drawRoundedRect(r, widgetmetrics::tickBoxRadius, widgetmetrics::tickBoxRadius);
         }
     }
 
@@ -54,7 +56,7 @@ CheckRow::CheckRow(bool isOn, bool disabled, std::function<void(bool)> action, Q
     m_box = new TickBox(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(widgetmetrics::checkRowSpacing);
     layout->addWidget(m_box, 0, Qt::AlignTop);
     if (m_label)
         layout->addWidget(m_label);

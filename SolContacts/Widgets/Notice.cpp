@@ -1,6 +1,7 @@
 #include "SolContacts/Widgets/Notice.h"
 
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -12,8 +13,9 @@ Notice::Notice(QWidget* parent)
     : QWidget(parent), m_symbol(new QLabel), m_title(new QLabel), m_description(new QLabel)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(8);
+    layout->setContentsMargins(widgetmetrics::noticePadding, widgetmetrics::noticePadding, widgetmetrics::noticePadding,
+                               widgetmetrics::noticePadding);
+    layout->setSpacing(widgetmetrics::noticeSpacing);
     m_symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_symbol);
     m_title->setTextFormat(Qt::PlainText);
@@ -27,9 +29,9 @@ Notice::Notice(QWidget* parent)
     m_description->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_description);
     // Wrapped labels ask for little room; the texts read better on wider lines.
-    m_title->setMinimumWidth(260);
-    m_description->setMinimumWidth(260);
-    setMaximumWidth(420);
+    m_title->setMinimumWidth(widgetmetrics::noticeMinTextWidth);
+    m_description->setMinimumWidth(widgetmetrics::noticeMinTextWidth);
+    setMaximumWidth(widgetmetrics::noticeMaxWidth);
     hide();
 }
 

@@ -1,6 +1,7 @@
 #include "SolContacts/Widgets/Panel.h"
 
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,12 +38,12 @@ Panel::Panel(std::optional<QString> title, QWidget* accessory, QWidget* content,
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(widgetmetrics::panelHeadingSpacing);
 
     if (title || accessory) {
         m_headingRow = new QWidget;
         auto* row = new QHBoxLayout(m_headingRow);
-        row->setContentsMargins(4, 0, 4, 0);
+        row->setContentsMargins(widgetmetrics::panelHeadingIndent, 0, widgetmetrics::panelHeadingIndent, 0);
         if (title) {
             auto* label = new QLabel(*title);
             label->setTextFormat(Qt::PlainText);
@@ -58,8 +59,9 @@ Panel::Panel(std::optional<QString> title, QWidget* accessory, QWidget* content,
 
     m_box = new PanelBox(this);
     auto* inside = new QVBoxLayout(m_box);
-    inside->setContentsMargins(12, 12, 12, 12);
-    inside->setSpacing(8);
+    inside->setContentsMargins(widgetmetrics::panelBoxPadding, widgetmetrics::panelBoxPadding,
+                               widgetmetrics::panelBoxPadding, widgetmetrics::panelBoxPadding);
+    inside->setSpacing(widgetmetrics::panelBoxSpacing);
     if (content)
         inside->addWidget(content);
     layout->addWidget(m_box);

@@ -62,20 +62,12 @@ QList<ContactCard::Item> itemsOf(const QList<LabeledValue<T>>& entries, ValueTex
 ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
 {
     ContactCard card(contact.identifier());
-    card.namePrefix = contact.namePrefix();
-    card.givenName = contact.givenName();
-    card.middleName = contact.middleName();
-    card.familyName = contact.familyName();
-    card.nameSuffix = contact.nameSuffix();
-    card.nickname = contact.nickname();
+    card.readNameAndWork(contact);
     QStringList phonetic;
     for (const QString& s : {contact.phoneticGivenName(), contact.phoneticFamilyName()})
         if (!s.isEmpty())
             phonetic << s;
     card.phoneticName = phonetic.join(QLatin1Char(' '));
-    card.organization = contact.organizationName();
-    card.department = contact.departmentName();
-    card.jobTitle = contact.jobTitle();
 
     card.phones = itemsOf(contact.phoneNumbers(), [](const QString& v) { return v; });
     card.emails = itemsOf(contact.emailAddresses(), [](const QString& v) { return v; });

@@ -43,10 +43,8 @@ QCoro::Task<void> writeBodyToCards(QStringList ids, QString body, QString root)
     log().log(QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n));
 }
 
-bool updateRefusedForNote(ContactStore& store, const Contact& contact)
+bool refusedForNote(ContactStore& store, SaveRequest& request)
 {
-    SaveRequest request;
-    request.updateContact(contact);
     try {
         SystemAddressBook::saveWithRetry(store, request);
     } catch (const std::exception& error) {
@@ -55,6 +53,13 @@ bool updateRefusedForNote(ContactStore& store, const Contact& contact)
         throw;
     }
     return false;
+}
+
+bool updateRefusedForNote(ContactStore& store, const Contact& contact)
+{
+    SaveRequest request;
+    request.updateContact(contact);
+    return refusedForNote(store, request);
 }
 
 } // namespace writes

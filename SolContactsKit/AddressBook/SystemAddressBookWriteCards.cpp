@@ -140,13 +140,8 @@ bool deletePlain(const QString& root, const QString& cardID)
     }
     SaveRequest request;
     request.deleteContact(card);
-    try {
-        SystemAddressBook::saveWithRetry(store, request);
-    } catch (const std::exception& error) {
-        if (SystemAddressBook::isNoteRefusal(error))
-            return true;
-        throw;
-    }
+    if (writes::refusedForNote(store, request))
+        return true;
     log().log(QStringLiteral("deleted one card"));
     return false;
 }
@@ -228,13 +223,8 @@ QCoro::Task<QString> SystemAddressBook::restore(QByteArray vCard, std::optional<
         }
         SaveRequest request;
         request.addContact(cards.first(), target);
-        try {
-            SystemAddressBook::saveWithRetry(store, request);
-        } catch (const std::exception& error) {
-            if (SystemAddressBook::isNoteRefusal(error))
-                throw AddressBookError(AddressBookError::Code::hasNote);
-            throw;
-        }
+        if (writes::refusedForNote(store, request))
+            throw AddressBookError(AddressBookError::Code::hasNote);
         log().log(QStringLiteral("restored a card"));
         return request.addedContacts().first().identifier();
     });

@@ -20,6 +20,10 @@ QCoro::Task<void> runScript(QString script, QString root);
 // One script running `body` on each of the cards, saved once; logs
 // "wrote <n> cards through the Contacts scripting peer (contact has a note)".
 QCoro::Task<void> writeBodyToCards(QStringList ids, QString body, QString root);
+// Saves the request (one retry on the store's passing error); true when the
+// store refused it because a card has a note, so the caller takes the
+// scripting route. Any other failure is thrown.
+bool refusedForNote(ContactStore& store, SaveRequest& request);
 // Writes the changed contact (one retry on the store's passing error); true
 // when the store refused it because the card has a note, so the caller takes
 // the scripting route. Any other failure is thrown.

@@ -3,7 +3,6 @@
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QHashFunctions>
-#include <QStringList>
 
 namespace sol {
 
@@ -17,15 +16,6 @@ void hashOptional(size_t& seed, const std::optional<T>& value)
         seed = qHashMulti(seed, *value);
 }
 
-QString joinNonEmpty(std::initializer_list<const QString*> parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString* part : parts)
-        if (!part->isEmpty())
-            kept << *part;
-    return kept.join(separator);
-}
-
 } // namespace
 
 bool ContactCard::Item::isFormer() const
@@ -36,16 +26,6 @@ bool ContactCard::Item::isFormer() const
 ContactCard::ContactCard(QString id)
     : m_id(std::move(id))
 {
-}
-
-QString ContactCard::fullName() const
-{
-    return joinNonEmpty({&namePrefix, &givenName, &middleName, &familyName, &nameSuffix}, QStringLiteral(" "));
-}
-
-QString ContactCard::workLine() const
-{
-    return joinNonEmpty({&jobTitle, &department}, QStringLiteral(", "));
 }
 
 size_t qHash(const ContactCard::Item& item, size_t seed) noexcept

@@ -5,9 +5,11 @@
 // writes it back: edits go through ContactDraft.
 //
 // A plain value: the identifier is fixed when the card is made, every other
-// field is a public member. Equality and qHash cover all 24 fields in their
-// declared order.
+// field is a public member, the nine name and company texts (and the full
+// name and work line made of them) from NameAndWork. Equality and qHash
+// cover all 24 fields.
 #include "SolContactsKit/Model/LinkService.h"
+#include "SolContactsKit/Model/NameAndWork.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +18,8 @@
 
 namespace sol {
 
-class ContactCard
+class ContactCard : public NameAndWork
 {
-    // First, so that equality compares the fields in their declared order.
     QString m_id;
 
 public:
@@ -44,17 +45,8 @@ public:
 
     const QString& id() const { return m_id; }
 
-    QString namePrefix{};
-    QString givenName{};
-    QString middleName{};
-    QString familyName{};
-    QString nameSuffix{};
-    QString nickname{};
     // Phonetic given and family name, the non-empty ones joined by a blank.
     QString phoneticName{};
-    QString organization{};
-    QString department{};
-    QString jobTitle{};
     // Current entries first, former ones last.
     QList<Item> phones{};
     QList<Item> emails{};
@@ -72,12 +64,6 @@ public:
     std::optional<QByteArray> thumbnail{};
     std::optional<QString> solID{};
     std::optional<QByteArray> image{};
-
-    // Prefix, given, middle, family name and suffix, the empty ones left
-    // out, joined by one blank (no trimming).
-    QString fullName() const;
-    // Job title and department, the empty ones left out, joined by ", ".
-    QString workLine() const;
 
     bool operator==(const ContactCard&) const = default;
 };

@@ -155,15 +155,7 @@ ContactDraft::ContactDraft(const Contact& contact)
     // the draft of a new card, not of a card called "".
     if (!contact.identifier().isEmpty())
         id = contact.identifier();
-    namePrefix = contact.namePrefix();
-    givenName = contact.givenName();
-    middleName = contact.middleName();
-    familyName = contact.familyName();
-    nameSuffix = contact.nameSuffix();
-    nickname = contact.nickname();
-    organization = contact.organizationName();
-    department = contact.departmentName();
-    jobTitle = contact.jobTitle();
+    readNameAndWork(contact);
 
     const auto field = [](const LabeledValue<QString>& entry) {
         return Field{entry.identifier, entry.label.value_or(QString()), entry.value, false};

@@ -22,6 +22,7 @@
 #include "Platform/ContactStore/ContactKeys.h"
 #include "SolContactsKit/Model/AddressParser.h"
 #include "SolContactsKit/Model/LinkService.h"
+#include "SolContactsKit/Model/NameAndWork.h"
 
 #include <QHash>
 #include <QList>
@@ -32,7 +33,8 @@
 
 namespace sol {
 
-struct ContactDraft
+// The nine name and company texts come from NameAndWork.
+struct ContactDraft : NameAndWork
 {
     // One phone number, e-mail address or web address.
     struct Field
@@ -82,15 +84,6 @@ struct ContactDraft
     // The account a new card is added to; absent is the default account.
     // Reading a card leaves it absent.
     std::optional<QString> accountID{};
-    QString namePrefix{};
-    QString givenName{};
-    QString middleName{};
-    QString familyName{};
-    QString nameSuffix{};
-    QString nickname{};
-    QString organization{};
-    QString department{};
-    QString jobTitle{};
     QList<Field> phones{};
     QList<Field> emails{};
     // Without the identity-anchor entries.

@@ -58,14 +58,7 @@ protected:
         writeFile(account + QLatin1Char('/') + file, bytes);
     }
 
-    void writeFile(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString path = root + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    void writeFile(const QString& relative, const QByteArray& bytes) const { test::writeBelow(root, relative, bytes); }
 
     // A main window, not shown, with nothing started.
     std::unique_ptr<MainWindow> window() { return std::make_unique<MainWindow>(*app); }

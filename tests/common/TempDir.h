@@ -1,6 +1,9 @@
 #pragma once
-// A temporary folder for one test, removed when the test ends.
+// A temporary folder for one test, removed when the test ends, and the file
+// helpers the fixtures use on the folders in it. A file that cannot be
+// written throws std::runtime_error, which fails the test.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +22,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Writes bytes to root/relative, creating subfolders as needed; the path.
+QString writeBelow(const QString& root, const QString& relative, const QByteArray& bytes);
+// Every file below root (hidden ones and those in subfolders too) with its
+// bytes, by path.
+QMap<QString, QByteArray> filesBelow(const QString& root);
 
 // The folder of the shared test data (vCard corpus, LZFSE vectors).
 QString testDataPath(const QString& relative);

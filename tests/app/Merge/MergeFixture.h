@@ -4,8 +4,8 @@
 // the notes "Met at conf.\n", "  Met at conf." and "Likes tea".
 #include "SolContacts/Merge/MergeModel.h"
 #include "tests/kit/PeopleList/EditsFixture.h"
+#include "tests/common/TempDir.h"
 
-#include <QDirIterator>
 #include <QTest>
 
 namespace sol::test {
@@ -84,18 +84,7 @@ protected:
     }
 
     // Every file of the address book with its bytes.
-    QMap<QString, QByteArray> files() const
-    {
-        QMap<QString, QByteArray> all;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                all.insert(path, f.readAll());
-        }
-        return all;
-    }
+    QMap<QString, QByteArray> files() const { return test::filesBelow(root); }
 
     std::shared_ptr<ContactPhotos> photoStore;
     QString a, b, c;

@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "tests/common/People.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,9 @@ ContactCard::Item item(const char* label, const char* value, const char* id = ""
     return {QString::fromUtf8(label), QString::fromUtf8(value), QString::fromLatin1(id)};
 }
 
-Person person(QStringList phones, QStringList emails)
+Person person(const QStringList& phones, const QStringList& emails)
 {
-    Person::Fields f;
-    f.id = QStringLiteral("p");
-    f.givenName = QStringLiteral("Pat");
-    f.phoneNumbers = std::move(phones);
-    f.emailAddresses = std::move(emails);
-    return Person(f);
+    return test::person(QStringLiteral("p"), QStringLiteral("Pat"), {}, phones, emails);
 }
 
 QString text(const std::optional<QUrl>& url) { return url ? url->toString(QUrl::FullyEncoded) : QStringLiteral("-"); }

@@ -4,8 +4,8 @@
 #include "tests/app/AppFixture.h"
 
 #include "SolContactsKit/Sidecar/ContactTrash.h"
+#include "tests/common/TempDir.h"
 
-#include <QDirIterator>
 #include <QTest>
 
 namespace sol::test {
@@ -16,18 +16,7 @@ protected:
     void useTrash() { list().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash")))); }
 
     // Every file of the address book with its bytes.
-    QMap<QString, QByteArray> files() const
-    {
-        QMap<QString, QByteArray> all;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                all.insert(path, f.readAll());
-        }
-        return all;
-    }
+    QMap<QString, QByteArray> files() const { return test::filesBelow(root); }
 
     static bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 

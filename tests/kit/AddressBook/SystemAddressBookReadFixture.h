@@ -44,14 +44,7 @@ protected:
         writeFile(container + QLatin1Char('/') + file, bytes);
     }
 
-    void writeFile(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString path = root + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    void writeFile(const QString& relative, const QByteArray& bytes) const { test::writeBelow(root, relative, bytes); }
 
     void removeFile(const QString& relative) const { QFile::remove(root + QLatin1Char('/') + relative); }
 

@@ -1,19 +1,14 @@
 // Duplicate detection: match keys, the limit on shared keys, transitive
 // joining, reasons and the order of the groups.
 #include "SolContactsKit/Model/Duplicates.h"
+#include "tests/common/People.h"
 
 #include <gtest/gtest.h>
 
 using namespace sol;
+using sol::test::person;
 
 namespace {
-
-Person person(const QString& id, const QString& given, const QString& family, const QStringList& phones = {},
-              const QStringList& emails = {})
-{
-    return Person({.id = id, .givenName = given, .familyName = family, .phoneNumbers = phones,
-                   .emailAddresses = emails});
-}
 
 // Each group as "id+id:reason,reason".
 QStringList summary(const QList<DuplicateGroup>& groups)
