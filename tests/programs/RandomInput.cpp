@@ -6,7 +6,9 @@
 // items, drags from the list to the sidebar, and pastes of an empty and a full
 // clipboard. Every event goes through the window system's entry point, as the
 // platform delivers it, one event per turn of the event loop, so that menus
-// and dialogs running their own loop are driven from inside it.
+// and dialogs running their own loop are driven from inside it. Each key
+// event goes to the window that takes keys when it is sent: a popup that the
+// key's press or release closed is never sent the rest of the stroke.
 //
 // Each event is written as one line to the events file before it is sent, so
 // that whoever started this program can show the last ones after a crash.
@@ -33,6 +35,7 @@
 #include "Platform/Parallel.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
+#include "tests/random/KeyStrokes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -418,8 +421,7 @@ private:
             Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End,   Qt::Key_Return, Qt::Key_Enter,
             Qt::Key_Escape,   Qt::Key_Delete,  Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2,  Qt::Key_Menu,
         };
-        QWindow* window = keyWindow();
-        if (!window)
+        if (!keyWindow())
             return;
         const QString to = QStringLiteral(" to ") + nameOf(QApplication::focusWidget());
         const int kind = int(m_rng.bounded(100));
@@ -427,16 +429,17 @@ private:
             const char letter = char('a' + m_rng.bounded(26));
             const bool shift = m_rng.bounded(10) < 3;
             note(QStringLiteral("key %1%2").arg(shift ? QStringLiteral("Shift+") : QString()).arg(QChar::fromLatin1(letter)) + to);
-            QTest::keyClick(window, shift ? char(letter - 'a' + 'A') : letter,
-                            shift ? Qt::ShiftModifier : Qt::NoModifier);
+            const char typed = shift ? char(letter - 'a' + 'A') : letter;
+            stroke(Qt::Key(Qt::Key_A + (letter - 'a')), QString(QChar::fromLatin1(typed)),
+                   shift ? Qt::ShiftModifier : Qt::NoModifier);
         } else if (kind < 38) {
             const char digit = char('0' + m_rng.bounded(10));
             note(QStringLiteral("key %1").arg(QChar::fromLatin1(digit)) + to);
-            QTest::keyClick(window, digit);
+            stroke(digit);
         } else if (kind < 46) {
             const char mark = punctuation[m_rng.bounded(int(sizeof punctuation - 1))];
             note(QStringLiteral("key %1").arg(QChar::fromLatin1(mark)) + to);
-            QTest::keyClick(window, mark);
+            stroke(mark);
         } else if (kind < 88) {
             const Qt::Key special = specials[m_rng.bounded(int(std::size(specials)))];
             Qt::KeyboardModifiers modifiers = Qt::NoModifier;
@@ -445,7 +448,7 @@ private:
             if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, special))))
                 return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, special)).toString()) + to);
-            QTest::keyClick(window, special, modifiers);
+            stroke(special, modifiers);
         } else {
             // Ctrl shortcuts, Quit left out: the run ends when its time is up.
             char letter = char('a' + m_rng.bounded(26));
@@ -461,7 +464,7 @@ private:
             if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, key))))
                 return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, key)).toString()) + to);
-            QTest::keyClick(window, key, modifiers);
+            stroke(key, modifiers);
         }
     }
 
@@ -475,6 +478,17 @@ private:
         return top ? top->windowHandle() : nullptr;
     }
 
+    // A key stroke whose every event goes to the window that takes keys then.
+    void stroke(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        sol::test::strokeKey([this] { return keyWindow(); }, key, text, modifiers);
+    }
+    void stroke(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        stroke(key, sol::test::keyText(key), modifiers);
+    }
+    void stroke(char ascii) { stroke(QTest::asciiToKey(ascii), QString(QChar::fromLatin1(ascii))); }
+
     void typeWords()
     {
         static const QStringList words = {QStringLiteral("ada"), QStringLiteral("Novak"), QStringLiteral("555"),
@@ -482,14 +496,10 @@ private:
         const QString word = words.at(m_rng.bounded(int(words.size())));
         note(QStringLiteral("type \"%1\" to ").arg(word) + nameOf(QApplication::focusWidget()));
         for (const QChar c : word) {
-            // A letter may close the window that took the one before.
-            QWindow* window = keyWindow();
-            if (!window)
-                return;
             if (c.unicode() < 128)
-                QTest::keyClick(window, char(c.unicode()));
+                stroke(char(c.unicode()));
             else
-                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                stroke(Qt::Key_unknown, QString(c));
         }
     }
 
@@ -532,7 +542,7 @@ private:
                 items.append(action);
         if (items.isEmpty() || !menu->windowHandle()) {
             note(QStringLiteral("menu with nothing to choose: Escape"));
-            QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+            stroke(Qt::Key_Escape);
             return;
         }
         QAction* item = items.at(m_rng.bounded(int(items.size())));
@@ -602,19 +612,18 @@ private:
             clipboard->setMimeData(selection, QClipboard::Selection);
         }
         clipboard->setMimeData(data);
-        QWindow* window = keyWindow();
-        if (!window)
+        if (!keyWindow())
             return;
         QWidget* focused = QApplication::focusWidget();
         const QString what = (full ? QStringLiteral("full") : QStringLiteral("empty")) + QStringLiteral(" clipboard ");
         switch (m_rng.bounded(3)) {
         case 0:
             note(what + QStringLiteral("Ctrl+V to ") + nameOf(focused));
-            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+            stroke(Qt::Key_V, Qt::ControlModifier);
             break;
         case 1:
             note(what + QStringLiteral("Shift+Insert to ") + nameOf(focused));
-            QTest::keyClick(window, Qt::Key_Insert, Qt::ShiftModifier);
+            stroke(Qt::Key_Insert, Qt::ShiftModifier);
             break;
         default: {
             if (!focused || !focused->window()->windowHandle())
