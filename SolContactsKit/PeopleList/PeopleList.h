@@ -26,6 +26,7 @@
 #include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/PeopleList/SectionKey.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
@@ -58,13 +59,13 @@ namespace sol {
 class ContactCard;
 class PeopleListProbe;
 
-class PeopleList : public QObject
+// The list lends its writing operations the services they need of its own
+// state (see PeopleListServices.h), privately.
+class PeopleList : public QObject, private PeopleListServices
 {
     Q_OBJECT
     // Tests set the records and the Trash's pending set directly.
     friend class PeopleListProbe;
-    // The writing operations act on the list's records and state.
-    friend class PeopleListEdits;
 
 public:
     // One group of the visible list: what it stands for and its people.
@@ -96,17 +97,8 @@ public:
 
     using SortOrder = sol::SortOrder;
 
-    struct BulkProgress
-    {
-        QString label;
-        int done = 0;
-        int total = 0;
-    };
-    struct TrashProgress
-    {
-        int done = 0;
-        int total = 0;
-    };
+    using BulkProgress = sol::BulkProgress;
+    using TrashProgress = sol::TrashProgress;
 
     using CachedThumbnail = CardCache::CachedThumbnail;
 
@@ -327,11 +319,24 @@ public:
     Q_SIGNAL void trashItemsChanged();
 
 private:
+    // ---- What the writing operations use of the list's own state ----------
+    const std::shared_ptr<AddressBook>& addressBook() const override { return m_addressBook; }
+    const SolLog& log() const override { return m_log; }
+    QList<Person>& records() override { return m_records; }
+    // Writers of raw outside a read (refetch, the optimistic circle and
+    // hidden changes) name the cards they changed, so that a full read that
+    // was already under way does not put the older records back.
+    void noteRecordsChanged(const QStringList& cardIDs) override;
     // After a write deleted some of a person's cards (an account removed, a
     // move): each of those ids that no longer names a card is looked up as
     // the person of `to` from now on, so that a selection or an open page
     // holding the person's old id (its leading card) finds it again.
-    void aliasGoneCards(const QStringList& cards, const QString& to);
+    void aliasGoneCards(const QStringList& cards, const QString& to) override;
+    std::shared_ptr<ContactTrash>& trashStore() override { return m_trash; }
+    QSet<QString>& trashPending() override { return m_pendingTrash; }
+    void setBulkProgress(const std::optional<BulkProgress>& progress) override;
+    void setTrashItems(const QList<TrashItem>& items) override;
+    void setTrashProgress(const std::optional<TrashProgress>& progress) override;
 
 public:
 signals:
@@ -367,12 +372,6 @@ signals:
     void bulkProgressChanged();
     void showingTrashChanged();
     void trashProgressChanged();
-
-private:
-    // Writers of raw outside a read (refetch, the optimistic circle and
-    // hidden changes) name the cards they changed, so that a full read that
-    // was already under way does not put the older records back.
-    void noteRecordsChanged(const QStringList& cardIDs);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -492,11 +491,6 @@ private:
     };
     bool previewShown() const;
 
-    // Setters of the writes' and the Trash's observable state.
-    void setTrashItems(const QList<TrashItem>& items);
-    void setBulkProgress(const std::optional<BulkProgress>& progress);
-    void setTrashProgress(const std::optional<TrashProgress>& progress);
-
 private:
     // ---- The data --------------------------------------------------------------
     // Where the list reads and writes, and its log.
@@ -589,7 +583,7 @@ private:
     bool m_indexingDeferred = false;
 
     // The writing operations, and a bulk write's progress.
-    PeopleListEdits m_edits{*this};
+    PeopleListEdits m_edits{*this, *this};
     std::optional<BulkProgress> m_bulkProgress;
 
     // Trash: the store, its list, and the people on their way into it.

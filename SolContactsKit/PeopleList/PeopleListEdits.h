@@ -4,7 +4,8 @@
 // accounts, and the Trash.
 //
 // One PeopleListEdits belongs to one PeopleList and acts on it: it reads the
-// list's records and lookups, writes through the list's address book, and
+// list's records and lookups through the list's public functions, writes
+// through the address book the list lends it (PeopleListServices), and
 // re-reads or reloads the list afterwards. Callers reach it through the
 // list: list.edits().save(draft). What only these operations use lives
 // here: the count of writes per card that keeps a mirror from overwriting a
@@ -21,6 +22,7 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
 #include <QByteArray>
@@ -41,7 +43,7 @@ class PeopleList;
 class PeopleListEdits
 {
 public:
-    explicit PeopleListEdits(PeopleList& list) : m_list(list) {}
+    PeopleListEdits(PeopleList& list, PeopleListServices& services) : m_list(list), m_services(services) {}
     PeopleListEdits(const PeopleListEdits&) = delete;
     PeopleListEdits& operator=(const PeopleListEdits&) = delete;
 
@@ -175,6 +177,7 @@ private:
     QHash<QString, QString> accountNames() const;
 
     PeopleList& m_list;
+    PeopleListServices& m_services;
     // The count of writes per card, stamped by beginCardWrite.
     QHash<QString, quint64> m_cardWrites;
     quint64 m_cardWriteCount = 0;
