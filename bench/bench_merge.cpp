@@ -98,7 +98,7 @@ int main(int argc, char** argv)
 
     auto book = std::make_shared<SystemAddressBook>(root);
     PeopleList list(book);
-    list.setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
+    list.edits().setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
     tasks::waitFor(list.load());
     if (list.errorMessage()) {
         std::printf("  load failed: %s\n", qPrintable(*list.errorMessage()));
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         try {
-            tasks::waitFor(list.merge(ids, ids.first()));
+            tasks::waitFor(list.edits().merge(ids, ids.first()));
         } catch (const std::exception& e) {
             std::printf("  pair %d failed: %s\n", i, e.what());
             probe.stopWorstMs();

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
 
     auto book = std::make_shared<SystemAddressBook>(root);
     PeopleList list(book);
-    list.setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
+    list.edits().setTrash(std::make_shared<ContactTrash>(cloud + QStringLiteral("/Documents/Trash")));
     tasks::waitFor(list.load());
     if (list.errorMessage()) {
         std::printf("  load failed: %s\n", qPrintable(*list.errorMessage()));

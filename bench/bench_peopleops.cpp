@@ -123,23 +123,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "load failed: %s\n", qPrintable(*list.errorMessage()));
             return 1;
         }
-        list.setTrash(std::make_shared<ContactTrash>(home.filePath(QStringLiteral("cloud/Documents/Trash"))));
-        tasks::waitFor(list.loadTrash());
+        list.edits().setTrash(std::make_shared<ContactTrash>(home.filePath(QStringLiteral("cloud/Documents/Trash"))));
+        tasks::waitFor(list.edits().loadTrash());
         std::printf("%lld people, %d moved, trashed and restored\n", qint64(list.people().size()), count);
 
         const QStringList moving = singleCardPeople(list, QStringLiteral("icloud"), count);
         print("move to another account", measure(int(moving.size()), [&] {
-                  tasks::waitFor(list.move(moving, QStringLiteral("gmail"), false));
+                  tasks::waitFor(list.edits().move(moving, QStringLiteral("gmail"), false));
               }));
 
         const QSet<QString> moved(moving.cbegin(), moving.cend());
         const QStringList trashing = singleCardPeople(list, QStringLiteral("icloud"), count, moved);
-        print("move to the Trash", measure(int(trashing.size()), [&] { tasks::waitFor(list.moveToTrash(trashing)); }));
+        print("move to the Trash",
+              measure(int(trashing.size()), [&] { tasks::waitFor(list.edits().moveToTrash(trashing)); }));
 
         const QList<TrashItem> items = list.trashItems();
         print("restore from the Trash", measure(int(items.size()), [&] {
                   for (const TrashItem& item : items)
-                      tasks::waitFor(list.restore(item));
+                      tasks::waitFor(list.edits().restore(item));
               }));
         std::printf("  after: %lld people, %lld Trash entries\n", qint64(list.people().size()),
                     qint64(list.trashItems().size()));

@@ -230,7 +230,7 @@ int main(int argc, char** argv)
         const bool shown = pumpUntil([&] { return section->items().size() >= before + 3 && allThumbsShown(section, std::min(6, before + 3)); }, 60000);
         const double lastThumb = double(t.nsecsElapsed()) / 1e6;
         if (contactPhoto)
-            pumpUntil([&] { return !tasks::waitFor(list.cardPhotos(iris.id())).isEmpty(); }, 60000);
+            pumpUntil([&] { return !tasks::waitFor(list.edits().cardPhotos(iris.id())).isEmpty(); }, 60000);
         const double all = double(t.nsecsElapsed()) / 1e6;
         probe.stop();
         std::printf("  drop on %s: last thumbnail shown after %.0f ms%s, all done after %.0f ms, longest GUI stall %lld "

@@ -318,7 +318,7 @@ int grab(const QString& folder, int count)
     SolContactsApp app(std::make_shared<SystemAddressBook>(root));
     PeopleList& list = app.list();
     tasks::waitFor(list.load());
-    list.setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    list.edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
 
     // A few circles and photos, so the rows show badges and pictures.
     const QList<ContactCircle> circles = allContactCircles();
@@ -329,9 +329,9 @@ int grab(const QString& folder, int count)
     for (int i = 0; i < std::min<qsizetype>(people.size(), 24); ++i) {
         const Person& person = people[i];
         if (i % 2 == 0)
-            tasks::waitFor(list.setCircle(circles[(i / 2) % circles.size()], person.id()));
+            tasks::waitFor(list.edits().setCircle(circles[(i / 2) % circles.size()], person.id()));
         if (i % 3 == 0)
-            tasks::waitFor(list.setContactPhoto(jpegOf(colors[(i / 3) % colors.size()],
+            tasks::waitFor(list.edits().setContactPhoto(jpegOf(colors[(i / 3) % colors.size()],
                                                        person.displayName().left(1)),
                                                 person.id()));
     }
@@ -363,7 +363,7 @@ int grab(const QString& folder, int count)
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view->viewport(), &leave);
 
-    tasks::waitFor(list.moveToTrash(ids));
+    tasks::waitFor(list.edits().moveToTrash(ids));
     window.sidebar()->choose(sidebar::trashKey);
     save(window, folder + QStringLiteral("/trash.png"));
     if (TrashScreen* trash = window.listPane()->trashScreen()) {
@@ -445,7 +445,7 @@ int grab(const QString& folder, int count)
     const QList<Person> everyone = list.people();
     for (const Person& person : everyone)
         if (person.circle() == ContactCircle::closest)
-            tasks::waitFor(list.setCircle(std::nullopt, person.id()));
+            tasks::waitFor(list.edits().setCircle(std::nullopt, person.id()));
     for (const bool dark : {false, true}) {
         const QString suffix = dark ? QStringLiteral("-dark") : QString();
         dark ? appearance::applyDark(qapp()) : appearance::applyLight(qapp());
@@ -453,7 +453,7 @@ int grab(const QString& folder, int count)
         window.searchField()->setText(QStringLiteral("zzqx"));
         save(window, folder + QStringLiteral("/notice-no-results%1.png").arg(suffix));
         window.searchField()->clear();
-        tasks::waitFor(list.emptyTrash());
+        tasks::waitFor(list.edits().emptyTrash());
         window.sidebar()->choose(sidebar::trashKey);
         save(window, folder + QStringLiteral("/notice-trash-empty%1.png").arg(suffix));
         window.sidebar()->choose(sidebar::hiddenKey);
@@ -462,10 +462,10 @@ int grab(const QString& folder, int count)
         save(window, folder + QStringLiteral("/empty-circle%1.png").arg(suffix));
     }
     appearance::applyLight(qapp());
-    list.setTrash(nullptr);
+    list.edits().setTrash(nullptr);
     window.sidebar()->choose(sidebar::trashKey);
     save(window, folder + QStringLiteral("/notice-no-trash.png"));
-    list.setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    list.edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
 
     // No cloud folder: the notice over the list column.
     window.sidebar()->choose(sidebar::allKey);

@@ -141,7 +141,7 @@ std::optional<ContactCircle> CirclePicker::current() const
     return person ? person->circle() : std::nullopt;
 }
 
-bool CirclePicker::room(std::optional<ContactCircle> c) const { return m_list.hasRoom(c, leadID()); }
+bool CirclePicker::room(std::optional<ContactCircle> c) const { return m_list.edits().hasRoom(c, leadID()); }
 
 std::optional<QString> CirclePicker::message() const { return m_message; }
 
@@ -153,7 +153,7 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
         [](QPointer<CirclePicker> self, PeopleList& list, std::optional<ContactCircle> c,
            QString id) -> QCoro::Task<void> {
             try {
-                auto write = list.setCircle(c, id);
+                auto write = list.edits().setCircle(c, id);
                 co_await std::move(write);
             } catch (const Error& e) {
                 if (self && self->leadID() == id) {
@@ -174,14 +174,14 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
         if (rawValue(outer) < rawValue(*c) || (cur && rawValue(outer) >= rawValue(*cur)))
             continue;
         const std::optional<int> cap = limit(outer);
-        if (cap && m_list.count(outer) >= *cap) {
+        if (cap && m_list.edits().count(outer) >= *cap) {
             full = outer;
             break;
         }
     }
     m_message = QStringLiteral("Your %1 is full (%2 of %3). Move someone out of it first.")
                     .arg(badge(full))
-                    .arg(m_list.count(full))
+                    .arg(m_list.edits().count(full))
                     .arg(limit(full).value_or(0));
     refresh();
 }
@@ -204,7 +204,7 @@ QString CirclePicker::countText(std::optional<ContactCircle> c) const
 {
     if (!c || !limit(*c))
         return QStringLiteral(" ");
-    return QStringLiteral("%1/%2").arg(m_list.count(*c)).arg(*limit(*c));
+    return QStringLiteral("%1/%2").arg(m_list.edits().count(*c)).arg(*limit(*c));
 }
 
 void CirclePicker::refresh()

@@ -233,13 +233,13 @@ QCoro::Task<void> ContactEditor::save()
         ContactDraft toSave = m_draft;
         if (!toSave.id && m_savedID)
             toSave.id = m_savedID;
-        auto write = m_list.save(toSave);
+        auto write = m_list.edits().save(toSave);
         const QString id = co_await std::move(write);
         if (!m_draft.id)
             m_savedID = id;
 
         if (m_loadedNote && m_note != *m_loadedNote) {
-            auto writeNote = m_list.setNote(m_note.trimmed(), id);
+            auto writeNote = m_list.edits().setNote(m_note.trimmed(), id);
             co_await std::move(writeNote);
         }
 
@@ -251,7 +251,7 @@ QCoro::Task<void> ContactEditor::save()
                 if (person && person->solID()) {
                     anchor = *person->solID();
                 } else {
-                    auto ensure = m_list.ensureSolID(id);
+                    auto ensure = m_list.edits().ensureSolID(id);
                     anchor = co_await std::move(ensure);
                     // The list learns the new anchor only from a re-read; the
                     // former jobs' search text is keyed by it.
@@ -280,7 +280,7 @@ QCoro::Task<void> ContactEditor::moveToTrash()
     if (!m_draft.id)
         co_return;
     try {
-        auto move = m_list.moveToTrash({*m_draft.id});
+        auto move = m_list.edits().moveToTrash({*m_draft.id});
         co_await std::move(move);
         close();
     } catch (...) {
@@ -341,7 +341,7 @@ QCoro::Task<void> ContactEditor::loadNote()
     std::optional<QString> text;
     std::optional<QString> failure;
     try {
-        auto read = list->note(*m_draft.id);
+        auto read = list->edits().note(*m_draft.id);
         text = co_await std::move(read);
     } catch (...) {
         failure = messageOf(std::current_exception());

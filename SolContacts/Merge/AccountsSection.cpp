@@ -118,7 +118,7 @@ void AccountsSection::askRemove(const QString& accountID, const QString& name)
         const QString account = *m_confirmRemove;
         PeopleList* list = &m_list;
         const QString person = m_personID;
-        run([list, account, person] { return list->removeAccount(account, person); });
+        run([list, account, person] { return list->edits().removeAccount(account, person); });
     });
     connect(box, &QDialog::finished, this, [this] { m_confirmRemove.reset(); });
     m_confirm = box;
@@ -171,7 +171,7 @@ void AccountsSection::rebuild()
             QTimer::singleShot(0, this, [this, list, id, accountName, personID, want] {
                 if (want)
                     run([list, id, personID]() -> QCoro::Task<void> {
-                        auto adding = list->addAccount(id, personID);
+                        auto adding = list->edits().addAccount(id, personID);
                         co_await std::move(adding);
                     });
                 else
@@ -202,7 +202,8 @@ void AccountsSection::rebuild()
         m_picker->setCurrentIndex(std::max(0, m_picker->findData(selected)));
         connect(m_picker, &QComboBox::activated, this, [this, list](int index) {
             const QString card = m_picker->itemData(index).toString();
-            QTimer::singleShot(0, this, [this, list, card] { run([list, card] { return list->markPrimary(card); }); });
+            QTimer::singleShot(0, this,
+                               [this, list, card] { run([list, card] { return list->edits().markPrimary(card); }); });
         });
         pickerRow->addWidget(m_picker, 1);
         layout->addLayout(pickerRow);
@@ -211,7 +212,7 @@ void AccountsSection::rebuild()
         m_sync->setToolTip(QStringLiteral("Copy the primary card's details to the other accounts' cards."));
         m_sync->setEnabled(!m_working);
         connect(m_sync, &QPushButton::clicked, this, [this, list, personID] {
-            run([list, personID] { return list->mirrorCards(personID); });
+            run([list, personID] { return list->edits().mirrorCards(personID); });
         });
         layout->addWidget(m_sync, 0, Qt::AlignLeft);
     }

@@ -132,7 +132,7 @@ QCoro::Task<void> MergeModel::load()
     std::optional<QString> failure;
     for (const QString& card : std::as_const(cards)) {
         try {
-            auto read = self->m_list->draft(card);
+            auto read = self->m_list->edits().draft(card);
             std::optional<ContactDraft> draft = co_await std::move(read);
             if (draft)
                 drafts.append(std::move(*draft));
@@ -158,7 +158,7 @@ QCoro::Task<void> MergeModel::load()
 
     QList<QByteArray> photos;
     for (const QString& id : ids) {
-        auto read = self->m_list->cardPhotos(id);
+        auto read = self->m_list->edits().cardPhotos(id);
         const QList<QByteArray> pictures = co_await std::move(read);
         if (!current())
             co_return;
@@ -173,7 +173,7 @@ QCoro::Task<void> MergeModel::load()
     QStringList notes;
     for (const QString& id : ids) {
         try {
-            auto read = self->m_list->note(id);
+            auto read = self->m_list->edits().note(id);
             const std::optional<QString> note = co_await std::move(read);
             if (!current())
                 co_return;
@@ -380,7 +380,7 @@ QCoro::Task<void> MergeModel::runMerge()
 
     PeopleList::MergeResult result;
     try {
-        auto merging = list->merge(ids, primary, draft, note, photo);
+        auto merging = list->edits().merge(ids, primary, draft, note, photo);
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
         if (self)

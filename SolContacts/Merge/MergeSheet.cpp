@@ -163,7 +163,7 @@ void MergeSheet::refreshPlan()
         for (const Person& p : m_model->group().people)
             ids << p.id();
         PeopleList& list = m_model->list();
-        const QList<Person> extra = list.mergePlan(ids, *m_model->primary()).second;
+        const QList<Person> extra = list.edits().mergePlan(ids, *m_model->primary()).second;
         if (!extra.isEmpty()) {
             auto* content = new QWidget;
             auto* rows = new QVBoxLayout(content);

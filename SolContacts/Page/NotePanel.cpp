@@ -28,7 +28,7 @@ QCoro::Task<void> setNoteWhileListLives(QPointer<PeopleList> list, QString text,
 {
     if (!list)
         co_return;
-    co_await list->setNote(std::move(text), std::move(id));
+    co_await list->edits().setNote(std::move(text), std::move(id));
 }
 
 } // namespace
@@ -140,7 +140,7 @@ QCoro::Task<void> NotePanel::load(quint64 generation)
     std::optional<QString> note;
     std::optional<QString> error;
     try {
-        auto read = m_list.note(m_personID);
+        auto read = m_list.edits().note(m_personID);
         note = co_await std::move(read);
     } catch (const std::exception& e) {
         error = errorText(e);

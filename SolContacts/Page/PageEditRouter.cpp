@@ -64,8 +64,8 @@ void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
     startListAction(m_list, [list, writes, edit, personID] {
         return writes.run(personID, [list, edit, personID]() -> QCoro::Task<void> {
             if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit))
-                return list->setFormer(former->on, former->id, personID);
-            return list->update(personID, [edit](ContactDraft& draft) { apply(draft, edit); });
+                return list->edits().setFormer(former->on, former->id, personID);
+            return list->edits().update(personID, [edit](ContactDraft& draft) { apply(draft, edit); });
         });
     });
 }

@@ -87,7 +87,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
         // A failed write is dropped: the list has put the old flag back.
         [](PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
             try {
-                auto write = list.setHidden(on, id);
+                auto write = list.edits().setHidden(on, id);
                 co_await std::move(write);
             } catch (...) {
             }
@@ -290,7 +290,7 @@ QCoro::Task<void> PersonPane::toggleEditing()
     const quint64 generation = m_generation;
     std::optional<ContactDraft> draft;
     try {
-        auto read = m_list.draft(m_person->id());
+        auto read = m_list.edits().draft(m_person->id());
         draft = co_await std::move(read);
     } catch (...) {
         co_return; // no editor, no message

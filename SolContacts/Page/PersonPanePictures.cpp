@@ -207,7 +207,7 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
     const bool hadSolID = solID.has_value();
     if (!solID) {
         try {
-            auto ensure = m_list.ensureSolID(personID);
+            auto ensure = m_list.edits().ensureSolID(personID);
             solID = co_await std::move(ensure);
         } catch (...) {
             if (self)
@@ -298,7 +298,7 @@ QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray p
     if (!self)
         co_return;
     try {
-        auto write = self->m_list.setContactPhoto(*jpeg, target.personID);
+        auto write = self->m_list.edits().setContactPhoto(*jpeg, target.personID);
         co_await std::move(write);
     } catch (...) {
         if (self)
@@ -343,13 +343,13 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
     if (!solID && !beforeReplacing)
         co_return std::nullopt;
 
-    auto read = people.cardPhotos(personID);
+    auto read = people.edits().cardPhotos(personID);
     const QList<QByteArray> pictures = co_await std::move(read);
     if (pictures.isEmpty())
         co_return std::nullopt;
     if (!solID) {
         try {
-            auto ensure = people.ensureSolID(personID);
+            auto ensure = people.edits().ensureSolID(personID);
             solID = co_await std::move(ensure);
         } catch (...) {
             co_return describeError(std::current_exception());
@@ -427,7 +427,7 @@ QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray
     const bool hadSolID = solID.has_value();
     try {
         if (!solID) {
-            auto ensure = people.ensureSolID(target.personID);
+            auto ensure = people.edits().ensureSolID(target.personID);
             solID = co_await std::move(ensure);
         }
         for (const QByteArray& picture : pictures) {

@@ -290,7 +290,7 @@ QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
     setBusy(true);
     try {
         if (!solID) {
-            auto ensure = m_list.ensureSolID(personID);
+            auto ensure = m_list.edits().ensureSolID(personID);
             solID = co_await std::move(ensure);
         }
         for (const QByteArray& picture : pictures) {

@@ -257,7 +257,7 @@ QCoro::Task<void> QuickEditView::load()
     std::optional<ContactDraft> draft;
     std::optional<QString> error;
     try {
-        auto read = m_list.draft(m_personID);
+        auto read = m_list.edits().draft(m_personID);
         draft = co_await std::move(read);
         if (!draft)
             error = QStringLiteral("This contact is gone.");
@@ -570,7 +570,7 @@ QCoro::Task<void> QuickEditView::write()
     std::function<void(ContactDraft&)> change = this->change();
     std::optional<QString> error;
     try {
-        auto run = m_writes.run(id, [list, id, change] { return list->update(id, change); });
+        auto run = m_writes.run(id, [list, id, change] { return list->edits().update(id, change); });
         co_await std::move(run);
     } catch (const std::exception& e) {
         error = errorText(e);

@@ -308,7 +308,7 @@ void PeopleTable::trash(const QStringList& ids)
         return;
     chooseNextAfter(ids);
     PeopleList* list = &m_list;
-    startListAction(m_list, [list, ids] { return list->moveToTrash(ids); });
+    startListAction(m_list, [list, ids] { return list->edits().moveToTrash(ids); });
 }
 
 void PeopleTable::trashSelection()

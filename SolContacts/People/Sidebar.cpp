@@ -400,7 +400,7 @@ void Sidebar::moveOrCopy(const QStringList& ids, const QString& accountID, const
     auto run = [list, ids, accountID, copy, leaving, self] {
         if (leaving && self)
             emit self->peopleLeaving(ids);
-        startListAction(*list, [list, ids, accountID, copy] { return list->move(ids, accountID, copy); });
+        startListAction(*list, [list, ids, accountID, copy] { return list->edits().move(ids, accountID, copy); });
     };
     if (copy) {
         run();
@@ -432,7 +432,7 @@ void Sidebar::moveOrCopy(const QStringList& ids, const QString& accountID, const
 void Sidebar::dropOnTrash(const QStringList& ids)
 {
     PeopleList* list = &m_list;
-    startListAction(m_list, [list, ids] { return list->moveToTrash(ids); });
+    startListAction(m_list, [list, ids] { return list->edits().moveToTrash(ids); });
 }
 
 void Sidebar::dropOnArchive(const QStringList& ids)
@@ -442,7 +442,7 @@ void Sidebar::dropOnArchive(const QStringList& ids)
     [](PeopleList* list, QStringList ids) -> QCoro::Task<void> {
         for (const QString& id : ids) {
             try {
-                auto task = list->setHidden(true, id);
+                auto task = list->edits().setHidden(true, id);
                 co_await std::move(task);
             } catch (const std::exception& e) {
                 list->setActionError(errorText(e));

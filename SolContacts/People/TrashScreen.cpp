@@ -148,7 +148,7 @@ void TrashScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Read the items afresh each time the screen is shown.
     [](QPointer<TrashScreen> self, PeopleList* list) -> QCoro::Task<void> {
-        co_await list->loadTrash();
+        co_await list->edits().loadTrash();
         // The store may have come since the last look, with nothing in it.
         if (self)
             self->refresh();
@@ -487,7 +487,7 @@ void TrashScreen::restore(const TrashItem& item)
     startListAction(
         m_list,
         [list, item]() -> QCoro::Task<void> {
-            auto task = list->restore(item);
+            auto task = list->edits().restore(item);
             co_await std::move(task);
         },
         [self] {
@@ -502,7 +502,7 @@ void TrashScreen::deleteForever(const TrashItem& item)
     PeopleList* list = &m_list;
     QPointer<TrashScreen> self(this);
     startListAction(
-        m_list, [list, item] { return list->deleteFromTrash(item); },
+        m_list, [list, item] { return list->edits().deleteFromTrash(item); },
         [self] {
             if (self)
                 self->setWorking(false);
@@ -527,7 +527,7 @@ void TrashScreen::askToEmpty()
         setWorking(true);
         PeopleList* list = &m_list;
         QPointer<TrashScreen> self(this);
-        startListAction(m_list, [list] { return list->emptyTrash(); },
+        startListAction(m_list, [list] { return list->edits().emptyTrash(); },
                         [self] {
                             if (self)
                                 self->setWorking(false);

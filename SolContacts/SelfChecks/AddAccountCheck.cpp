@@ -119,7 +119,7 @@ QCoro::Task<void> runAddAccountTest(PeopleList& list)
         QString cardID;
         std::exception_ptr createError;
         try {
-            cardID = co_await list.save(shape.second);
+            cardID = co_await list.edits().save(shape.second);
         } catch (...) {
             createError = std::current_exception();
         }
@@ -131,7 +131,7 @@ QCoro::Task<void> runAddAccountTest(PeopleList& list)
             co_await list.refetch(justCard);
             std::exception_ptr addError;
             try {
-                co_await list.addAccount(second->id, cardID);
+                co_await list.edits().addAccount(second->id, cardID);
             } catch (...) {
                 addError = std::current_exception();
             }

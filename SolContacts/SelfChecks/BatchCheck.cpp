@@ -19,11 +19,11 @@ QCoro::Task<void> batchSteps(PeopleList& list, const Account& iCloud, CheckRepor
     QStringList trashCards;
     for (int n = 1; n <= 4; ++n) {
         const ContactDraft card = testCard(iCloud.id, QStringLiteral("Test Batch%1").arg(n));
-        trashCards << co_await list.save(card);
+        trashCards << co_await list.edits().save(card);
     }
     co_await list.refetch(trashCards);
     const qsizetype before = list.trashItems().size();
-    co_await list.moveToTrash(trashCards);
+    co_await list.edits().moveToTrash(trashCards);
 
     const QList<Person>& people = list.people();
     run.verdict(std::none_of(people.cbegin(), people.cend(),
@@ -41,13 +41,13 @@ QCoro::Task<void> batchSteps(PeopleList& list, const Account& iCloud, CheckRepor
     m1.emails = {newField(labels::home, keep), newField(labels::work, drop)};
     ContactDraft m2 = testCard(iCloud.id, QStringLiteral("TestGamma"));
     m2.organization = QStringLiteral("Scout Troop");
-    const QString id1 = co_await list.save(m1);
-    const QString id2 = co_await list.save(m2);
+    const QString id1 = co_await list.edits().save(m1);
+    const QString id2 = co_await list.edits().save(m2);
     const QStringList pair{id1, id2};
     co_await list.refetch(pair);
 
-    const std::optional<ContactDraft> d1 = co_await list.draft(id1);
-    const std::optional<ContactDraft> d2 = co_await list.draft(id2);
+    const std::optional<ContactDraft> d1 = co_await list.edits().draft(id1);
+    const std::optional<ContactDraft> d2 = co_await list.edits().draft(id2);
     // Cards just saved that cannot be read back leave nothing to shape.
     if (!d1 || !d2) {
         run.fail(QStringLiteral("read the two cards back"));
@@ -58,8 +58,8 @@ QCoro::Task<void> batchSteps(PeopleList& list, const Account& iCloud, CheckRepor
     shaped.nickname = QStringLiteral("Coach Mom");
     shaped.emails.removeIf([&](const ContactDraft::Field& e) { return e.value == drop; });
 
-    const PeopleList::MergeResult result = co_await list.merge(pair, id1, shaped);
-    const std::optional<ContactDraft> merged = co_await list.draft(result.id);
+    const PeopleList::MergeResult result = co_await list.edits().merge(pair, id1, shaped);
+    const std::optional<ContactDraft> merged = co_await list.edits().draft(result.id);
     const QString dash = QStringLiteral("-");
     run.verdict(merged && merged->familyName == QLatin1String("TestGamma") && merged->nickname == QLatin1String("Coach Mom")
                     && merged->organization == QLatin1String("Scout Troop"),

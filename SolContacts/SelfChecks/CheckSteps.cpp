@@ -46,7 +46,7 @@ QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const 
         if (!named(item.name))
             continue;
         try {
-            auto deleting = list.deleteFromTrash(item);
+            auto deleting = list.edits().deleteFromTrash(item);
             co_await std::move(deleting);
         } catch (...) {
             // the next entry follows

@@ -72,7 +72,7 @@ struct ReadBack
 QCoro::Task<ReadBack> readBack(PeopleList& list, QString id)
 {
     ReadBack result;
-    auto read = list.draft(std::move(id));
+    auto read = list.edits().draft(std::move(id));
     try {
         result.draft = co_await std::move(read);
     } catch (const std::exception& error) {
@@ -101,7 +101,7 @@ QCoro::Task<void> runEditTest(PeopleList& list)
 
     QString id;
     {
-        auto create = list.save(testCard());
+        auto create = list.edits().save(testCard());
         try {
             id = co_await std::move(create);
             report.pass(QStringLiteral("create"));
@@ -119,7 +119,7 @@ QCoro::Task<void> runEditTest(PeopleList& list)
     if (!created.draft) {
         report.fail(withError(QStringLiteral("read after create"), created.error));
         // Not left behind for the next run to trip over.
-        auto removal = list.deleteContact(id);
+        auto removal = list.edits().deleteContact(id);
         try {
             co_await std::move(removal);
         } catch (const std::exception& error) {
@@ -149,7 +149,7 @@ QCoro::Task<void> runEditTest(PeopleList& list)
     edited.phones.append({freshID(), labels::home, QStringLiteral("+1 212 555 0101"), true});
     edited.emails.clear();
     {
-        auto save = list.save(edited);
+        auto save = list.edits().save(edited);
         try {
             co_await std::move(save);
             report.pass(QStringLiteral("save edit"));
@@ -182,7 +182,7 @@ QCoro::Task<void> runEditTest(PeopleList& list)
     list.setSearchText(QString());
 
     {
-        auto removal = list.deleteContact(id);
+        auto removal = list.edits().deleteContact(id);
         try {
             co_await std::move(removal);
             report.pass(QStringLiteral("delete"));

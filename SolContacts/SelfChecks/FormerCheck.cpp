@@ -26,7 +26,7 @@ QCoro::Task<void> formerSteps(PeopleList& list, const Account& account, CheckRep
     ContactDraft card = testCard(account.id, QStringLiteral("Test"));
     card.emails = {newField(labels::work, oldAddress), newField(labels::home, newAddress)};
     card.phones = {newField(labels::phoneMobile, QStringLiteral("+1 310 555 0102"))};
-    const QString cardID = co_await list.save(card);
+    const QString cardID = co_await list.edits().save(card);
 
     std::optional<ContactCard> read = co_await list.card(cardID);
     const ContactCard::Item* oldItem = nullptr;
@@ -40,9 +40,9 @@ QCoro::Task<void> formerSteps(PeopleList& list, const Account& account, CheckRep
         run.fail(prefix + QStringLiteral("read card"));
         co_return;
     }
-    co_await list.setFormer(true, oldItem->id, cardID);
+    co_await list.edits().setFormer(true, oldItem->id, cardID);
 
-    std::optional<ContactDraft> draft = co_await list.draft(cardID);
+    std::optional<ContactDraft> draft = co_await list.edits().draft(cardID);
     bool exWork = false;
     if (draft)
         for (const ContactDraft::Field& e : draft->emails)
@@ -68,13 +68,13 @@ QCoro::Task<void> formerSteps(PeopleList& list, const Account& account, CheckRep
         co_return;
     const QString phoneID = read->phones.first().id;
 
-    co_await list.setFormer(true, phoneID, cardID);
-    draft = co_await list.draft(cardID);
+    co_await list.edits().setFormer(true, phoneID, cardID);
+    draft = co_await list.edits().draft(cardID);
     run.verdict(draft && !draft->phones.isEmpty() && draft->phones.first().label == QLatin1String("ex-mobile"),
                 prefix + QStringLiteral("phone is ex-mobile"));
 
-    co_await list.setFormer(false, phoneID, cardID);
-    draft = co_await list.draft(cardID);
+    co_await list.edits().setFormer(false, phoneID, cardID);
+    draft = co_await list.edits().draft(cardID);
     run.verdict(draft && !draft->phones.isEmpty() && draft->phones.first().label == labels::phoneMobile,
                 prefix + QStringLiteral("phone back to mobile"));
 }

@@ -21,8 +21,8 @@ QCoro::Task<void> jobsSteps(PeopleList& list, ContactPhotos& photos, CheckReport
     const std::optional<Account> iCloud = iCloudAccount(list);
     ContactDraft card = testCard(iCloud ? std::optional<QString>(iCloud->id) : std::nullopt, QStringLiteral("Test"));
     card.organization = QStringLiteral("Zyxwv Now");
-    const QString cardID = co_await list.save(card);
-    const QString solID = co_await list.ensureSolID(cardID);
+    const QString cardID = co_await list.edits().save(card);
+    const QString solID = co_await list.edits().ensureSolID(cardID);
     const QStringList refetched{cardID};
     co_await list.refetch(refetched);
 

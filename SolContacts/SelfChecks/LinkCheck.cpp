@@ -53,7 +53,7 @@ QCoro::Task<std::optional<ContactDraft>> readDraft(PeopleList& list, const QStri
     // A read that fails and one that finds nothing are alike here.
     std::optional<ContactDraft> draft;
     try {
-        draft = co_await list.draft(cardID);
+        draft = co_await list.edits().draft(cardID);
     } catch (...) {
         draft.reset();
     }
@@ -74,7 +74,7 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
     QString cardID;
     std::optional<QString> failure;
     try {
-        cardID = co_await list.save(card);
+        cardID = co_await list.edits().save(card);
     } catch (const std::exception& e) {
         failure = describe(e);
     }
@@ -115,7 +115,7 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
     edited.links.append(newLink(LinkService::whatsapp, phone));
     failure.reset();
     try {
-        co_await list.save(edited);
+        co_await list.edits().save(edited);
     } catch (const std::exception& e) {
         failure = describe(e);
     }
@@ -142,7 +142,7 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
 
     failure.reset();
     try {
-        co_await list.deleteContact(cardID);
+        co_await list.edits().deleteContact(cardID);
     } catch (const std::exception& e) {
         failure = describe(e);
     }

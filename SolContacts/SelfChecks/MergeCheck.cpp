@@ -46,8 +46,8 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     b.jobTitle = QStringLiteral("Tester");
     b.phones = {newField(labels::work, QStringLiteral("310 555 0100"))};
     b.emails = {newField(labels::work, testEmail(QStringLiteral("zz-test")))};
-    state.cardA = co_await list.save(a);
-    state.cardB = co_await list.save(b);
+    state.cardA = co_await list.edits().save(a);
+    state.cardB = co_await list.edits().save(b);
     const QString cardA = state.cardA;
     const QString cardB = state.cardB;
     state.toDelete = {cardA, cardB};
@@ -74,7 +74,7 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     else
         run.fail(QStringLiteral("found as duplicates (-)"));
 
-    const PeopleList::MergeResult result = co_await list.merge(both, cardA);
+    const PeopleList::MergeResult result = co_await list.edits().merge(both, cardA);
     const std::optional<Person> byA = list.person(cardA);
     const QString kept = byA ? byA->id() : cardA;
     const std::optional<Person> merged = list.person(kept);
@@ -85,7 +85,7 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     run.verdict(byB && byB->id() == cardA, QStringLiteral("Gmail card resolves to the same person"));
 
     for (const QString& id : both) {
-        const std::optional<ContactDraft> d = co_await list.draft(id);
+        const std::optional<ContactDraft> d = co_await list.edits().draft(id);
         const QString letter = id == cardA ? QStringLiteral("A") : QStringLiteral("B");
         run.verdict(d && d->phones.size() == 1 && d->emails.size() == 1 && d->jobTitle == QLatin1String("Tester")
                         && d->familyName == QLatin1String("Test"),
@@ -101,7 +101,7 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
                 QStringLiteral("both cards share SolID %1").arg(result.solID));
     run.verdict(!records.isEmpty() && records.first().isPrimaryCard(), QStringLiteral("iCloud card is primary"));
 
-    co_await list.setCircle(ContactCircle::friends, cardA);
+    co_await list.edits().setCircle(ContactCircle::friends, cardA);
     co_await list.refetch(both);
     records = list.cardRecords(cardA);
     run.verdict(!records.isEmpty() && std::all_of(records.cbegin(), records.cend(), [](const Person& r) {
@@ -109,7 +109,7 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
                 }),
                 QStringLiteral("circle written to both cards"));
 
-    co_await list.removeAccount(second.id, cardA);
+    co_await list.edits().removeAccount(second.id, cardA);
     const std::optional<Person> left = list.person(cardA);
     run.verdict(left && left->accountIDs() == QStringList{iCloud.id}, QStringLiteral("Gmail unchecked: only iCloud left"));
     const std::optional<Person> single = list.person(cardA);
@@ -120,7 +120,7 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     bool refused = false;
     std::optional<QString> otherError;
     try {
-        co_await list.removeAccount(iCloud.id, cardA);
+        co_await list.edits().removeAccount(iCloud.id, cardA);
     } catch (const PeopleList::MergeError& e) {
         refused = e.code() == PeopleList::MergeError::Code::lastAccount;
         if (!refused)
@@ -134,13 +134,13 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
         run.verdict(refused, QStringLiteral("last account refused"));
     run.verdict(list.person(cardA).has_value(), QStringLiteral("person still exists"));
 
-    co_await list.addAccount(second.id, cardA);
+    co_await list.edits().addAccount(second.id, cardA);
     const std::optional<Person> person = list.person(cardA);
     run.verdict(testPeopleCount(list) == 1, QStringLiteral("still one person after re-adding"));
     run.verdict(person && asSet(person->accountIDs()) == bothAccounts, QStringLiteral("Gmail checked again: in both"));
     state.toDelete = person ? person->memberIDs() : QStringList{cardA};
     if (person && person->memberIDs().size() == 2) {
-        const std::optional<ContactDraft> d = co_await list.draft(person->memberIDs().at(1));
+        const std::optional<ContactDraft> d = co_await list.edits().draft(person->memberIDs().at(1));
         run.verdict(d && d->phones.size() == 1 && d->emails.size() == 1,
                     QStringLiteral("new Gmail card copied the details"));
     }
@@ -169,7 +169,7 @@ QCoro::Task<void> runMergeTest(PeopleList& list)
 
     for (const QString& id : std::as_const(state.toDelete)) {
         try {
-            co_await list.deleteContact(id);
+            co_await list.edits().deleteContact(id);
         } catch (...) {
             // the next card follows
         }

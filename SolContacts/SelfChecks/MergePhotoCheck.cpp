@@ -38,7 +38,7 @@ QList<QByteArray> mergePictures()
 
 QCoro::Task<ContactDraft> draftOf(PeopleList& list, const QString& id)
 {
-    std::optional<ContactDraft> draft = co_await list.draft(id);
+    std::optional<ContactDraft> draft = co_await list.edits().draft(id);
     if (!draft)
         throw std::runtime_error("a card that was just saved could not be read back");
     co_return *draft;
@@ -54,21 +54,21 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
     for (int i = 0; i < 3; ++i) {
         ContactDraft card = testCard(accounts[i], QStringLiteral("Test Photo%1").arg(i));
         card.emails = {newField(labels::home, testEmail(QStringLiteral("zz-photo%1").arg(i)))};
-        const QString id = co_await list.save(card);
+        const QString id = co_await list.edits().save(card);
         ids << id;
         const QStringList one{id};
         co_await list.refetch(one);
-        co_await list.setContactPhoto(pictures.at(i), id);
+        co_await list.edits().setContactPhoto(pictures.at(i), id);
     }
-    co_await list.setNote(noteText, ids.at(0));
+    co_await list.edits().setNote(noteText, ids.at(0));
 
-    const QString linked = co_await list.save(testCard(iCloud.id, QStringLiteral("Test Linked")));
-    co_await list.setContactPhoto(pictures.at(0), linked);
-    const QString unlinked = co_await list.save(testCard(second.id, QStringLiteral("Test Unlinked")));
-    co_await list.setContactPhoto(pictures.at(2), unlinked);
+    const QString linked = co_await list.edits().save(testCard(iCloud.id, QStringLiteral("Test Linked")));
+    co_await list.edits().setContactPhoto(pictures.at(0), linked);
+    const QString unlinked = co_await list.edits().save(testCard(second.id, QStringLiteral("Test Unlinked")));
+    co_await list.edits().setContactPhoto(pictures.at(2), unlinked);
     ContactDraft renamed = co_await draftOf(list, unlinked);
     renamed.familyName = QStringLiteral("Test Linked");
-    co_await list.save(renamed);
+    co_await list.edits().save(renamed);
     const QStringList both{linked, unlinked};
     co_await list.refetch(both);
 
@@ -77,7 +77,7 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
     for (const Person& p : QList<Person>(list.people()))
         if (p.familyName() == QLatin1String("Test Linked")) {
             ++entries;
-            total += (co_await list.cardPhotos(p.id())).size();
+            total += (co_await list.edits().cardPhotos(p.id())).size();
         }
     run.verdict(total == 2, QStringLiteral("both linked cards' photos found (%1 across %2 list entries)").arg(total).arg(entries));
 
@@ -85,7 +85,8 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
     const QList<ContactDraft> one{kept};
     ContactDraft merged = ContactDraft::merged(one);
     merged.familyName = QStringLiteral("Test PhotoMerged");
-    const PeopleList::MergeResult result = co_await list.merge(ids, ids.at(0), merged, std::nullopt, pictures.at(1));
+    const PeopleList::MergeResult result =
+        co_await list.edits().merge(ids, ids.at(0), merged, std::nullopt, pictures.at(1));
 
     if (photos) {
         const QString name = QStringLiteral("ZZ SolContacts Test PhotoMerged");
@@ -116,7 +117,7 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
                                                    .arg(member.left(8))
                                                    .arg(image ? image->size() : 0));
     }
-    const std::optional<QString> note = co_await list.note(result.id);
+    const std::optional<QString> note = co_await list.edits().note(result.id);
     run.verdict(note == noteText, QStringLiteral("the note survived"));
 }
 

@@ -39,17 +39,17 @@ QCoro::Task<void> mergePickSteps(PeopleList& list, const Account& iCloud, const 
     b.emails = {newField(labels::work, old)};
     ContactDraft c = testCard(second.id, QStringLiteral("Test3"));
     c.jobTitle = QStringLiteral("Tester");
-    const QString cardA = co_await list.save(a);
-    const QString cardB = co_await list.save(b);
-    const QString cardC = co_await list.save(c);
+    const QString cardA = co_await list.edits().save(a);
+    const QString cardB = co_await list.edits().save(b);
+    const QString cardC = co_await list.edits().save(c);
     const QStringList three{cardA, cardB, cardC};
     co_await list.refetch(three);
 
-    const auto [keep, remove] = list.mergePlan(three, cardA);
+    const auto [keep, remove] = list.edits().mergePlan(three, cardA);
     run.verdict(idsOf(keep) == QStringList{cardA, cardC} && idsOf(remove) == QStringList{cardB},
                 QStringLiteral("plan keeps A (iCloud) and C (Gmail), removes B"));
 
-    const PeopleList::MergeResult result = co_await list.merge(three, cardA);
+    const PeopleList::MergeResult result = co_await list.edits().merge(three, cardA);
     const qsizetype shown = testPeopleCount(list);
     run.verdict(shown == 1, QStringLiteral("shown as one person (%1)").arg(shown));
     const std::optional<Person> merged = list.person(result.id);
@@ -63,7 +63,7 @@ QCoro::Task<void> mergePickSteps(PeopleList& list, const Account& iCloud, const 
     std::optional<ContactDraft> gone;
     std::optional<QString> readError;
     try {
-        gone = co_await list.draft(cardB);
+        gone = co_await list.edits().draft(cardB);
     } catch (const std::exception& e) {
         if (!isMissingCard(e))
             readError = describe(e);
@@ -75,7 +75,7 @@ QCoro::Task<void> mergePickSteps(PeopleList& list, const Account& iCloud, const 
 
     const QStringList survivors{cardA, cardC};
     for (const QString& id : survivors) {
-        const std::optional<ContactDraft> d = co_await list.draft(id);
+        const std::optional<ContactDraft> d = co_await list.edits().draft(id);
         QStringList emails;
         if (d)
             for (const ContactDraft::Field& e : d->emails)

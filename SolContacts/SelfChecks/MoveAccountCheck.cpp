@@ -54,35 +54,35 @@ QCoro::Task<void> moveSteps(PeopleList& list, const Account& iCloud, const Accou
 
     ContactDraft a = testCard(iCloud.id, QStringLiteral("Test MoveA"));
     a.emails = {newField(labels::work, address)};
-    const QString cardA = co_await list.save(a);
+    const QString cardA = co_await list.edits().save(a);
     const QStringList justA{cardA};
     co_await list.refetch(justA);
-    co_await list.setNote(note, cardA);
+    co_await list.edits().setNote(note, cardA);
 
-    co_await list.move(justA, second.id, true);
+    co_await list.edits().move(justA, second.id, true);
     const std::optional<Person> copied = findPerson(QStringLiteral("Test MoveA"), list);
     run.verdict(asSet(copied ? copied->accountIDs() : QStringList()) == QSet<QString>{iCloud.id, second.id},
                 QStringLiteral("copy: in iCloud and Gmail"));
     if (!copied)
         co_return; // nobody to move: the end follows, as after an error
 
-    co_await list.loadTrash();
+    co_await list.edits().loadTrash();
     const qsizetype trashCount = list.trashItems().size();
     const QStringList movedOne{copied->id()};
-    co_await list.move(movedOne, second.id, false);
+    co_await list.edits().move(movedOne, second.id, false);
 
     const std::optional<Person> moved = findPerson(QStringLiteral("Test MoveA"), list);
     const qsizetype accounts = moved ? moved->accountIDs().size() : 0;
     run.verdict(moved && moved->accountIDs() == QStringList{second.id},
                 QStringLiteral("move: only in Gmail (%1 accounts)").arg(accounts));
     if (moved) {
-        const std::optional<ContactDraft> d = co_await list.draft(moved->id());
+        const std::optional<ContactDraft> d = co_await list.edits().draft(moved->id());
         QStringList emails;
         if (d)
             for (const ContactDraft::Field& e : d->emails)
                 emails << e.value;
         run.verdict(d && emails == QStringList{address}, QStringLiteral("email kept"));
-        const std::optional<QString> kept = co_await list.note(moved->id());
+        const std::optional<QString> kept = co_await list.edits().note(moved->id());
         run.verdict(kept && *kept == note, QStringLiteral("note kept"));
     }
     const QList<TrashItem>& items = list.trashItems();
@@ -97,10 +97,10 @@ QCoro::Task<void> moveSteps(PeopleList& list, const Account& iCloud, const Accou
         ContactDraft card = testCard(iCloud.id, family);
         const QString number = family.endsWith(QLatin1Char('B')) ? QStringLiteral("21") : QStringLiteral("22");
         card.phones = {newField(labels::phoneMobile, QStringLiteral("555-01") + number)};
-        batch << co_await list.save(card);
+        batch << co_await list.edits().save(card);
     }
     co_await list.refetch(batch);
-    co_await list.move(batch, second.id, false);
+    co_await list.edits().move(batch, second.id, false);
 
     const QList<Person>& people = list.people();
     const auto inC = std::count_if(people.cbegin(), people.cend(),
@@ -134,7 +134,7 @@ QCoro::Task<void> runMoveAccountTest(PeopleList& list)
     co_await std::move(running);
 
     co_await cleanUpTests(list, nullptr);
-    co_await list.loadTrash();
+    co_await list.edits().loadTrash();
     auto deleting = deleteTrashEntries(
         list, [](const QString& name) { return name.contains(QLatin1String("ZZ SolContacts")); });
     co_await std::move(deleting);

@@ -34,34 +34,34 @@ QCoro::Task<void> noteAccountSteps(PeopleList& list, const Account& iCloud, cons
 {
     ContactDraft card = testCard(iCloud.id, familyName);
     card.phones = {newField(labels::phoneMobile, QStringLiteral("555-0199"))};
-    const QString cardID = co_await list.save(card);
+    const QString cardID = co_await list.edits().save(card);
     const QStringList one{cardID};
     co_await list.refetch(one);
-    co_await list.setNote(noteText, cardID);
-    std::optional<QString> note = co_await list.note(cardID);
+    co_await list.edits().setNote(noteText, cardID);
+    std::optional<QString> note = co_await list.edits().note(cardID);
     run.verdict(note == noteText, QStringLiteral("note set"));
 
-    co_await list.addAccount(second.id, cardID);
+    co_await list.edits().addAccount(second.id, cardID);
     QString id = personID(list, cardID);
     std::optional<Person> person = list.person(id);
     run.verdict(person && person->accountIDs().contains(second.id), QStringLiteral("added to Gmail"));
-    note = co_await list.note(id);
+    note = co_await list.edits().note(id);
     run.verdict(note && note->contains(QStringLiteral("scout campout")), QStringLiteral("note on the person after adding"));
 
-    co_await list.removeAccount(iCloud.id, id);
+    co_await list.edits().removeAccount(iCloud.id, id);
     id = personID(list, id);
     person = list.person(id);
     run.verdict(person && !person->accountIDs().contains(iCloud.id), QStringLiteral("iCloud card with a note removed"));
-    note = co_await list.note(id);
+    note = co_await list.edits().note(id);
     run.verdict(note == noteText, QStringLiteral("Gmail card kept the note"));
 
     const QStringList trashed{id};
-    co_await list.moveToTrash(trashed);
+    co_await list.edits().moveToTrash(trashed);
     const QList<Person> people = list.people();
     run.verdict(std::none_of(people.cbegin(), people.cend(), [](const Person& p) { return p.familyName() == familyName; }),
                 QStringLiteral("trashed (card with a note deleted)"));
 
-    co_await list.loadTrash();
+    co_await list.edits().loadTrash();
     std::optional<TrashItem> entry;
     for (const TrashItem& item : list.trashItems())
         if (item.name.contains(familyName)) {
@@ -73,10 +73,10 @@ QCoro::Task<void> noteAccountSteps(PeopleList& list, const Account& iCloud, cons
         cleanUp = false;
         co_return;
     }
-    const std::optional<QString> restored = co_await list.restore(*entry);
+    const std::optional<QString> restored = co_await list.edits().restore(*entry);
     if (!run.verdict(restored.has_value(), QStringLiteral("restored")))
         co_return;
-    note = co_await list.note(*restored);
+    note = co_await list.edits().note(*restored);
     run.verdict(note == noteText, QStringLiteral("note came back from the Trash"));
 }
 

@@ -49,7 +49,7 @@ QCoro::Task<void> runNoteTest(PeopleList& list)
     int failures = 0;
     std::exception_ptr error;
     try {
-        co_await list.ensureSolID(*id);
+        co_await list.edits().ensureSolID(*id);
     } catch (...) {
         error = std::current_exception();
     }
@@ -57,10 +57,10 @@ QCoro::Task<void> runNoteTest(PeopleList& list)
 
     error = nullptr;
     try {
-        std::optional<ContactDraft> draft = co_await list.draft(*id);
+        std::optional<ContactDraft> draft = co_await list.edits().draft(*id);
         if (draft) {
             draft->jobTitle = QStringLiteral("Tester");
-            co_await list.save(*draft);
+            co_await list.edits().save(*draft);
         }
     } catch (...) {
         error = std::current_exception();

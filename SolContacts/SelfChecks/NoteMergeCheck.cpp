@@ -34,7 +34,7 @@ QString shown(const std::optional<QString>& note)
 
 QCoro::Task<ContactDraft> draftOf(PeopleList& list, const QString& id)
 {
-    std::optional<ContactDraft> draft = co_await list.draft(id);
+    std::optional<ContactDraft> draft = co_await list.edits().draft(id);
     if (!draft)
         throw std::runtime_error("a card that was just saved could not be read back");
     co_return *draft;
@@ -56,30 +56,30 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
     a.emails = {newField(labels::work, oldAddress), newField(labels::work, newAddress)};
     ContactDraft b = testCard(iCloud.id, QStringLiteral("Test NoteB"));
     b.emails = {newField(labels::home, testEmail(QStringLiteral("zz-home")))};
-    const QString idA = co_await list.save(a);
-    const QString idB = co_await list.save(b);
+    const QString idA = co_await list.edits().save(a);
+    const QString idB = co_await list.edits().save(b);
     const QStringList both{idA, idB};
     co_await list.refetch(both);
 
     const QByteArray picture = encodePicture(solidPicture({64, 64}, QColor::fromRgbF(0.2f, 0.5f, 0.9f)), PictureType::jpeg);
-    co_await list.setContactPhoto(picture, idB);
+    co_await list.edits().setContactPhoto(picture, idB);
 
     QElapsedTimer clock;
     clock.start();
-    co_await list.setNote(noteA, idA);
-    co_await list.setNote(noteB, idB);
+    co_await list.edits().setNote(noteA, idA);
+    co_await list.edits().setNote(noteB, idB);
     run.line(QStringLiteral("two notes set in ") + seconds(clock));
     clock.restart();
-    std::optional<QString> note = co_await list.note(idA);
+    std::optional<QString> note = co_await list.edits().note(idA);
     run.line(QStringLiteral("note read in ") + seconds(clock));
     run.verdict(note == noteA, QStringLiteral("note A read back (%1)").arg(shown(note)));
 
     ContactDraft edited = co_await draftOf(list, idA);
     edited.jobTitle = QStringLiteral("Tester");
-    co_await list.save(edited);
-    const std::optional<ContactDraft> after = co_await list.draft(idA);
+    co_await list.edits().save(edited);
+    const std::optional<ContactDraft> after = co_await list.edits().draft(idA);
     run.verdict(after && after->jobTitle == QLatin1String("Tester"), QStringLiteral("edit on a noted card saved"));
-    note = co_await list.note(idA);
+    note = co_await list.edits().note(idA);
     run.verdict(note == noteA, QStringLiteral("note survives the edit"));
 
     co_await list.refetch(both);
@@ -98,10 +98,10 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
         }
     const QStringList expected = emailValues(combined);
 
-    const PeopleList::MergeResult result = co_await list.merge(both, idA, combined);
+    const PeopleList::MergeResult result = co_await list.edits().merge(both, idA, combined);
     run.line(QStringLiteral("PASS merge of two noted cards finished"));
 
-    const std::optional<ContactDraft> kept = co_await list.draft(result.id);
+    const std::optional<ContactDraft> kept = co_await list.edits().draft(result.id);
     const QStringList values = kept ? emailValues(*kept) : QStringList();
     // The order is the one asked for, and no address of either card went
     // missing on the way (the asked-for list comes from the same merge).
@@ -117,7 +117,7 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
             }
     run.verdict(former, QStringLiteral("old email is ex-"));
 
-    note = co_await list.note(result.id);
+    note = co_await list.edits().note(result.id);
     run.verdict(note == noteA + QStringLiteral("\n\n") + noteB, QStringLiteral("kept card has both notes (%1)").arg(shown(note)));
     const QList<Person> people = list.people();
     run.verdict(std::count_if(people.cbegin(), people.cend(),

@@ -36,7 +36,7 @@ void failWith(CheckReport& run, const QString& what, const std::exception_ptr& e
 QCoro::Task<std::optional<QString>> solIDOrNothing(PeopleList& list, const QString& id)
 {
     try {
-        co_return co_await list.ensureSolID(id);
+        co_return co_await list.edits().ensureSolID(id);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -56,14 +56,14 @@ QCoro::Task<void> anchorSteps(PeopleList& list, const QString& id, const QString
 
     std::optional<ContactDraft> draft;
     try {
-        draft = co_await list.draft(id);
+        draft = co_await list.edits().draft(id);
     } catch (...) {
     }
     if (draft) {
         run.verdict(draft->urls.isEmpty(), QStringLiteral("anchor URL hidden from editor"));
         draft->jobTitle = QStringLiteral("Tester");
         try {
-            co_await list.save(*draft);
+            co_await list.edits().save(*draft);
         } catch (...) {
             // the next verdict shows whether the edit kept the anchor
         }
@@ -112,7 +112,7 @@ QCoro::Task<void> hidingSteps(PeopleList& list, const QString& id, const QString
     const qint64 before = list.hiddenCount();
     std::exception_ptr error;
     try {
-        co_await list.setHidden(true, id);
+        co_await list.edits().setHidden(true, id);
     } catch (...) {
         error = std::current_exception();
     }
@@ -133,7 +133,7 @@ QCoro::Task<void> hidingSteps(PeopleList& list, const QString& id, const QString
     run.verdict(kept == solID, QStringLiteral("hiding kept the same SolID"));
 
     try {
-        co_await list.setHidden(false, id);
+        co_await list.edits().setHidden(false, id);
     } catch (...) {
         error = std::current_exception();
     }
@@ -153,7 +153,7 @@ QCoro::Task<void> contactPhotoSteps(PeopleList& list, const QString& id, CheckRe
         co_return;
     std::exception_ptr error;
     try {
-        co_await list.setContactPhoto(*jpeg, id);
+        co_await list.edits().setContactPhoto(*jpeg, id);
     } catch (...) {
         error = std::current_exception();
     }
@@ -232,7 +232,7 @@ QCoro::Task<void> runPhotoTest(PeopleList& list, std::shared_ptr<ContactPhotos> 
 
     QString id;
     try {
-        id = co_await list.save(testCard(std::nullopt, QStringLiteral("Test")));
+        id = co_await list.edits().save(testCard(std::nullopt, QStringLiteral("Test")));
     } catch (...) {
     }
     if (id.isEmpty()) {
@@ -269,7 +269,7 @@ QCoro::Task<void> runPhotoTest(PeopleList& list, std::shared_ptr<ContactPhotos> 
         }
     }
     try {
-        co_await list.deleteContact(id);
+        co_await list.edits().deleteContact(id);
     } catch (...) {
     }
     run.verdict(!list.person(id).has_value(), QStringLiteral("contact deleted"));

@@ -134,7 +134,7 @@ QCoro::Task<QHash<QString, QString>> heldNotes()
 QCoro::Task<void> sidecarSteps(PeopleList& list, ContactPhotos& photos, const QString& cardID, const QByteArray& jpeg,
                                CheckReport& run)
 {
-    const QString solID = co_await list.ensureSolID(cardID);
+    const QString solID = co_await list.edits().ensureSolID(cardID);
     // The second time is taken anew, as a second drop of the same picture would be.
     const QDateTime first = QDateTime::currentDateTime();
     co_await photos.addPhoto(jpeg, solID, sidecarName, first);
@@ -154,13 +154,13 @@ QCoro::Task<void> notedCardSteps(PeopleList& list, const std::shared_ptr<Contact
                                  const QByteArray& jpeg, CheckReport& run)
 {
     const ContactDraft card = testCard(iCloud.id, familyName);
-    const QString cardID = co_await list.save(card);
+    const QString cardID = co_await list.edits().save(card);
     const QStringList one{cardID};
     co_await list.refetch(one);
-    co_await list.setNote(cardNote, cardID);
+    co_await list.edits().setNote(cardNote, cardID);
 
     const auto started = std::chrono::steady_clock::now();
-    co_await list.setContactPhoto(jpeg, cardID);
+    co_await list.edits().setContactPhoto(jpeg, cardID);
     run.line(QStringLiteral("photo set in ") + seconds(std::chrono::steady_clock::now() - started));
     co_await pause(3s);
 
@@ -180,7 +180,7 @@ QCoro::Task<void> notedCardSteps(PeopleList& list, const std::shared_ptr<Contact
     run.verdict(stored.bytes >= 1 && stored.pixels == QSize(pictureSide, pictureSide),
                 QStringLiteral("noted card has the full-size photo in the address book (%1)").arg(summary));
 
-    std::optional<QString> note = co_await list.note(cardID);
+    std::optional<QString> note = co_await list.edits().note(cardID);
     run.verdict(note == cardNote, QStringLiteral("note put back"));
     const QHash<QString, QString> left = co_await heldNotes();
     run.verdict(left.isEmpty(), QStringLiteral("no notes left in flight"));
@@ -190,11 +190,11 @@ QCoro::Task<void> notedCardSteps(PeopleList& list, const std::shared_ptr<Contact
     const QHash<QString, QString> planted{{cardID, journalNote}};
     auto holding = tasks::run(tasks::userInitiated(), [planted] { NoteGuard::hold(planted); });
     co_await std::move(holding);
-    co_await list.setNote(QString(), cardID);
+    co_await list.edits().setNote(QString(), cardID);
 
     SystemAddressBook book(storeRoot());
     const int restored = co_await book.restoreHeldNotes();
-    note = co_await list.note(cardID);
+    note = co_await list.edits().note(cardID);
     const QHash<QString, QString> after = co_await heldNotes();
     run.verdict(restored == 1 && note == journalNote && after.isEmpty(),
                 QStringLiteral("crash recovery puts the note back (%1, %2)").arg(restored).arg(note.value_or(QStringLiteral("nil"))));

@@ -21,7 +21,7 @@ namespace {
 
 QCoro::Task<QList<ContactDraft::Field>> phonesOf(PeopleList& list, const QString& cardID)
 {
-    const std::optional<ContactDraft> draft = co_await list.draft(cardID);
+    const std::optional<ContactDraft> draft = co_await list.edits().draft(cardID);
     co_return draft ? draft->phones : QList<ContactDraft::Field>();
 }
 
@@ -42,7 +42,7 @@ QString idOfValue(const QList<ContactDraft::Field>& fields, const QString& value
 // Applies one field edit to the card the way the page does: read, change, save.
 QCoro::Task<void> edit(PeopleList& list, QString cardID, FieldEdit change)
 {
-    auto updating = list.update(cardID, [change](ContactDraft& draft) { apply(draft, change); });
+    auto updating = list.edits().update(cardID, [change](ContactDraft& draft) { apply(draft, change); });
     co_await std::move(updating);
 }
 
@@ -59,7 +59,7 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
     address.city = QStringLiteral("Testville");
     address.isNew = true;
     card.addresses = {address};
-    const QString cardID = co_await list.save(card);
+    const QString cardID = co_await list.edits().save(card);
     const QStringList justCard{cardID};
     co_await list.refetch(justCard);
 
@@ -95,7 +95,7 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
     const ContactDraft::Field* h = entry(phones, home);
     run.verdict(h && h->label == labels::phoneMain, QStringLiteral("relabeled main"));
 
-    co_await list.setFormer(true, work, cardID);
+    co_await list.edits().setFormer(true, work, cardID);
     phones = co_await phonesOf(list, cardID);
     const ContactDraft::Field* w = entry(phones, work);
     run.verdict(w && ExLabel::isFormer(w->label), QStringLiteral("work number is ex-"));
@@ -116,9 +116,9 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
     run.verdict(values == QStringList{QStringLiteral("555-0102"), QStringLiteral("555-0111")},
                 QStringLiteral("main number deleted"));
 
-    std::optional<ContactDraft> draft = co_await list.draft(cardID);
+    std::optional<ContactDraft> draft = co_await list.edits().draft(cardID);
     const QString addressID = draft && !draft->addresses.isEmpty() ? draft->addresses.first().id : QString();
-    auto moving = list.update(cardID, [addressID](ContactDraft& d) {
+    auto moving = list.edits().update(cardID, [addressID](ContactDraft& d) {
         for (ContactDraft::Address& a : d.addresses)
             if (a.id == addressID) {
                 a.city = QStringLiteral("Newtown");
@@ -126,7 +126,7 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
             }
     });
     co_await std::move(moving);
-    draft = co_await list.draft(cardID);
+    draft = co_await list.edits().draft(cardID);
     run.verdict(draft && !draft->addresses.isEmpty() && draft->addresses.first().city == QLatin1String("Newtown")
                     && draft->addresses.first().street == QLatin1String("1 Test St"),
                 QStringLiteral("address city changed, street kept"));
@@ -135,11 +135,11 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
     const FieldEdit change5{FieldEdit::Label{FieldKind::address, readAddressID, ExLabel::former(labels::home)}};
     auto editing5 = edit(list, cardID, change5);
     co_await std::move(editing5);
-    draft = co_await list.draft(cardID);
+    draft = co_await list.edits().draft(cardID);
     run.verdict(draft && !draft->addresses.isEmpty() && ExLabel::isFormer(draft->addresses.first().label),
                 QStringLiteral("address marked ex-"));
 
-    auto dating = list.update(cardID, [](ContactDraft& d) {
+    auto dating = list.edits().update(cardID, [](ContactDraft& d) {
         DateComponents date;
         date.year = 1990;
         date.month = 5;
@@ -147,13 +147,13 @@ QCoro::Task<void> quickEditSteps(PeopleList& list, const Account& iCloud, CheckR
         d.birthday = date;
     });
     co_await std::move(dating);
-    draft = co_await list.draft(cardID);
+    draft = co_await list.edits().draft(cardID);
     run.verdict(draft && draft->birthday && draft->birthday->day == 17, QStringLiteral("birthday set"));
 
     const FieldEdit change6{FieldEdit::Delete{FieldKind::birthday, QString()}};
     auto editing6 = edit(list, cardID, change6);
     co_await std::move(editing6);
-    draft = co_await list.draft(cardID);
+    draft = co_await list.edits().draft(cardID);
     // A card that cannot be read back shows nothing was deleted.
     run.verdict(draft && !draft->birthday, QStringLiteral("birthday deleted"));
 }

@@ -40,7 +40,7 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
         card.phones = {newField(labels::phoneMobile, QStringLiteral("+1 310 555 0104"))};
         card.emails = {newField(QStringLiteral("ex-work"), testEmail(QStringLiteral("zz-trash")))};
         card.anchorURL = anchorURL;
-        cardIDs << co_await list.save(card);
+        cardIDs << co_await list.edits().save(card);
     }
     co_await list.refetch(cardIDs);
 
@@ -54,7 +54,7 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
 
     const qsizetype before = list.trashItems().size();
     const QStringList trashed{person->id()};
-    co_await list.moveToTrash(trashed);
+    co_await list.edits().moveToTrash(trashed);
     run.verdict(!personWithSolID(list, solID), QStringLiteral("gone from the list"));
 
     SystemAddressBook book(storeRoot());
@@ -76,7 +76,7 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
     std::sort(names.begin(), names.end());
     run.verdict(item->accounts == names, QStringLiteral("Trash knows both accounts (%1)").arg(printedList(item->accounts)));
 
-    co_await list.restore(*item);
+    co_await list.edits().restore(*item);
     const std::optional<Person> restored = personWithSolID(list, solID);
     run.verdict(restored.has_value(), QStringLiteral("restored, same SolID"));
     run.verdict(restored && asSet(restored->accountIDs()) == bothAccounts, QStringLiteral("back in iCloud and Gmail"));
@@ -84,7 +84,7 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
     if (restored) {
         const QList<Person> records = list.cardRecords(restored->id());
         const QString cardID = records.isEmpty() ? restored->id() : records.first().id();
-        const std::optional<ContactDraft> draft = co_await list.draft(cardID);
+        const std::optional<ContactDraft> draft = co_await list.edits().draft(cardID);
         if (draft) {
             run.verdict(!draft->phones.isEmpty() && draft->phones.first().value == QLatin1String("+1 310 555 0104"),
                         QStringLiteral("phone restored"));

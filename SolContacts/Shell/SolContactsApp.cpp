@@ -186,7 +186,8 @@ void SolContactsApp::runSidecarChecks()
 
 void SolContactsApp::installTrash()
 {
-    list().setTrash(std::make_shared<ContactTrash>(QDir(m_sidecar->documents).filePath(QStringLiteral("Trash"))));
+    list().edits().setTrash(
+        std::make_shared<ContactTrash>(QDir(m_sidecar->documents).filePath(QStringLiteral("Trash"))));
 }
 
 } // namespace sol

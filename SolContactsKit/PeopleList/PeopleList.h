@@ -14,8 +14,8 @@
 // and does its blocking work elsewhere. Only one refresh runs at a time:
 // load() callers that arrive during a refresh wait for one more refresh.
 //
-// The writing operations (saving, circles, merging, accounts, Trash) are
-// members too; each forwards to the list's PeopleListEdits, which acts on the
+// The writing operations (saving, circles, merging, accounts, Trash) belong
+// to the list's PeopleListEdits, reached through edits(); it acts on the
 // state below.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
@@ -26,6 +26,7 @@
 #include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/PeopleList/SectionKey.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
 #include "SolContactsKit/Model/Person.h"
@@ -58,13 +59,13 @@ namespace sol {
 class ContactCard;
 class PeopleListProbe;
 
-class PeopleList : public QObject
+// The list lends its writing operations the services they need of its own
+// state (see PeopleListServices.h), privately.
+class PeopleList : public QObject, private PeopleListServices
 {
     Q_OBJECT
     // Tests set the records and the Trash's pending set directly.
     friend class PeopleListProbe;
-    // The writing operations act on the list's records and state.
-    friend class PeopleListEdits;
 
 public:
     // One group of the visible list: what it stands for and its people.
@@ -96,17 +97,8 @@ public:
 
     using SortOrder = sol::SortOrder;
 
-    struct BulkProgress
-    {
-        QString label;
-        int done = 0;
-        int total = 0;
-    };
-    struct TrashProgress
-    {
-        int done = 0;
-        int total = 0;
-    };
+    using BulkProgress = sol::BulkProgress;
+    using TrashProgress = sol::TrashProgress;
 
     using CachedThumbnail = CardCache::CachedThumbnail;
 
@@ -314,113 +306,39 @@ public:
     static QList<CardRef> sortCardRefs(const QList<CardRef>& refs, const QStringList& order);
     static bool cardPrecedes(const CardRef& a, const CardRef& b, const QHash<QString, qsizetype>& positions);
 
-    // ---- Saving, circles, the primary card, merging, accounts ---------------
-    // Each runs its address-book calls one after another and stops at the
-    // first failure, which it passes on; a failed operation re-reads nothing.
+    // ---- The writing operations ---------------------------------------------
+    // Saving, circles, merging, accounts, photos and notes, moves and the
+    // Trash: list.edits().moveToTrash(ids) and the like.
+    PeopleListEdits& edits() { return m_edits; }
+    const PeopleListEdits& edits() const { return m_edits; }
 
-    // The card as an editable draft, as the address book reads it.
-    QCoro::Task<std::optional<ContactDraft>> draft(QString id);
-    // Writes the draft, then makes the person's other cards alike (or
-    // re-reads the one card); returns the id under which the list knows the
-    // written card.
-    QCoro::Task<QString> save(ContactDraft draft);
-    // Writes the content of one card of the person (`from`, else its first
-    // card) onto every other card and copies its photo, then re-reads them.
-    // A card that a later save began to write meanwhile is left to that save.
-    QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
-    // Reads the card's draft, applies the change, saves it.
-    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
-    // Marks the entry with this id as former (or current again) by its label.
-    QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
-    // Deletes the contact outright (no Trash copy), then reloads.
-    QCoro::Task<void> deleteContact(QString id);
-
-    // The size of a circle: its people and those of every closer circle.
-    qint64 count(ContactCircle inCircle) const;
-    // The people whose circle is exactly this one, in list order.
-    QList<Person> people(ContactCircle in) const;
-    // Whether the person may be placed in the circle without any circle
-    // growing past its limit (circles nest).
-    bool hasRoom(std::optional<ContactCircle> in, const QString& excluding) const;
-    // Change every card of the person, showing the change at once; a failed
-    // write puts each card's own earlier value back and is passed on.
-    QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString id);
-    QCoro::Task<void> setHidden(bool hidden, QString id);
-    // Gives the primary mark to this card alone among its person's cards.
-    QCoro::Task<void> markPrimary(QString cardID);
-    // The card's SolID, generated and written when it has none.
-    QCoro::Task<QString> ensureSolID(QString cardID);
-
-    // The cards a merge would keep and those it would remove.
-    std::pair<QList<Person>, QList<Person>> mergePlan(const QStringList& ids, const QString& into) const;
-    // Folds the people into one: one card per account, each given the
-    // combined content and one anchor; the other cards are removed after
-    // one Trash entry has kept them. Without a Trash store, a merge that
-    // would remove cards fails before writing anything.
-    QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
-                                   std::optional<QString> note = std::nullopt,
-                                   std::optional<QByteArray> photo = std::nullopt);
-    // Adds a card for the person in the account: a copy of its first card (or
-    // of the draft) with its anchor, photo and note. Returns the new card's id.
-    QCoro::Task<QString> addAccount(QString account, QString id, std::optional<ContactDraft> draft = std::nullopt);
-    // Deletes the person's cards in the account; never its last account.
-    QCoro::Task<void> removeAccount(QString account, QString id);
+    // The Trash store the app handed over (see PeopleListEdits::setTrash).
+    const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
+    // The Trash list, newest first (observed).
+    const QList<TrashItem>& trashItems() const { return m_trashItems; }
+    Q_SIGNAL void trashItemsChanged();
 
 private:
+    // ---- What the writing operations use of the list's own state ----------
+    const std::shared_ptr<AddressBook>& addressBook() const override { return m_addressBook; }
+    const SolLog& log() const override { return m_log; }
+    QList<Person>& records() override { return m_records; }
+    // Writers of raw outside a read (refetch, the optimistic circle and
+    // hidden changes) name the cards they changed, so that a full read that
+    // was already under way does not put the older records back.
+    void noteRecordsChanged(const QStringList& cardIDs) override;
     // After a write deleted some of a person's cards (an account removed, a
     // move): each of those ids that no longer names a card is looked up as
     // the person of `to` from now on, so that a selection or an open page
     // holding the person's old id (its leading card) finds it again.
-    void aliasGoneCards(const QStringList& cards, const QString& to);
+    void aliasGoneCards(const QStringList& cards, const QString& to) override;
+    std::shared_ptr<ContactTrash>& trashStore() override { return m_trash; }
+    QSet<QString>& trashPending() override { return m_pendingTrash; }
+    void setBulkProgress(const std::optional<BulkProgress>& progress) override;
+    void setTrashItems(const QList<TrashItem>& items) override;
+    void setTrashProgress(const std::optional<TrashProgress>& progress) override;
 
 public:
-
-    // ---- Photos, notes, moving between accounts, Trash ------------------------
-
-    // The distinct pictures of the person's cards, first occurrence first;
-    // never fails (a failed read gives none).
-    QCoro::Task<QList<QByteArray>> cardPhotos(QString of);
-    // Writes the contact photo, then reloads the list.
-    QCoro::Task<void> setContactPhoto(QByteArray picture, QString id);
-    // The notes of all the person's cards, in card order, merged into one
-    // text; absent when the scripting channel is off.
-    QCoro::Task<std::optional<QString>> note(QString id);
-    // Writes the text, unchanged, as the note of every card of the person.
-    QCoro::Task<void> setNote(QString text, QString id);
-
-    // Copies the people to the account, or moves them there (their cards
-    // merged into one card in that account, the others to the Trash). Goes on
-    // past one person's failure and throws the first one at the end.
-    QCoro::Task<void> move(QStringList ids, QString toAccount, bool copy);
-    // Moves one person; returns the ids to re-read.
-    QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
-                                     QHash<QString, QString> names);
-
-    // The Trash store, handed over by the app once the cloud folder is ready.
-    // Every assignment reloads trashItems (without waiting for it).
-    const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
-    void setTrash(std::shared_ptr<ContactTrash> trash);
-    // The Trash list, newest first (observed).
-    const QList<TrashItem>& trashItems() const { return m_trashItems; }
-    Q_SIGNAL void trashItemsChanged();
-    // Writes each person's cards into one Trash file, then deletes them.
-    // Goes on past one person's failure and throws the first one at the end.
-    QCoro::Task<void> moveToTrash(QStringList ids);
-    // Adds the entry's cards back to their accounts and removes the file;
-    // returns the restored person's id as the list knows it afterwards.
-    QCoro::Task<std::optional<QString>> restore(TrashItem item);
-    QCoro::Task<void> deleteFromTrash(TrashItem item);
-    QCoro::Task<void> emptyTrash();
-    // Never fails: an unreadable Trash lists nothing.
-    QCoro::Task<void> loadTrash();
-    // The Trash cards of the given cards, each with its vCard at the same
-    // position, its account's name (or id) and its note from the notes read
-    // for allCards, in that order.
-    static QList<TrashFile::Card> trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
-                                             const QList<CardRef>& allCards,
-                                             const std::optional<QStringList>& notes,
-                                             const QHash<QString, QString>& names);
-
 signals:
     void accessChanged();
     void peopleChanged();
@@ -454,12 +372,6 @@ signals:
     void bulkProgressChanged();
     void showingTrashChanged();
     void trashProgressChanged();
-
-private:
-    // Writers of raw outside a read (refetch, the optimistic circle and
-    // hidden changes) name the cards they changed, so that a full read that
-    // was already under way does not put the older records back.
-    void noteRecordsChanged(const QStringList& cardIDs);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -579,11 +491,6 @@ private:
     };
     bool previewShown() const;
 
-    // Setters of the writes' and the Trash's observable state.
-    void setTrashItems(const QList<TrashItem>& items);
-    void setBulkProgress(const std::optional<BulkProgress>& progress);
-    void setTrashProgress(const std::optional<TrashProgress>& progress);
-
 private:
     // ---- The data --------------------------------------------------------------
     // Where the list reads and writes, and its log.
@@ -676,7 +583,7 @@ private:
     bool m_indexingDeferred = false;
 
     // The writing operations, and a bulk write's progress.
-    PeopleListEdits m_edits{*this};
+    PeopleListEdits m_edits{*this, *this};
     std::optional<BulkProgress> m_bulkProgress;
 
     // Trash: the store, its list, and the people on their way into it.

@@ -4,24 +4,25 @@
 // accounts, and the Trash.
 //
 // One PeopleListEdits belongs to one PeopleList and acts on it: it reads the
-// list's records and lookups, writes through the list's address book, and
-// re-reads or reloads the list afterwards. The list's public operations of
-// the same names forward here one to one; their contracts are written where
-// the list declares them. What only these operations use lives here: the
-// count of writes per card that keeps a mirror from overwriting a newer
-// save, and the optimistic circle and hidden changes with their undoing. The
-// state the views observe (a bulk write's progress, the Trash list) stays on
-// the list, with its setters.
+// list's records and lookups through the list's public functions, writes
+// through the address book the list lends it (PeopleListServices), and
+// re-reads or reloads the list afterwards. Callers reach it through the
+// list: list.edits().save(draft). What only these operations use lives
+// here: the count of writes per card that keeps a mirror from overwriting a
+// newer save, and the optimistic circle and hidden changes with their
+// undoing. The state the views observe (a bulk write's progress, the Trash
+// list) stays on the list, with its setters.
 //
 // GUI thread only, like the list. Every operation runs its address-book
 // calls one after another and stops at the first failure, which it passes
-// on; after each suspension it checks that the list still exists before it
-// touches it again.
+// on (a failed operation re-reads nothing); after each suspension it checks
+// that the list still exists before it touches it again.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
 #include <QByteArray>
@@ -42,54 +43,101 @@ class PeopleList;
 class PeopleListEdits
 {
 public:
-    explicit PeopleListEdits(PeopleList& list) : m_list(list) {}
+    PeopleListEdits(PeopleList& list, PeopleListServices& services) : m_list(list), m_services(services) {}
     PeopleListEdits(const PeopleListEdits&) = delete;
     PeopleListEdits& operator=(const PeopleListEdits&) = delete;
 
     // ---- Saving (PeopleListEditsSave.cpp) ------------------------------------
+    // The card as an editable draft, as the address book reads it.
     QCoro::Task<std::optional<ContactDraft>> draft(QString id);
+    // Writes the draft, then makes the person's other cards alike (or
+    // re-reads the one card); returns the id under which the list knows the
+    // written card.
     QCoro::Task<QString> save(ContactDraft draft);
-    QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from);
+    // Writes the content of one card of the person (`from`, else its first
+    // card) onto every other card and copies its photo, then re-reads them.
+    // A card that a later save began to write meanwhile is left to that save.
+    QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
+    // Reads the card's draft, applies the change, saves it.
     QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
+    // Marks the entry with this id as former (or current again) by its label.
     QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
+    // Deletes the contact outright (no Trash copy), then reloads.
     QCoro::Task<void> deleteContact(QString id);
 
     // ---- Circles, hiding, the primary card (PeopleListEditsCircles.cpp) ------
+    // The size of a circle: its people and those of every closer circle.
     qint64 count(ContactCircle inCircle) const;
+    // The people whose circle is exactly this one, in list order.
     QList<Person> people(ContactCircle in) const;
+    // Whether the person may be placed in the circle without any circle
+    // growing past its limit (circles nest).
     bool hasRoom(std::optional<ContactCircle> in, const QString& excluding) const;
+    // Change every card of the person, showing the change at once; a failed
+    // write puts each card's own earlier value back and is passed on.
     QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString id);
     QCoro::Task<void> setHidden(bool hidden, QString id);
+    // Gives the primary mark to this card alone among its person's cards.
     QCoro::Task<void> markPrimary(QString cardID);
+    // The card's SolID, generated and written when it has none.
     QCoro::Task<QString> ensureSolID(QString cardID);
 
     // ---- Merging (PeopleListEditsMerge.cpp) ----------------------------------
+    // The cards a merge would keep and those it would remove.
     std::pair<QList<Person>, QList<Person>> mergePlan(const QStringList& ids, const QString& into) const;
-    QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
-                                   std::optional<QString> note, std::optional<QByteArray> photo);
+    // Folds the people into one: one card per account, each given the
+    // combined content and one anchor; the other cards are removed after
+    // one Trash entry has kept them. Without a Trash store, a merge that
+    // would remove cards fails before writing anything.
+    QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
+                                   std::optional<QString> note = std::nullopt,
+                                   std::optional<QByteArray> photo = std::nullopt);
 
     // ---- Accounts (PeopleListEditsAccounts.cpp) ------------------------------
-    QCoro::Task<QString> addAccount(QString account, QString id, std::optional<ContactDraft> draft);
+    // Adds a card for the person in the account: a copy of its first card (or
+    // of the draft) with its anchor, photo and note. Returns the new card's id.
+    QCoro::Task<QString> addAccount(QString account, QString id, std::optional<ContactDraft> draft = std::nullopt);
+    // Deletes the person's cards in the account; never its last account.
     QCoro::Task<void> removeAccount(QString account, QString id);
 
     // ---- Photos and notes (PeopleListEditsPhotos.cpp) ------------------------
+    // The distinct pictures of the person's cards, first occurrence first;
+    // never fails (a failed read gives none).
     QCoro::Task<QList<QByteArray>> cardPhotos(QString of);
+    // Writes the contact photo, then reloads the list.
     QCoro::Task<void> setContactPhoto(QByteArray picture, QString id);
+    // The notes of all the person's cards, in card order, merged into one
+    // text; absent when the scripting channel is off.
     QCoro::Task<std::optional<QString>> note(QString id);
+    // Writes the text, unchanged, as the note of every card of the person.
     QCoro::Task<void> setNote(QString text, QString id);
 
     // ---- Moving between accounts (PeopleListEditsMove.cpp) -------------------
+    // Copies the people to the account, or moves them there (their cards
+    // merged into one card in that account, the others to the Trash). Goes on
+    // past one person's failure and throws the first one at the end.
     QCoro::Task<void> move(QStringList ids, QString toAccount, bool copy);
+    // Moves one person; returns the ids to re-read.
     QCoro::Task<QStringList> moveOne(Person person, QList<CardRef> cards, QString toAccount,
                                      QHash<QString, QString> names);
 
     // ---- The Trash (PeopleListEditsTrash.cpp) --------------------------------
+    // The Trash store, handed over by the app once the cloud folder is ready.
+    // Every assignment reloads the list's trashItems (without waiting for it).
     void setTrash(std::shared_ptr<ContactTrash> trash);
+    // Writes each person's cards into one Trash file, then deletes them.
+    // Goes on past one person's failure and throws the first one at the end.
     QCoro::Task<void> moveToTrash(QStringList ids);
+    // Adds the entry's cards back to their accounts and removes the file;
+    // returns the restored person's id as the list knows it afterwards.
     QCoro::Task<std::optional<QString>> restore(TrashItem item);
     QCoro::Task<void> deleteFromTrash(TrashItem item);
     QCoro::Task<void> emptyTrash();
+    // Never fails: an unreadable Trash lists nothing.
     QCoro::Task<void> loadTrash();
+    // The Trash cards of the given cards, each with its vCard at the same
+    // position, its account's name (or id) and its note from the notes read
+    // for allCards, in that order.
     static QList<TrashFile::Card> trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
                                              const QList<CardRef>& allCards,
                                              const std::optional<QStringList>& notes,
@@ -129,6 +177,7 @@ private:
     QHash<QString, QString> accountNames() const;
 
     PeopleList& m_list;
+    PeopleListServices& m_services;
     // The count of writes per card, stamped by beginCardWrite.
     QHash<QString, quint64> m_cardWrites;
     quint64 m_cardWriteCount = 0;

@@ -37,7 +37,7 @@ QCoro::Task<QString> PeopleListEdits::addAccount(QString account, QString id, st
         co_return newID;
     auto reread = m_list.refetch(m_list.cardIDs(id) << newID);
     co_await std::move(reread);
-    m_list.m_log.log(QStringLiteral("addAccount: done"));
+    m_services.log().log(QStringLiteral("addAccount: done"));
     co_return newID;
 }
 
@@ -47,7 +47,7 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
     if (!p)
         throw MergeError(MergeError::Code::notFound);
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const bool hidden = p->hidden();
     const std::optional<ContactCircle> circle = p->circle();
     const QStringList members = p->memberIDs();
@@ -71,17 +71,17 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
 
     auto saving = step(QStringLiteral("save copy"), book->save(std::move(copy)));
     const QString newCard = co_await std::move(saving);
-    m_list.m_log.log(QStringLiteral("addAccount: card saved"));
+    m_services.log().log(QStringLiteral("addAccount: card saved"));
     auto mapping = book->unifiedID(newCard);
     const QString newID = (co_await std::move(mapping)).value_or(newCard);
-    m_list.m_log.log(QStringLiteral("addAccount: mapped"));
+    m_services.log().log(QStringLiteral("addAccount: mapped"));
 
     if (members.size() < 2) {
         SolID::Anchor primary(solID, hidden, circle);
         primary.primary = true;
         auto marking = step(QStringLiteral("mark primary"), book->writeAnchor(primary, first));
         co_await std::move(marking);
-        m_list.m_log.log(QStringLiteral("addAccount: primary marked"));
+        m_services.log().log(QStringLiteral("addAccount: primary marked"));
     }
 
     auto copying = step(QStringLiteral("copy photo"), book->copyPhoto(first, newID));
@@ -108,14 +108,14 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
             co_await std::move(writing);
         }
     }
-    m_list.m_log.log(QStringLiteral("addAccount: image copied"));
+    m_services.log().log(QStringLiteral("addAccount: image copied"));
     co_return newID;
 }
 
 QCoro::Task<void> PeopleListEdits::removeAccount(QString account, QString id)
 {
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList cards = m_list.cardIDs(id);
     auto listing = book->cards(cards);
     const QList<CardRef> refs = co_await std::move(listing);
@@ -153,7 +153,7 @@ QCoro::Task<void> PeopleListEdits::removeAccount(QString account, QString id)
         co_return;
     // The person's id was the card of the removed account when that card
     // led: it now goes by a remaining card.
-    m_list.aliasGoneCards(deleted << id, p->id());
+    m_services.aliasGoneCards(deleted << id, p->id());
     if (p->memberIDs().size() < 2)
         co_return;
     const QString first = p->memberIDs().first();

@@ -17,14 +17,14 @@ qint64 PeopleListEdits::count(ContactCircle inCircle) const
     qint64 total = 0;
     for (ContactCircle c : allContactCircles())
         if (rawValue(c) <= rawValue(inCircle))
-            total += m_list.m_circleCounts.value(c);
+            total += m_list.circleCounts().value(c);
     return total;
 }
 
 QList<Person> PeopleListEdits::people(ContactCircle in) const
 {
     QList<Person> out;
-    for (const Person& p : m_list.m_people)
+    for (const Person& p : m_list.people())
         if (p.circle() == in)
             out.append(p);
     return out;
@@ -35,7 +35,7 @@ bool PeopleListEdits::hasRoom(std::optional<ContactCircle> in, const QString& ex
     if (!in)
         return true;
     std::optional<ContactCircle> current;
-    if (const auto it = m_list.m_byID.constFind(excluding); it != m_list.m_byID.cend())
+    if (const auto it = m_list.byID().constFind(excluding); it != m_list.byID().cend())
         current = it->circle();
     for (ContactCircle c : allContactCircles()) {
         if (rawValue(c) < rawValue(*in))
@@ -76,18 +76,18 @@ QSet<QString> idSet(const QStringList& ids)
 
 void PeopleListEdits::patchCircle(std::optional<ContactCircle> circle, const QString& of)
 {
-    const QStringList changed = changeRecords(m_list.m_records, idSet(m_list.cardIDs(of)), [&](const Person& r) {
+    const QStringList changed = changeRecords(m_services.records(), idSet(m_list.cardIDs(of)), [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(circle)});
     });
-    m_list.noteRecordsChanged(changed);
+    m_services.noteRecordsChanged(changed);
     m_list.applyRaw();
 }
 
 void PeopleListEdits::patchHidden(bool hidden, const QString& of)
 {
-    const QStringList changed = changeRecords(m_list.m_records, idSet(m_list.cardIDs(of)),
+    const QStringList changed = changeRecords(m_services.records(), idSet(m_list.cardIDs(of)),
                                               [&](const Person& r) { return r.with({.hidden = hidden}); });
-    m_list.noteRecordsChanged(changed);
+    m_services.noteRecordsChanged(changed);
     m_list.applyRaw();
 }
 
@@ -101,10 +101,10 @@ void PeopleListEdits::revertCircle(const QList<Person>& to, const QString& of)
         before.insert(r.id(), r.circle());
     QSet<QString> cards = idSet(m_list.cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_list.m_records, cards, [&](const Person& r) {
+    const QStringList changed = changeRecords(m_services.records(), cards, [&](const Person& r) {
         return r.with({.circle = std::optional<std::optional<ContactCircle>>(before.value(r.id()))});
     });
-    m_list.noteRecordsChanged(changed);
+    m_services.noteRecordsChanged(changed);
     m_list.applyRaw();
 }
 
@@ -115,10 +115,10 @@ void PeopleListEdits::revertHidden(const QList<Person>& to, const QString& of)
         before.insert(r.id(), r.hidden());
     QSet<QString> cards = idSet(m_list.cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_list.m_records, cards, [&](const Person& r) {
+    const QStringList changed = changeRecords(m_services.records(), cards, [&](const Person& r) {
         return r.with({.hidden = before.value(r.id())});
     });
-    m_list.noteRecordsChanged(changed);
+    m_services.noteRecordsChanged(changed);
     m_list.applyRaw();
 }
 
@@ -129,7 +129,7 @@ QCoro::Task<void> PeopleListEdits::changeEveryCard(QString id, std::function<voi
     if (!m_list.person(id))
         co_return;
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList cards = m_list.cardIDs(id);
     const QList<Person> kept = m_list.cardRecords(id);
 
@@ -206,7 +206,7 @@ QCoro::Task<void> PeopleListEdits::markPrimary(QString cardID)
     if (!p || !p->solID())
         co_return;
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList members = p->memberIDs();
 
     // Rewriting the anchor must not drop what other items it carries.
@@ -230,7 +230,7 @@ QCoro::Task<void> PeopleListEdits::markPrimary(QString cardID)
 
 QCoro::Task<QString> PeopleListEdits::ensureSolID(QString cardID)
 {
-    auto write = m_list.m_addressBook->ensureSolID(std::move(cardID));
+    auto write = m_services.addressBook()->ensureSolID(std::move(cardID));
     co_return co_await std::move(write);
 }
 

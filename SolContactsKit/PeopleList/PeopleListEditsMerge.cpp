@@ -45,13 +45,13 @@ QList<Person> PeopleListEdits::rawRecords(const QStringList& ids) const
     firstAt.reserve(ids.size());
     for (const QString& id : ids)
         firstAt.insert(id, -1);
-    for (qsizetype i = 0; i < m_list.m_records.size(); ++i)
-        if (const auto it = firstAt.find(m_list.m_records[i].id()); it != firstAt.end() && *it < 0)
+    for (qsizetype i = 0; i < m_list.raw().size(); ++i)
+        if (const auto it = firstAt.find(m_list.raw()[i].id()); it != firstAt.end() && *it < 0)
             *it = i;
     QList<Person> records;
     for (const QString& id : ids)
         if (const qsizetype at = firstAt.value(id, -1); at >= 0)
-            records.append(m_list.m_records[at]);
+            records.append(m_list.raw()[at]);
     return records;
 }
 
@@ -231,7 +231,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
 {
     const ActivityScope merging(QStringLiteral("merge"));
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
 
     // Everything the merge decides is taken now, before its first suspension.
     const QStringList cards = mergeCardList(ids, into);
@@ -243,7 +243,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // The cards a merge removes hold more than the combined draft carries
     // (other dates, relations, pictures, phonetic names, unknown fields):
     // they go to the Trash first, and without a Trash nothing is merged.
-    const std::shared_ptr<ContactTrash> trashStore = m_list.m_trash;
+    const std::shared_ptr<ContactTrash> trashStore = m_services.trashStore();
     if (!surplus.isEmpty() && !trashStore)
         throw AddressBookError(AddressBookError::Code::readOnly);
     QHash<QString, QString> names = accountNames();
@@ -275,7 +275,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     auto reread = m_list.refetch(cards);
     co_await std::move(reread);
     if (self)
-        m_list.m_log.log(QStringLiteral("merged %1 cards, kept %2").arg(cards.size()).arg(keptIDs.size()));
+        m_services.log().log(QStringLiteral("merged %1 cards, kept %2").arg(cards.size()).arg(keptIDs.size()));
     co_return result;
 }
 

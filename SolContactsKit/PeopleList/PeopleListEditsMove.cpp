@@ -31,8 +31,8 @@ QList<Person> PeopleListEdits::distinctPeople(const QStringList& ids) const
 QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool copy)
 {
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
-    const SolLog log = m_list.m_log;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    const SolLog log = m_services.log();
 
     const QHash<QString, QString> names = accountNames();
     const QString targetName = names.contains(toAccount) ? names.value(toAccount) : QStringLiteral("the account");
@@ -41,7 +41,7 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
     if (people.isEmpty())
         co_return;
 
-    m_list.setBulkProgress(PeopleList::BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
+    m_services.setBulkProgress(PeopleList::BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
                                      + QStringLiteral(" to ") + targetName,
                                  0, int(people.size())});
 
@@ -78,9 +78,9 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
         }
         if (!self)
             co_return;
-        if (m_list.m_bulkProgress) {
-            ++m_list.m_bulkProgress->done;
-            emit m_list.bulkProgressChanged();
+        if (std::optional<BulkProgress> progress = m_list.bulkProgress()) {
+            ++progress->done;
+            m_services.setBulkProgress(progress);
         }
     }
 
@@ -93,12 +93,12 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
         const auto survivor = std::find_if(after.cbegin(), after.cend(),
                                            [this](const QString& id) { return m_list.person(id).has_value(); });
         if (survivor != after.cend())
-            m_list.aliasGoneCards(before, *survivor);
+            m_services.aliasGoneCards(before, *survivor);
     }
     co_await loadTrash();
     if (!self)
         co_return;
-    m_list.setBulkProgress(std::nullopt);
+    m_services.setBulkProgress(std::nullopt);
     if (firstFailure)
         std::rethrow_exception(firstFailure);
 }
@@ -106,9 +106,9 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
 QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> cards, QString toAccount,
                                                   QHash<QString, QString> names)
 {
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
-    const SolLog log = m_list.m_log;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
+    const SolLog log = m_services.log();
     const QStringList ids = m_list.cardIDs(person.id());
 
     // The cards of the other accounts are deleted at the end; without a Trash

@@ -13,7 +13,7 @@ namespace sol {
 QCoro::Task<QList<QByteArray>> PeopleListEdits::cardPhotos(QString of)
 {
     const QStringList ids = m_list.cardIDs(of);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QList<QByteArray> pictures = co_await book->photos(ids);
     // Two accounts often carry the same picture; show it once, where it first appears.
     QList<QByteArray> distinct;
@@ -30,7 +30,7 @@ QCoro::Task<QList<QByteArray>> PeopleListEdits::cardPhotos(QString of)
 QCoro::Task<void> PeopleListEdits::setContactPhoto(QByteArray picture, QString id)
 {
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     co_await book->setContactPhoto(std::move(picture), id);
     if (!self)
         co_return;
@@ -41,7 +41,7 @@ QCoro::Task<void> PeopleListEdits::setContactPhoto(QByteArray picture, QString i
 QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
 {
     const QStringList ids = m_list.cardIDs(id);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QList<CardRef> found = co_await book->cards(ids);
     // Read in card order, so the note of the person's first card comes first.
     const QStringList ordered = cardIDsOf(m_list.sortCardRefs(found, ids));
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
 
 QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id)
 {
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList ids = m_list.cardIDs(id);
     const QList<CardRef> cards = co_await book->cards(ids);
     co_await book->setNote(std::move(text), cardIDsOf(cards));

@@ -13,7 +13,7 @@ namespace sol {
 
 QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id)
 {
-    auto read = m_list.m_addressBook->draft(std::move(id));
+    auto read = m_services.addressBook()->draft(std::move(id));
     co_return co_await std::move(read);
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 {
     const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     // Counted before the write starts: a mirror already under way must not
     // overwrite this card with content it read earlier.
     if (draft.id)
@@ -56,7 +56,7 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString> from)
 {
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
     const std::optional<Person> p = m_list.person(of);
     if (!p || p->memberIDs().size() < 2)
         co_return;
@@ -81,11 +81,11 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
         if (!self)
             co_return;
         if (m_cardWrites.value(source) != seen.value(source)) {
-            m_list.m_log.log(QStringLiteral("mirror: source written again, left to the later save"));
+            m_services.log().log(QStringLiteral("mirror: source written again, left to the later save"));
             co_return;
         }
         if (m_cardWrites.value(target) != seen.value(target)) {
-            m_list.m_log.log(QStringLiteral("mirror: a card was written meanwhile, left as it is"));
+            m_services.log().log(QStringLiteral("mirror: a card was written meanwhile, left as it is"));
             continue;
         }
         seen.insert(target, beginCardWrite(target));
@@ -102,7 +102,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
 
 QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)
 {
-    auto read = m_list.m_addressBook->draft(cardID);
+    auto read = m_services.addressBook()->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
@@ -113,7 +113,7 @@ QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(Con
 
 QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QString cardID)
 {
-    auto read = m_list.m_addressBook->draft(cardID);
+    auto read = m_services.addressBook()->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
@@ -147,7 +147,7 @@ QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QStri
 QCoro::Task<void> PeopleListEdits::deleteContact(QString id)
 {
     QPointer<PeopleList> self(&m_list);
-    auto removal = m_list.m_addressBook->deleteContact(std::move(id));
+    auto removal = m_services.addressBook()->deleteContact(std::move(id));
     co_await std::move(removal);
     if (!self)
         co_return;

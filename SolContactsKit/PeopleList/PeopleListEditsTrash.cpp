@@ -33,29 +33,29 @@ QString goneForGood(const QString& how, const QStringList& files)
 
 void PeopleListEdits::setTrash(std::shared_ptr<ContactTrash> trash)
 {
-    m_list.m_trash = std::move(trash);
+    m_services.trashStore() = std::move(trash);
     loadTrash();
 }
 
 QCoro::Task<void> PeopleListEdits::loadTrash()
 {
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store) {
-        m_list.setTrashItems({});
+        m_services.setTrashItems({});
         co_return;
     }
     const QList<TrashItem> items = co_await store->items();
     // A store handed over meanwhile has started its own reload; this listing
     // is of the store before it.
-    if (self && m_list.m_trash == store)
-        m_list.setTrashItems(items);
+    if (self && m_services.trashStore() == store)
+        m_services.setTrashItems(items);
 }
 
 QHash<QString, QString> PeopleListEdits::accountNames() const
 {
     QHash<QString, QString> names;
-    for (const Account& a : std::as_const(m_list.m_accounts))
+    for (const Account& a : std::as_const(m_list.accounts()))
         if (!names.contains(a.id))
             names.insert(a.id, a.name);
     return names;
@@ -87,12 +87,12 @@ QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, 
 QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 {
     const ActivityScope trashing(QStringLiteral("move to Trash"));
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
-    const SolLog log = m_list.m_log;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    const SolLog log = m_services.log();
 
     const QHash<QString, QString> names = accountNames();
 
@@ -103,11 +103,11 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
     // Other moves to the Trash may be running; each takes out only what it put in.
     QSet<QString> mine;
     for (const Person& p : people)
-        if (!m_list.m_pendingTrash.contains(p.id()))
+        if (!m_services.trashPending().contains(p.id()))
             mine.insert(p.id());
-    m_list.m_pendingTrash.unite(mine);
+    m_services.trashPending().unite(mine);
     m_list.rebuild();
-    m_list.setTrashProgress(PeopleList::TrashProgress{0, int(people.size())});
+    m_services.setTrashProgress(PeopleList::TrashProgress{0, int(people.size())});
 
     QStringList refetchIDs;
     std::exception_ptr firstFailure;
@@ -139,9 +139,9 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
         if (!self)
             co_return;
         refetchIDs.append(personCards);
-        if (m_list.m_trashProgress) {
-            ++m_list.m_trashProgress->done;
-            emit m_list.trashProgressChanged();
+        if (std::optional<TrashProgress> progress = m_list.trashProgress()) {
+            ++progress->done;
+            m_services.setTrashProgress(progress);
         }
     }
 
@@ -151,12 +151,12 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
     co_await loadTrash();
     if (!self)
         co_return;
-    m_list.m_pendingTrash.subtract(mine);
+    m_services.trashPending().subtract(mine);
     // People that could not be trashed are still in the address book: show
     // them again (the refetch rebuilt the list while they were left out).
     if (firstFailure)
         m_list.rebuild();
-    m_list.setTrashProgress(std::nullopt);
+    m_services.setTrashProgress(std::nullopt);
     if (firstFailure)
         std::rethrow_exception(firstFailure);
 }
@@ -164,12 +164,12 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 {
     const ActivityScope restoring(QStringLiteral("restore from Trash"));
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
         throw AddressBookError(AddressBookError::Code::readOnly);
     QPointer<PeopleList> self(&m_list);
-    std::shared_ptr<AddressBook> book = m_list.m_addressBook;
-    const SolLog log = m_list.m_log;
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    const SolLog log = m_services.log();
 
     const TrashFile file = co_await store->file(item.id);
 
@@ -231,10 +231,10 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
         co_return std::nullopt;
     // Only this entry left the Trash: listing the whole folder again after
     // each restore made restoring many entries quadratic.
-    if (m_list.m_trash == store) {
-        QList<TrashItem> items = m_list.m_trashItems;
+    if (m_services.trashStore() == store) {
+        QList<TrashItem> items = m_list.trashItems();
         items.removeIf([&](const TrashItem& t) { return t.id == item.id; });
-        m_list.setTrashItems(items);
+        m_services.setTrashItems(items);
     } else {
         co_await loadTrash();
     }
@@ -250,9 +250,9 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 {
     const ActivityScope deleting(QStringLiteral("delete from Trash"));
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
     QPointer<PeopleList> self(&m_list);
-    const SolLog log = m_list.m_log;
+    const SolLog log = m_services.log();
     if (store) {
         co_await store->remove(item.id);
         log.log(goneForGood(QStringLiteral("Delete Forever"), {item.id}));
@@ -264,9 +264,9 @@ QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 QCoro::Task<void> PeopleListEdits::emptyTrash()
 {
     const ActivityScope emptying(QStringLiteral("empty Trash"));
-    std::shared_ptr<ContactTrash> store = m_list.m_trash;
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
     QPointer<PeopleList> self(&m_list);
-    const SolLog log = m_list.m_log;
+    const SolLog log = m_services.log();
     if (store) {
         QStringList gone;
         std::exception_ptr failure;

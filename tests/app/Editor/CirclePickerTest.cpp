@@ -14,7 +14,10 @@ namespace {
 class CirclePickerTest : public AppFixture
 {
 protected:
-    void put(const QString& name, std::optional<ContactCircle> c) { tasks::waitFor(list().setCircle(c, idOf(name))); }
+    void put(const QString& name, std::optional<ContactCircle> c)
+    {
+        tasks::waitFor(list().edits().setCircle(c, idOf(name)));
+    }
 
     void addPeople(int n)
     {
@@ -35,7 +38,7 @@ TEST_F(CirclePickerTest, AFullCircleIsRefusedWithItsOwnNumbers)
     const QList<Person> people = list().people(); // setCircle changes the list
     for (const Person& p : people)
         if (!p.circle() && p.displayName() != "Cy Cole" && placed < 12) {
-            tasks::waitFor(list().setCircle(ContactCircle::goodFriends, p.id()));
+            tasks::waitFor(list().edits().setCircle(ContactCircle::goodFriends, p.id()));
             ++placed;
         }
     ASSERT_EQ(placed, 12);

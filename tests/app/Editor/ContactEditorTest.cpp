@@ -39,7 +39,7 @@ QList<PastJob> storedJobs(ContactPhotos& photos, PeopleList& list, const QString
 
 QString companyOnCard(PeopleList& list, const QString& id)
 {
-    return tasks::waitFor(list.draft(id)).value_or(ContactDraft()).organization;
+    return tasks::waitFor(list.edits().draft(id)).value_or(ContactDraft()).organization;
 }
 
 const ContactDraft::Field* fieldWithValue(const QList<ContactDraft::Field>& list, const QString& value)
@@ -114,7 +114,7 @@ TEST_F(ContactEditorTest, KeepAndMarkMakesTheCardsWorkEntriesFormerAndFindsThePe
     EXPECT_EQ(saved, QStringList{id});
     EXPECT_EQ(closes, 1);
 
-    const ContactDraft card = *tasks::waitFor(list().draft(id));
+    const ContactDraft card = *tasks::waitFor(list().edits().draft(id));
     const QString exWork = ExLabel::former(labels::work);
     EXPECT_EQ(exWork, QStringLiteral("ex-work"));
     ASSERT_TRUE(fieldWithValue(card.phones, QStringLiteral("555 0101")));
@@ -195,13 +195,13 @@ TEST_F(ContactEditorTest, AnOldJobAlreadyKeptSavesAtOnceAndDontKeepLeavesTheJobs
     editor->dontKeep();
     ASSERT_TRUE(settle(editor));
     EXPECT_EQ(storedJobs(*photos, list(), id).size(), 1);
-    EXPECT_EQ(tasks::waitFor(list().draft(id))->organization, QStringLiteral("Initech"));
+    EXPECT_EQ(tasks::waitFor(list().edits().draft(id))->organization, QStringLiteral("Initech"));
 }
 
 TEST_F(ContactEditorTest, NoteIsWrittenTrimmedOnlyWhenItWasReadAndChanged)
 {
     const QString id = idOf(QStringLiteral("Ada Ames"));
-    tasks::waitFor(list().setNote(QStringLiteral("Met at the fair."), id));
+    tasks::waitFor(list().edits().setNote(QStringLiteral("Met at the fair."), id));
     struct Case
     {
         const char* name;
@@ -221,7 +221,7 @@ TEST_F(ContactEditorTest, NoteIsWrittenTrimmedOnlyWhenItWasReadAndChanged)
         editor->askOrSave();
         ASSERT_TRUE(settle(editor));
         ASSERT_FALSE(editor->errorMessage());
-        EXPECT_EQ(tasks::waitFor(list().note(id)).value_or(QString()), c.stored);
+        EXPECT_EQ(tasks::waitFor(list().edits().note(id)).value_or(QString()), c.stored);
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(ContactEditorTest, MoveToTrashClosesOnlyWhenThePersonReallyMoved)
         EXPECT_EQ(closes, 0);
     }
     // Without a Trash store nothing moves.
-    list().setTrash(nullptr);
+    list().edits().setTrash(nullptr);
     {
         auto editor = editorFor(QStringLiteral("Bea Brook"));
         tasks::waitFor(editor->moveToTrash());
@@ -350,7 +350,7 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
     const std::optional<Person> person = list().person(id);
     ASSERT_TRUE(person);
     EXPECT_EQ(person->accountIDs(), QStringList{accountID(QStringLiteral("Work"))});
-    const ContactDraft card = *tasks::waitFor(list().draft(id));
+    const ContactDraft card = *tasks::waitFor(list().edits().draft(id));
     EXPECT_EQ(card.givenName, QStringLiteral("Nora"));
     EXPECT_EQ(card.organization, QStringLiteral("Globex"));
     EXPECT_EQ(card.phones.value(0).value, QStringLiteral("555 0123"));
@@ -362,7 +362,7 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
     ASSERT_EQ(card.links.size(), 1);
     EXPECT_EQ(card.links[0].service, LinkService::signal);
     EXPECT_EQ(card.birthday, (DateComponents{1980, 1, 1}));
-    EXPECT_EQ(tasks::waitFor(list().note(id)).value_or(QString()), QStringLiteral("Neighbour."));
+    EXPECT_EQ(tasks::waitFor(list().edits().note(id)).value_or(QString()), QStringLiteral("Neighbour."));
 }
 
 TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnotherPerson)
@@ -408,7 +408,7 @@ TEST_F(ContactEditorTest, InlineEditorOpensOnEditAndClosesOnCancelSaveAndAnother
     QTest::keySequence(pane.windowHandle(), QKeySequence::Save);
     ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() == nullptr; }));
     EXPECT_EQ(saveEnabledWhileSaving, std::optional<bool>(false));
-    EXPECT_EQ(tasks::waitFor(list().draft(idOf(QStringLiteral("Ada Ames"))))->nickname, QStringLiteral("Addy"));
+    EXPECT_EQ(tasks::waitFor(list().edits().draft(idOf(QStringLiteral("Ada Ames"))))->nickname, QStringLiteral("Addy"));
 
     actions.requestEdit();
     ASSERT_TRUE(waitFor([&] { return pane.inlineEditor() != nullptr; }));

@@ -34,7 +34,7 @@ protected:
     // An editor on the person's card, loaded as the frames load it.
     std::shared_ptr<ContactEditor> editorFor(const QString& displayName, bool withStore = true)
     {
-        std::optional<ContactDraft> d = tasks::waitFor(list().draft(idOf(displayName)));
+        std::optional<ContactDraft> d = tasks::waitFor(list().edits().draft(idOf(displayName)));
         EXPECT_TRUE(d);
         auto editor = ContactEditor::make(list(), d.value_or(ContactDraft()), true, withStore ? photos : nullptr);
         editor->onSaved = [this](const QString& id) { saved << id; };

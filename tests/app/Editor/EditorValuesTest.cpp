@@ -152,7 +152,7 @@ TEST_F(EditorValuesTest, SpoofedValuesShowInTheOrderTheyAreUsedAndGoBackUnchange
     QTest::keyClicks(first, QStringLiteral(" 4"));
     EXPECT_EQ(first->displayText(), QStringLiteral("+1 (555) 010-0123 4"));
     saveAndClose();
-    const std::optional<ContactDraft> draft = tasks::waitFor(list().draft(idOf(name)));
+    const std::optional<ContactDraft> draft = tasks::waitFor(list().edits().draft(idOf(name)));
     ASSERT_TRUE(draft);
     ASSERT_EQ(draft->phones.size(), 3);
     EXPECT_EQ(draft->phones[0].value, QStringLiteral("+1 (555) 010-0123 4"));
@@ -191,7 +191,7 @@ TEST_F(EditorValuesTest, ABigCardOpensWithFewRowsEveryEntryReachedAndClosingFree
     writeFile("home/manny.vcf", card);
     tasks::waitFor(list().load());
     const QString id = idOf(QStringLiteral("Manny Mails"));
-    const QList<ContactDraft::Field> read = tasks::waitFor(list().draft(id)).value_or(ContactDraft()).emails;
+    const QList<ContactDraft::Field> read = tasks::waitFor(list().edits().draft(id)).value_or(ContactDraft()).emails;
     ASSERT_GT(read.size(), count - 10) << "the reader keeps nearly all";
 
     InlineContactEditor* editor = openEditor(QStringLiteral("Manny Mails"));
@@ -225,7 +225,7 @@ TEST_F(EditorValuesTest, ABigCardOpensWithFewRowsEveryEntryReachedAndClosingFree
     const std::weak_ptr<ContactEditor> running = editor->editor();
     field->setFocus();
     saveAndClose();
-    const std::optional<ContactDraft> draft = tasks::waitFor(list().draft(id));
+    const std::optional<ContactDraft> draft = tasks::waitFor(list().edits().draft(id));
     ASSERT_TRUE(draft);
     ASSERT_EQ(draft->emails.size(), read.size());
     EXPECT_EQ(draft->emails.last().value, QStringLiteral("last@example.org"));

@@ -16,11 +16,11 @@ protected:
     MergeFixture() : photoStore(std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"),
                                                                ContactPhotos::Root::documents))
     {
-        list->setTrash(makeTrash());
+        list->edits().setTrash(makeTrash());
         // Setting the Trash lists it in the background; the Trash's queue runs
         // one call at a time, so this waits for that listing too, and no test
         // ends while it still runs.
-        run(list->loadTrash());
+        run(list->edits().loadTrash());
     }
 
     void addGroup(const std::optional<SolID::Anchor>& anchorA = std::nullopt,

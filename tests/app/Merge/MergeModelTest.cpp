@@ -22,7 +22,7 @@ TEST_F(MergeModelTest, LoadsEveryCardForTheFullestPrimary)
     auto m = model({a, b, c});
 
     EXPECT_EQ(m->primary(), personOf(b).id());
-    const auto [kept, extra] = list->mergePlan({a, b, c}, *m->primary());
+    const auto [kept, extra] = list->edits().mergePlan({a, b, c}, *m->primary());
     ASSERT_EQ(extra.size(), 1);
     EXPECT_EQ(extra.first().id(), c);
 
@@ -229,7 +229,7 @@ TEST_F(MergeModelTest, TheChosenPhotoLeadsAndTheSidecarsMergeWithNothingLost)
     mergeNow(*m);
     ASSERT_FALSE(m->errorMessage()) << m->errorMessage()->toStdString();
 
-    const std::optional<ContactDraft> d = run(list->draft(b));
+    const std::optional<ContactDraft> d = run(list->edits().draft(b));
     ASSERT_TRUE(d);
     for (const QString& kept : {a, b, c})
         EXPECT_EQ(read(kept).imageData(), read(c).imageData());

@@ -344,7 +344,7 @@ TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
     EXPECT_FALSE(section.primaryPicker());
 
     // The list itself refuses to take the last account away too.
-    section.run([this, ann] { return list->removeAccount("home", ann); });
+    section.run([this, ann] { return list->edits().removeAccount("home", ann); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, 5000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(section.errorLabel());

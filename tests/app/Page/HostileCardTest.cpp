@@ -196,7 +196,7 @@ TEST_F(HostileCardTest, PhoneEmailAndWebAddressesShowInTheOrderTheyAreUsed)
         EXPECT_TRUE(inStoredOrder(value->text(), value->font()));
     }
     // What is stored stays as the card has it.
-    const ContactDraft draft = *tasks::waitFor(list().draft(idOf(name)));
+    const ContactDraft draft = *tasks::waitFor(list().edits().draft(idOf(name)));
     ASSERT_FALSE(draft.phones.isEmpty());
     EXPECT_EQ(draft.phones.first().value, phone);
 }

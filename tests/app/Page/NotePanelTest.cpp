@@ -38,7 +38,10 @@ protected:
     {
         return QTest::qWaitFor([&] { return notes()->saved().has_value() || notes()->failed().has_value(); }, 5000);
     }
-    QString noteOf(const char* name) { return tasks::waitFor(list().note(idOf(QString::fromLatin1(name)))).value_or("?"); }
+    QString noteOf(const char* name)
+    {
+        return tasks::waitFor(list().edits().note(idOf(QString::fromLatin1(name)))).value_or("?");
+    }
     bool settle(const char* name)
     {
         const QString id = idOf(QString::fromLatin1(name));

@@ -40,7 +40,7 @@ protected:
                  "Qi Quill", {520, 900});
     }
 
-    ContactDraft draft() { return *tasks::waitFor(list().draft(id)); }
+    ContactDraft draft() { return *tasks::waitFor(list().edits().draft(id)); }
 
     // Waits until the person's writes have ended and the pane has reloaded.
     bool settle()

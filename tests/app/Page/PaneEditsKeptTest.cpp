@@ -72,7 +72,10 @@ protected:
         edit->setText(text);
         emit edit->textEdited(text);
     }
-    ContactDraft card(const char* name) { return *tasks::waitFor(list().draft(idOf(QString::fromLatin1(name)))); }
+    ContactDraft card(const char* name)
+    {
+        return *tasks::waitFor(list().edits().draft(idOf(QString::fromLatin1(name))));
+    }
     // Until the person's page writes have ended.
     bool settle(const char* name)
     {
@@ -165,7 +168,7 @@ TEST_F(PaneEditsKeptTest, ANoteThatFailsToSaveAfterThePersonChangedReachesTheAle
     // The panel shows Bea's note, clean, with nothing of Nia's failure.
     EXPECT_EQ(notes->personID(), idOf("Bea Brook"));
     EXPECT_FALSE(notes->failed().has_value());
-    EXPECT_EQ(tasks::waitFor(list().note(idOf("Nia Nash"))).value_or(QString()), "Likes tea.");
+    EXPECT_EQ(tasks::waitFor(list().edits().note(idOf("Nia Nash"))).value_or(QString()), "Likes tea.");
 }
 
 TEST_F(PaneEditsKeptTest, AQuickEditThatFailsShowsItsErrorWhereSomeoneSeesIt)

@@ -172,7 +172,7 @@ protected:
 
     static PhotoDrop::Item file(const QString& path) { return {path, std::nullopt, std::nullopt, std::nullopt}; }
 
-    QList<QByteArray> cardPhotos() { return tasks::waitFor(list().cardPhotos(ann)); }
+    QList<QByteArray> cardPhotos() { return tasks::waitFor(list().edits().cardPhotos(ann)); }
     QString solID() { return tasks::waitFor(list().card(ann))->solID.value_or(QString()); }
     QList<PhotoItem> sidecarPhotos() { return tasks::waitFor(store->photos(solID())); }
     QList<QSize> sidecarSizes()
@@ -185,7 +185,7 @@ protected:
     bool bobUntouched()
     {
         const std::optional<ContactCard> card = tasks::waitFor(list().card(bob));
-        return card && !card->solID && tasks::waitFor(list().cardPhotos(bob)).isEmpty();
+        return card && !card->solID && tasks::waitFor(list().edits().cardPhotos(bob)).isEmpty();
     }
 
     DetailActions actions;
@@ -225,7 +225,7 @@ TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesThe
 
 TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
 {
-    tasks::waitFor(list().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
     showAnn();
     LogLines log;
     tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
@@ -248,7 +248,7 @@ TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
 TEST_F(PanePicturesTest, TheOldContactPhotoStaysWhenItCannotBeKept)
 {
     const QByteArray old = solidPicture(QSize(300, 300), Qt::yellow, "JPEG");
-    tasks::waitFor(list().setContactPhoto(old, ann));
+    tasks::waitFor(list().edits().setContactPhoto(old, ann));
     const QByteArray stored = cardPhotos().value(0);
     // The photos folder cannot be made: a file stands where it should be.
     dir.write(QStringLiteral("cloud/People"), "not a folder");
@@ -309,10 +309,10 @@ TEST_F(PanePicturesTest, ADropThatEndsAfterThePaneMovedOnGoesToThePersonItWasDro
 
 TEST_F(PanePicturesTest, ADropWhosePersonIsGoneMeanwhileIsToldAndWritesNothing)
 {
-    list().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    list().edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
     heldDropOnAnn([&] {
         showBob();
-        tasks::waitFor(list().moveToTrash({ann}));
+        tasks::waitFor(list().edits().moveToTrash({ann}));
         ASSERT_FALSE(list().person(ann));
     });
     EXPECT_EQ(pane->posterError().value_or(QString()), "That contact no longer exists.");
@@ -329,7 +329,7 @@ class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterfa
 TEST_P(PaneCropTest, TheOldPhotoIsKeptForThePersonWrittenEvenWhenThePaneMovedOn)
 {
     const bool canKeep = GetParam();
-    tasks::waitFor(list().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
     const QByteArray old = cardPhotos().value(0);
     if (!canKeep)
         dir.write(QStringLiteral("cloud/People"), "not a folder");

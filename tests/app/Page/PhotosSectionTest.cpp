@@ -38,7 +38,7 @@ protected:
         section->setOnSetPoster([this](const PhotoItem& item) { posterSet.append(item.id()); });
     }
 
-    QString annSolID() { return tasks::waitFor(list().ensureSolID(ann)); }
+    QString annSolID() { return tasks::waitFor(list().edits().ensureSolID(ann)); }
 
     // n pictures of Ann, the first one the oldest.
     QList<PhotoItem> addPictures(int n)

@@ -160,11 +160,11 @@ TEST_F(QuickEditPopoverTest, AddAddressStartsTypingInTheStreet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const std::optional<ContactDraft> d = tasks::waitFor(list().draft(id));
+            const std::optional<ContactDraft> d = tasks::waitFor(list().edits().draft(id));
             return d && d->addresses.size() == 2;
         },
         5000));
-    EXPECT_EQ(tasks::waitFor(list().draft(id))->addresses[1].street, "9 Birch Rd");
+    EXPECT_EQ(tasks::waitFor(list().edits().draft(id))->addresses[1].street, "9 Birch Rd");
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(ListPaneTest, StatusLineFollowsAMoveToTheTrash)
     QObject::connect(&list(), &PeopleList::trashProgressChanged, &list(), [&] { seen.append(StatusLine::text(list())); });
     const QStringList five = {idOf("Ann Abbot"), idOf("Bea Brook"), idOf("Bob Brook"), idOf("Cy Cole"),
                               idOf("Eve East")};
-    tasks::waitFor(list().moveToTrash(five));
+    tasks::waitFor(list().edits().moveToTrash(five));
     bool third = false;
     for (const QString& line : seen)
         third = third || line.contains(QStringLiteral(" · moving 3 of 5 to Trash…"));

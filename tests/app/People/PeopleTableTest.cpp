@@ -253,8 +253,8 @@ TEST_F(PeopleTableTest, ANewSortOrFilterStartsAtTheTop)
 
 TEST_F(PeopleTableTest, HoveringACircleBadgeNamesTheCircle)
 {
-    tasks::waitFor(list().setCircle(ContactCircle::closest, idOf("Ann Abbot")));
-    tasks::waitFor(list().setCircle(ContactCircle::acquaintance, idOf("Bea Brook")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::closest, idOf("Ann Abbot")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::acquaintance, idOf("Bea Brook")));
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
     ASSERT_TRUE(waitFor([&] {
@@ -361,25 +361,25 @@ TEST_F(PeopleTableTest, PickedPeopleGoneFromTheListLeaveThePick)
             ids.append(idOf(name));
         select(three);
         ASSERT_EQ(nav.picked().size(), 3);
-        tasks::waitFor(list().moveToTrash(ids));
+        tasks::waitFor(list().edits().moveToTrash(ids));
         QCoreApplication::processEvents();
         EXPECT_TRUE(nav.picked().isEmpty());
         EXPECT_TRUE(table.selectedIDs().isEmpty()) << table.selectedIDs().join(',').toStdString();
         while (!list().trashItems().isEmpty())
-            tasks::waitFor(list().restore(list().trashItems().first()));
+            tasks::waitFor(list().edits().restore(list().trashItems().first()));
         QCoreApplication::processEvents();
         ASSERT_EQ(list().people().size(), 6);
     }
 
     // One of the pick left: it becomes the selection; two left stay picked.
     select({"Ann Abbot", "Cy Cole"});
-    tasks::waitFor(list().moveToTrash({idOf("Ann Abbot")}));
+    tasks::waitFor(list().edits().moveToTrash({idOf("Ann Abbot")}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(nav.picked().isEmpty());
     EXPECT_EQ(nav.selection(), idOf("Cy Cole"));
     EXPECT_EQ(table.selectedIDs(), QStringList{idOf("Cy Cole")});
     select({"Bea Brook", "Bob Brook", "Cy Cole"});
-    tasks::waitFor(list().moveToTrash({idOf("Bob Brook")}));
+    tasks::waitFor(list().edits().moveToTrash({idOf("Bob Brook")}));
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.picked(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
     EXPECT_EQ(table.selectedIDs(), (QStringList{idOf("Bea Brook"), idOf("Cy Cole")}));
@@ -534,7 +534,7 @@ TEST_F(PeopleTableTest, RowPictureFollowsANewPhoto)
     ASSERT_TRUE(waitFor([&] { return !pictures.loading().contains(ann); }));
     EXPECT_TRUE(pictures.image(ann).isNull()) << "no picture on the card";
 
-    tasks::waitFor(list().setContactPhoto(solidPicture({64, 64}, Qt::red), ann));
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture({64, 64}, Qt::red), ann));
     // The row asks again when painted; the new picture comes, not the old "none".
     ASSERT_TRUE(waitFor([&] { return !pictures.image(ann).isNull(); }));
     EXPECT_LE(pictures.image(ann).width(), RowThumbnails::side);

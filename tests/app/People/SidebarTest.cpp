@@ -64,10 +64,10 @@ TEST_F(SidebarTest, RowsCarryLiveCounts)
     EXPECT_EQ(countOf(sidebar::hiddenKey), "0");
     EXPECT_EQ(countOf(sidebar::circleKey(ContactCircle::acquaintance)), "0");
 
-    tasks::waitFor(list().setCircle(ContactCircle::closest, idOf("Ann Abbot")));
-    tasks::waitFor(list().setCircle(ContactCircle::goodFriends, idOf("Bea Brook")));
-    tasks::waitFor(list().setCircle(ContactCircle::goodFriends, idOf("Cy Cole")));
-    tasks::waitFor(list().setHidden(true, idOf("Cy Cole")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::closest, idOf("Ann Abbot")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::goodFriends, idOf("Bea Brook")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::goodFriends, idOf("Cy Cole")));
+    tasks::waitFor(list().edits().setHidden(true, idOf("Cy Cole")));
     QCoreApplication::processEvents();
     // Closer circles count in the wider ones; hidden people count in circles
     // but not in All Contacts or the accounts.

@@ -36,7 +36,7 @@ protected:
     void trashTwo()
     {
         useTrash();
-        tasks::waitFor(list().moveToTrash({idOf("Ann Abbot"), idOf("Cy Cole")}));
+        tasks::waitFor(list().edits().moveToTrash({idOf("Ann Abbot"), idOf("Cy Cole")}));
         ASSERT_EQ(list().trashItems().size(), 2);
     }
     static QList<QPushButton*> restoreButtons(TrashScreen& screen)
@@ -162,7 +162,7 @@ TEST_F(TrashScreenTest, ABigTrashMakesTheRowsInSightAndTheRestAsTheyAreScrolledT
     QStringList ids;
     for (const Person& p : list().people())
         ids << p.id();
-    tasks::waitFor(list().moveToTrash(ids));
+    tasks::waitFor(list().edits().moveToTrash(ids));
     TrashScreen screen(list());
     screen.resize(500, 400);
     screen.show();
@@ -424,7 +424,7 @@ TEST_F(TrashScreenTest, RowsOfTheSameNameSayWhatTellsThemApart)
         if (p.displayName() == "Elio Abernethy" || p.displayName() == "Ida Brun")
             ids << p.id();
     ASSERT_EQ(ids.size(), 5);
-    tasks::waitFor(list().moveToTrash(ids + QStringList{idOf("Cy Cole")}));
+    tasks::waitFor(list().edits().moveToTrash(ids + QStringList{idOf("Cy Cole")}));
     ASSERT_EQ(list().trashItems().size(), 6);
 
     TrashScreen screen(list());

@@ -38,7 +38,7 @@ TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothin
     PeopleList book(std::make_shared<SystemAddressBook>(root));
     tasks::waitFor(book.load());
     // A merge puts the surplus cards in the Trash first.
-    book.setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    book.edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
 
     tasks::waitFor(runMergePhotoTest(book, std::make_shared<ContactPhotos>(people)));
 

@@ -23,7 +23,7 @@ protected:
         refuseNotedCardChanges();
         book = std::make_unique<PeopleList>(std::make_shared<SystemAddressBook>(root));
         tasks::waitFor(book->load());
-        book->setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+        book->edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
     }
     ~NoteChecksTest() override
     {

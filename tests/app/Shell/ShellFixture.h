@@ -13,7 +13,10 @@ namespace sol::test {
 class ShellFixture : public AppFixture
 {
 protected:
-    void useTrash() { list().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash")))); }
+    void useTrash()
+    {
+        list().edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    }
 
     // Every file of the address book with its bytes.
     QMap<QString, QByteArray> files() const { return test::filesBelow(root); }

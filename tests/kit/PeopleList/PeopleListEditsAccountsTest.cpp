@@ -35,7 +35,7 @@ TEST_F(AccountsTest, ACopyInAnotherAccountCarriesAnchorPhotoAndNote)
     load();
     book->writes.clear();
 
-    const QString added = run(list->addAccount("work", ann));
+    const QString added = run(list->edits().addAccount("work", ann));
     EXPECT_EQ(newCardIn("work", {}), added);
     EXPECT_EQ(book->writes, (QStringList{"ensureSolID " + ann, "save new", "writeAnchor " + ann,
                                          "copyPhoto " + added, "setNote " + added}));
@@ -58,10 +58,10 @@ TEST_F(AccountsTest, APersonWithSeveralCardsKeepsItsPrimaryAndAGivenDraftIsCopie
     const QString a = addPerson("local", "Ann", "Brevell", anchor(id));
     const QString b = addPerson("work", "Ann", "Brevell", anchor(id, true));
     load();
-    ContactDraft given = run(list->draft(a)).value();
+    ContactDraft given = run(list->edits().draft(a)).value();
     given.organization = "Tandrill";
     ContactsAppScript::isEnabled = false; // no note route: nothing to copy, still fine
-    const QString added = run(list->addAccount("home", a, given));
+    const QString added = run(list->edits().addAccount("home", a, given));
     EXPECT_FALSE(book->writes.join(",").contains("writeAnchor"));
     EXPECT_FALSE(book->writes.join(",").contains("setNote"));
     EXPECT_TRUE(anchorOf(b)->primary);
@@ -82,7 +82,7 @@ TEST_F(AccountsTest, AFailedStepIsNamedAndTheNewCardStays)
     QSet<QString> work;
     for (const Row& row : rows) {
         book->failAt(1, row.op);
-        const auto failure = failureOf<PeopleList::StepError>(list->addAccount("work", ann));
+        const auto failure = failureOf<PeopleList::StepError>(list->edits().addAccount("work", ann));
         ASSERT_TRUE(failure) << row.op.toStdString();
         EXPECT_EQ(failure->step(), row.step);
         EXPECT_EQ(failure->message(), row.step + ": The disk is full. (500)");
@@ -95,9 +95,9 @@ TEST_F(AccountsTest, AFailedStepIsNamedAndTheNewCardStays)
     }
     // A failed notes read only leaves the note out.
     book->failAt(1, "notes");
-    const QString added = run(list->addAccount("home", ann));
+    const QString added = run(list->edits().addAccount("home", ann));
     EXPECT_EQ(noteOf(added), "");
-    const auto missing = failureOf<PeopleList::MergeError>(list->addAccount("work", "local:nobody"));
+    const auto missing = failureOf<PeopleList::MergeError>(list->edits().addAccount("work", "local:nobody"));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->code(), PeopleList::MergeError::Code::notFound);
 }
@@ -112,17 +112,17 @@ TEST_F(AccountsTest, RemovingAnAccountDeletesItsCardsButNeverTheLastAccount)
     load();
 
     // Not in that account: nothing at all.
-    run(list->removeAccount("home", a));
+    run(list->edits().removeAccount("home", a));
     EXPECT_TRUE(book->writes.isEmpty());
     // The only account: refused before anything is deleted.
-    const auto last = failureOf<PeopleList::MergeError>(list->removeAccount("home", bob));
+    const auto last = failureOf<PeopleList::MergeError>(list->edits().removeAccount("home", bob));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->message(), "A contact has to stay in at least one account. To remove it everywhere, delete it.");
     EXPECT_TRUE(exists(bob));
 
     // Half-way: the first card of the account is gone, the second remains.
     book->failAt(2);
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->removeAccount("work", a)));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().removeAccount("work", a)));
     EXPECT_EQ(idsIn("work").size(), 1);
     EXPECT_TRUE(exists(a));
 
@@ -131,7 +131,7 @@ TEST_F(AccountsTest, RemovingAnAccountDeletesItsCardsButNeverTheLastAccount)
     run(list->load());
     const QString c = addPerson("home", "Ann", "Brevell", anchor(id));
     load();
-    run(list->removeAccount("work", a));
+    run(list->edits().removeAccount("work", a));
     EXPECT_TRUE(idsIn("work").isEmpty());
     EXPECT_TRUE(exists(a));
     const QString first = personOf(a).memberIDs().value(0);
@@ -161,7 +161,7 @@ TEST_F(AccountsTest, RemovingTheAccountOfTheLeadingCardKeepsThePersonUnderARemai
         ASSERT_EQ(personOf(rest.first()).id(), lead);
         ASSERT_EQ(list->people().size(), 2);
 
-        run(list->removeAccount("local", lead));
+        run(list->edits().removeAccount("local", lead));
         EXPECT_FALSE(exists(lead));
         EXPECT_EQ(list->people().size(), 2);
         EXPECT_EQ(list->byID().size(), 2);
@@ -202,7 +202,7 @@ TEST_F(AccountsTest, AnIdThatComesBackNamesItsOwnCardAgain)
     load();
     ASSERT_EQ(personOf(other).id(), lead);
     const QString file = QDir(root + "/local").entryList({"*.vcf"}).value(0);
-    run(list->removeAccount("local", lead));
+    run(list->edits().removeAccount("local", lead));
     ASSERT_EQ(personOf(lead).id(), other);
 
     writeFile("local/" + file, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Vemi;Bob;;;\r\nFN:Bob Vemi\r\nEND:VCARD\r\n");
@@ -223,10 +223,10 @@ TEST_F(AccountsTest, TheOldIdFollowsThePersonThroughSeveralRemovals)
     addPerson("work", "Ann", "Brevell", anchor(id));
     const QString last = addPerson("home", "Ann", "Brevell", anchor(id));
     load();
-    run(list->removeAccount("local", lead));
+    run(list->edits().removeAccount("local", lead));
     const QString second = personOf(lead).id();
     ASSERT_NE(second, lead);
-    run(list->removeAccount(second == last ? "home" : "work", second));
+    run(list->edits().removeAccount(second == last ? "home" : "work", second));
     const QString left = second == last ? *idsIn("work").cbegin() : last;
     EXPECT_EQ(personOf(lead).id(), left);
     EXPECT_EQ(personOf(second).id(), left);

@@ -30,10 +30,10 @@ protected:
 TEST_F(CircleRoomTest, CirclesNestAndEveryLimitOnTheWayCounts)
 {
     fill({4, 9}); // with "g": 4 closest, 10 good friends
-    EXPECT_EQ(list->count(ContactCircle::closest), 4);
-    EXPECT_EQ(list->count(ContactCircle::goodFriends), 14);
-    EXPECT_EQ(list->people(ContactCircle::goodFriends).size(), 10);
-    EXPECT_TRUE(list->hasRoom(ContactCircle::closest, "n"));
+    EXPECT_EQ(list->edits().count(ContactCircle::closest), 4);
+    EXPECT_EQ(list->edits().count(ContactCircle::goodFriends), 14);
+    EXPECT_EQ(list->edits().people(ContactCircle::goodFriends).size(), 10);
+    EXPECT_TRUE(list->edits().hasRoom(ContactCircle::closest, "n"));
 
     fill({5, 10, 34}); // with "g": 50 from closest to friends, "m" one more in meaningful
     struct Row { std::optional<ContactCircle> circle; QString who; bool room; };
@@ -48,10 +48,10 @@ TEST_F(CircleRoomTest, CirclesNestAndEveryLimitOnTheWayCounts)
         {std::nullopt, "n", true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(list->hasRoom(row.circle, row.who), row.room)
+        EXPECT_EQ(list->edits().hasRoom(row.circle, row.who), row.room)
             << (row.circle ? title(*row.circle).toStdString() : "none") << " " << row.who.toStdString();
 
-    const auto full = failureOf<PeopleList::CircleError>(list->setCircle(ContactCircle::goodFriends, "m"));
+    const auto full = failureOf<PeopleList::CircleError>(list->edits().setCircle(ContactCircle::goodFriends, "m"));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->message(), "Your 15 is full. Move someone out of it first.");
     EXPECT_TRUE(book->writes.isEmpty());
@@ -83,7 +83,7 @@ TEST_F(CircleWriteTest, ACircleReachesEveryCardAndTheListAtOnce)
         if (op == "setCircle" && !shownDuringFirstWrite)
             shownDuringFirstWrite = personOf(a).circle();
     };
-    run(list->setCircle(ContactCircle::known, a));
+    run(list->edits().setCircle(ContactCircle::known, a));
     EXPECT_EQ(shownDuringFirstWrite, ContactCircle::known);
     EXPECT_EQ(book->writes, (QStringList{"setCircle " + a, "setCircle " + b, "setCircle " + c}));
     for (const QString& card : {a, b, c})
@@ -95,7 +95,7 @@ TEST_F(CircleWriteTest, AFailedWriteGivesEachCardItsOwnEarlierValueBack)
 {
     addAnn();
     book->failAt(2);
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->setCircle(ContactCircle::known, a)));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().setCircle(ContactCircle::known, a)));
     const QList<Person> records = list->cardRecords(a);
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].circle(), ContactCircle::friends);
@@ -109,7 +109,7 @@ TEST_F(CircleWriteTest, AFailedWriteGivesEachCardItsOwnEarlierValueBack)
 
     book->writes.clear();
     book->failAt(3);
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->setHidden(false, a)));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().setHidden(false, a)));
     const QList<Person> after = list->cardRecords(a);
     EXPECT_FALSE(after[0].hidden());
     EXPECT_FALSE(after[1].hidden());
@@ -121,15 +121,15 @@ TEST_F(CircleWriteTest, HidingWritesEveryCard)
 {
     addAnn();
     const qint64 hiddenBefore = list->hiddenCount();
-    run(list->setHidden(true, b));
+    run(list->edits().setHidden(true, b));
     for (const QString& card : {a, b, c})
         EXPECT_TRUE(anchorOf(card)->hidden);
     EXPECT_TRUE(personOf(a).hidden());
     EXPECT_EQ(list->hiddenCount(), hiddenBefore + 1);
     // Unknown people: nothing happens.
     book->writes.clear();
-    run(list->setHidden(true, "local:nobody"));
-    run(list->setCircle(ContactCircle::known, "local:nobody"));
+    run(list->edits().setHidden(true, "local:nobody"));
+    run(list->edits().setCircle(ContactCircle::known, "local:nobody"));
     EXPECT_TRUE(book->writes.isEmpty());
 }
 
@@ -142,7 +142,7 @@ TEST_F(CircleWriteTest, ThePrimaryMarkMovesAndEveryAnchorKeepsItsOtherItems)
     load();
     ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b}));
 
-    run(list->markPrimary(b));
+    run(list->edits().markPrimary(b));
     EXPECT_EQ(book->writes, (QStringList{"writeAnchor " + a, "writeAnchor " + b}));
     const SolID::Anchor first = *anchorOf(a);
     const SolID::Anchor second = *anchorOf(b);
@@ -160,7 +160,7 @@ TEST_F(CircleWriteTest, ThePrimaryMarkMovesAndEveryAnchorKeepsItsOtherItems)
     // and a keeps its old anchor; neither lost its other items.
     book->writes.clear();
     book->failAt(2);
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->markPrimary(a)));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().markPrimary(a)));
     EXPECT_EQ(book->writes, (QStringList{"writeAnchor " + b, "writeAnchor " + a + " (failed)"}));
     EXPECT_FALSE(anchorOf(b)->primary);
     EXPECT_EQ(*anchorOf(a), first);
@@ -171,10 +171,10 @@ TEST_F(CircleWriteTest, ASolIDIsMadeOnceAndKept)
 {
     const QString bob = addPerson("local", "Bob", "Vemi");
     load();
-    const QString made = run(list->ensureSolID(bob));
+    const QString made = run(list->edits().ensureSolID(bob));
     EXPECT_EQ(made.size(), SolID::length);
     EXPECT_EQ(anchorOf(bob)->id, made);
-    EXPECT_EQ(run(list->ensureSolID(bob)), made);
+    EXPECT_EQ(run(list->edits().ensureSolID(bob)), made);
 }
 
 // The anchor goes onto the card as saved just before, not onto an earlier
@@ -194,13 +194,13 @@ TEST_F(CircleWriteTest, ASolIDWrittenRightAfterASaveKeepsTheSavedEdit)
         }
         load();
         ASSERT_TRUE(run(list->card(card))); // an earlier read of the card is held
-        ContactDraft d = run(list->draft(card)).value();
+        ContactDraft d = run(list->edits().draft(card)).value();
         ASSERT_EQ(d.phones.size(), 1);
         d.phones[0].value = "222";
         d.organization = "Tandrill";
-        run(list->save(d));
+        run(list->edits().save(d));
 
-        const QString made = run(list->ensureSolID(card));
+        const QString made = run(list->edits().ensureSolID(card));
         EXPECT_EQ(read(card).organizationName(), "Tandrill");
         EXPECT_EQ(phonesOf(card), QStringList{"222"});
         ASSERT_TRUE(anchorOf(card));

@@ -35,11 +35,11 @@ TEST_F(MergeTest, PeopleInDifferentAccountsKeepEveryCardUnderOneAnchor)
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     const QString annie = addPerson("work", "Annie", "Brevell", std::nullopt, {"TEL:222", "EMAIL:ann@x.test"});
     load();
-    const auto plan = list->mergePlan({annie, ann}, ann);
+    const auto plan = list->edits().mergePlan({annie, ann}, ann);
     EXPECT_EQ(plan.first.size(), 2);
     EXPECT_TRUE(plan.second.isEmpty());
 
-    const PeopleList::MergeResult result = run(list->merge({annie, ann}, ann));
+    const PeopleList::MergeResult result = run(list->edits().merge({annie, ann}, ann));
     EXPECT_EQ(result.id, ann);
     EXPECT_TRUE(result.absorbed.isEmpty());
     for (const QString& card : {ann, annie}) {
@@ -56,17 +56,17 @@ TEST_F(MergeTest, PeopleInDifferentAccountsKeepEveryCardUnderOneAnchor)
 
 TEST_F(MergeTest, DuplicatesInOneAccountGoToTheTrashWithEverythingADraftLeavesOut)
 {
-    list->setTrash(makeTrash());
+    list->edits().setTrash(makeTrash());
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     const QString dup = addPerson("local", "Ann", "Brevell", std::nullopt,
                                   {"TEL:222", "X-ABRELATEDNAMES:Cy Brevell", "X-PHONETIC-LAST-NAME:BREH-vel"});
     run(book->setNote("sister of Cy", {dup}));
     load();
-    const auto plan = list->mergePlan({dup, ann}, ann);
+    const auto plan = list->edits().mergePlan({dup, ann}, ann);
     ASSERT_EQ(plan.second.size(), 1);
     EXPECT_EQ(plan.second.first().id(), dup);
 
-    run(list->merge({dup, ann}, ann));
+    run(list->edits().merge({dup, ann}, ann));
     EXPECT_FALSE(exists(dup));
     EXPECT_EQ(phonesOf(ann), (QStringList{"111", "222"}));
     EXPECT_EQ(noteOf(ann), "sister of Cy");
@@ -84,7 +84,7 @@ TEST_F(MergeTest, WithoutATrashAMergeThatWouldRemoveCardsWritesNothing)
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     const QString dup = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:222"});
     load();
-    const auto refused = failureOf<AddressBookError>(list->merge({dup, ann}, ann));
+    const auto refused = failureOf<AddressBookError>(list->edits().merge({dup, ann}, ann));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code(), AddressBookError::Code::readOnly);
     EXPECT_TRUE(book->writes.isEmpty());
@@ -94,7 +94,7 @@ TEST_F(MergeTest, WithoutATrashAMergeThatWouldRemoveCardsWritesNothing)
 
 TEST_F(MergeTest, AnchorCircleHiddenPhotoAndNoteAreCombined)
 {
-    list->setTrash(makeTrash());
+    list->edits().setTrash(makeTrash());
     const QString first = SolID::generate();
     const QString second = SolID::generate();
     const QString a = addPerson("local", "Ann", "Brevell", anchor(first, false, ContactCircle::known, true));
@@ -105,7 +105,7 @@ TEST_F(MergeTest, AnchorCircleHiddenPhotoAndNoteAreCombined)
     load();
     ASSERT_EQ(list->people().size(), 2);
 
-    const PeopleList::MergeResult result = run(list->merge({a, b}, a));
+    const PeopleList::MergeResult result = run(list->edits().merge({a, b}, a));
     EXPECT_EQ(result.solID, first);
     EXPECT_EQ(result.absorbed, QStringList{second});
     for (const QString& card : {a, b, c}) {
@@ -125,7 +125,7 @@ TEST_F(MergeTest, AnchorCircleHiddenPhotoAndNoteAreCombined)
     // A given photo and a blank given note: the photo is set on each kept
     // card, and every kept card's note is cleared.
     book->writes.clear();
-    run(list->merge({a}, a, std::nullopt, QString("  "), picture(Qt::blue)));
+    run(list->edits().merge({a}, a, std::nullopt, QString("  "), picture(Qt::blue)));
     for (const QString& card : {a, b, c}) {
         EXPECT_TRUE(book->writes.contains("setContactPhoto " + card));
         EXPECT_EQ(noteOf(card), "");
@@ -136,11 +136,11 @@ TEST_F(MergeTest, ATrashThatCannotBeWrittenStopsTheMergeBeforeAnyCardIsRemoved)
 {
     // A Trash folder that is a plain file: every Trash write fails.
     const QString blocked = dir.write("cloud-blocked", "not a folder");
-    list->setTrash(std::make_shared<ContactTrash>(blocked));
+    list->edits().setTrash(std::make_shared<ContactTrash>(blocked));
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     const QString dup = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:222", "X-ABRELATEDNAMES:Cy"});
     load();
-    EXPECT_TRUE(failureOf<Error>(list->merge({dup, ann}, ann)));
+    EXPECT_TRUE(failureOf<Error>(list->edits().merge({dup, ann}, ann)));
     EXPECT_FALSE(book->writes.join(",").contains("deleteCard"));
     EXPECT_TRUE(exists(dup));
     EXPECT_EQ(read(dup).contactRelations().size(), 1);
@@ -150,7 +150,7 @@ TEST_F(MergeTest, ATrashThatCannotBeWrittenStopsTheMergeBeforeAnyCardIsRemoved)
 // the merge stops there, and every card is still in the store or in the Trash.
 TEST_F(MergeTest, AMergeFailingAtAnyWriteLosesNoCard)
 {
-    list->setTrash(makeTrash());
+    list->edits().setTrash(makeTrash());
     int total = 0;
     for (int n = 1;; ++n) {
         const QString tag = QString("M%1").arg(n);
@@ -164,7 +164,7 @@ TEST_F(MergeTest, AMergeFailingAtAnyWriteLosesNoCard)
         book->writes.clear();
         book->failAt(n);
         try {
-            run(list->merge({b, c}, a));
+            run(list->edits().merge({b, c}, a));
         } catch (const ContactStoreError&) {
         } catch (const Error&) {
         }

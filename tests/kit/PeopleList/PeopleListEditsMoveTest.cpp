@@ -24,8 +24,8 @@ protected:
     void withTrash()
     {
         store = makeTrash();
-        list->setTrash(store);
-        run(list->loadTrash());
+        list->edits().setTrash(store);
+        run(list->edits().loadTrash());
     }
     QString nameOf(const QString& account) const
     {
@@ -81,7 +81,7 @@ TEST_F(MoveOps, IdsOfNobodyChangeNothing)
     addPerson("local", "Ann", "Brevell");
     load();
     log.clear();
-    run(list->move({"no-such-card"}, "work", false));
+    run(list->edits().move({"no-such-card"}, "work", false));
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(log.starting("refetch").isEmpty());
     EXPECT_TRUE(book->writes.isEmpty());
@@ -95,7 +95,7 @@ TEST_F(MoveOps, CopyGivesACardInTheTargetToThoseWhoHaveNone)
     const QString bobWork = addPerson("work", "Bob", "Vemi", anchor("BOBV2345"));
     load();
 
-    run(list->move({ann, bob}, "work", true));
+    run(list->edits().move({ann, bob}, "work", true));
     EXPECT_EQ(progress, (QStringList{"Copying to Work 0/2", "Copying to Work 1/2", "Copying to Work 2/2", "-"}));
     EXPECT_TRUE(exists(ann));
     EXPECT_EQ(phonesIn("work", "Brevell"), QStringList{"+1 818 555 0101"});
@@ -110,7 +110,7 @@ TEST_F(MoveOps, ATargetTheListDoesNotKnowIsNamedPlainly)
 {
     const QString ann = addPerson("local", "Ann", "Brevell");
     load();
-    EXPECT_ANY_THROW(run(list->move({ann}, "nowhere", true)));
+    EXPECT_ANY_THROW(run(list->edits().move({ann}, "nowhere", true)));
     EXPECT_EQ(progress.value(0), "Copying to the account 0/1");
     EXPECT_EQ(progress.value(progress.size() - 1), "-");
     EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 1);
@@ -130,7 +130,7 @@ TEST_F(MoveOps, MovingIntoAnExistingCardMergesAndTrashesTheOther)
     const Person ann = personOf(local);
     ASSERT_EQ(ann.memberIDs().size(), 2);
 
-    run(list->move({ann.id()}, "work", false));
+    run(list->edits().move({ann.id()}, "work", false));
     EXPECT_EQ(progress.first(), "Moving to Work 0/1");
     EXPECT_FALSE(exists(local));
     ASSERT_TRUE(exists(work));
@@ -155,7 +155,7 @@ TEST_F(MoveOps, MovingWithoutACardInTheTargetMakesOne)
     run(real->setNote("Met at the fair.", {home}));
     load();
 
-    run(list->move({home}, "work", false));
+    run(list->edits().move({home}, "work", false));
     EXPECT_FALSE(exists(local));
     EXPECT_FALSE(exists(home));
     ASSERT_EQ(idsIn("work").size(), 1);
@@ -179,7 +179,7 @@ TEST_F(MoveOps, PeopleAlreadyInTheTargetAloneAreSkipped)
     const QString two = addPerson("work", "Bob", "Vemi", anchor("BOBV2345", true));
     addPerson("work", "Bob", "Vemi", anchor("BOBV2345"));
     load();
-    run(list->move({one, two}, "work", false));
+    run(list->edits().move({one, two}, "work", false));
     EXPECT_TRUE(book->writes.isEmpty());
     EXPECT_EQ(progress.value(progress.size() - 2), "Moving to Work 2/2");
 }
@@ -195,7 +195,7 @@ TEST_F(MoveOps, MovingOutOfTheLeadingCardsAccountKeepsThePersonUnderTheKeptCard)
     load();
     ASSERT_EQ(personOf(work).id(), lead);
 
-    run(list->move({lead}, "work", false));
+    run(list->edits().move({lead}, "work", false));
     EXPECT_FALSE(exists(lead));
     EXPECT_EQ(list->people().size(), 2);
     const Person ann = personOf(work);
@@ -213,14 +213,14 @@ TEST_F(MoveOps, WithoutATrashStoreAMoveDeletesNothing)
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"BDAY:1980-05-04"});
     const QString bob = addPerson("work", "Bob", "Vemi");
     load();
-    const auto failure = failureOf<AddressBookError>(list->move({ann, bob}, "work", false));
+    const auto failure = failureOf<AddressBookError>(list->edits().move({ann, bob}, "work", false));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
     EXPECT_TRUE(exists(ann));
     EXPECT_TRUE(book->writes.isEmpty());
     EXPECT_EQ(progress.value(progress.size() - 1), "-");
 
-    run(list->move({ann}, "work", true));
+    run(list->edits().move({ann}, "work", true));
     EXPECT_TRUE(exists(ann));
     EXPECT_EQ(idsIn("work").size(), 2);
 }
@@ -237,7 +237,7 @@ TEST_F(MoveOps, TwoFailuresAreBothLoggedAndTheFirstIsThrown)
         if (op == "notes" && !book->faultPending())
             book->failAt(1, "draft");
     };
-    const auto failure = failureOf<AddressBookError>(list->move({ann, bob, cy}, "work", false));
+    const auto failure = failureOf<AddressBookError>(list->edits().move({ann, bob, cy}, "work", false));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::hasNote);
     EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 2);
@@ -253,7 +253,7 @@ TEST_F(MoveOps, WithTheScriptingChannelOffNoNoteIsWritten)
     const QString local = addPerson("local", "Ann", "Brevell", anchor("ANNB2345"));
     load();
     ContactsAppScript::isEnabled = false;
-    run(list->move({local}, "work", false));
+    run(list->edits().move({local}, "work", false));
     ContactsAppScript::isEnabled = true;
     EXPECT_FALSE(exists(local));
     EXPECT_TRUE(exists(work));
@@ -307,7 +307,7 @@ TEST_P(MoveFaults, AFailureHalfWayLosesNothing)
             QDir(cloud + "/Documents").rename("Trash-away", "Trash");
         }
     };
-    EXPECT_ANY_THROW(run(list->move({ann, bob, cy}, "work", false)));
+    EXPECT_ANY_THROW(run(list->edits().move({ann, bob, cy}, "work", false)));
     EXPECT_EQ(log.starting("move to account failed for one person: ").size(), 1);
     EXPECT_EQ(progress.value(progress.size() - 2), "Moving to Work 3/3");
     EXPECT_EQ(progress.value(progress.size() - 1), "-");
@@ -351,7 +351,7 @@ TEST_F(MoveOps, TwoPeopleSharingOneFileBothMove)
     const QStringList ids = idsIn("home").values();
     ASSERT_EQ(ids.size(), 2);
     load();
-    run(list->move(ids, "work", false));
+    run(list->edits().move(ids, "work", false));
     EXPECT_TRUE(idsIn("home").isEmpty());
     QStringList moved;
     for (const QString& id : idsIn("work"))

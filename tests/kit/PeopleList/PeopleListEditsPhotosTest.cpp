@@ -55,13 +55,13 @@ TEST_F(PhotosAndNotes, CardPhotosKeepsEachDistinctPictureOnce)
             extra << (p.isEmpty() ? QStringList() : QStringList{photoLine(p)});
         const QStringList ids = personIn(accounts.mid(0, c.pictures.size()), extra);
         load();
-        const QList<QByteArray> got = run(list->cardPhotos(ids.last()));
+        const QList<QByteArray> got = run(list->edits().cardPhotos(ids.last()));
         EXPECT_EQ(got.size(), c.count);
         EXPECT_EQ(QSet<QByteArray>(got.cbegin(), got.cend()), c.expected);
         for (const QString& id : ids)
             run(real->deleteCard(id));
     }
-    EXPECT_TRUE(run(list->cardPhotos("no-such-card")).isEmpty());
+    EXPECT_TRUE(run(list->edits().cardPhotos("no-such-card")).isEmpty());
 }
 
 TEST_F(PhotosAndNotes, SetContactPhotoWritesAndReloads)
@@ -72,10 +72,11 @@ TEST_F(PhotosAndNotes, SetContactPhotoWritesAndReloads)
     // A card written behind the list's back shows only if the list reloads.
     const QString bob = addPerson("work", "Bob", "Vemi");
 
-    run(list->setContactPhoto(picture(), ids[0]));
+    run(list->edits().setContactPhoto(picture(), ids[0]));
     EXPECT_TRUE(personOf(ids[0]).hasImage());
     EXPECT_TRUE(list->person(bob));
-    EXPECT_EQ(run(list->cardPhotos(ids[0])), QList<QByteArray>{read(ids[0]).imageData().value_or(QByteArray())});
+    EXPECT_EQ(run(list->edits().cardPhotos(ids[0])),
+              QList<QByteArray>{read(ids[0]).imageData().value_or(QByteArray())});
 }
 
 TEST_F(PhotosAndNotes, SetContactPhotoOnAnUnknownIdThrowsAndDoesNotReload)
@@ -83,14 +84,14 @@ TEST_F(PhotosAndNotes, SetContactPhotoOnAnUnknownIdThrowsAndDoesNotReload)
     const QStringList ids = personIn({"local"});
     load();
     const QString bob = addPerson("work", "Bob", "Vemi");
-    const auto failure = failureOf<AddressBookError>(list->setContactPhoto(picture(), "no-such-card"));
+    const auto failure = failureOf<AddressBookError>(list->edits().setContactPhoto(picture(), "no-such-card"));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::notFound);
     EXPECT_FALSE(list->person(bob));
 
     // A failed write leaves the card as it was.
     book->failAt(1);
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->setContactPhoto(picture(), ids[0])));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().setContactPhoto(picture(), ids[0])));
     EXPECT_FALSE(read(ids[0]).imageData());
     EXPECT_FALSE(list->person(bob));
 }
@@ -116,7 +117,7 @@ TEST_F(PhotosAndNotes, NoteMergesTheCardsNotesInCardOrder)
             run(real->setNote(c.notes[i], {ids[i]}));
         load();
         ASSERT_EQ(list->cardIDs(ids.last()).first(), ids.first());
-        EXPECT_EQ(run(list->note(ids.last())), c.expected);
+        EXPECT_EQ(run(list->edits().note(ids.last())), c.expected);
         for (const QString& id : ids)
             run(real->deleteCard(id));
     }
@@ -130,12 +131,12 @@ TEST_F(PhotosAndNotes, SetNoteWritesEveryCardAndAnEmptyTextClearsThem)
     load();
 
     const QString text = "  Likes tea.\n";
-    run(list->setNote(text, ids[0]));
+    run(list->edits().setNote(text, ids[0]));
     EXPECT_EQ(noteOf(ids[0]), text); // written as given, not trimmed
     EXPECT_EQ(noteOf(ids[1]), text);
-    EXPECT_EQ(run(list->note(ids[1])), "Likes tea.");
+    EXPECT_EQ(run(list->edits().note(ids[1])), "Likes tea.");
 
-    run(list->setNote("", ids[1]));
+    run(list->edits().setNote("", ids[1]));
     EXPECT_EQ(noteOf(ids[0]), "");
     EXPECT_EQ(noteOf(ids[1]), "");
 }
@@ -146,8 +147,8 @@ TEST_F(PhotosAndNotes, WithTheScriptingChannelOffANoteIsAbsentAndCannotBeWritten
     run(real->setNote("kept", {ids[0]}));
     load();
     ContactsAppScript::isEnabled = false;
-    EXPECT_EQ(run(list->note(ids[0])), std::nullopt);
-    const auto failure = failureOf<AddressBookError>(list->setNote("new", ids[0]));
+    EXPECT_EQ(run(list->edits().note(ids[0])), std::nullopt);
+    const auto failure = failureOf<AddressBookError>(list->edits().setNote("new", ids[0]));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::hasNote);
     ContactsAppScript::isEnabled = true;
@@ -159,11 +160,11 @@ TEST_F(PhotosAndNotes, ReadFailuresReachTheCaller)
     const QStringList ids = personIn({"local"});
     load();
     book->failAt(1, "cards");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->note(ids[0])));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().note(ids[0])));
     book->failAt(1, "notes");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->note(ids[0])));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().note(ids[0])));
     book->failAt(1, "cards");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->setNote("x", ids[0])));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().setNote("x", ids[0])));
     EXPECT_EQ(noteOf(ids[0]), "");
 }
 

@@ -27,7 +27,7 @@ protected:
         load();
         ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b, c}));
     }
-    ContactDraft draftOf(const QString& id) { return run(list->draft(id)).value(); }
+    ContactDraft draftOf(const QString& id) { return run(list->edits().draft(id)).value(); }
     static ContactDraft withPhone(ContactDraft d, const QString& phone)
     {
         d.phones = {ContactDraft::Field{.id = "n1", .label = labels::home, .value = phone, .isNew = true}};
@@ -43,14 +43,14 @@ TEST_F(SaveTest, APersonWithOneCardIsWrittenAndReReadAlone)
     load();
     ContactDraft d = draftOf(bob);
     d.organization = "Tandrill";
-    EXPECT_EQ(run(list->save(d)), bob);
+    EXPECT_EQ(run(list->edits().save(d)), bob);
     EXPECT_EQ(book->writes, QStringList{"save " + bob});
     EXPECT_EQ(read(bob).organizationName(), "Tandrill");
     EXPECT_EQ(personOf(bob).organization(), "Tandrill");
 
     // A change that alters nothing still writes and re-reads.
     book->writes.clear();
-    run(list->update(bob, [](ContactDraft&) {}));
+    run(list->edits().update(bob, [](ContactDraft&) {}));
     EXPECT_EQ(book->writes, QStringList{"save " + bob});
 }
 
@@ -60,7 +60,7 @@ TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
     ContactDraft d(std::nullopt, QString("work"));
     d.givenName = "Dee";
     d.familyName = "Nox";
-    const QString id = run(list->save(d));
+    const QString id = run(list->edits().save(d));
     EXPECT_TRUE(idsIn("work").contains(id));
     EXPECT_EQ(personOf(id).displayName(), "Dee Nox");
 }
@@ -68,7 +68,7 @@ TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
 TEST_F(SaveTest, TheFirstCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
 {
     addAnn();
-    run(list->save(withPhone(draftOf(a), "999")));
+    run(list->edits().save(withPhone(draftOf(a), "999")));
 
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b, "save " + c, "copyPhoto " + c}));
     for (const QString& card : {a, b, c}) {
@@ -88,7 +88,7 @@ TEST_F(SaveTest, TheFirstCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchor
 TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
 {
     addAnn();
-    run(list->save(withPhone(draftOf(b), "777")));
+    run(list->edits().save(withPhone(draftOf(b), "777")));
     for (const QString& card : {a, b, c})
         EXPECT_EQ(phonesOf(card), QStringList{"777"}) << card.toStdString();
     EXPECT_EQ(book->writes.first(), "save " + b);
@@ -103,9 +103,9 @@ TEST_F(SaveTest, ACardWrittenWhileTheMirrorRunsKeepsItsNewerContent)
     const ContactDraft third = withPhone(draftOf(c), "555");
     book->beforeCall = [&](const QString& op, const QString& target) {
         if (op == "copyPhoto" && target == b && !later)
-            later.emplace(list->save(third));
+            later.emplace(list->edits().save(third));
     };
-    run(list->save(withPhone(draftOf(a), "999")));
+    run(list->edits().save(withPhone(draftOf(a), "999")));
     ASSERT_TRUE(later);
     book->beforeCall = nullptr;
     run(std::move(*later));
@@ -118,7 +118,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
 {
     addAnn();
     book->failAt(2); // the second card's write
-    const auto failure = failureOf<ContactStoreError>(list->save(withPhone(draftOf(a), "999")));
+    const auto failure = failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "999")));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), ContactStoreError::ioFailure);
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b + " (failed)"}));
@@ -132,7 +132,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
     // A failed photo copy ends it too, after that card's content is written.
     book->writes.clear();
     book->failAt(1, "copyPhoto");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->save(withPhone(draftOf(a), "888"))));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "888"))));
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b + " (failed)"}));
     EXPECT_EQ(phonesOf(c), QStringList{"333"});
 }
@@ -156,14 +156,14 @@ TEST_F(SaveTest, FormerMarksFollowTheLabelRule)
         {false, phone, labels::other},
     };
     for (const Row& row : rows) {
-        run(list->setFormer(row.former, row.field, bob));
+        run(list->edits().setFormer(row.former, row.field, bob));
         const ContactDraft now = draftOf(bob);
         const QString label = row.field == email ? now.emails.value(0).label : now.phones.value(0).label;
         EXPECT_EQ(label, row.label) << row.former << " " << row.field.toStdString();
     }
 
     book->writes.clear();
-    const auto failure = failureOf<AddressBookError>(list->setFormer(true, "no-such-entry", bob));
+    const auto failure = failureOf<AddressBookError>(list->edits().setFormer(true, "no-such-entry", bob));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "That contact no longer exists.");
     EXPECT_TRUE(book->writes.isEmpty());
@@ -221,7 +221,7 @@ TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.what) + (row.former ? " marked former" : " marked current"));
         const ContactFields expected = relabelled(read(bob).fields(), row.field, row.label);
-        run(list->setFormer(row.former, row.field, bob));
+        run(list->edits().setFormer(row.former, row.field, bob));
         EXPECT_EQ(read(bob).fields(), expected);
     }
     QFile file(root + "/local/card1.vcf");
@@ -230,7 +230,7 @@ TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
 
     // A linked account is shown as an account, never as a former entry.
     book->writes.clear();
-    const auto failure = failureOf<AddressBookError>(list->setFormer(true, linked, bob));
+    const auto failure = failureOf<AddressBookError>(list->edits().setFormer(true, linked, bob));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::notFound);
     EXPECT_TRUE(book->writes.isEmpty());
@@ -251,12 +251,12 @@ TEST_F(SaveTest, FormerMarksOnANotedCardLandOrFailWithTheCardUnchanged)
     ASSERT_EQ(card.dates().size(), 1);
     ASSERT_EQ(card.socialProfiles().size(), 1);
 
-    run(list->setFormer(true, card.socialProfiles()[0].identifier, bob));
+    run(list->edits().setFormer(true, card.socialProfiles()[0].identifier, bob));
     const Contact marked = read(bob);
     EXPECT_EQ(marked.socialProfiles().value(0).label, std::optional<QString>("ex-other"));
     EXPECT_EQ(marked.note(), "kept note");
 
-    const auto failure = failureOf<Error>(list->setFormer(true, card.dates()[0].identifier, bob));
+    const auto failure = failureOf<Error>(list->edits().setFormer(true, card.dates()[0].identifier, bob));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->message().startsWith("Couldn't save the change: ")) << failure->message().toStdString();
     EXPECT_EQ(read(bob), marked);
@@ -266,8 +266,8 @@ TEST_F(SaveTest, FormerMarksOnANotedCardLandOrFailWithTheCardUnchanged)
 TEST_F(SaveTest, AMissingCardIsReportedAsGone)
 {
     load();
-    EXPECT_TRUE(failureOf<Error>(list->update("local:nothing", [](ContactDraft&) {})));
-    EXPECT_TRUE(failureOf<Error>(list->setFormer(true, "e1", "local:nothing")));
+    EXPECT_TRUE(failureOf<Error>(list->edits().update("local:nothing", [](ContactDraft&) {})));
+    EXPECT_TRUE(failureOf<Error>(list->edits().setFormer(true, "e1", "local:nothing")));
     EXPECT_TRUE(book->writes.isEmpty());
 }
 
@@ -277,7 +277,7 @@ TEST_F(SaveTest, DeletingOneCardOfAPersonKeepsTheOtherCard)
     const QString a1 = addPerson("local", "Ann", "Brevell", anchor(id, true));
     const QString b1 = addPerson("work", "Ann", "Brevell", anchor(id));
     load();
-    run(list->deleteContact(b1));
+    run(list->edits().deleteContact(b1));
     EXPECT_FALSE(exists(b1));
     EXPECT_TRUE(exists(a1));
     EXPECT_EQ(list->people().size(), 1);

@@ -21,8 +21,8 @@ protected:
         run(real->setNote("Met at the fair.", {ann}));
         load();
         store = makeTrash();
-        list->setTrash(store);
-        run(list->loadTrash());
+        list->edits().setTrash(store);
+        run(list->edits().loadTrash());
         QObject::connect(list.get(), &PeopleList::trashProgressChanged, [this] {
             const auto& p = list->trashProgress();
             progress << (p ? QStringLiteral("%1/%2").arg(p->done).arg(p->total) : QStringLiteral("-"));
@@ -64,7 +64,7 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     const QByteArray photo = read(annWork).imageData().value_or(QByteArray());
     ASSERT_FALSE(photo.isEmpty());
 
-    run(list->moveToTrash({annWork}));
+    run(list->edits().moveToTrash({annWork}));
     EXPECT_FALSE(exists(ann));
     EXPECT_FALSE(exists(annWork));
     EXPECT_TRUE(exists(bob));
@@ -86,7 +86,7 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     for (const TrashFile::Card& c : file.cards)
         EXPECT_EQ(c.note, c.accountID == "local" ? std::optional<QString>("Met at the fair.") : std::nullopt);
 
-    const std::optional<QString> id = run(list->restore(item));
+    const std::optional<QString> id = run(list->edits().restore(item));
     ASSERT_TRUE(id);
     const Person back = personOf(*id);
     EXPECT_EQ(back.displayName(), "Ann Brevell");
@@ -97,8 +97,8 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     EXPECT_TRUE(trashFiles().isEmpty());
     EXPECT_EQ(idsIn("local").size(), 1);
     EXPECT_EQ(idsIn("work").size(), 2);
-    EXPECT_EQ(run(list->note(*id)), "Met at the fair.");
-    EXPECT_EQ(run(list->cardPhotos(*id)), QList<QByteArray>{photo});
+    EXPECT_EQ(run(list->edits().note(*id)), "Met at the fair.");
+    EXPECT_EQ(run(list->edits().cardPhotos(*id)), QList<QByteArray>{photo});
     EXPECT_EQ(log.starting("restore: "), (QStringList{"restore: imported, mapping", "restore: mapped",
                                                       "restore: imported, mapping", "restore: mapped",
                                                       "restore: trash file removed", "restore: refetched",
@@ -108,33 +108,33 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
 TEST_F(TrashOps, WithoutAStoreMovingAndRestoringFailAndDeletingDoesNothing)
 {
     const TrashItem item{"x.solcontact", "X", QDateTime::currentDateTimeUtc(), {}, {}, {}};
-    run(list->moveToTrash({bob})); // a file to keep in the folder
+    run(list->edits().moveToTrash({bob})); // a file to keep in the folder
     ASSERT_EQ(trashFiles().size(), 1);
 
-    list->setTrash(nullptr);
+    list->edits().setTrash(nullptr);
     EXPECT_TRUE(waitUntil([&] { return list->trashItems().isEmpty(); }));
     for (const QStringList& ids : {QStringList{ann}, QStringList{"no-such-card"}}) {
-        const auto failure = failureOf<AddressBookError>(list->moveToTrash(ids));
+        const auto failure = failureOf<AddressBookError>(list->edits().moveToTrash(ids));
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
     }
-    const auto failure = failureOf<AddressBookError>(list->restore(item));
+    const auto failure = failureOf<AddressBookError>(list->edits().restore(item));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
-    run(list->deleteFromTrash(item));
-    run(list->emptyTrash());
+    run(list->edits().deleteFromTrash(item));
+    run(list->edits().emptyTrash());
     EXPECT_TRUE(list->trashItems().isEmpty());
     EXPECT_EQ(trashFiles().size(), 1);
     EXPECT_TRUE(exists(ann));
 
-    list->setTrash(store); // handing the store over lists what it holds
+    list->edits().setTrash(store); // handing the store over lists what it holds
     EXPECT_TRUE(waitUntil([&] { return list->trashItems().size() == 1; }));
 }
 
 TEST_F(TrashOps, IdsOfNobodyChangeNothing)
 {
     log.clear();
-    run(list->moveToTrash({"no-such-card"}));
+    run(list->edits().moveToTrash({"no-such-card"}));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(book->writes.isEmpty());
@@ -142,7 +142,7 @@ TEST_F(TrashOps, IdsOfNobodyChangeNothing)
 
 TEST_F(TrashOps, TwoIdsOfOnePersonTrashThatPersonOnce)
 {
-    run(list->moveToTrash({ann, annWork}));
+    run(list->edits().moveToTrash({ann, annWork}));
     EXPECT_EQ(list->trashItems().size(), 1);
     EXPECT_TRUE(log.starting("trash failed").isEmpty());
 }
@@ -168,7 +168,7 @@ TEST_P(TrashFaults, AFailureHalfWayLosesNothing)
 {
     const TrashFault& c = GetParam();
     book->failAt(c.n, c.op);
-    const auto failure = failureOf<ContactStoreError>(list->moveToTrash({ann, bob}));
+    const auto failure = failureOf<ContactStoreError>(list->edits().moveToTrash({ann, bob}));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "The disk is full.");
     EXPECT_EQ(log.starting("trash failed for one person: "),
@@ -210,7 +210,7 @@ TEST_F(TrashOps, APersonWhoseCardsVanishedFailsAndTheOthersGo)
 {
     run(real->deleteCard(ann));
     run(real->deleteCard(annWork));
-    const auto failure = failureOf<AddressBookError>(list->moveToTrash({ann, bob}));
+    const auto failure = failureOf<AddressBookError>(list->edits().moveToTrash({ann, bob}));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AddressBookError::Code::notFound);
     EXPECT_EQ(log.starting("trash failed for one person: "),
@@ -224,17 +224,17 @@ TEST_F(TrashOps, APersonWhoseCardsVanishedFailsAndTheOthersGo)
 // so the file is still the one copy and trying again does not double them.
 TEST_F(TrashOps, ARestoreThatFailsHalfWayCanBeTriedAgain)
 {
-    run(list->moveToTrash({ann}));
+    run(list->edits().moveToTrash({ann}));
     ASSERT_EQ(list->trashItems().size(), 1);
     const TrashItem item = list->trashItems().first();
 
     book->failAt(2, "restore");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->restore(item)));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().restore(item)));
     EXPECT_EQ(cardsNamed("Brevell"), 0);
     EXPECT_EQ(trashFiles().size(), 1);
     EXPECT_EQ(list->trashItems(), QList<TrashItem>{item});
 
-    const std::optional<QString> id = run(list->restore(item));
+    const std::optional<QString> id = run(list->edits().restore(item));
     ASSERT_TRUE(id);
     EXPECT_EQ(cardsNamed("Brevell"), 2);
     EXPECT_EQ(personOf(*id).memberIDs().size(), 2);
@@ -243,11 +243,11 @@ TEST_F(TrashOps, ARestoreThatFailsHalfWayCanBeTriedAgain)
 
 TEST_F(TrashOps, ANoteThatCannotBePutBackKeepsTheEntry)
 {
-    run(list->moveToTrash({ann}));
+    run(list->edits().moveToTrash({ann}));
     const TrashItem item = list->trashItems().first();
 
     book->failAt(1, "setNote");
-    const auto failure = failureOf<PeopleList::StepError>(list->restore(item));
+    const auto failure = failureOf<PeopleList::StepError>(list->edits().restore(item));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->step(), "put the note back (the Trash copy is kept)");
     EXPECT_EQ(failure->message(), "put the note back (the Trash copy is kept): The disk is full. (500)");
@@ -263,9 +263,9 @@ TEST_F(TrashOps, AnEntryWithoutCardsIsRemovedAndNamesNobody)
     empty.name = "Nobody";
     empty.deletedAt = QDateTime::currentDateTimeUtc();
     run(store->add(empty));
-    run(list->loadTrash());
+    run(list->edits().loadTrash());
     ASSERT_EQ(list->trashItems().size(), 1);
-    EXPECT_EQ(run(list->restore(list->trashItems().first())), std::nullopt);
+    EXPECT_EQ(run(list->edits().restore(list->trashItems().first())), std::nullopt);
     EXPECT_TRUE(list->trashItems().isEmpty());
     EXPECT_EQ(log.starting("restore: "),
               (QStringList{"restore: trash file removed", "restore: refetched", "restore: done"}));
@@ -284,16 +284,16 @@ TEST_F(TrashOps, DeletingAndEmptyingTheTrash)
                 lines << QString::fromUtf8(line.mid(line.indexOf(" [") + 1));
         return lines;
     };
-    run(list->moveToTrash({ann}));
-    run(list->moveToTrash({bob}));
+    run(list->edits().moveToTrash({ann}));
+    run(list->edits().moveToTrash({bob}));
     ASSERT_EQ(list->trashItems().size(), 2);
     const TrashItem first = list->trashItems().first();
     const QString second = list->trashItems().last().id;
 
-    run(list->deleteFromTrash(first));
+    run(list->edits().deleteFromTrash(first));
     EXPECT_EQ(list->trashItems().size(), 1);
     // Deleting it again fails, and the list stays as it was.
-    EXPECT_TRUE(failureOf<FileError>(list->deleteFromTrash(first)));
+    EXPECT_TRUE(failureOf<FileError>(list->edits().deleteFromTrash(first)));
     EXPECT_EQ(list->trashItems().size(), 1);
     EXPECT_EQ(goneLines(), QStringList{"[list] Delete Forever: 1 Trash item deleted for good: \u201C" + first.id +
                                        "\u201D"})
@@ -302,13 +302,13 @@ TEST_F(TrashOps, DeletingAndEmptyingTheTrash)
     // Emptying goes on past what cannot go (a folder named like a Trash
     // file), and its line names what went before the error comes.
     ASSERT_TRUE(QDir(trashFolder()).mkpath("stuck.solcontact/inner"));
-    EXPECT_TRUE(failureOf<FileError>(list->emptyTrash()));
+    EXPECT_TRUE(failureOf<FileError>(list->edits().emptyTrash()));
     EXPECT_EQ(trashFiles(), QStringList{});
     EXPECT_EQ(goneLines().value(1), "[list] Empty Trash: 1 Trash item deleted for good: \u201C" + second + "\u201D");
 
     // Emptying an empty Trash says so too.
     ASSERT_TRUE(QDir(trashFolder() + "/stuck.solcontact").removeRecursively());
-    run(list->emptyTrash());
+    run(list->edits().emptyTrash());
     EXPECT_TRUE(list->trashItems().isEmpty());
     EXPECT_EQ(goneLines().value(2), "[list] Empty Trash: 0 Trash items deleted for good");
     EXPECT_EQ(goneLines().size(), 3);
@@ -322,7 +322,7 @@ TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
     const QList<CardRef> all{c, a, b};
 
     const QList<TrashFile::Card> got =
-        PeopleList::trashCards({a, b, c}, {"va", "vb", "vc"}, all, QStringList{"note c", "note a", ""}, names);
+        PeopleListEdits::trashCards({a, b, c}, {"va", "vb", "vc"}, all, QStringList{"note c", "note a", ""}, names);
     ASSERT_EQ(got.size(), 3);
     EXPECT_EQ(got[0].accountName, "Home");
     EXPECT_EQ(got[0].vcard, "va");
@@ -333,9 +333,9 @@ TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
     EXPECT_EQ(got[2].note, "note c");
 
     // No notes, too few notes, fewer vCards than cards.
-    EXPECT_EQ(PeopleList::trashCards({a}, {"va"}, all, std::nullopt, names)[0].note, std::nullopt);
-    EXPECT_EQ(PeopleList::trashCards({b}, {"vb"}, all, QStringList{"x"}, names)[0].note, std::nullopt);
-    EXPECT_EQ(PeopleList::trashCards({a, b}, {"va"}, all, std::nullopt, names).size(), 1);
+    EXPECT_EQ(PeopleListEdits::trashCards({a}, {"va"}, all, std::nullopt, names)[0].note, std::nullopt);
+    EXPECT_EQ(PeopleListEdits::trashCards({b}, {"vb"}, all, QStringList{"x"}, names)[0].note, std::nullopt);
+    EXPECT_EQ(PeopleListEdits::trashCards({a, b}, {"va"}, all, std::nullopt, names).size(), 1);
 }
 
 } // namespace
@@ -351,7 +351,7 @@ TEST_F(TrashOps, TwoPeopleSharingOneFileBothGo)
     ASSERT_EQ(ids.size(), 2);
     load();
     const int before = int(list->people().size());
-    run(list->moveToTrash(ids));
+    run(list->edits().moveToTrash(ids));
     EXPECT_TRUE(idsIn("home").isEmpty());
     EXPECT_FALSE(QFile::exists(root + "/home/shared1.vcf"));
     EXPECT_EQ(list->trashItems().size(), 2);
