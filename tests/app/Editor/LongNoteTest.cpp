@@ -38,7 +38,7 @@ protected:
     LongNoteTest() : note(longNote())
     {
         id = idOf(QStringLiteral("Ada Ames"));
-        tasks::waitFor(list().setNote(note, id));
+        tasks::waitFor(list().edits().setNote(note, id));
         pane = std::make_unique<PersonPane>(list(), actions);
         pane->setPhotoStore([this] { return photos; });
         pane->resize(520, 900);
@@ -51,7 +51,7 @@ protected:
         InlineContactEditor* editor = pane->inlineEditor();
         return editor ? qobject_cast<PlainTextEdit*>(editor->form()->noteEditor()) : nullptr;
     }
-    QString storedNote() { return tasks::waitFor(list().note(id)).value_or(QStringLiteral("?")); }
+    QString storedNote() { return tasks::waitFor(list().edits().note(id)).value_or(QStringLiteral("?")); }
     bool pageWritesDone()
     {
         const bool done = waitFor([&] { return !pane->editRouter()->writes().busy(id); });
