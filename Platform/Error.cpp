@@ -4,11 +4,7 @@
 
 namespace sol {
 
-Error::Error(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
-{
-}
+Error::Error(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
 
 QString describe(const std::exception& error)
 {

@@ -28,7 +28,9 @@ FileRead readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixByt
             return {};
         return {std::nullopt, QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {std::nullopt, QStringLiteral("not a regular file")};
@@ -57,6 +59,5 @@ FileRead readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixByt
         return {std::nullopt, QStringLiteral("grew over the limit of %1 bytes while read").arg(maxBytes)};
     return {std::move(bytes), {}};
 }
-
 
 } // namespace sol::files

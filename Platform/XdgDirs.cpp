@@ -19,7 +19,9 @@ QString under(const char* variable, const QString& homeFolder, const char* fallb
 
 QString userDatabaseHome()
 {
-    struct passwd pw {};
+    struct passwd pw
+    {
+    };
     struct passwd* result = nullptr;
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);

@@ -1,11 +1,11 @@
 // solcontacts: the contacts manager's window on the user's address book.
 #include "SolContacts/SelfChecks/ShellHooks.h"
-#include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/StartupProbe.h"
 #include "SolContacts/Shell/Translations.h"
+#include "SolContacts/Widgets/Appearance.h"
 
 #include "Platform/Parallel.h"
 #include "SolContactsKit/FreedMemory.h"
@@ -75,7 +75,11 @@ int main(int argc, char** argv)
         const int n = pool.maxThreadCount();
         QSemaphore started, go, done;
         for (int i = 0; i < n; ++i)
-            pool.start([&] { started.release(); go.acquire(); done.release(); });
+            pool.start([&] {
+                started.release();
+                go.acquire();
+                done.release();
+            });
         started.acquire(n);
         go.release(n);
         done.acquire(n);

@@ -46,9 +46,9 @@ struct Entry
 void appendLine(const QString& folder, const Entry& e)
 {
     const QString time = QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-    const QByteArray bytes =
-        (time + QStringLiteral(" [") + e.category + QStringLiteral("] ") + escapeLineBreaks(e.message) + QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray bytes = (time + QStringLiteral(" [") + e.category + QStringLiteral("] ")
+                              + escapeLineBreaks(e.message) + QLatin1Char('\n'))
+                                 .toUtf8();
 
     const QString path = folder + QStringLiteral("/app.log");
     const QFileInfo info(path);
@@ -174,7 +174,7 @@ private:
             m_busy = true;
             lock.unlock();
             if (makeFolder)
-                QDir().mkpath(folder);  // a failure shows as lost lines only
+                QDir().mkpath(folder); // a failure shows as lost lines only
             for (const Entry& e : batch)
                 appendLine(folder, e);
             lock.lock();
@@ -201,8 +201,9 @@ struct Category
 {
     explicit Category(const QString& fullName)
         : name(fullName.toUtf8())
-        // Debug entries are off unless the logging rules turn them on.
-        , category(name.constData(), QtInfoMsg)
+          // Debug entries are off unless the logging rules turn them on.
+          ,
+          category(name.constData(), QtInfoMsg)
     {
     }
     const QByteArray name;
@@ -225,8 +226,7 @@ const QLoggingCategory* loggingCategory(const QString& subsystem, const QString&
 } // namespace
 
 SolLog::SolLog(const QString& subsystem, const QString& category)
-    : m_logger(loggingCategory(subsystem, category))
-    , m_category(category)
+    : m_logger(loggingCategory(subsystem, category)), m_category(category)
 {
 }
 

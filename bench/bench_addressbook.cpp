@@ -283,10 +283,10 @@ int secondLaunch(const QString& mode, const QString& root, const QString& tokenF
             std::printf("  !! history: %lld events\n", qlonglong(result.events.size()));
     } else if (mode == QLatin1String("changes")) {
         const AddressBookChanges changes = wait(book.changes(token));
-        line("  open + changes(since:), the list current", openMs + ms(t),
-             "goal < 150 ms at 10,000, < 1 s at 100,000");
+        line("  open + changes(since:), the list current", openMs + ms(t), "goal < 150 ms at 10,000, < 1 s at 100,000");
         if (changes.startOver || changes.changed.size() != 1)
-            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver), qlonglong(changes.changed.size()));
+            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver),
+                        qlonglong(changes.changed.size()));
     } else {
         const AddressBookSnapshot snapshot = wait(book.readAll(true));
         line("  open + full detailed read instead", openMs + ms(t));
@@ -352,7 +352,8 @@ void benchmark(int n)
         files += QDir(root + QLatin1Char('/') + folder).entryList({QStringLiteral("*.vcf")}, QDir::Files).size();
     std::printf("  (%lld card files)\n", qlonglong(files));
     if (firstQuick.people.size() != files || firstDetailed.people.size() != files)
-        std::printf("  !! read %lld and %lld people\n", qlonglong(firstQuick.people.size()), qlonglong(firstDetailed.people.size()));
+        std::printf("  !! read %lld and %lld people\n", qlonglong(firstQuick.people.size()),
+                    qlonglong(firstDetailed.people.size()));
 
     CALLGRIND_ZERO_STATS;
     wait(book.readAll(false));
@@ -362,7 +363,8 @@ void benchmark(int n)
     const double warmQuick = median(5, [&] { wait(book.readAll(false)); });
     line("quick pass (median of 5)", warmQuick, "goal < 60 ms at 10,000");
     AddressBookSnapshot snapshot;
-    line("detailed read (median of 5)", median(5, [&] { snapshot = wait(book.readAll(true)); }), "goal < 120 ms at 10,000");
+    line("detailed read (median of 5)", median(5, [&] { snapshot = wait(book.readAll(true)); }),
+         "goal < 120 ms at 10,000");
     line("membership() (median of 5)", median(5, [&] { wait(book.membership()); }));
 
     // One edit by another program, then the history since the last token.
@@ -377,7 +379,8 @@ void benchmark(int n)
         const AddressBookChanges changes = wait(book.changes(token));
         changeTimes.push_back(ms(c));
         if (changes.startOver || changes.changed.size() != 1)
-            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver), qlonglong(changes.changed.size()));
+            std::printf("  !! changes: startOver %d, %lld changed\n", int(changes.startOver),
+                        qlonglong(changes.changed.size()));
         token = changes.token.value_or(token);
     }
     std::sort(changeTimes.begin(), changeTimes.end());
@@ -406,8 +409,9 @@ void benchmark(int n)
     const double khard = withPeer ? khardList(root, work.path()) : -1;
     if (khard >= 0) {
         line("khard list (median of 3)", khard);
-        std::printf("  khard list / first quick pass: %.1fx; / first quick pass + detailed read: %.1fx; / quick pass: %.1fx\n",
-                    khard / coldQuick, khard / (coldQuick + coldDetailed), khard / warmQuick);
+        std::printf(
+            "  khard list / first quick pass: %.1fx; / first quick pass + detailed read: %.1fx; / quick pass: %.1fx\n",
+            khard / coldQuick, khard / (coldQuick + coldDetailed), khard / warmQuick);
     } else {
         std::printf("  khard not installed: no comparison\n");
     }
@@ -422,7 +426,8 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("com.tirnakel.solcontacts.*=false"));
     qputenv("XDG_STATE_HOME", QDir::tempPath().toLocal8Bit() + "/bench-addressbook-state");
     if (argc >= 5 && QByteArray(argv[1]) == "--second-launch")
-        return secondLaunch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return secondLaunch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--no-peer")

@@ -175,16 +175,19 @@ int main(int argc, char** argv)
         const double e = median(empty);
         std::printf("%d people (offscreen, median of %d)\n", n, repeats);
         std::printf("  empty QMainWindow      first paint %8.1f ms\n", e);
-        std::printf("  app, no snapshot       first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB  peak RSS %.1f MiB\n",
+        std::printf("  app, no snapshot       first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS "
+                    "%.1f MiB  peak RSS %.1f MiB\n",
                     median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0, coldRun.peakKiB / 1024.0);
-        std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS %.1f MiB  peak RSS %.1f MiB\n",
+        std::printf("  app, from the snapshot first paint with people %8.1f ms  (%.2fx)  longest GUI busy %lld ms  RSS "
+                    "%.1f MiB  peak RSS %.1f MiB\n",
                     median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0, warmRun.peakKiB / 1024.0);
         std::printf("  quit while loading     window closed to process end %8.1f ms\n", median(quit));
-        std::printf("| %d | empty %.0f ms | snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | no snapshot "
-                    "%.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | quit %.0f ms |\n",
-                    n, e, median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0,
-                    warmRun.peakKiB / 1024.0, median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0,
-                    coldRun.peakKiB / 1024.0, median(quit));
+        std::printf(
+            "| %d | empty %.0f ms | snapshot %.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | no snapshot "
+            "%.0f ms (%.1fx) busy %lld ms RSS %.0f MiB peak %.0f MiB | quit %.0f ms |\n",
+            n, e, median(warm), median(warm) / e, warmRun.busyMs, warmRun.rssKiB / 1024.0, warmRun.peakKiB / 1024.0,
+            median(cold), median(cold) / e, coldRun.busyMs, coldRun.rssKiB / 1024.0, coldRun.peakKiB / 1024.0,
+            median(quit));
         std::fflush(stdout);
     }
     return 0;

@@ -13,8 +13,9 @@ namespace {
 
 QList<Person> makePeople(int count)
 {
-    static const QStringList given{"Anna", "Bo", "Cleo", "David", "Eva", "Filip", "Greta", "Hugo", "Ida", "Jonas",
-                                   "Karin", "Lars", "Maja", "Nils", "Olivia", "Per", "Rut", "Sven", "Tove", "Ulf"};
+    static const QStringList given{"Anna",   "Bo",  "Cleo",  "David", "Eva",  "Filip", "Greta",
+                                   "Hugo",   "Ida", "Jonas", "Karin", "Lars", "Maja",  "Nils",
+                                   "Olivia", "Per", "Rut",   "Sven",  "Tove", "Ulf"};
     QRandomGenerator random(42);
     QList<Person> people;
     people.reserve(count);

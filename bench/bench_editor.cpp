@@ -13,20 +13,20 @@
 //   bench_editor --big               only the biggest cards
 //   bench_editor --grab FOLDER [N]   pictures of the new-contact sheet and of
 //                                    the inline editor, for scripts/screenshots
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Editor/AddressSection.h"
+#include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/ContactEditorSheet.h"
-#include "SolContacts/Editor/InlineContactEditor.h"
-#include "SolContacts/Editor/AddressSection.h"
-#include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/FieldSection.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
@@ -73,22 +73,22 @@ void writeCard(const QString& root, const QString& file, const QByteArray& card)
 void writeManyFields(const QString& root)
 {
     writeCard(root, QStringLiteral("zz-many.vcf"),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quenby-Marchetti;Aurelia;Fenwick;Dr.;PhD\r\n"
-            "FN:Aurelia Fenwick Quenby-Marchetti\r\nNICKNAME:Rel\r\n"
-            "TITLE:Principal Investigator of Coastal Sediment Dynamics\r\n"
-            "ORG:Northshore Institute for Marine and Estuarine Studies;Field Station\r\n"
-            "TEL;TYPE=CELL:+1 (555) 010-1234\r\nTEL;TYPE=WORK:+1 (555) 010-9876 ext. 4412\r\n"
-            "item1.TEL:+44 20 7946 0958\r\nitem1.X-ABLabel:ex-mobile\r\n"
-            "EMAIL;TYPE=HOME:aurelia.quenby-marchetti@example.org\r\n"
-            "EMAIL;TYPE=WORK:a.fenwick.quenby-marchetti@northshore-institute.example.edu\r\n"
-            "ADR;TYPE=HOME:;;1234 Harbour View Boulevard, Apartment 56B;Port Wellington;ME;04101;United States\r\n"
-            "ADR;TYPE=WORK:;;7 Quay Road;Bar Harbor;ME;04609;United States\r\n"
-            "URL:https://northshore-institute.example.edu/people/aqm\r\nURL:https://example.org/rel\r\n"
-            "BDAY:--03-14\r\n"
-            "X-SOCIALPROFILE;TYPE=instagram:https://instagram.com/aurelia.sea\r\n"
-            "X-SOCIALPROFILE;TYPE=github:https://github.com/aqm\r\n"
-            "IMPP;X-SERVICE-TYPE=Signal:signal:+15550101234\r\n"
-            "NOTE:Met at the estuary conference. Prefers e-mail before noon.\r\nEND:VCARD\r\n");
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quenby-Marchetti;Aurelia;Fenwick;Dr.;PhD\r\n"
+              "FN:Aurelia Fenwick Quenby-Marchetti\r\nNICKNAME:Rel\r\n"
+              "TITLE:Principal Investigator of Coastal Sediment Dynamics\r\n"
+              "ORG:Northshore Institute for Marine and Estuarine Studies;Field Station\r\n"
+              "TEL;TYPE=CELL:+1 (555) 010-1234\r\nTEL;TYPE=WORK:+1 (555) 010-9876 ext. 4412\r\n"
+              "item1.TEL:+44 20 7946 0958\r\nitem1.X-ABLabel:ex-mobile\r\n"
+              "EMAIL;TYPE=HOME:aurelia.quenby-marchetti@example.org\r\n"
+              "EMAIL;TYPE=WORK:a.fenwick.quenby-marchetti@northshore-institute.example.edu\r\n"
+              "ADR;TYPE=HOME:;;1234 Harbour View Boulevard, Apartment 56B;Port Wellington;ME;04101;United States\r\n"
+              "ADR;TYPE=WORK:;;7 Quay Road;Bar Harbor;ME;04609;United States\r\n"
+              "URL:https://northshore-institute.example.edu/people/aqm\r\nURL:https://example.org/rel\r\n"
+              "BDAY:--03-14\r\n"
+              "X-SOCIALPROFILE;TYPE=instagram:https://instagram.com/aurelia.sea\r\n"
+              "X-SOCIALPROFILE;TYPE=github:https://github.com/aqm\r\n"
+              "IMPP;X-SERVICE-TYPE=Signal:signal:+15550101234\r\n"
+              "NOTE:Met at the estuary conference. Prefers e-mail before noon.\r\nEND:VCARD\r\n");
 }
 
 // A card whose values hide direction controls, with a name too long for
@@ -96,13 +96,13 @@ void writeManyFields(const QString& root)
 void writeHostile(const QString& root)
 {
     writeCard(root, QStringLiteral("zz-hostile.vcf"),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
-            "N:Montgomery-Whitfield-Delacroix-Ashcombe;Evangeline \u202Eanna\u202C;;;\r\n"
-            "FN:Evangeline \u202Eanna\u202C Montgomery-Whitfield-Delacroix-Ashcombe\r\n"
-            "TEL;TYPE=CELL:\u202E+1 (555) 010-0123\u202C\r\n"
-            "TEL;TYPE=WORK:555 \u05D0 0123 \u05D1 999\r\n"
-            "EMAIL;TYPE=HOME:\u202Emoc.elpmaxe@eve\r\n"
-            "URL:https://example.org/\u202Egpj.exe\r\nEND:VCARD\r\n");
+              "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+              "N:Montgomery-Whitfield-Delacroix-Ashcombe;Evangeline \u202Eanna\u202C;;;\r\n"
+              "FN:Evangeline \u202Eanna\u202C Montgomery-Whitfield-Delacroix-Ashcombe\r\n"
+              "TEL;TYPE=CELL:\u202E+1 (555) 010-0123\u202C\r\n"
+              "TEL;TYPE=WORK:555 \u05D0 0123 \u05D1 999\r\n"
+              "EMAIL;TYPE=HOME:\u202Emoc.elpmaxe@eve\r\n"
+              "URL:https://example.org/\u202Egpj.exe\r\nEND:VCARD\r\n");
 }
 
 void pump(int ms)

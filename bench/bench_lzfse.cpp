@@ -26,9 +26,9 @@ QString vectorPath(const QString& name)
 
 QByteArray makeText(qsizetype size)
 {
-    static const char* words[] = {"the", "contact", "of", "and", "meeting", "address", "phone", "note", "to",
-                                  "birthday", "street", "office", "family", "friend", "called", "about",
-                                  "project", "Monday", "email", "sent", "a", "in", "with", "for"};
+    static const char* words[] = {"the",     "contact",  "of",     "and",    "meeting", "address", "phone",  "note",
+                                  "to",      "birthday", "street", "office", "family",  "friend",  "called", "about",
+                                  "project", "Monday",   "email",  "sent",   "a",       "in",      "with",   "for"};
     std::mt19937 rng(42);
     QByteArray text;
     text.reserve(size + 64);

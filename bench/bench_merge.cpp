@@ -157,8 +157,8 @@ int main(int argc, char** argv)
         for (double v : times)
             sum += v;
         const double mean = sum / double(times.size());
-        std::printf("  %-34s %7.1f ms per pair (median %.1f, max %.1f), %6.1f ms per person (goal < 10)\n", what,
-                    mean, times[times.size() / 2], times.back(), mean / 2);
+        std::printf("  %-34s %7.1f ms per pair (median %.1f, max %.1f), %6.1f ms per person (goal < 10)\n", what, mean,
+                    times[times.size() / 2], times.back(), mean / 2);
     };
     report("one account (one card to the Trash)", same);
     report("two accounts (both cards kept)", across);

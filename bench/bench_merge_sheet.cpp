@@ -27,12 +27,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
@@ -108,8 +108,8 @@ int main(int argc, char** argv)
         probe.start();
         QElapsedTimer t;
         t.start();
-        const QList<DuplicateGroup> groups =
-            tasks::waitFor(tasks::run(tasks::userInitiated(), [list] { return Duplicates::groups(list); }));
+        const QList<DuplicateGroup> groups = tasks::waitFor(
+            tasks::run(tasks::userInitiated(), [list] { return Duplicates::groups(list); }));
         const double time = benchtools::ms(t);
         const double busy = probe.stopWorstMs();
         char what[96];
@@ -126,7 +126,8 @@ int main(int argc, char** argv)
     // with its own picture; two of them with sidecar folders of their own.
     const QString solA = SolID::generate();
     const QString solC = SolID::generate();
-    auto photoStore = std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"), ContactPhotos::Root::documents);
+    auto photoStore = std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"),
+                                                      ContactPhotos::Root::documents);
     const auto anchorLine = [](const QString& id) {
         return QStringLiteral("item90.URL:") + SolID::Anchor(id, false, std::nullopt).urlString();
     };
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject owner;
-    auto* model = new MergeModel(list, [photoStore] { return photoStore; }, group, {}, &owner);
+    auto* model = new MergeModel(
+        list, [photoStore] { return photoStore; }, group, {}, &owner);
     probe.start();
     QElapsedTimer t;
     t.start();
@@ -200,7 +202,6 @@ int main(int argc, char** argv)
     line("merge of three cards with their sidecar folders", time, busy, 200);
     if (model->errorMessage())
         std::printf("  the merge failed: %s\n", qPrintable(*model->errorMessage()));
-    std::printf("  photos in the merged folder: %lld\n",
-                qlonglong(tasks::waitFor(photoStore->photos(solA)).size()));
+    std::printf("  photos in the merged folder: %lld\n", qlonglong(tasks::waitFor(photoStore->photos(solA)).size()));
     return 0;
 }

@@ -8,7 +8,7 @@
 //   bench_page_edit [N]              the figures, at N people (10,000)
 //   bench_page_edit --grab FOLDER    pictures of the quick-edit popovers and
 //                                    the row menus, for scripts/screenshots
-#include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/NotePanel.h"
@@ -16,7 +16,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -32,8 +32,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -135,8 +135,8 @@ int figures(int n)
         press(row->editor(), Qt::Key_Return);
         const bool done = pumpUntil([&] {
             const std::optional<ContactCard> card = pane.shownCard();
-            return !pane.editRouter()->writes().busy(p.id()) && card && !card->phones.isEmpty() &&
-                   card->phones[0].value == number;
+            return !pane.editRouter()->writes().busy(p.id()) && card && !card->phones.isEmpty()
+                   && card->phones[0].value == number;
         });
         FieldRow* shown = panelTitled(pane, QStringLiteral("Phone"))->rows()[0];
         shown->repaint();

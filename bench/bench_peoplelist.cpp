@@ -8,10 +8,10 @@
 // BENCH_SKIP_LIST=1 runs the launch and outside-edit figures only.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/SearchQuery.h"
-#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/SolLog.h"
 #include "bench/BenchSupport.h"
 
@@ -23,11 +23,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <functional>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <functional>
 #include <malloc.h>
+#include <vector>
 
 using namespace sol;
 
@@ -68,17 +68,17 @@ public:
     std::unique_ptr<StoreNotices> storeChanges() override { return nullptr; }
 };
 
-const char* const givenNames[] = {"Ann", "Bob", "Cara", "Dmitri", "Elena", "Farid", "Grace", "Hiro", "Inés",
-                                  "Jamal", "Kira", "Luis", "Mara", "Nikolai", "Olga", "Priya", "Quinn", "Rosa",
-                                  "Sven", "Tamsin", "Umar", "Vera", "Wen", "Ximena", "Yusuf", "Zoë"};
-const char* const familyNames[] = {"Brevell", "Vemi",    "Okafor",  "Lindqvist", "Moreau", "Castellano",
-                                   "Nakamura", "Schmidt", "Haddad",  "Kowalski",  "Novak",  "Abernathy",
-                                   "Østergaard", "Duarte", "Fitzgerald", "Yilmaz", "Brennan", "Vemira"};
-const char* const companies[] = {"Tandrill", "Acme Rockets", "Globex", "Initech", "Umbrella Health", "",
-                                 "Northwind", "", "Blue Harbor", ""};
+const char* const givenNames[] = {"Ann",   "Bob",    "Cara", "Dmitri", "Elena",   "Farid",  "Grace", "Hiro",  "Inés",
+                                  "Jamal", "Kira",   "Luis", "Mara",   "Nikolai", "Olga",   "Priya", "Quinn", "Rosa",
+                                  "Sven",  "Tamsin", "Umar", "Vera",   "Wen",     "Ximena", "Yusuf", "Zoë"};
+const char* const familyNames[] = {"Brevell",    "Vemi",    "Okafor",     "Lindqvist", "Moreau",  "Castellano",
+                                   "Nakamura",   "Schmidt", "Haddad",     "Kowalski",  "Novak",   "Abernathy",
+                                   "Østergaard", "Duarte",  "Fitzgerald", "Yilmaz",    "Brennan", "Vemira"};
+const char* const companies[] = {"Tandrill", "Acme Rockets", "Globex", "Initech",     "Umbrella Health",
+                                 "",         "Northwind",    "",       "Blue Harbor", ""};
 const char* const areaCodes[] = {"818", "310", "212", "415", "646", "323", "617", "206"};
-const char* const places[] = {"Los Angeles", "Santa Monica", "New York", "San Francisco", "Boston", "Seattle",
-                              "Pasadena", "Burbank"};
+const char* const places[] = {"Los Angeles", "Santa Monica", "New York", "San Francisco",
+                              "Boston",      "Seattle",      "Pasadena", "Burbank"};
 const char* const zips[] = {"90210", "90401", "10001", "94103", "02134", "98101", "91101", "91502"};
 const char* const domains[] = {"gmail.com", "example.org", "mail.net", "work.co"};
 
@@ -107,7 +107,8 @@ QList<Person> generate(int count)
         f.phoneNumbers = {QStringLiteral("(%1) 555-%2").arg(QString::fromUtf8(areaCodes[slot])).arg(1000 + i % 9000)};
         if (i % 5 == 0)
             f.phoneNumbers.append(QStringLiteral("+44 20 7946 %1").arg(1000 + i % 9000));
-        f.emailAddresses = {QStringLiteral("%1.%2@%3").arg(given.toLower(), family.toLower(), PICK(domains, rng.generate()))};
+        f.emailAddresses = {
+            QStringLiteral("%1.%2@%3").arg(given.toLower(), family.toLower(), PICK(domains, rng.generate()))};
         f.accountIDs = {QStringLiteral("a%1").arg(i % 3)};
         f.hasImage = i % 7 == 0;
         f.postalCodes = {QString::fromUtf8(zips[slot])};
@@ -164,8 +165,8 @@ void run(int count)
         // What the per-card records alone take, for comparison with the list.
         const QList<Person> records = generate(count);
         malloc_trim(0);
-        std::printf("per-card records alone: %.1f MB (%.2f KB a card)\n",
-                    double(residentKiB() - rssStart) / 1024.0, double(residentKiB() - rssStart) / double(records.size()));
+        std::printf("per-card records alone: %.1f MB (%.2f KB a card)\n", double(residentKiB() - rssStart) / 1024.0,
+                    double(residentKiB() - rssStart) / double(records.size()));
     }
     QByteArray file;
     qsizetype cards = 0;
@@ -211,8 +212,8 @@ void run(int count)
 
     // One keystroke: the query one character short is committed first, so
     // the timed rebuild is the one the last keystroke causes.
-    const char* const queries[] = {"vemi",        "brevell", "brevell vemi", "818",       "90210",
-                                   "los angeles", "santa monica", "tandrill", "gmail.com", "310 555"};
+    const char* const queries[] = {"vemi",        "brevell",      "brevell vemi", "818",       "90210",
+                                   "los angeles", "santa monica", "tandrill",     "gmail.com", "310 555"};
     // Each figure is the median of five runs: the machine may be busy.
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

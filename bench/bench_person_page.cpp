@@ -7,10 +7,10 @@
 // and while scrolling to its end, the row views the page made and the memory
 // it took. Goals: no stall over 100 ms, the same number of row views
 // whatever the card holds.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -18,12 +18,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -62,8 +62,8 @@ QString writeBigCard(const QString& root, int n)
             break;
         }
     const QString name = QStringLiteral("Many%1 Mails").arg(n);
-    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Many" + QByteArray::number(n) + ";;;\r\nFN:" +
-                       name.toUtf8() + "\r\n";
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Many" + QByteArray::number(n)
+                       + ";;;\r\nFN:" + name.toUtf8() + "\r\n";
     for (int i = 0; i < n; ++i)
         bytes += "EMAIL;TYPE=HOME:person" + QByteArray::number(i) + "@example.org\r\n";
     bytes += "END:VCARD\r\n";
@@ -184,9 +184,9 @@ int main(int argc, char** argv)
         run.entries = pane.page()->rowCount();
         for (FieldPanel* panel : pane.page()->panels())
             run.rowViews += int(panel->pool().size());
-        run.reachedEnd = !pane.page()->visibleRows().isEmpty() &&
-                         pane.page()->visibleRows().last()->valueView()->text() ==
-                             QStringLiteral("person%1@example.org").arg(run.entries - 1);
+        run.reachedEnd = !pane.page()->visibleRows().isEmpty()
+                         && pane.page()->visibleRows().last()->valueView()->text()
+                                == QStringLiteral("person%1@example.org").arg(run.entries - 1);
         run.rssKiB = residentKiB() - rssBefore;
         big.append(run);
     }

@@ -10,9 +10,9 @@
 // from the dump files; passes 0 skips the queries.
 //
 // usage: bench_person_search [people] [passes]
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Model/SearchQuery.h"
-#include "SolContactsKit/AddressBook/SnapshotCache.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -34,15 +34,20 @@ using namespace sol;
 
 namespace {
 
-const QStringList kGiven = QString::fromUtf8(
-    "Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia Lenn Mira Nadia Oskar Pia Quirin "
-    "Rosa Sven Tilda Ugo Vemi Wendel Xenia Yara Zeno Émile Søren Zoë").split(QLatin1Char(' '));
-const QStringList kFamily = QString::fromUtf8(
-    "Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran Ivers Jarrow Kettering Lindqvist "
-    "Marchetti Novak Orsay Pellham Quist Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster "
-    "Núñez").split(QLatin1Char(' '));
+const QStringList kGiven =
+    QString::fromUtf8(
+        "Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia Lenn Mira Nadia Oskar Pia Quirin "
+        "Rosa Sven Tilda Ugo Vemi Wendel Xenia Yara Zeno Émile Søren Zoë")
+        .split(QLatin1Char(' '));
+const QStringList kFamily =
+    QString::fromUtf8(
+        "Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran Ivers Jarrow Kettering Lindqvist "
+        "Marchetti Novak Orsay Pellham Quist Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster "
+        "Núñez")
+        .split(QLatin1Char(' '));
 const QStringList kOrgs = QStringLiteral("Tandrill Corp|Northwind Labs|Acme Widgets|Bluefield Partners|Cedar Health|"
-                                         "Orbit Freight|Lumen Studio|Harbor Bank").split(QLatin1Char('|'));
+                                         "Orbit Freight|Lumen Studio|Harbor Bank")
+                              .split(QLatin1Char('|'));
 const QStringList kTitles = {"Engineer", "Manager", "Designer", "Director", "Analyst"};
 const QStringList kStreets = {"Main St", "Ocean Ave", "Sunset Blvd", "Elm St"};
 const QStringList kDomains = {"gmail.com", "example.org", "mail.example.net", "tandrill.com"};
@@ -55,10 +60,10 @@ struct City
     const char* areaCode;
 };
 const City kCities[] = {
-    {"Los Angeles", "CA", "90012", "213"}, {"Santa Monica", "CA", "90401", "310"},
+    {"Los Angeles", "CA", "90012", "213"},   {"Santa Monica", "CA", "90401", "310"},
     {"Beverly Hills", "CA", "90210", "310"}, {"Burbank", "CA", "91502", "818"},
-    {"New York", "NY", "10001", "212"}, {"Chicago", "IL", "60601", "312"},
-    {"Austin", "TX", "78701", "512"}, {"Seattle", "WA", "98101", "206"},
+    {"New York", "NY", "10001", "212"},      {"Chicago", "IL", "60601", "312"},
+    {"Austin", "TX", "78701", "512"},        {"Seattle", "WA", "98101", "206"},
 };
 
 class Generator
@@ -69,7 +74,10 @@ public:
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     double unit() { return std::uniform_real_distribution<double>(0, 1)(m_rng); }
     template<typename List>
-    const auto& pick(const List& list) { return list[between(0, int(std::size(list)) - 1)]; }
+    const auto& pick(const List& list)
+    {
+        return list[between(0, int(std::size(list)) - 1)];
+    }
 
     Person::Fields fields(int index)
     {
@@ -85,9 +93,14 @@ public:
             f.jobTitle = pick(kTitles);
         }
         for (int i = between(1, 3); i > 0; --i)
-            f.phoneNumbers << QStringLiteral("+1 (%1) 555-%2").arg(QLatin1String(city.areaCode)).arg(between(0, 9999), 4, 10, QLatin1Char('0'));
+            f.phoneNumbers << QStringLiteral("+1 (%1) 555-%2")
+                                  .arg(QLatin1String(city.areaCode))
+                                  .arg(between(0, 9999), 4, 10, QLatin1Char('0'));
         for (int i = between(0, 2); i > 0; --i)
-            f.emailAddresses << QStringLiteral("%1.%2%3@%4").arg(given.toLower(), family.toLower()).arg(between(1, 99)).arg(pick(kDomains));
+            f.emailAddresses << QStringLiteral("%1.%2%3@%4")
+                                    .arg(given.toLower(), family.toLower())
+                                    .arg(between(1, 99))
+                                    .arg(pick(kDomains));
         if (unit() < 0.7) {
             const QString street = QStringLiteral("%1 %2").arg(between(1, 9999)).arg(pick(kStreets));
             f.places << QStringList{street, QLatin1String(city.name), QLatin1String(city.state)}.join(QLatin1Char(' '));
@@ -145,7 +158,8 @@ int main(int argc, char** argv)
 
     AddressBookSnapshot snapshot;
     snapshot.people = people;
-    snapshot.accounts = {Account{QStringLiteral("icloud"), QStringLiteral("iCloud")}, Account{QStringLiteral("gmail"), QStringLiteral("Gmail")}};
+    snapshot.accounts = {Account{QStringLiteral("icloud"), QStringLiteral("iCloud")},
+                         Account{QStringLiteral("gmail"), QStringLiteral("Gmail")}};
     snapshot.historyToken = QByteArray("token");
     CALLGRIND_ZERO_STATS;
     const auto encodeStart = Clock::now();
@@ -162,8 +176,8 @@ int main(int argc, char** argv)
         return 0;
     std::printf("%-14s %8s %10s %12s %10s\n", "query", "matches", "ms/pass", "ns/person", "goal<10ms");
 
-    const char* const queries[] = {"vemi", "brevell", "brevell vemi", "818", "90210",
-                                   "los angeles", "santa monica", "tandrill", "gmail.com", "310 555"};
+    const char* const queries[] = {"vemi",        "brevell",      "brevell vemi", "818",       "90210",
+                                   "los angeles", "santa monica", "tandrill",     "gmail.com", "310 555"};
     bool allUnderGoal = true;
     for (const char* text : queries) {
         const SearchQuery query{QString::fromUtf8(text)};

@@ -10,10 +10,10 @@
 // With --grab FOLDER it instead saves pictures of the photos strip, the
 // grid, the viewer, the drop targets and the page scrolled to the photos
 // for scripts/screenshots.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotosSection.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -188,12 +188,14 @@ int main(int argc, char** argv)
         section->openGrid();
         section->grid()->resize(600, 480);
         pump(200);
-        pumpUntil([&] {
-            for (PhotoThumb* c : section->grid()->thumbs()->cells())
-                if (!c->decoded())
-                    return false;
-            return true;
-        }, 10000);
+        pumpUntil(
+            [&] {
+                for (PhotoThumb* c : section->grid()->thumbs()->cells())
+                    if (!c->decoded())
+                        return false;
+                return true;
+            },
+            10000);
         section->grid()->grab().save(grabDir + QStringLiteral("/photos-grid.png"));
         section->grid()->close();
         section->setViewing(section->items().value(2));
@@ -227,16 +229,19 @@ int main(int argc, char** argv)
         t.start();
         const int before = int(section->items().size());
         tasks::detach(pane.handleDrop(items(0, 3), contactPhoto), PersonPane::pageLog(), QStringLiteral("drop"));
-        const bool shown = pumpUntil([&] { return section->items().size() >= before + 3 && allThumbsShown(section, std::min(6, before + 3)); }, 60000);
+        const bool shown = pumpUntil(
+            [&] { return section->items().size() >= before + 3 && allThumbsShown(section, std::min(6, before + 3)); },
+            60000);
         const double lastThumb = double(t.nsecsElapsed()) / 1e6;
         if (contactPhoto)
             pumpUntil([&] { return !tasks::waitFor(list.edits().cardPhotos(iris.id())).isEmpty(); }, 60000);
         const double all = double(t.nsecsElapsed()) / 1e6;
         probe.stop();
-        std::printf("  drop on %s: last thumbnail shown after %.0f ms%s, all done after %.0f ms, longest GUI stall %lld "
-                    "ms (goal < 50)\n",
-                    contactPhoto ? "Contact Photo" : "Add to Photos", lastThumb, shown ? "" : " (not all shown)", all,
-                    static_cast<long long>(probe.worst));
+        std::printf(
+            "  drop on %s: last thumbnail shown after %.0f ms%s, all done after %.0f ms, longest GUI stall %lld "
+            "ms (goal < 50)\n",
+            contactPhoto ? "Contact Photo" : "Add to Photos", lastThumb, shown ? "" : " (not all shown)", all,
+            static_cast<long long>(probe.worst));
         // The same files again are found identical and not stored twice: use new ones.
         for (int i = 0; i < 3; ++i)
             scene(side, height, 10 + i + (contactPhoto ? 10 : 0)).save(files[i], "JPEG", 90);

@@ -10,10 +10,10 @@
 
 #include <QBuffer>
 #include <QCoroTask>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -70,7 +70,8 @@ void benchTrash()
         f.name = QStringLiteral("Person Number %1").arg(i);
         f.deletedAt = start.addSecs(-i * 37);
         // Most people have two cards; every tenth carries a 30 KB photo.
-        f.cards << TrashFile::Card{"local", "On This Computer", vcard(i, i % 10 == 0 ? 30'000 : 0), QStringLiteral("note %1").arg(i)};
+        f.cards << TrashFile::Card{"local", "On This Computer", vcard(i, i % 10 == 0 ? 30'000 : 0),
+                                   QStringLiteral("note %1").arg(i)};
         f.cards << TrashFile::Card{"carddav-1", "Work", vcard(i, 0), std::nullopt};
         const QByteArray encoded = ContactTrash::encode(f);
         bytes += encoded.size();
@@ -141,7 +142,8 @@ void benchLargeTrash()
     }
     // Four small files that decompress to 250 MB of valid JSON each.
     {
-        QByteArray json = R"({"version":1,"name":"Blown Up","deletedAt":0,"cards":[{"accountID":"a","accountName":"A","vcard":")";
+        QByteArray json =
+            R"({"version":1,"name":"Blown Up","deletedAt":0,"cards":[{"accountID":"a","accountName":"A","vcard":")";
         json += QByteArray(250 * 1024 * 1024, 'A');
         json += R"("}]})";
         const QByteArray encoded = lzfse::encode(json);

@@ -38,8 +38,9 @@ template<typename T>
 T wait(QCoro::Task<T> task)
 {
     std::optional<T> out;
-    [](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> { into.emplace(co_await std::move(t)); }(
-        std::move(task), out);
+    [](QCoro::Task<T> t, std::optional<T>& into) -> QCoro::Task<void> {
+        into.emplace(co_await std::move(t));
+    }(std::move(task), out);
     while (!out)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::move(*out);
@@ -99,10 +100,12 @@ void benchmark(int n)
     std::optional<AddressBookSnapshot> loaded = wait(cache.load());
     CALLGRIND_DUMP_STATS_AT("snapshot load");
     const int runs = RUNNING_ON_VALGRIND_OR_ZERO ? 1 : 7;
-    const auto save = medianAndBest(runs, [&] { waitVoid(cache.save(snapshot)); }, [] {});
+    const auto save = medianAndBest(
+        runs, [&] { waitVoid(cache.save(snapshot)); }, [] {});
     // The previous result goes before the clock starts: freeing it is no
     // part of a launch.
-    const auto load = medianAndBest(runs, [&] { loaded = wait(cache.load()); }, [&] { loaded.reset(); });
+    const auto load = medianAndBest(
+        runs, [&] { loaded = wait(cache.load()); }, [&] { loaded.reset(); });
     std::printf("%d people, snapshot file %.1f MB\n", int(snapshot.people.size()),
                 double(QFileInfo(cache.url()).size()) / 1e6);
     std::printf("  save: median %.1f ms, best %.1f ms (of %d)\n", save.first, save.second, runs);

@@ -36,11 +36,16 @@ using namespace sol;
 namespace {
 
 const ContactKeys detailedKeys = {
-    ContactKey::identifier,      ContactKey::givenName,       ContactKey::middleName,        ContactKey::familyName,
-    ContactKey::nickname,        ContactKey::organizationName, ContactKey::jobTitle,         ContactKey::departmentName,
-    ContactKey::phoneNumbers,    ContactKey::emailAddresses,   ContactKey::postalAddresses,  ContactKey::imageDataAvailable,
-    ContactKey::namePrefix,      ContactKey::nameSuffix,       ContactKey::urlAddresses,     ContactKey::birthday,
-    ContactKey::dates,           ContactKey::contactRelations, ContactKey::socialProfiles,   ContactKey::instantMessageAddresses,
+    ContactKey::identifier,      ContactKey::givenName,
+    ContactKey::middleName,      ContactKey::familyName,
+    ContactKey::nickname,        ContactKey::organizationName,
+    ContactKey::jobTitle,        ContactKey::departmentName,
+    ContactKey::phoneNumbers,    ContactKey::emailAddresses,
+    ContactKey::postalAddresses, ContactKey::imageDataAvailable,
+    ContactKey::namePrefix,      ContactKey::nameSuffix,
+    ContactKey::urlAddresses,    ContactKey::birthday,
+    ContactKey::dates,           ContactKey::contactRelations,
+    ContactKey::socialProfiles,  ContactKey::instantMessageAddresses,
 };
 
 double ms(const QElapsedTimer& t)
@@ -149,18 +154,21 @@ void picturesBook()
         f.write("END:VCARD\r\n");
     }
     const double before = procStatusMb("VmHWM:");
-    const ContactKeys names = {ContactKey::identifier, ContactKey::givenName, ContactKey::familyName, ContactKey::imageDataAvailable};
+    const ContactKeys names = {ContactKey::identifier, ContactKey::givenName, ContactKey::familyName,
+                               ContactKey::imageDataAvailable};
     QElapsedTimer t;
     const double cpu0 = cpuMs();
     t.start();
     ContactStore store(dir.filePath(QStringLiteral("book")));
     int pictured = 0;
-    store.enumerateContacts({names, std::nullopt, true}, [&](const Contact& c, bool&) { pictured += c.imageDataAvailable() ? 1 : 0; });
+    store.enumerateContacts({names, std::nullopt, true},
+                            [&](const Contact& c, bool&) { pictured += c.imageDataAvailable() ? 1 : 0; });
     const double readMs = ms(t);
     const double readCpu = cpuMs() - cpu0;
-    std::printf("%6d cards with %d KB pictures (%d pictured): names-only read %.1f ms wall (%.1f ms cpu over all threads); "
-                "peak memory %.0f MB before, %.0f MB after; resident after the read %.0f MB\n",
-                cards, pictureBytes / 1024, pictured, readMs, readCpu, before, procStatusMb("VmHWM:"), procStatusMb("VmRSS:"));
+    std::printf(
+        "%6d cards with %d KB pictures (%d pictured): names-only read %.1f ms wall (%.1f ms cpu over all threads); "
+        "peak memory %.0f MB before, %.0f MB after; resident after the read %.0f MB\n",
+        cards, pictureBytes / 1024, pictured, readMs, readCpu, before, procStatusMb("VmHWM:"), procStatusMb("VmRSS:"));
     std::fflush(stdout);
 }
 
@@ -176,8 +184,8 @@ int launchOnBook(const QString& root, bool next)
     const auto step = [&](const char* what, int cards) {
         const double wall = ms(t);
         malloc_trim(0);
-        std::printf("  %-44s %8.1f ms  %7d cards  resident %6.1f MB  peak %6.1f MB\n", what, wall, cards, procStatusMb("VmRSS:"),
-                    procStatusMb("VmHWM:"));
+        std::printf("  %-44s %8.1f ms  %7d cards  resident %6.1f MB  peak %6.1f MB\n", what, wall, cards,
+                    procStatusMb("VmRSS:"), procStatusMb("VmHWM:"));
         std::fflush(stdout);
         t.restart();
     };
@@ -248,7 +256,8 @@ int main(int argc, char** argv)
         int cards = enumerate(store);
         const double cold = ms(t);
         const double coldCpu = cpuMs() - cpu0;
-        std::printf("        cold: first scan of the folders %.1f ms wall (%.1f ms cpu); whole cold read %.1f ms cpu over all threads\n",
+        std::printf("        cold: first scan of the folders %.1f ms wall (%.1f ms cpu); whole cold read %.1f ms cpu "
+                    "over all threads\n",
                     scan, scanCpu, coldCpu);
 
         double warm = 1e9;
@@ -262,7 +271,8 @@ int main(int argc, char** argv)
         }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("        warm: %.1f ms cpu; peak memory of the process so far %.0f MB\n", warmCpu, usage.ru_maxrss / 1024.0);
+        std::printf("        warm: %.1f ms cpu; peak memory of the process so far %.0f MB\n", warmCpu,
+                    usage.ru_maxrss / 1024.0);
 
         // Another program rewrites one card in place.
         const QList<Container> containers = store.containers();
@@ -298,8 +308,9 @@ int main(int argc, char** argv)
         int listed = 0;
         const double khardMs = qEnvironmentVariableIsSet("BENCH_NO_KHARD") ? -1 : timeKhard(root, accounts, &listed);
         if (khardMs >= 0)
-            std::printf("        khard list: %.1f ms (%d lines); khard / store cold = %.1fx, khard / store warm = %.1fx\n",
-                        khardMs, listed, khardMs / cold, khardMs / warm);
+            std::printf(
+                "        khard list: %.1f ms (%d lines); khard / store cold = %.1fx, khard / store warm = %.1fx\n",
+                khardMs, listed, khardMs / cold, khardMs / warm);
         else
             std::printf("        khard not installed or did not finish\n");
         std::fflush(stdout);

@@ -42,15 +42,18 @@ namespace {
 
 QList<QByteArray> generate(int n)
 {
-    const QStringList given = QStringLiteral("Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia "
-                                             "Lenn Mira Nadia Oskar Pia Quirin Rosa Sven Tilda Ugo Vemi Wendel Xenia "
-                                             "Yara Zeno Émile Søren Zoë").split(QLatin1Char(' '));
-    const QStringList family = QStringLiteral("Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran "
-                                              "Ivers Jarrow Kettering Lindqvist Marchetti Novak Orsay Pellham Quist "
-                                              "Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster Núñez")
+    const QStringList given = QStringLiteral(
+                                  "Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia "
+                                  "Lenn Mira Nadia Oskar Pia Quirin Rosa Sven Tilda Ugo Vemi Wendel Xenia "
+                                  "Yara Zeno Émile Søren Zoë")
+                                  .split(QLatin1Char(' '));
+    const QStringList family = QStringLiteral(
+                                   "Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran "
+                                   "Ivers Jarrow Kettering Lindqvist Marchetti Novak Orsay Pellham Quist "
+                                   "Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster Núñez")
                                    .split(QLatin1Char(' '));
     const QStringList orgs = {"Tandrill Corp", "Northwind Labs", "Acme Widgets", "Bluefield Partners",
-                              "Cedar Health", "Orbit Freight", "Lumen Studio", "Harbor Bank"};
+                              "Cedar Health",  "Orbit Freight",  "Lumen Studio", "Harbor Bank"};
     const QStringList titles = {"Engineer", "Manager", "Designer", "Director", "Analyst"};
     const QStringList streets = {"Main St", "Ocean Ave", "Sunset Blvd", "Elm St"};
     const QStringList domains = {"gmail.com", "example.org", "mail.example.net", "tandrill.com"};
@@ -68,14 +71,22 @@ QList<QByteArray> generate(int n)
         if (rng.bounded(10) < 6)
             lines << QStringLiteral("ORG:") + pick(orgs) << QStringLiteral("TITLE:") + pick(titles);
         for (int t = 0, c = 1 + rng.bounded(3); t < c; ++t)
-            lines << QStringLiteral("TEL;TYPE=%1:+1 (213) 555-%2").arg(pick(kinds)).arg(rng.bounded(10000), 4, 10, QLatin1Char('0'));
+            lines << QStringLiteral("TEL;TYPE=%1:+1 (213) 555-%2")
+                         .arg(pick(kinds))
+                         .arg(rng.bounded(10000), 4, 10, QLatin1Char('0'));
         for (int e = 0, c = rng.bounded(3); e < c; ++e)
-            lines << QStringLiteral("EMAIL;TYPE=%1:%2.%3%4@%5").arg(pick({"HOME", "WORK"}), g.toLower(), f.toLower())
-                         .arg(1 + rng.bounded(99)).arg(pick(domains));
+            lines << QStringLiteral("EMAIL;TYPE=%1:%2.%3%4@%5")
+                         .arg(pick({"HOME", "WORK"}), g.toLower(), f.toLower())
+                         .arg(1 + rng.bounded(99))
+                         .arg(pick(domains));
         if (rng.bounded(10) < 7)
-            lines << QStringLiteral("ADR;TYPE=HOME:;;%1 %2;Los Angeles;CA;90012;USA").arg(1 + rng.bounded(9999)).arg(pick(streets));
+            lines << QStringLiteral("ADR;TYPE=HOME:;;%1 %2;Los Angeles;CA;90012;USA")
+                         .arg(1 + rng.bounded(9999))
+                         .arg(pick(streets));
         if (rng.bounded(10) < 2)
-            lines << QStringLiteral("BDAY:%1-%2-%3").arg(1950 + rng.bounded(56)).arg(1 + rng.bounded(12), 2, 10, QLatin1Char('0'))
+            lines << QStringLiteral("BDAY:%1-%2-%3")
+                         .arg(1950 + rng.bounded(56))
+                         .arg(1 + rng.bounded(12), 2, 10, QLatin1Char('0'))
                          .arg(1 + rng.bounded(28), 2, 10, QLatin1Char('0'));
         if (rng.bounded(10) < 1)
             lines << QStringLiteral("NOTE:Met at the spring meetup\\, likes hiking.");
@@ -163,8 +174,8 @@ void pathologicalShapes()
     for (const char* eol : {"\r", "\r\n"}) {
         const QByteArray e(eol);
         shape(e == "\r" ? "CR-only line ends, folded note" : "CRLF line ends, folded note", 200000, [e](int n) {
-            return "BEGIN:VCARD" + e + "VERSION:3.0" + e + "FN:Old Mac" + e + "NOTE:" + (e + " a line of a long note").repeated(n)
-                + e + "END:VCARD" + e;
+            return "BEGIN:VCARD" + e + "VERSION:3.0" + e + "FN:Old Mac" + e
+                   + "NOTE:" + (e + " a line of a long note").repeated(n) + e + "END:VCARD" + e;
         });
     }
     shape("TEL;TYPE=,,,... (one property)", 7'500'000, [](int n) {
@@ -270,7 +281,8 @@ int readOnce(const QString& root, const QString& name)
     QElapsedTimer timer;
     timer.start();
     const auto parsed = sol::StoreRoot::readFile(root, root + QStringLiteral("/account"), name,
-                                                 sol::StoreRoot::cardIdFor(QStringLiteral("account"), name), false, {}, true);
+                                                 sol::StoreRoot::cardIdFor(QStringLiteral("account"), name), false, {},
+                                                 true);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::printf("%.1f %ld\n", ms, ownPeakMb());
     return parsed->cards.isEmpty() ? 1 : 0;
@@ -284,8 +296,9 @@ void largeFilesRead(int kind = 0)
         return;
     }
     const QString folder = dir.path() + QStringLiteral("/account");
-    std::printf("\nlarge files: the store's read of the file once in a new process, and best of 3 | the store's cut"
-                " into cards and parse of each (best of 3) | the parse of the whole (best of 3) | writing every card back\n");
+    std::printf(
+        "\nlarge files: the store's read of the file once in a new process, and best of 3 | the store's cut"
+        " into cards and parse of each (best of 3) | the parse of the whole (best of 3) | writing every card back\n");
     const QList<LargeFile> files = largeFiles();
     for (qsizetype k = 0; k < files.size(); ++k) {
         if (kind > 0 && kind != k + 1)
@@ -328,8 +341,8 @@ void largeFilesRead(int kind = 0)
                     " | peak %ld MB%s%s\n",
                     f.what, double(f.bytes.size()) / 1e6, static_cast<long long>(storeCards),
                     static_cast<long long>(properties), once.ms, once.peakMb, storeMs, cutMs, parseMs, writeMs,
-                    written == f.bytes ? "same bytes" : "BYTES DIFFER", peakRssMb(), skipped.isEmpty() ? "" : " skipped: ",
-                    qPrintable(skipped));
+                    written == f.bytes ? "same bytes" : "BYTES DIFFER", peakRssMb(),
+                    skipped.isEmpty() ? "" : " skipped: ", qPrintable(skipped));
     }
 }
 

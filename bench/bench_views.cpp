@@ -16,22 +16,22 @@
 //                                           floating heading, the notices and
 //                                           the empty lists, on N people
 //                                           (default 500)
-#include "SolContacts/Page/ContactPageView.h"
-#include "SolContacts/Widgets/Appearance.h"
-#include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/People/PeopleListPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/PersonDrag.h"
-#include "SolContacts/Shell/Resources.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
-#include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/People/TrashScreen.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/Resources.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContacts/Widgets/Appearance.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
@@ -43,9 +43,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QThread>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -55,6 +54,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -169,14 +169,16 @@ void bench(int count)
         const int id = list.listID();
         clock.start();
         window.searchField()->setText(text);
-        const double ms = untilRepainted(watch, [&] { return list.listID() != id; }, clock);
+        const double ms = untilRepainted(
+            watch, [&] { return list.listID() != id; }, clock);
         keys.push_back(std::max(0.0, ms - 30));
         keyLists.push_back(std::max(0.0, listReadyMs - 30));
     }
     window.searchField()->clear();
     QElapsedTimer settle;
     settle.start();
-    untilRepainted(watch, [&] { return list.searchText().isEmpty(); }, settle);
+    untilRepainted(
+        watch, [&] { return list.searchText().isEmpty(); }, settle);
 
     std::vector<double> sorts;
     std::vector<double> sortLists;
@@ -185,7 +187,8 @@ void bench(int count)
         const int id = list.listID();
         clock.start();
         list.sort(order);
-        sorts.push_back(untilRepainted(watch, [&] { return list.listID() != id; }, clock));
+        sorts.push_back(untilRepainted(
+            watch, [&] { return list.listID() != id; }, clock));
         sortLists.push_back(listReadyMs);
     }
 
@@ -331,9 +334,8 @@ int grab(const QString& folder, int count)
         if (i % 2 == 0)
             tasks::waitFor(list.edits().setCircle(circles[(i / 2) % circles.size()], person.id()));
         if (i % 3 == 0)
-            tasks::waitFor(list.edits().setContactPhoto(jpegOf(colors[(i / 3) % colors.size()],
-                                                       person.displayName().left(1)),
-                                                person.id()));
+            tasks::waitFor(list.edits().setContactPhoto(
+                jpegOf(colors[(i / 3) % colors.size()], person.displayName().left(1)), person.id()));
     }
     tasks::waitFor(list.load());
 
@@ -354,8 +356,8 @@ int grab(const QString& folder, int count)
     }
     SidebarView* view = window.sidebar()->view();
     const QString account = list.accounts().value(1).id;
-    const QPoint at = view->visualRect(window.sidebar()->model()->index(window.sidebar()->model()->rowOfKey(account)))
-                          .center();
+    const QPoint at =
+        view->visualRect(window.sidebar()->model()->index(window.sidebar()->model()->rowOfKey(account))).center();
     std::unique_ptr<QMimeData> data(personDragData(ids));
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &enter);
@@ -411,9 +413,9 @@ int grab(const QString& folder, int count)
 
     // Where the keyboard is: the list, the headings column, the sidebar.
     window.navigation().setSelection(list.sections().value(1).people.value(0).id());
-    for (const auto& [area, name] : {std::pair{KeyNav::Area::list, "focus-list"},
-                                     std::pair{KeyNav::Area::headings, "focus-headings"},
-                                     std::pair{KeyNav::Area::sidebar, "focus-sidebar"}}) {
+    for (const auto& [area, name] :
+         {std::pair{KeyNav::Area::list, "focus-list"}, std::pair{KeyNav::Area::headings, "focus-headings"},
+          std::pair{KeyNav::Area::sidebar, "focus-sidebar"}}) {
         KeyNav::shared().focus(area, &window);
         save(window, folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
     }

@@ -7,8 +7,8 @@
 // usage: bench_writes [N]     (default: 10000; 2 accounts, generated with
 // ../shared/tools/gen_vdir.py into a temporary folder)
 #include "Platform/ContactsApp/ContactsApp.h"
-#include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,7 +118,8 @@ int main(int argc, char** argv)
                       waitVoid(book.writeAnchor(a, anchorCard));
                   }));
         }
-        print("(the cards of one contact, read by the save's peer route)", measure(runs, [&](int) { wait(book.cards({noted.first()})); }));
+        print("(the cards of one contact, read by the save's peer route)",
+              measure(runs, [&](int) { wait(book.cards({noted.first()})); }));
         print("read the notes of 10 cards through the peer", measure(runs, [&](int) {
                   const auto notes = wait(book.notes(noted));
                   if (!notes || notes->size() != 10)

@@ -11,8 +11,8 @@ namespace {
 // One comma-separated part of one line of the text.
 struct Part
 {
-    QString text;   // trimmed, as written
-    QString core;   // without trailing sentence signs, for matching
+    QString text; // trimmed, as written
+    QString core; // without trailing sentence signs, for matching
     int line = 0;
 };
 
@@ -26,34 +26,206 @@ struct Locality
 
 const char* const kStateCodes[] = {
     // United States, its capital and territories
-    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY", "LA",
-    "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK",
-    "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "DC", "PR", "GU", "VI",
-    "AS", "MP",
+    "AL",
+    "AK",
+    "AZ",
+    "AR",
+    "CA",
+    "CO",
+    "CT",
+    "DE",
+    "FL",
+    "GA",
+    "HI",
+    "ID",
+    "IL",
+    "IN",
+    "IA",
+    "KS",
+    "KY",
+    "LA",
+    "ME",
+    "MD",
+    "MA",
+    "MI",
+    "MN",
+    "MS",
+    "MO",
+    "MT",
+    "NE",
+    "NV",
+    "NH",
+    "NJ",
+    "NM",
+    "NY",
+    "NC",
+    "ND",
+    "OH",
+    "OK",
+    "OR",
+    "PA",
+    "RI",
+    "SC",
+    "SD",
+    "TN",
+    "TX",
+    "UT",
+    "VT",
+    "VA",
+    "WA",
+    "WV",
+    "WI",
+    "WY",
+    "DC",
+    "PR",
+    "GU",
+    "VI",
+    "AS",
+    "MP",
     // Canada
-    "AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT",
+    "AB",
+    "BC",
+    "MB",
+    "NB",
+    "NL",
+    "NS",
+    "NT",
+    "NU",
+    "ON",
+    "PE",
+    "QC",
+    "SK",
+    "YT",
     // Australia (WA, SA and NT share their codes with the lists above)
-    "NSW", "VIC", "QLD", "TAS", "ACT",
+    "NSW",
+    "VIC",
+    "QLD",
+    "TAS",
+    "ACT",
 };
 
 const char* const kStateNames[] = {
-    "Alabama", "Alaska", "Arizona", "Arkansas", "California", "Colorado", "Connecticut", "Delaware", "Florida",
-    "Georgia", "Hawaii", "Idaho", "Illinois", "Indiana", "Iowa", "Kansas", "Kentucky", "Louisiana", "Maine",
-    "Maryland", "Massachusetts", "Michigan", "Minnesota", "Mississippi", "Missouri", "Montana", "Nebraska",
-    "Nevada", "New Hampshire", "New Jersey", "New Mexico", "New York", "North Carolina", "North Dakota", "Ohio",
-    "Oklahoma", "Oregon", "Pennsylvania", "Rhode Island", "South Carolina", "South Dakota", "Tennessee", "Texas",
-    "Utah", "Vermont", "Virginia", "Washington", "West Virginia", "Wisconsin", "Wyoming", "District of Columbia",
-    "Puerto Rico", "Alberta", "British Columbia", "Manitoba", "New Brunswick", "Newfoundland and Labrador",
-    "Newfoundland", "Nova Scotia", "Ontario", "Prince Edward Island", "Quebec", "Québec", "Saskatchewan", "Yukon",
-    "Northwest Territories", "Nunavut", "New South Wales", "Victoria", "Queensland", "Tasmania",
+    "Alabama",
+    "Alaska",
+    "Arizona",
+    "Arkansas",
+    "California",
+    "Colorado",
+    "Connecticut",
+    "Delaware",
+    "Florida",
+    "Georgia",
+    "Hawaii",
+    "Idaho",
+    "Illinois",
+    "Indiana",
+    "Iowa",
+    "Kansas",
+    "Kentucky",
+    "Louisiana",
+    "Maine",
+    "Maryland",
+    "Massachusetts",
+    "Michigan",
+    "Minnesota",
+    "Mississippi",
+    "Missouri",
+    "Montana",
+    "Nebraska",
+    "Nevada",
+    "New Hampshire",
+    "New Jersey",
+    "New Mexico",
+    "New York",
+    "North Carolina",
+    "North Dakota",
+    "Ohio",
+    "Oklahoma",
+    "Oregon",
+    "Pennsylvania",
+    "Rhode Island",
+    "South Carolina",
+    "South Dakota",
+    "Tennessee",
+    "Texas",
+    "Utah",
+    "Vermont",
+    "Virginia",
+    "Washington",
+    "West Virginia",
+    "Wisconsin",
+    "Wyoming",
+    "District of Columbia",
+    "Puerto Rico",
+    "Alberta",
+    "British Columbia",
+    "Manitoba",
+    "New Brunswick",
+    "Newfoundland and Labrador",
+    "Newfoundland",
+    "Nova Scotia",
+    "Ontario",
+    "Prince Edward Island",
+    "Quebec",
+    "Québec",
+    "Saskatchewan",
+    "Yukon",
+    "Northwest Territories",
+    "Nunavut",
+    "New South Wales",
+    "Victoria",
+    "Queensland",
+    "Tasmania",
 };
 
 const char* const kCountries[] = {
-    "USA", "U.S.A.", "US", "U.S.", "United States", "United States of America", "America", "Canada", "UK", "U.K.",
-    "United Kingdom", "Great Britain", "England", "Scotland", "Wales", "Northern Ireland", "Ireland", "Germany",
-    "Deutschland", "France", "Spain", "España", "Italy", "Italia", "Netherlands", "The Netherlands", "Belgium",
-    "Switzerland", "Schweiz", "Suisse", "Austria", "Österreich", "Australia", "New Zealand", "Mexico", "México",
-    "Japan", "Sweden", "Norway", "Denmark", "Finland", "Poland", "Portugal", "Brazil", "Brasil", "India", "China",
+    "USA",
+    "U.S.A.",
+    "US",
+    "U.S.",
+    "United States",
+    "United States of America",
+    "America",
+    "Canada",
+    "UK",
+    "U.K.",
+    "United Kingdom",
+    "Great Britain",
+    "England",
+    "Scotland",
+    "Wales",
+    "Northern Ireland",
+    "Ireland",
+    "Germany",
+    "Deutschland",
+    "France",
+    "Spain",
+    "España",
+    "Italy",
+    "Italia",
+    "Netherlands",
+    "The Netherlands",
+    "Belgium",
+    "Switzerland",
+    "Schweiz",
+    "Suisse",
+    "Austria",
+    "Österreich",
+    "Australia",
+    "New Zealand",
+    "Mexico",
+    "México",
+    "Japan",
+    "Sweden",
+    "Norway",
+    "Denmark",
+    "Finland",
+    "Poland",
+    "Portugal",
+    "Brazil",
+    "Brasil",
+    "India",
+    "China",
 };
 
 const char kStreetWords[] =
@@ -70,7 +242,8 @@ QString alternation(const QStringList& words)
     QStringList sorted = words;
     // Longest first, so "New York" wins over "NY"-like prefixes and names
     // that contain others ("West Virginia", "Virginia") match whole.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (QString& w : sorted)
         w = QRegularExpression::escape(w);
     return sorted.join(QLatin1Char('|'));
@@ -105,8 +278,8 @@ const QString& countries()
 
 QString anyPostalCode()
 {
-    return QStringLiteral("(?:%1|%2|%3|\\d{4})").arg(QLatin1String(kUsZip), QLatin1String(kCanadaPostal),
-                                                      QLatin1String(kUkPostcode));
+    return QStringLiteral("(?:%1|%2|%3|\\d{4})")
+        .arg(QLatin1String(kUsZip), QLatin1String(kCanadaPostal), QLatin1String(kUkPostcode));
 }
 
 bool isStateCode(const QString& state)
@@ -123,8 +296,8 @@ bool isCountry(const QString& text)
 
 bool isUnitPart(const QString& text)
 {
-    static const QRegularExpression re =
-        pattern(QStringLiteral(R"(^(?:(?:%1)\b\.?\s*[\w-]+|#\s*[\w-]+)$)").arg(QLatin1String(kUnitWords)));
+    static const QRegularExpression re = pattern(
+        QStringLiteral(R"(^(?:(?:%1)\b\.?\s*[\w-]+|#\s*[\w-]+)$)").arg(QLatin1String(kUnitWords)));
     return re.match(text).hasMatch();
 }
 
@@ -142,8 +315,8 @@ bool isStreetLike(const QString& text)
     static const QRegularExpression numberFirst = pattern(QStringLiteral(R"(^\d+[a-z]?(?:[-/]\d+[a-z]?)?\s+\S)"));
     static const QRegularExpression box = pattern(QStringLiteral(R"(^(?:p\.?\s*o\.?\s*box|post\s+office\s+box)\b)"));
     static const QRegularExpression numberLast = pattern(QStringLiteral(R"(^\D.*\s\d+[a-z]?$)"));
-    return numberFirst.match(text).hasMatch() || hasStreetWord(text) || box.match(text).hasMatch()
-        || isUnitPart(text) || numberLast.match(text).hasMatch();
+    return numberFirst.match(text).hasMatch() || hasStreetWord(text) || box.match(text).hasMatch() || isUnitPart(text)
+           || numberLast.match(text).hasMatch();
 }
 
 QList<Part> splitParts(const QString& text)
@@ -173,10 +346,13 @@ std::optional<Locality> postalLocality(const QString& text, bool hasPartBefore)
         QStringLiteral(R"(^(?<city>.*?)\s*\b(?<state>%1)\.?\s+(?<zip>%2)(?:\s+(?<country>%3))?$)")
             .arg(states(), anyPostalCode(), countries()));
     static const QRegularExpression cityPostcode = pattern(
-        QStringLiteral(R"(^(?<city>.+?)\s+(?<zip>%1|%2)$)").arg(QLatin1String(kUkPostcode), QLatin1String(kCanadaPostal)));
-    static const QRegularExpression zipCity = pattern(QStringLiteral(R"(^(?<zip>\d{4,5}(?:-\d{4})?)\s+(?<city>[^\d\s].*)$)"));
+        QStringLiteral(R"(^(?<city>.+?)\s+(?<zip>%1|%2)$)")
+            .arg(QLatin1String(kUkPostcode), QLatin1String(kCanadaPostal)));
+    static const QRegularExpression zipCity = pattern(
+        QStringLiteral(R"(^(?<zip>\d{4,5}(?:-\d{4})?)\s+(?<city>[^\d\s].*)$)"));
     static const QRegularExpression zipAlone = pattern(QStringLiteral(R"(^(?<zip>%1)$)").arg(anyPostalCode()));
-    static const QRegularExpression cityZip = pattern(QStringLiteral(R"(^(?<city>[^\d\s].*?)\s+(?<zip>%1)$)").arg(QLatin1String(kUsZip)));
+    static const QRegularExpression cityZip = pattern(
+        QStringLiteral(R"(^(?<city>[^\d\s].*?)\s+(?<zip>%1)$)").arg(QLatin1String(kUsZip)));
 
     if (const auto m = stateZip.match(text); m.hasMatch())
         return Locality{m.captured(u"city"), m.captured(u"state"), m.captured(u"zip"), m.captured(u"country")};
@@ -211,8 +387,8 @@ std::optional<Locality> postalLocality(const QString& text, bool hasPartBefore)
 // in capitals, so that words such as "in" or "me" are not taken for states.
 std::optional<Locality> stateLocality(const QString& text, bool hasPartBefore)
 {
-    static const QRegularExpression cityState =
-        pattern(QStringLiteral(R"(^(?<city>.*?)\s*\b(?<state>%1)\.?$)").arg(states()));
+    static const QRegularExpression cityState = pattern(
+        QStringLiteral(R"(^(?<city>.*?)\s*\b(?<state>%1)\.?$)").arg(states()));
     const auto m = cityState.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -229,9 +405,10 @@ std::optional<Locality> stateLocality(const QString& text, bool hasPartBefore)
 // number that starts a street belong to the sentence around the address.
 QString withoutLeadingWords(const QString& street)
 {
-    static const QRegularExpression leading = pattern(QStringLiteral(R"(^(?<lead>\D*?\S)\s+(?<street>\d+[a-z]?\s+\S.*)$)"));
-    static const QRegularExpression unitBefore =
-        pattern(QStringLiteral(R"((?:\b(?:%1)\.?|#)$)").arg(QLatin1String(kUnitWords)));
+    static const QRegularExpression leading = pattern(
+        QStringLiteral(R"(^(?<lead>\D*?\S)\s+(?<street>\d+[a-z]?\s+\S.*)$)"));
+    static const QRegularExpression unitBefore = pattern(
+        QStringLiteral(R"((?:\b(?:%1)\.?|#)$)").arg(QLatin1String(kUnitWords)));
     const auto m = leading.match(street);
     if (!m.hasMatch() || isStreetLike(m.captured(u"lead")) || unitBefore.match(m.captured(u"lead")).hasMatch())
         return street;
@@ -247,7 +424,8 @@ std::optional<std::pair<QString, QString>> splitStreetAndCity(const QString& tex
         QStringLiteral(R"(^(?<street>\d+\S*\s+.*\b(?:%1)\b\.?(?:\s+(?:n|s|e|w|ne|nw|se|sw)\b\.?)?)"
                        R"((?:\s+(?:(?:%2)\b\.?\s*[\w-]+|#\s*[\w-]+))?)\s+(?<city>[^\d\s].*)$)")
             .arg(QLatin1String(kStreetWords), QLatin1String(kUnitWords)));
-    static const QRegularExpression numberFirst = pattern(QStringLiteral(R"(^(?<street>\d+\S*\s+.*\S)\s+(?<city>[^\d\s]\S*)$)"));
+    static const QRegularExpression numberFirst = pattern(
+        QStringLiteral(R"(^(?<street>\d+\S*\s+.*\S)\s+(?<city>[^\d\s]\S*)$)"));
     if (const auto m = afterStreetWord.match(text); m.hasMatch())
         return std::pair{m.captured(u"street"), m.captured(u"city")};
     // No street word: the last word is taken for the city.
@@ -276,7 +454,7 @@ std::optional<DetectedAddress> AddressDetector::firstAddress(const QString& text
         return std::nullopt;
 
     DetectedAddress found;
-    QStringList streetParts;     // in text order
+    QStringList streetParts; // in text order
     QList<int> streetLines;
     qsizetype firstStreetCandidate = at - 1;
 
@@ -312,7 +490,8 @@ std::optional<DetectedAddress> AddressDetector::firstAddress(const QString& text
     if (!streetParts.isEmpty()) {
         QString street = withoutLeadingWords(streetParts.first());
         for (qsizetype k = 1; k < streetParts.size(); ++k)
-            street += (streetLines[k] == streetLines[k - 1] ? QStringLiteral(", ") : QStringLiteral("\n")) + streetParts[k];
+            street += (streetLines[k] == streetLines[k - 1] ? QStringLiteral(", ") : QStringLiteral("\n"))
+                      + streetParts[k];
         found.street = street;
     }
 

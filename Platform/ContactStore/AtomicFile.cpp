@@ -30,10 +30,7 @@ mode_t newFileMode()
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString& path)
-    : m_path(path)
-{
-}
+AtomicFile::AtomicFile(const QString& path) : m_path(path) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -52,10 +49,14 @@ bool AtomicFile::failed(const QString& what)
 bool AtomicFile::open()
 {
     m_target = nativenames::encode(m_path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool exists = ::stat(m_target.constData(), &st) == 0;
     // Like an atomic save anywhere else: a link stays a link and its target gets the new content.
-    struct stat lst {};
+    struct stat lst
+    {
+    };
     if (::lstat(m_target.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         if (char* real = ::realpath(m_target.constData(), nullptr)) {
             m_target = QByteArray(real);

@@ -17,7 +17,8 @@ bool lineIs(const QByteArray& bytes, qsizetype from, qsizetype to, QByteArrayVie
 {
     while (to > from && (bytes[to - 1] == ' ' || bytes[to - 1] == '\t'))
         --to;
-    return to - from == word.size() && QByteArrayView(bytes).sliced(from, to - from).compare(word, Qt::CaseInsensitive) == 0;
+    return to - from == word.size()
+           && QByteArrayView(bytes).sliced(from, to - from).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 constexpr QByteArrayView utf8Bom("\xEF\xBB\xBF");
@@ -66,7 +67,8 @@ QString keyOf(QChar kind, const QString& text)
 {
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
-        const QByteArray encoded = text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        const QByteArray encoded = text.toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                          | QByteArray::OmitTrailingEquals);
         QString out(encoded.size() + 1, Qt::Uninitialized);
         QChar* d = out.data();
         *d++ = kind;
@@ -243,7 +245,7 @@ QString CardFile::scan(const QByteArray& bytes, const QString& fileId, const vca
 }
 
 CardFile CardFile::read(const QByteArray& bytes, const QString& fileId, const vcard::ParseLimits& limits,
-                       const QHash<QString, QString>& known)
+                        const QHash<QString, QString>& known)
 {
     CardFile file;
     file.m_bytes = bytes;

@@ -29,11 +29,11 @@ namespace sol {
 
 struct CardSlice
 {
-    qsizetype begin = 0;         // byte range of the slice in the file
+    qsizetype begin = 0; // byte range of the slice in the file
     qsizetype end = 0;
-    QList<vcard::Card> cards;    // as read from the slice; the first is the contact
+    QList<vcard::Card> cards; // as read from the slice; the first is the contact
     QString cardId;
-    QString key;                 // what the keyed form of the identifier puts after the file's
+    QString key; // what the keyed form of the identifier puts after the file's
 };
 
 class CardFile

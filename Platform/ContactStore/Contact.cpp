@@ -12,11 +12,31 @@ namespace {
 const char* keyName(ContactKey key)
 {
     static const char* const names[contactKeyCount] = {
-        "identifier", "namePrefix", "givenName", "middleName", "familyName", "nameSuffix", "nickname",
-        "phoneticGivenName", "phoneticFamilyName", "organizationName", "departmentName", "jobTitle",
-        "phoneNumbers", "emailAddresses", "postalAddresses", "urlAddresses", "birthday", "dates",
-        "contactRelations", "socialProfiles", "instantMessageAddresses", "note", "imageData",
-        "thumbnailImageData", "imageDataAvailable",
+        "identifier",
+        "namePrefix",
+        "givenName",
+        "middleName",
+        "familyName",
+        "nameSuffix",
+        "nickname",
+        "phoneticGivenName",
+        "phoneticFamilyName",
+        "organizationName",
+        "departmentName",
+        "jobTitle",
+        "phoneNumbers",
+        "emailAddresses",
+        "postalAddresses",
+        "urlAddresses",
+        "birthday",
+        "dates",
+        "contactRelations",
+        "socialProfiles",
+        "instantMessageAddresses",
+        "note",
+        "imageData",
+        "thumbnailImageData",
+        "imageDataAvailable",
     };
     return names[int(key)];
 }
@@ -37,7 +57,7 @@ bool sameLabel(const std::optional<QString>& a, const std::optional<QString>& b)
     return a.value_or(QString()) == b.value_or(QString());
 }
 
-template <typename T>
+template<typename T>
 bool sameList(const QList<LabeledValue<T>>& a, const QList<LabeledValue<T>>& b, bool withIdentifiers)
 {
     if (a.size() != b.size())
@@ -94,16 +114,13 @@ bool ContactFields::sameContent(const ContactFields& o, ContactKey key) const
     case ContactKey::dates: return sameList(dates, o.dates, false);
     case ContactKey::contactRelations: return sameList(contactRelations, o.contactRelations, false);
     case ContactKey::socialProfiles: return sameList(socialProfiles, o.socialProfiles, false);
-    case ContactKey::instantMessageAddresses: return sameList(instantMessageAddresses, o.instantMessageAddresses, false);
+    case ContactKey::instantMessageAddresses:
+        return sameList(instantMessageAddresses, o.instantMessageAddresses, false);
     default: return sameField(o, key);
     }
 }
 
-Contact::Contact()
-    : m_available(ContactKeys::all())
-    , m_fields(emptyFields())
-{
-}
+Contact::Contact() : m_available(ContactKeys::all()), m_fields(emptyFields()) {}
 
 Contact Contact::fromStore(QString identifier, ContactKeys available, std::shared_ptr<const ContactFields> fields,
                            std::shared_ptr<const ContactOrigin> origin)
@@ -143,16 +160,16 @@ ContactFields& Contact::mutableFields(ContactKey key)
     return const_cast<ContactFields&>(*m_fields);
 }
 
-#define SOL_GETTER(type, name, key)         \
-    type Contact::name() const              \
-    {                                       \
-        require(ContactKey::key);           \
-        return m_fields->name;              \
+#define SOL_GETTER(type, name, key)                                                                                    \
+    type Contact::name() const                                                                                         \
+    {                                                                                                                  \
+        require(ContactKey::key);                                                                                      \
+        return m_fields->name;                                                                                         \
     }
-#define SOL_SETTER(type, setter, name, key) \
-    void Contact::setter(const type& v)     \
-    {                                       \
-        mutableFields(ContactKey::key).name = v; \
+#define SOL_SETTER(type, setter, name, key)                                                                            \
+    void Contact::setter(const type& v)                                                                                \
+    {                                                                                                                  \
+        mutableFields(ContactKey::key).name = v;                                                                       \
     }
 #define SOL_FIELD(type, name, setter) SOL_GETTER(type, name, name) SOL_SETTER(type, setter, name, name)
 
@@ -208,7 +225,8 @@ ContactKeys Contact::changedKeys() const
     if (original == m_fields.get())
         return changed;
     for (ContactKey key : m_available.toList()) {
-        if (key == ContactKey::identifier || key == ContactKey::thumbnailImageData || key == ContactKey::imageDataAvailable)
+        if (key == ContactKey::identifier || key == ContactKey::thumbnailImageData
+            || key == ContactKey::imageDataAvailable)
             continue;
         // A picture set on a contact read without its picture: what it replaces is not known here,
         // so it is written.

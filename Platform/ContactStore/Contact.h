@@ -77,7 +77,7 @@ struct ContactRelation
 
 // One entry of a list field: an identifier, an optional label (a raw label of
 // Platform/ContactStore/Labels.h or any custom text) and the value.
-template <typename T>
+template<typename T>
 struct LabeledValue
 {
     QString identifier;
@@ -94,7 +94,10 @@ struct LabeledValue
     {
         return {identifier, std::move(newLabel), std::move(newValue)};
     }
-    LabeledValue bySettingLabel(std::optional<QString> newLabel) const { return {identifier, std::move(newLabel), value}; }
+    LabeledValue bySettingLabel(std::optional<QString> newLabel) const
+    {
+        return {identifier, std::move(newLabel), value};
+    }
     LabeledValue bySettingValue(T newValue) const { return {identifier, label, std::move(newValue)}; }
 
     bool operator==(const LabeledValue&) const = default;

@@ -6,8 +6,7 @@
 
 namespace sol {
 
-enum class ContactKey
-{
+enum class ContactKey {
     identifier,
     namePrefix,
     givenName,

@@ -13,12 +13,12 @@ namespace sol {
 
 struct ContactOrigin
 {
-    QString cardId;                                   // empty for a contact parsed from bytes
-    QString folder;                                   // the card's file; both empty for a contact parsed from bytes
+    QString cardId; // empty for a contact parsed from bytes
+    QString folder; // the card's file; both empty for a contact parsed from bytes
     QString fileName;
-    FileStamp stamp;                                  // the file at the read
-    std::shared_ptr<const ContactFields> original;    // the fields as read; without the picture unless it was fetched
-    bool hasImage = false;                            // whether the card has a picture, fetched or not
+    FileStamp stamp;                               // the file at the read
+    std::shared_ptr<const ContactFields> original; // the fields as read; without the picture unless it was fetched
+    bool hasImage = false;                         // whether the card has a picture, fetched or not
     // The card itself, for contacts parsed from bytes: apart, since the store's own contacts have
     // none and a large book holds one origin for each of its cards.
     std::shared_ptr<const vcard::Card> card;

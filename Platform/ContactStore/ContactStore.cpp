@@ -1,6 +1,6 @@
 #include "Platform/ContactStore/ContactStore.h"
-#include "Platform/XdgDirs.h"
 #include "Platform/Parallel.h"
+#include "Platform/XdgDirs.h"
 
 #include "Platform/ContactStore/AtomicFile.h"
 #include "Platform/ContactStore/CardFile.h"
@@ -20,10 +20,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <cerrno>
-#include <fcntl.h>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentMap>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +63,8 @@ void storeinternal::checkAccess(const QString& root)
     const bool allowed = s ? (*s == AuthorizationStatus::authorized || *s == AuthorizationStatus::limited)
                            : ::access(QFile::encodeName(root).constData(), R_OK | W_OK | X_OK) == 0;
     if (!allowed)
-        throw ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("Access to the address book was denied."),
+        throw ContactStoreError(ContactStoreError::authorizationDenied,
+                                QStringLiteral("Access to the address book was denied."),
                                 {{QStringLiteral("path"), root}});
 }
 
@@ -74,12 +75,7 @@ namespace {
 class SyncedRoot
 {
 public:
-    explicit SyncedRoot(StoreRoot& root)
-        : m_root(root)
-        , m_lock(&root.mutex())
-    {
-        root.syncLocked();
-    }
+    explicit SyncedRoot(StoreRoot& root) : m_root(root), m_lock(&root.mutex()) { root.syncLocked(); }
     ~SyncedRoot()
     {
         m_lock.unlock();
@@ -94,7 +90,6 @@ private:
     QMutexLocker<QMutex> m_lock;
 };
 
-
 // A file an enumeration goes through: the index's entry as it was when the enumeration began,
 // and, once read for this enumeration, the file as read now (with its cards' fields).
 struct Snap
@@ -104,9 +99,9 @@ struct Snap
     QString folder;
     QString fileName;
     FileStamp stamp;
-    std::shared_ptr<const ParsedFile> known;    // what the index knows of the file (lean)
-    std::shared_ptr<const ParsedFile> read;     // read by this enumeration
-    std::shared_ptr<const ParsedFile> lean;     // what the index keeps of that read
+    std::shared_ptr<const ParsedFile> known; // what the index knows of the file (lean)
+    std::shared_ptr<const ParsedFile> read;  // read by this enumeration
+    std::shared_ptr<const ParsedFile> lean;  // what the index keeps of that read
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
     bool knownIsCurrent() const { return known && known->stamp == stamp; }
@@ -196,8 +191,8 @@ Contact makeContact(const QString& rootPath, const Snap& snap, const ParsedCard&
     }
     const bool wantsImage = keys.contains(ContactKey::imageData) || keys.contains(ContactKey::thumbnailImageData);
     if (wantsImage && origin->hasImage) {
-        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName, CardFile::fileIdOf(card.cardId), true,
-                                               {{card.key(), card.cardId}});
+        const auto fresh = StoreRoot::readFile(rootPath, origin->folder, origin->fileName,
+                                               CardFile::fileIdOf(card.cardId), true, {{card.key(), card.cardId}});
         for (const auto& c : fresh->cards)
             if (c->cardId == card.cardId)
                 origin = c->origin;
@@ -239,7 +234,9 @@ std::optional<FileState> storeinternal::readState(const QString& rootPath, const
         return std::nullopt;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     FileState st;
-    struct stat sb {};
+    struct stat sb
+    {
+    };
     if (::fstat(fd, &sb) != 0)
         return std::nullopt;
     st.stamp.device = quint64(sb.st_dev);
@@ -284,20 +281,11 @@ QString storeinternal::newUid()
 
 // --- construction and access ----------------------------------------------------------------
 
-ContactStore::ContactStore()
-    : ContactStore(defaultRootPath())
-{
-}
+ContactStore::ContactStore() : ContactStore(defaultRootPath()) {}
 
-ContactStore::ContactStore(const QString& rootPath)
-    : m_root(StoreRoot::forPath(rootPath))
-{
-}
+ContactStore::ContactStore(const QString& rootPath) : m_root(StoreRoot::forPath(rootPath)) {}
 
-ContactStore::ContactStore(std::shared_ptr<StoreRoot> root)
-    : m_root(std::move(root))
-{
-}
+ContactStore::ContactStore(std::shared_ptr<StoreRoot> root) : m_root(std::move(root)) {}
 
 ContactStore ContactStore::separateForTesting(const QString& rootPath)
 {
@@ -339,8 +327,9 @@ AuthorizationStatus ContactStore::authorizationStatus(const QString& rootPath)
             return AuthorizationStatus::denied;
         info = QFileInfo(parent);
     }
-    return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable() ? AuthorizationStatus::authorized
-                                                                                           : AuthorizationStatus::denied;
+    return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable()
+               ? AuthorizationStatus::authorized
+               : AuthorizationStatus::denied;
 }
 
 void ContactStore::setAuthorizationStatusForTesting(std::optional<AuthorizationStatus> status)
@@ -466,15 +455,20 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
             }
         } else {
             snaps.reserve(index.size());
-            const QString container = p && p->kind() == ContactPredicate::Kind::inContainer ? p->arguments().value(0) : QString();
+            const QString container = p && p->kind() == ContactPredicate::Kind::inContainer ? p->arguments().value(0)
+                                                                                            : QString();
             for (const IndexEntry& e : index)
                 if (container.isNull() || e.container == container)
                     snaps << snapOf(e);
         }
     }
     const bool withFields = needsFields(request.keysToFetch);
-    const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName ? matchWords(p->arguments().value(0)) : QStringList();
-    const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail ? foldedForMatch(p->arguments().value(0).trimmed()) : QString();
+    const QStringList nameWords = p && p->kind() == ContactPredicate::Kind::matchingName
+                                      ? matchWords(p->arguments().value(0))
+                                      : QStringList();
+    const QString email = p && p->kind() == ContactPredicate::Kind::matchingEmail
+                              ? foldedForMatch(p->arguments().value(0).trimmed())
+                              : QString();
     const auto selects = [&](const ParsedCard& c) {
         if (p && p->kind() == ContactPredicate::Kind::matchingName)
             return c.matchesName(nameWords);
@@ -485,7 +479,8 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     // A file is read when the index does not know it as it is now, or when the keys need the
     // fields of a card in it that the fetch may select.
     const bool answeredByIds = !withFields && !request.keysToFetch.contains(ContactKey::imageDataAvailable)
-        && (!p || p->kind() == ContactPredicate::Kind::identifiers || p->kind() == ContactPredicate::Kind::inContainer);
+                               && (!p || p->kind() == ContactPredicate::Kind::identifiers
+                                   || p->kind() == ContactPredicate::Kind::inContainer);
     const auto mustRead = [&](const Snap& s) {
         if (!s.knownIsCurrent() || (s.known->idsOnly && !answeredByIds))
             return true;
@@ -532,7 +527,8 @@ void ContactStore::enumerateContacts(const ContactFetchRequest& request,
     // rest is still to be read, and only one batch of read fields is held at a time.
     bool stop = false;
     qsizetype batch = 128;
-    for (qsizetype from = 0; from < snaps.size() && !stop; from += batch, batch = std::min<qsizetype>(batch * 2, 4096)) {
+    for (qsizetype from = 0; from < snaps.size() && !stop;
+         from += batch, batch = std::min<qsizetype>(batch * 2, 4096)) {
         const qsizetype to = std::min(snaps.size(), from + batch);
         QList<int> need;
         for (qsizetype i = from; i < to; ++i)
@@ -612,7 +608,8 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         const auto& origin = ContactOriginAccess::of(contact);
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
-            if (auto st = readState(QFileInfo(origin->folder).absolutePath(), origin->folder + QLatin1Char('/') + origin->fileName,
+            if (auto st = readState(QFileInfo(origin->folder).absolutePath(),
+                                    origin->folder + QLatin1Char('/') + origin->fileName,
                                     CardFile::fileIdOf(origin->cardId));
                 st && st->stamp == origin->stamp) {
                 if (const int slice = st->file.indexOf(origin->cardId); slice >= 0) {
@@ -630,7 +627,9 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
                 vcardmapping::writeFields(card, origin->cardId, contact.fields(), changed);
             // A picture that was not fetched is not the caller's to carry along.
             if (!contact.isKeyAvailable(ContactKey::imageData))
-                card.properties.removeIf([](const vcard::Property& p) { return p.name.compare(QLatin1String("PHOTO"), Qt::CaseInsensitive) == 0; });
+                card.properties.removeIf([](const vcard::Property& p) {
+                    return p.name.compare(QLatin1String("PHOTO"), Qt::CaseInsensitive) == 0;
+                });
             card.version = QStringLiteral("3.0");
         } else {
             ContactFields fields = contact.fields();

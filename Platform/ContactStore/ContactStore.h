@@ -13,11 +13,10 @@
 // objects on one root share one index (the cards' files, their stamps and what finds their cards),
 // one change history and one file watcher for the life of the process, so they agree on
 // identifiers, history tokens and notices. A fetch that asks for more than identifiers reads the
-// cards' files again, so it sees each file as it is. Every call blocks; none may run on the GUI thread. A history token outlives
-// the process: the store keeps, in its metadata folder, the stamps of the files it had seen when it
-// handed the token out, so a later launch or another process on the same root can follow it by
-// comparing them with the files as they are. A token it cannot follow (another root, history
-// removed) gives the drop-everything event.
+// cards' files again, so it sees each file as it is. Every call blocks; none may run on the GUI thread. A history token
+// outlives the process: the store keeps, in its metadata folder, the stamps of the files it had seen when it handed the
+// token out, so a later launch or another process on the same root can follow it by comparing them with the files as
+// they are. A token it cannot follow (another root, history removed) gives the drop-everything event.
 //
 // Card identifiers are built from the container and the file name (and, in a file of several
 // cards, the card's UID or name), drawn from [A-Za-z0-9_:-], and resolved only through the index.
@@ -53,8 +52,7 @@ namespace sol {
 class StoreRoot;
 
 // The platform's authorization values.
-enum class AuthorizationStatus
-{
+enum class AuthorizationStatus {
     notDetermined = 0,
     restricted = 1,
     denied = 2,
@@ -103,7 +101,8 @@ public:
     static void setAuthorizationStatusForTesting(std::optional<AuthorizationStatus> status);
     // Runs `completion` once, on the calling thread, before returning: granted when the status is
     // authorized or limited. There is nobody to ask here; tests may inject an error.
-    void requestAccess(const std::function<void(bool granted, const std::optional<ContactStoreError>& error)>& completion);
+    void
+    requestAccess(const std::function<void(bool granted, const std::optional<ContactStoreError>& error)>& completion);
     static void setRequestAccessErrorForTesting(std::optional<ContactStoreError> error);
 
     // The token naming the history of the root as this process sees it now.
@@ -121,7 +120,8 @@ public:
     // cards do; the callback may set `stop`. The first callbacks come while later files are still
     // to be read. Files that hold no readable card are skipped (and
     // logged once under "com.tirnakel.solcontacts.store"). Throws on failure.
-    void enumerateContacts(const ContactFetchRequest& request, const std::function<void(const Contact&, bool& stop)>& block) const;
+    void enumerateContacts(const ContactFetchRequest& request,
+                           const std::function<void(const Contact&, bool& stop)>& block) const;
 
     // Executes every change of the request, or none. Throws ContactStoreError.
     void execute(SaveRequest& request);
@@ -157,8 +157,7 @@ public:
     // The steps of a save that change the book's files, in order: each staged file renamed into
     // place, each emptied file deleted, then (all done) the save's record removed; on a failure,
     // each file put back as it was.
-    enum class SaveStep
-    {
+    enum class SaveStep {
         rename,
         deletion,
         done,

@@ -8,9 +8,7 @@ namespace sol {
 const QString ContactStoreError::domainName = QStringLiteral("com.tirnakel.solcontacts.ContactStore");
 
 ContactStoreError::ContactStoreError(int code, const QString& message, QVariantMap userInfo)
-    : Error(message)
-    , m_code(code)
-    , m_userInfo(std::move(userInfo))
+    : Error(message), m_code(code), m_userInfo(std::move(userInfo))
 {
 }
 

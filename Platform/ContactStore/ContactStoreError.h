@@ -15,11 +15,10 @@ public:
     // The domain of every error the store raises.
     static const QString domainName;
 
-    enum Code : int
-    {
+    enum Code : int {
         authorizationDenied = 100,
         recordDoesNotExist = 200,
-        changedElsewhere = 201,       // another program changed the same field since it was read
+        changedElsewhere = 201, // another program changed the same field since it was read
         recordNotWritable = 202,
         containerDoesNotExist = 203,
         propertyNotFetched = 300,

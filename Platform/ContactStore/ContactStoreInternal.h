@@ -4,8 +4,8 @@
 // read as it is now, the keys a write may change, new UIDs, and the hook
 // tests set on the steps of a save.
 #include "Platform/ContactStore/CardFile.h"
-#include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/ContactKeys.h"
+#include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/FileStamp.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ struct FileState
     FileStamp stamp;
     CardFile file;
     bool tooLarge = false;
-    bool outside = false;   // a symbolic link leads out of the address book: never read, never written
+    bool outside = false; // a symbolic link leads out of the address book: never read, never written
 
     const QByteArray& bytes() const { return file.bytes(); }
 };

@@ -39,15 +39,15 @@ namespace {
 // removed.
 struct PendingFile
 {
-    QString cardId;        // the file's identifier; for a new file, its card's
+    QString cardId; // the file's identifier; for a new file, its card's
     QString container;
     QString fileName;
     QString path;
     bool isNew = false;
-    std::optional<FileState> original;           // the file as it was before this request
-    QHash<int, QList<vcard::Card>> replaced;     // by slice: the content to write in its place
-    QSet<int> removed;                           // slices deleted
-    QList<vcard::Card> cards;                    // the content of a new file
+    std::optional<FileState> original;       // the file as it was before this request
+    QHash<int, QList<vcard::Card>> replaced; // by slice: the content to write in its place
+    QSet<int> removed;                       // slices deleted
+    QList<vcard::Card> cards;                // the content of a new file
 
     bool modified() const { return !replaced.isEmpty(); }
     bool remove() const { return !removed.isEmpty(); }
@@ -69,7 +69,8 @@ bool carriesNote(const vcard::Card& card)
 
 void setUid(vcard::Card& card, const QString& uid)
 {
-    card.properties.removeIf([](const vcard::Property& p) { return p.name.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0; });
+    card.properties.removeIf(
+        [](const vcard::Property& p) { return p.name.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0; });
     card.properties.prepend(vcard::Property::text(QStringLiteral("UID"), uid));
 }
 
@@ -84,11 +85,8 @@ class SaveRun
 {
 public:
     SaveRun(StoreRoot& root, bool refuseNoted)
-        : m_root(root)
-        , m_refuseNoted(refuseNoted)
-        , m_entryIds(EntryIdentities::forRoot(root.path()))
-        , m_keptBefore(m_entryIds->tables())
-        , m_stepHook(saveStepHook())
+        : m_root(root), m_refuseNoted(refuseNoted), m_entryIds(EntryIdentities::forRoot(root.path())),
+          m_keptBefore(m_entryIds->tables()), m_stepHook(saveStepHook())
     {
     }
 
@@ -135,13 +133,16 @@ private:
     // Puts back every file commit() changed; returns the paths it could not.
     QStringList rollBack();
     // False when a test makes the step fail.
-    bool stepAllowed(ContactStore::SaveStep step, const QString& path) const { return !m_stepHook || m_stepHook(step, path); }
+    bool stepAllowed(ContactStore::SaveStep step, const QString& path) const
+    {
+        return !m_stepHook || m_stepHook(step, path);
+    }
 
     StoreRoot& m_root;
     const bool m_refuseNoted;
     const std::shared_ptr<EntryIdentities> m_entryIds;
     const QHash<QString, EntryIdentities::Table> m_keptBefore;
-    QHash<QString, EntryIdentities::Table> m_keptAfter;   // the cards whose table this request changes
+    QHash<QString, EntryIdentities::Table> m_keptAfter; // the cards whose table this request changes
     const ContactStore::SaveStepHook m_stepHook;
 
     QList<PendingFile> m_files;
@@ -149,11 +150,11 @@ private:
     QList<Contact> m_added;
 
     std::vector<std::unique_ptr<AtomicFile>> m_writers;
-    QList<int> m_writing;      // the file of each writer
-    QList<QByteArray> m_digests;   // the SHA-256 of each writer's content
-    QSet<int> m_deleting;      // files left empty, which go
-    size_t m_renamed = 0;      // writers renamed into place so far (the first ones)
-    QList<int> m_deleted;      // files deleted so far
+    QList<int> m_writing;        // the file of each writer
+    QList<QByteArray> m_digests; // the SHA-256 of each writer's content
+    QSet<int> m_deleting;        // files left empty, which go
+    size_t m_renamed = 0;        // writers renamed into place so far (the first ones)
+    QList<int> m_deleted;        // files deleted so far
 };
 
 // The file of a card, read as it is now, and the card's slice in it.
@@ -177,7 +178,8 @@ std::pair<PendingFile&, int> SaveRun::pendingFor(const QString& cardId)
             fail(ContactStoreError::recordNotWritable,
                  QStringLiteral("The contact's file is a link that leads out of the address book."), cardId);
         if (pf.original->tooLarge)
-            fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file is too large to be changed here."), cardId);
+            fail(ContactStoreError::recordNotWritable,
+                 QStringLiteral("The contact's file is too large to be changed here."), cardId);
         m_files << pf;
         it = m_byFile.insert(e->cardId, int(m_files.size() - 1));
     }
@@ -185,7 +187,8 @@ std::pair<PendingFile&, int> SaveRun::pendingFor(const QString& cardId)
     const int slice = pf.original->file.indexOf(cardId);
     if (slice < 0) {
         if (pf.original->file.slices().isEmpty())
-            fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."), cardId);
+            fail(ContactStoreError::recordNotWritable, QStringLiteral("The contact's file holds no readable card."),
+                 cardId);
         fail(ContactStoreError::recordDoesNotExist, QStringLiteral("The contact does not exist."), cardId);
     }
     return {pf, slice};
@@ -204,7 +207,8 @@ void SaveRun::planChange(const SaveRequest::Operation& op)
     const vcard::Card& stored = pf.original->file.slices()[slice].cards.first();
     const bool noted = m_refuseNoted && carriesNote(stored);
     const auto refuse = [&] {
-        fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."), cardId);
+        fail(ContactStoreError::noteRefusal, QStringLiteral("The contact has a note and cannot be changed here."),
+             cardId);
     };
     if (op.op == SaveRequest::Op::remove) {
         if (noted)
@@ -228,7 +232,8 @@ void SaveRun::planChange(const SaveRequest::Operation& op)
     ContactFields wanted = contact.fields();
     EntryIdentities::toDerived(wanted, vcardmapping::readFields(cards.first(), cardId), table, changed);
     vcardmapping::writeFields(cards.first(), cardId, wanted, changed);
-    m_keptAfter.insert(cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(cards.first(), cardId), table, changed));
+    m_keptAfter.insert(cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(cards.first(), cardId),
+                                                      table, changed));
     pf.replaced.insert(slice, cards);
 }
 
@@ -355,7 +360,8 @@ void SaveRun::checkUntouched() const
 {
     for (const PendingFile& pf : m_files) {
         const bool touched = pf.isNew ? QFileInfo::exists(pf.path)
-                                      : (pf.original && FileStamp::of(pf.path) != std::optional<FileStamp>(pf.original->stamp));
+                                      : (pf.original
+                                         && FileStamp::of(pf.path) != std::optional<FileStamp>(pf.original->stamp));
         if (touched && (pf.isNew || pf.modified() || pf.remove()))
             fail(ContactStoreError::changedElsewhere,
                  QStringLiteral("The contact was changed by another program; read it again."), pf.cardId);
@@ -368,7 +374,8 @@ void SaveRun::recordIntent(SaveIntent& intent)
         return;
     for (size_t k = 0; k < m_writers.size(); ++k) {
         if (!m_writers[k]->finish())
-            fail(ContactStoreError::ioFailure, QStringLiteral("The contact could not be written: ") + m_writers[k]->errorString(),
+            fail(ContactStoreError::ioFailure,
+                 QStringLiteral("The contact could not be written: ") + m_writers[k]->errorString(),
                  m_files[m_writing[int(k)]].cardId);
         intent.addRename(m_writers[k]->temporaryName(), m_writers[k]->targetName(), m_digests[int(k)]);
     }
@@ -405,7 +412,8 @@ void SaveRun::failCommit(SaveIntent& intent, const QString& message, const QStri
     if (unrestored.isEmpty())
         fail(ContactStoreError::ioFailure, message, identifier);
     qCWarning(lcStore).noquote() << "a save failed half-way and these files could not be put back:"
-                                 << unrestored.join(QStringLiteral(", ")) << "- it is finished when the address book is next opened";
+                                 << unrestored.join(QStringLiteral(", "))
+                                 << "- it is finished when the address book is next opened";
     intent.keepForNextOpen();
     m_root.unfinishedSaves = true;
     fail(ContactStoreError::ioFailure,
@@ -497,8 +505,8 @@ void SaveRun::updateIndex()
         // the card's departure into the journal.
         if (pf.remove())
             if (const IndexEntry* e = m_root.entryLocked(pf.cardId))
-                m_root.storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root.path(), e->folder, e->fileName, e->cardId,
-                                                                        false, pf.original->file.idsByKey())
+                m_root.storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root.path(), e->folder, e->fileName,
+                                                                        e->cardId, false, pf.original->file.idsByKey())
                                                         ->lean());
     }
 }

@@ -4,8 +4,7 @@
 
 namespace sol {
 
-enum class ContainerType
-{
+enum class ContainerType {
     unassigned = 0,
     local = 1,
     exchange = 2,
@@ -14,8 +13,8 @@ enum class ContainerType
 
 struct Container
 {
-    QString identifier;   // the folder name
-    QString name;         // the folder's "displayname" file, first line; empty when there is none
+    QString identifier; // the folder name
+    QString name;       // the folder's "displayname" file, first line; empty when there is none
     ContainerType type = ContainerType::unassigned;
 
     bool operator==(const Container&) const = default;

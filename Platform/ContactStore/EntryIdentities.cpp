@@ -18,7 +18,7 @@ namespace sol {
 namespace {
 
 // Calls fn(key, member) for every list field of a contact.
-template <typename F>
+template<typename F>
 void forEachList(F&& fn)
 {
     fn(ContactKey::phoneNumbers, &ContactFields::phoneNumbers);
@@ -39,7 +39,7 @@ QString displaced(const QString& derived)
         .toUpper();
 }
 
-template <typename T>
+template<typename T>
 void keepList(QList<LabeledValue<T>>& list, const EntryIdentities::Table& table)
 {
     QSet<QString> kept;
@@ -66,11 +66,13 @@ struct DirState
 
 DirState stateOf(const QString& folder)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return {};
-    return {qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-            quint64(st.st_ino)};
+    return {qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, quint64(st.st_ino)};
 }
 
 } // namespace
@@ -95,7 +97,8 @@ QString EntryIdentities::fileOf(const QString& cardId) const
 {
     // Card identifiers can be longer than a file name may be.
     return m_folder + QLatin1Char('/')
-        + QString::fromLatin1(QCryptographicHash::hash(cardId.toUtf8(), QCryptographicHash::Sha1).toHex()) + QStringLiteral(".json");
+           + QString::fromLatin1(QCryptographicHash::hash(cardId.toUtf8(), QCryptographicHash::Sha1).toHex())
+           + QStringLiteral(".json");
 }
 
 QHash<QString, EntryIdentities::Table> EntryIdentities::tables()
@@ -142,10 +145,13 @@ bool EntryIdentities::store(const QString& cardId, const Table& table)
         QJsonObject ids;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
             ids.insert(it.key(), it.value());
-        const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("card"), cardId}, {QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
+        const QByteArray bytes = QJsonDocument(
+                                     QJsonObject{{QStringLiteral("card"), cardId}, {QStringLiteral("ids"), ids}})
+                                     .toJson(QJsonDocument::Compact);
         // Never written through a link among the store's folders that leads out of the root.
         if (!storepaths::makeOwnFolder(m_folder.chopped(QStringLiteral("/.solcontacts/entries").size()), m_folder)) {
-            qCWarning(lcStore) << "cannot keep the entry identifiers of" << cardId << ": their folder is not inside the address book";
+            qCWarning(lcStore) << "cannot keep the entry identifiers of" << cardId
+                               << ": their folder is not inside the address book";
             return false;
         }
         QSaveFile f(path);
@@ -170,7 +176,8 @@ void EntryIdentities::keep(ContactFields& fields, const Table& table)
     forEachList([&](ContactKey, auto member) { keepList(fields.*member, table); });
 }
 
-void EntryIdentities::toDerived(ContactFields& wanted, const ContactFields& current, const Table& table, const ContactKeys& keys)
+void EntryIdentities::toDerived(ContactFields& wanted, const ContactFields& current, const Table& table,
+                                const ContactKeys& keys)
 {
     ContactFields visible = current;
     keep(visible, table);
@@ -187,8 +194,8 @@ void EntryIdentities::toDerived(ContactFields& wanted, const ContactFields& curr
     });
 }
 
-EntryIdentities::Table EntryIdentities::after(const ContactFields& wanted, const ContactFields& written, const Table& before,
-                                              const ContactKeys& keys)
+EntryIdentities::Table EntryIdentities::after(const ContactFields& wanted, const ContactFields& written,
+                                              const Table& before, const ContactKeys& keys)
 {
     Table table;
     forEachList([&](ContactKey key, auto member) {
@@ -218,7 +225,8 @@ EntryIdentities::Table EntryIdentities::after(const ContactFields& wanted, const
         // Some entry did not read back (nothing readable in it): pair the rest by content, in order.
         qsizetype j = 0;
         for (qsizetype i = 0; i < wanted_.size() && j < written_.size(); ++i) {
-            if (wanted_[i].value == written_[j].value && wanted_[i].label.value_or(QString()) == written_[j].label.value_or(QString())) {
+            if (wanted_[i].value == written_[j].value
+                && wanted_[i].label.value_or(QString()) == written_[j].label.value_or(QString())) {
                 link(wanted_[i].identifier, written_[j].identifier);
                 ++j;
             }

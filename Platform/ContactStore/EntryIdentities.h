@@ -21,7 +21,7 @@ namespace sol {
 class EntryIdentities
 {
 public:
-    using Table = QHash<QString, QString>;   // derived identifier -> kept identifier, for one card
+    using Table = QHash<QString, QString>; // derived identifier -> kept identifier, for one card
 
     // One per root folder for the life of the process.
     static std::shared_ptr<EntryIdentities> forRoot(const QString& rootPath);
@@ -37,10 +37,12 @@ public:
     // The reverse for a save: the identifiers the card's entries have now (`current`, read with
     // derived identifiers) in place of those the app knows, for the keys being written. An
     // identifier the card does not have becomes empty, so the writer adds that entry anew.
-    static void toDerived(ContactFields& wanted, const ContactFields& current, const Table& table, const ContactKeys& keys);
+    static void toDerived(ContactFields& wanted, const ContactFields& current, const Table& table,
+                          const ContactKeys& keys);
     // After a save: the table of the card as written. `wanted` holds the identifiers the app knows,
     // `written` the card as written, read with derived identifiers; `keys` are the keys written.
-    static Table after(const ContactFields& wanted, const ContactFields& written, const Table& before, const ContactKeys& keys);
+    static Table after(const ContactFields& wanted, const ContactFields& written, const Table& before,
+                       const ContactKeys& keys);
 
 private:
     explicit EntryIdentities(QString rootPath);
@@ -53,7 +55,7 @@ private:
     qint64 m_seenCtimeNs = 0;
     quint64 m_seenInode = 0;
     bool m_loaded = false;
-    QHash<QString, Table> m_tables;        // card id -> table
+    QHash<QString, Table> m_tables; // card id -> table
 };
 
 } // namespace sol

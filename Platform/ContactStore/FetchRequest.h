@@ -11,12 +11,11 @@ namespace sol {
 class ContactPredicate
 {
 public:
-    enum class Kind
-    {
-        identifiers,        // the contacts with these identifiers
-        matchingName,       // contacts whose name contains every word of the text (folded, at word starts)
-        matchingEmail,      // contacts holding this e-mail address (case-insensitive, whole address)
-        inContainer,        // the contacts of one container
+    enum class Kind {
+        identifiers,   // the contacts with these identifiers
+        matchingName,  // contacts whose name contains every word of the text (folded, at word starts)
+        matchingEmail, // contacts holding this e-mail address (case-insensitive, whole address)
+        inContainer,   // the contacts of one container
     };
 
     static ContactPredicate withIdentifiers(const QStringList& ids) { return {Kind::identifiers, ids}; }
@@ -28,11 +27,7 @@ public:
     const QStringList& arguments() const { return m_args; }
 
 private:
-    ContactPredicate(Kind k, QStringList args)
-        : m_kind(k)
-        , m_args(std::move(args))
-    {
-    }
+    ContactPredicate(Kind k, QStringList args) : m_kind(k), m_args(std::move(args)) {}
     Kind m_kind;
     QStringList m_args;
 };
@@ -40,23 +35,21 @@ private:
 class ContainerPredicate
 {
 public:
-    enum class Kind
-    {
+    enum class Kind {
         identifiers,
         ofContactWithIdentifier,
     };
     static ContainerPredicate withIdentifiers(const QStringList& ids) { return {Kind::identifiers, ids}; }
-    static ContainerPredicate ofContactWithIdentifier(const QString& contactId) { return {Kind::ofContactWithIdentifier, {contactId}}; }
+    static ContainerPredicate ofContactWithIdentifier(const QString& contactId)
+    {
+        return {Kind::ofContactWithIdentifier, {contactId}};
+    }
 
     Kind kind() const { return m_kind; }
     const QStringList& arguments() const { return m_args; }
 
 private:
-    ContainerPredicate(Kind k, QStringList args)
-        : m_kind(k)
-        , m_args(std::move(args))
-    {
-    }
+    ContainerPredicate(Kind k, QStringList args) : m_kind(k), m_args(std::move(args)) {}
     Kind m_kind;
     QStringList m_args;
 };
@@ -64,7 +57,7 @@ private:
 struct ContactFetchRequest
 {
     ContactKeys keysToFetch;
-    std::optional<ContactPredicate> predicate;   // none: every contact
+    std::optional<ContactPredicate> predicate; // none: every contact
     // A card is its own unified contact here, so both settings give the same contacts.
     bool unifyResults = true;
 };

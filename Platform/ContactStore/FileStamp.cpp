@@ -8,7 +8,9 @@ namespace sol {
 
 std::optional<FileStamp> FileStamp::of(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(nativenames::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     FileStamp s;

@@ -16,8 +16,8 @@ namespace sol {
 
 namespace {
 // Files rewritten in place only raise IN_MODIFY and IN_CLOSE_WRITE; renames raise the MOVED pair.
-constexpr uint32_t watchMask =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t watchMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY
+                               | IN_DELETE_SELF | IN_MOVE_SELF;
 } // namespace
 
 FolderWatcher& FolderWatcher::instance()

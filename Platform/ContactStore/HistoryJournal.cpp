@@ -21,8 +21,8 @@ namespace sol {
 namespace {
 
 const QByteArray tokenMagic = QByteArrayLiteral("SOLH1");
-constexpr quint32 baseMagic = 0x534f4c42;   // "SOLB"
-constexpr quint32 logMagic = 0x534f4c4c;    // "SOLL", at the start of every log record
+constexpr quint32 baseMagic = 0x534f4c42; // "SOLB"
+constexpr quint32 logMagic = 0x534f4c4c;  // "SOLL", at the start of every log record
 constexpr qsizetype journalLimit = 200000;
 // Journal files of processes that stopped writing this long ago are removed: a token that old
 // is not followed anyway (the list reads everything again after a day).
@@ -67,11 +67,7 @@ void putStamp(QByteArray& out, const FileStamp& st)
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes)
-        : m_p(bytes.data())
-        , m_end(bytes.data() + bytes.size())
-    {
-    }
+    explicit Reader(QByteArrayView bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
     bool ok() const { return m_ok; }
     QByteArrayView take(qsizetype n)
     {
@@ -184,14 +180,14 @@ void diffFile(const QString& fileId, const std::optional<FileState>& then, const
         if (!after.contains(id))
             events.append({ChangeHistoryEvent::Kind::deleteContact, id});
     for (const QString& id : after)
-        events.append({before.contains(id) ? ChangeHistoryEvent::Kind::updateContact : ChangeHistoryEvent::Kind::addContact, id});
+        events.append(
+            {before.contains(id) ? ChangeHistoryEvent::Kind::updateContact : ChangeHistoryEvent::Kind::addContact, id});
 }
 
 } // namespace
 
 HistoryJournal::HistoryJournal(QString metaFolder)
-    : m_folder(std::move(metaFolder) + QStringLiteral("/history"))
-    , m_instance(QUuid::createUuid())
+    : m_folder(std::move(metaFolder) + QStringLiteral("/history")), m_instance(QUuid::createUuid())
 {
 }
 
@@ -283,7 +279,7 @@ void HistoryJournal::writeBase(QMap<QString, IndexEntry>& index)
     bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
     f.close();
     written = written && f.error() == QFileDevice::NoError
-        && ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+              && ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
     if (!written) {
         // Tokens still work within this process; other processes start over from them.
         qCWarning(lcStore) << "cannot keep the change history for later launches:" << f.errorString();
@@ -331,7 +327,8 @@ void HistoryJournal::appendLog()
     m_unlogged = 0;
 }
 
-ChangeHistoryResult HistoryJournal::since(const QByteArray& token, QMap<QString, IndexEntry>& index, const CardsNow& cardsNow)
+ChangeHistoryResult HistoryJournal::since(const QByteArray& token, QMap<QString, IndexEntry>& index,
+                                          const CardsNow& cardsNow)
 {
     ChangeHistoryResult result;
     const qsizetype expected = tokenMagic.size() + 16 + 8;
@@ -350,8 +347,8 @@ ChangeHistoryResult HistoryJournal::since(const QByteArray& token, QMap<QString,
                 for (; it != m_events.cend(); ++it) {
                     // A file's change is the change of every card it holds now.
                     const auto entry = it->event.kind == ChangeHistoryEvent::Kind::deleteContact
-                        ? index.cend()
-                        : index.constFind(it->event.contactIdentifier);
+                                           ? index.cend()
+                                           : index.constFind(it->event.contactIdentifier);
                     if (entry == index.cend()) {
                         events->append(it->event);
                         continue;
@@ -370,7 +367,8 @@ ChangeHistoryResult HistoryJournal::since(const QByteArray& token, QMap<QString,
 }
 
 std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUuid& instance, quint64 since,
-                                                                       QMap<QString, IndexEntry>& index, const CardsNow& cardsNow) const
+                                                                       QMap<QString, IndexEntry>& index,
+                                                                       const CardsNow& cardsNow) const
 {
     QFile baseFile(m_folder + QLatin1Char('/') + baseName(instance));
     if (!baseFile.open(QIODevice::ReadOnly))
@@ -382,7 +380,8 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
     const quint64 baseSequence = b.u64();
     const quint32 count = b.u32();
     if (!b.ok() || magic != baseMagic || baseInstance != instance) {
-        reportDamage(baseFile.fileName(), baseBytes.size(), QStringLiteral("the change history is damaged; every card is read again"));
+        reportDamage(baseFile.fileName(), baseBytes.size(),
+                     QStringLiteral("the change history is damaged; every card is read again"));
         return std::nullopt;
     }
     if (baseSequence > since)
@@ -401,7 +400,8 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
         for (quint32 c = 0; c < cards && b.ok(); ++c)
             st.cards << QString::fromUtf8(b.take(b.u32()));
         if (!b.ok() || (!base.isEmpty() && !(base.last().first < id))) {
-            reportDamage(baseFile.fileName(), baseBytes.size(), QStringLiteral("the change history is damaged; every card is read again"));
+            reportDamage(baseFile.fileName(), baseBytes.size(),
+                         QStringLiteral("the change history is damaged; every card is read again"));
             return std::nullopt;
         }
         base.append({std::move(id), std::move(st)});
@@ -450,7 +450,8 @@ std::optional<QList<ChangeHistoryEvent>> HistoryJournal::followForeign(const QUu
         }
         if (cut)
             reportDamage(logFile.fileName(), log.size(),
-                         QStringLiteral("the change history log is cut or damaged at byte %1; what follows is not read").arg(pos));
+                         QStringLiteral("the change history log is cut or damaged at byte %1; what follows is not read")
+                             .arg(pos));
     }
 
     completeStamps(index);
@@ -490,7 +491,8 @@ void HistoryJournal::removeStaleFiles() const
     // A process that still runs appends to its log even when its base is old: an instance is
     // stale only when neither of its files changed for a long time.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleAfterSeconds);
-    const QFileInfoList files = QDir(m_folder).entryInfoList({QStringLiteral("*.base"), QStringLiteral("*.log"), QStringLiteral("*.new")}, QDir::Files);
+    const QFileInfoList files = QDir(m_folder).entryInfoList(
+        {QStringLiteral("*.base"), QStringLiteral("*.log"), QStringLiteral("*.new")}, QDir::Files);
     QHash<QString, QDateTime> newest;
     for (const QFileInfo& info : files) {
         QDateTime& t = newest[info.completeBaseName()];

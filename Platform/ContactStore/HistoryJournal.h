@@ -56,7 +56,8 @@ public:
 
     // One event, of a card or of a whole file; `state` is that of the file after it (none: the
     // file is gone).
-    void record(ChangeHistoryEvent::Kind kind, const QString& cardId, const QString& fileId, const std::optional<FileState>& state);
+    void record(ChangeHistoryEvent::Kind kind, const QString& cardId, const QString& fileId,
+                const std::optional<FileState>& state);
     quint64 sequence() const { return m_sequence; }
 
     // The token naming the current point, written down first so that other processes can follow
@@ -87,16 +88,17 @@ private:
     QByteArray tokenAt(quint64 sequence) const;
     void writeBase(QMap<QString, IndexEntry>& index);
     void appendLog();
-    std::optional<QList<ChangeHistoryEvent>> followForeign(const QUuid& instance, quint64 since, QMap<QString, IndexEntry>& index,
+    std::optional<QList<ChangeHistoryEvent>> followForeign(const QUuid& instance, quint64 since,
+                                                           QMap<QString, IndexEntry>& index,
                                                            const CardsNow& cardsNow) const;
     void removeStaleFiles() const;
 
     QString m_folder;
     QUuid m_instance;
     quint64 m_sequence = 0;
-    quint64 m_floor = 0;           // the oldest point the in-memory journal can be followed from
-    QList<Event> m_events;         // in-memory journal, ordered by sequence
-    qsizetype m_unlogged = 0;      // events at the end of m_events not in the log file yet
+    quint64 m_floor = 0;      // the oldest point the in-memory journal can be followed from
+    QList<Event> m_events;    // in-memory journal, ordered by sequence
+    qsizetype m_unlogged = 0; // events at the end of m_events not in the log file yet
     bool m_hasBase = false;
     bool m_baseFailed = false;
     quint64 m_baseSequence = 0;

@@ -44,7 +44,7 @@ QString decode(QByteArrayView bytes)
 {
     QString out;
     out.reserve(bytes.size());
-    qsizetype run = 0;   // start of the pending valid run
+    qsizetype run = 0; // start of the pending valid run
     qsizetype i = 0;
     while (i < bytes.size()) {
         const qsizetype n = validSequence(bytes, i);

@@ -14,8 +14,8 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,14 +58,18 @@ bool isTemporaryOf(const QByteArray& temporary, const QByteArray& target)
 
 bool isRegularFile(const QByteArray& native)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The SHA-256 of a regular file's content; empty when it cannot be read.
 QByteArray digestOf(const QByteArray& native)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -90,11 +94,10 @@ QByteArray digestOf(const QByteArray& native)
 }
 
 // Where one rename of a record left by a crash stands.
-enum class RenameState
-{
-    pending,   // the temporary file is there, whole: it is renamed now
-    made,      // renamed before the crash
-    lost,      // neither: the temporary file is gone or damaged and the target does not hold it
+enum class RenameState {
+    pending, // the temporary file is there, whole: it is renamed now
+    made,    // renamed before the crash
+    lost,    // neither: the temporary file is gone or damaged and the target does not hold it
 };
 
 struct RecordedRename
@@ -117,10 +120,7 @@ RenameState stateOf(const QByteArray& temporary, const QByteArray& target, const
 
 } // namespace
 
-SaveIntent::SaveIntent(const QString& canonicalRoot)
-    : m_root(canonicalRoot)
-{
-}
+SaveIntent::SaveIntent(const QString& canonicalRoot) : m_root(canonicalRoot) {}
 
 SaveIntent::~SaveIntent() = default;
 
@@ -153,9 +153,8 @@ QByteArray SaveIntent::toJson(qint64 pid) const
     QJsonArray deletions;
     for (const QByteArray& path : std::as_const(m_deletions))
         deletions.append(encoded(path));
-    const QJsonObject o{{QStringLiteral("pid"), pid},
-                        {QStringLiteral("renames"), renames},
-                        {QStringLiteral("deletions"), deletions}};
+    const QJsonObject o{
+        {QStringLiteral("pid"), pid}, {QStringLiteral("renames"), renames}, {QStringLiteral("deletions"), deletions}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -202,7 +201,8 @@ int SaveIntent::completeInterrupted(const QString& canonicalRoot, int* left)
             const QJsonArray entry = v.toArray();
             const QByteArray temporary = decoded(entry.at(0));
             const QByteArray target = decoded(entry.at(1));
-            if (!isTemporaryOf(temporary, target) || !mayTouch(canonicalRoot, temporary) || !mayTouch(canonicalRoot, target))
+            if (!isTemporaryOf(temporary, target) || !mayTouch(canonicalRoot, temporary)
+                || !mayTouch(canonicalRoot, target))
                 continue;
             const RenameState state = stateOf(temporary, target, decoded(entry.at(2)));
             begun = begun || state == RenameState::made;

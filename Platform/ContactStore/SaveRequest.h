@@ -24,8 +24,7 @@ public:
     // in the order they were added.
     const QList<Contact>& addedContacts() const { return m_added; }
 
-    enum class Op
-    {
+    enum class Op {
         update,
         add,
         remove,

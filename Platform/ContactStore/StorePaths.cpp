@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +42,9 @@ bool makeOwnFolder(const QString& canonicalRoot, const QString& folder)
         if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
             return false;
         // Made now or there before: it must be a folder, and one inside the root.
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !insideRoot(canonicalRoot, path))
             return false;
     }
@@ -61,7 +63,9 @@ bool removeIfStaleTemporary(int folderFd, const char* name, qint64 now, qint64 m
         return false;
     if (!temporary.match(nativenames::decode(name)).hasMatch())
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     // A link is never followed, a folder never removed.
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;

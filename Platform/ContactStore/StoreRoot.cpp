@@ -8,8 +8,8 @@
 #include "Platform/ContactStore/StorePaths.h"
 #include "Platform/ContactStore/StoreReport.h"
 #include "Platform/ContactStore/VCardMapping.h"
-#include "Platform/VCard/VCard.h"
 #include "Platform/Parallel.h"
+#include "Platform/VCard/VCard.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -132,7 +132,8 @@ bool ParsedCard::matchesName(const QStringList& queryWords) const
 
 bool ParsedCard::hasEmail(const QString& foldedAddress) const
 {
-    return !foldedAddress.isEmpty() && emails().contains(QString(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n')));
+    return !foldedAddress.isEmpty()
+           && emails().contains(QString(QLatin1Char('\n') + foldedAddress + QLatin1Char('\n')));
 }
 
 QString foldedForMatch(const QString& s)
@@ -158,7 +159,7 @@ QString foldedForMatch(const QString& s)
 namespace {
 
 // Calls `word` with each run of letters and digits of the folded text, in order.
-template <typename Word>
+template<typename Word>
 void forEachMatchWord(const QString& s, Word&& word)
 {
     const QString folded = foldedForMatch(s);
@@ -228,9 +229,7 @@ std::shared_ptr<StoreRoot> StoreRoot::separateForPath(const QString& rootPath)
     return root;
 }
 
-StoreRoot::StoreRoot(QString path)
-    : m_path(std::move(path))
-    , m_history(m_path + QLatin1Char('/') + metaFolder)
+StoreRoot::StoreRoot(QString path) : m_path(std::move(path)), m_history(m_path + QLatin1Char('/') + metaFolder)
 {
     m_notifier = ContactStoreNotifier::forRoot(m_path);
 }
@@ -242,8 +241,9 @@ StoreRoot::~StoreRoot()
 
 QString StoreRoot::cardIdFor(const QString& container, const QString& fileName)
 {
-    return QString::fromLatin1(base64Url(container) + ':'
-                               + nativenames::encode(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        base64Url(container) + ':'
+        + nativenames::encode(fileName).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void StoreRoot::initialise(bool watch)
@@ -300,7 +300,8 @@ void StoreRoot::writeMetadata()
     QJsonObject containers;
     for (auto it = m_types.cbegin(); it != m_types.cend(); ++it)
         containers.insert(it.key(), QJsonObject{{QStringLiteral("type"), int(it.value())}});
-    const QJsonObject o{{QStringLiteral("defaultContainer"), m_defaultContainer}, {QStringLiteral("containers"), containers}};
+    const QJsonObject o{{QStringLiteral("defaultContainer"), m_defaultContainer},
+                        {QStringLiteral("containers"), containers}};
     QSaveFile f(m_path + QLatin1Char('/') + metaFolder + QLatin1Char('/') + metaFile);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
         qCWarning(lcStore) << "cannot write store metadata" << f.fileName() << f.errorString();
@@ -318,7 +319,9 @@ QStringList StoreRoot::listContainerFolders() const
             continue;
         bool isDir = de->d_type == DT_DIR;
         if (de->d_type == DT_UNKNOWN || de->d_type == DT_LNK) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             const QString path = m_path + QLatin1Char('/') + name;
             isDir = ::stat(nativenames::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
             // A linked folder counts only when it stays inside the address book.
@@ -339,7 +342,7 @@ struct ListedFile
     QString id;
     QString name;
     FileStamp stamp;
-    mode_t oddMode = 0;   // the type of a file that is not a regular file; 0 for a card file
+    mode_t oddMode = 0; // the type of a file that is not a regular file; 0 for a card file
 };
 
 namespace {
@@ -349,7 +352,8 @@ namespace {
 // named, not stamped (see scanContainerLocked). With `removingStale` the temporary files a crash
 // left behind go on the way (storepaths::removeIfStaleTemporary), and the log tells how many: a
 // folder of a large book is long to list, and the first scan lists it anyway.
-std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly, bool removingStale = false)
+std::vector<ListedFile> listFolder(const QString& folder, const QString& container, bool listOnly,
+                                   bool removingStale = false)
 {
     int stale = 0;
     const qint64 now = removingStale ? QDateTime::currentSecsSinceEpoch() : 0;
@@ -372,8 +376,8 @@ std::vector<ListedFile> listFolder(const QString& folder, const QString& contain
         // Held so that it turns back into the same bytes, UTF-8 or not; most names are plain
         // ASCII, which needs no checking.
         QString name = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })
-            ? QString::fromLatin1(bytes)
-            : nativenames::decode(de->d_name);
+                           ? QString::fromLatin1(bytes)
+                           : nativenames::decode(de->d_name);
         if (!isCardFileName(name)) {
             if (removingStale && storepaths::removeIfStaleTemporary(dfd, de->d_name, now, staleTemporarySeconds))
                 ++stale;
@@ -381,7 +385,9 @@ std::vector<ListedFile> listFolder(const QString& folder, const QString& contain
         }
         ListedFile l;
         if (!listOnly || de->d_type != DT_REG) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::fstatat(dfd, de->d_name, &st, 0) != 0)
                 continue;
             l.stamp.device = quint64(st.st_dev);
@@ -426,7 +432,9 @@ void StoreRoot::fullScanLocked()
     std::vector<std::vector<ListedFile>> listings(containers.size());
     const bool listOnly = !m_scanned && m_watching;
     const bool removingStale = !m_scanned;
-    const auto list = [&](qsizetype i) { listings[size_t(i)] = listFolder(folders[i], containers[i], listOnly, removingStale); };
+    const auto list = [&](qsizetype i) {
+        listings[size_t(i)] = listFolder(folders[i], containers[i], listOnly, removingStale);
+    };
     std::vector<qsizetype> order(containers.size());
     std::iota(order.begin(), order.end(), 0);
     if (order.size() < 2)
@@ -510,10 +518,11 @@ void StoreRoot::applyListingLocked(const QString& container, std::vector<ListedF
         const QString oddId = QStringLiteral("odd:") + folder + QLatin1Char('/') + l.name;
         if (shouldLogSkipLocked(oddId, odd))
             storereport::report(folder + QLatin1Char('/') + l.name,
-                                S_ISFIFO(l.oddMode)                          ? QStringLiteral("a FIFO, not a regular file")
-                                    : S_ISCHR(l.oddMode) || S_ISBLK(l.oddMode) ? QStringLiteral("a device, not a regular file")
-                                    : S_ISDIR(l.oddMode)                       ? QStringLiteral("a folder, not a regular file")
-                                                                               : QStringLiteral("not a regular file"));
+                                S_ISFIFO(l.oddMode) ? QStringLiteral("a FIFO, not a regular file")
+                                : S_ISCHR(l.oddMode) || S_ISBLK(l.oddMode)
+                                    ? QStringLiteral("a device, not a regular file")
+                                : S_ISDIR(l.oddMode) ? QStringLiteral("a folder, not a regular file")
+                                                     : QStringLiteral("not a regular file"));
     }
     // The ids of a container form one run of the index (its prefix ends in a character no folder
     // name's code has). When the index holds none of them yet, as on the first scan, the files go
@@ -523,7 +532,8 @@ void StoreRoot::applyListingLocked(const QString& container, std::vector<ListedF
     if (gap == m_index.end() || !gap.key().startsWith(idPrefix)) {
         std::sort(cards.begin(), cards.end(), [](const ListedFile* a, const ListedFile* b) { return a->id < b->id; });
         for (ListedFile* l : cards) {
-            const auto it = m_index.insert(gap, l->id, IndexEntry{l->id, container, std::move(l->name), folder, l->stamp, nullptr, pass});
+            const auto it = m_index.insert(
+                gap, l->id, IndexEntry{l->id, container, std::move(l->name), folder, l->stamp, nullptr, pass});
             if (m_scanned)
                 recordLocked(ChangeHistoryEvent::Kind::addContact, it.key());
         }
@@ -792,7 +802,8 @@ void StoreRoot::recordLocked(ChangeHistoryEvent::Kind kind, const QString& cardI
     // Stamps are kept per file: the event goes with the state of the card's file after it.
     const QString fileId = CardFile::fileIdOf(cardId);
     const auto it = m_index.constFind(fileId);
-    m_history.record(kind, cardId, fileId, it == m_index.cend() ? std::nullopt : std::optional(HistoryJournal::stateOf(*it)));
+    m_history.record(kind, cardId, fileId,
+                     it == m_index.cend() ? std::nullopt : std::optional(HistoryJournal::stateOf(*it)));
 }
 
 QByteArray StoreRoot::tokenLocked()
@@ -834,8 +845,8 @@ bool StoreRoot::shouldLogSkipLocked(const QString& fileId, const FileStamp& stam
     return true;
 }
 
-std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId, bool withImages,
+std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, const QString& folder,
+                                                      const QString& fileName, const QString& fileId, bool withImages,
                                                       const QHash<QString, QString>& known, bool folderInside)
 {
     const QString path = folder + QLatin1Char('/') + fileName;
@@ -863,7 +874,9 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         if (fd < 0)
             return unreadable(QStringLiteral("cannot open: ") + qt_error_string(errno));
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0) {
         parsed->skipReason = QStringLiteral("cannot read: ") + qt_error_string(errno);
         ::close(fd);
@@ -903,7 +916,9 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         parsed->cards.reserve(slicesCut);
         const vcard::Card& card = slice.cards.first();
         if (card.damaged)
-            part << QStringLiteral("card %1 read only partly: %2").arg(part.size() + 1).arg(card.warnings.join(QStringLiteral("; ")));
+            part << QStringLiteral("card %1 read only partly: %2")
+                        .arg(part.size() + 1)
+                        .arg(card.warnings.join(QStringLiteral("; ")));
         auto pc = std::make_shared<ParsedCard>();
         pc->cardId = slice.cardId;
         pc->damaged = card.damaged;
@@ -914,9 +929,9 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
             fields->imageData.reset();
         pc->hasImage = hasImage;
         nameWords.resize(0);
-        for (const QString* name : {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName,
-                                    &fields->nameSuffix, &fields->nickname, &fields->phoneticGivenName,
-                                    &fields->phoneticFamilyName, &fields->organizationName})
+        for (const QString* name :
+             {&fields->namePrefix, &fields->givenName, &fields->middleName, &fields->familyName, &fields->nameSuffix,
+              &fields->nickname, &fields->phoneticGivenName, &fields->phoneticFamilyName, &fields->organizationName})
             appendMatchWords(nameWords, *name);
         emails.resize(0);
         for (const EmailEntry& e : fields->emailAddresses)

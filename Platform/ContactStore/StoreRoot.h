@@ -41,7 +41,7 @@ struct ParsedCard
     bool readOnly = false;
     bool hasImage = false;
 
-    std::shared_ptr<const ContactOrigin> origin;    // with the fields as read; none in the index
+    std::shared_ptr<const ContactOrigin> origin; // with the fields as read; none in the index
 
     // `key`: see CardFile. `nameWords`: the folded words of its names and company, each after a
     // blank. `emails`: its folded e-mail addresses, each between line breaks.
@@ -56,7 +56,7 @@ struct ParsedCard
     bool hasEmail(const QString& foldedAddress) const;
 
 private:
-    QString m_texts;    // the key, the name words and the e-mails, one after the other
+    QString m_texts; // the key, the name words and the e-mails, one after the other
     qsizetype m_keyLength = 0;
     qsizetype m_wordsLength = 0;
 };
@@ -71,10 +71,10 @@ void appendMatchWords(QString& out, const QString& s);
 // One file's content as the store read it.
 struct ParsedFile
 {
-    FileStamp stamp;                                   // the file state this was read from
-    QString skipReason;                                // why the file shows no contact
-    QString partReason;                                // what of its cards was read only partly
-    QList<std::shared_ptr<const ParsedCard>> cards;    // in file order
+    FileStamp stamp;                                // the file state this was read from
+    QString skipReason;                             // why the file shows no contact
+    QString partReason;                             // what of its cards was read only partly
+    QList<std::shared_ptr<const ParsedCard>> cards; // in file order
     // Only the identifiers of the cards are known (learnt from an earlier launch's history, not
     // read): no keys, pictures, names or addresses.
     bool idsOnly = false;
@@ -93,7 +93,7 @@ struct IndexEntry
     QString fileName;
     QString folder;
     FileStamp stamp;
-    std::shared_ptr<const ParsedFile> parsed;   // null or stale until read; lean (see ParsedFile::lean)
+    std::shared_ptr<const ParsedFile> parsed; // null or stale until read; lean (see ParsedFile::lean)
     quint64 seenInPass = 0;
     // Not read, but known from an earlier launch's history to hold, as stamped, one card named by
     // the file's identifier: a flag rather than a ParsedFile, since most files of a large book are
@@ -170,9 +170,9 @@ public:
     // With `folderInside` the caller has just found the folder inside the root (for a batch of
     // files): then only the file itself is checked for being a link, which spares resolving every
     // part of its path for each file of a large book.
-    static std::shared_ptr<const ParsedFile> readFile(const QString& rootPath, const QString& folder, const QString& fileName,
-                                                      const QString& fileId, bool withImages = false,
-                                                      const QHash<QString, QString>& known = {}, bool folderInside = false);
+    static std::shared_ptr<const ParsedFile>
+    readFile(const QString& rootPath, const QString& folder, const QString& fileName, const QString& fileId,
+             bool withImages = false, const QHash<QString, QString>& known = {}, bool folderInside = false);
     // The card identifiers a file was last known to hold (the file's own while it was never read).
     static QStringList knownCardIds(const IndexEntry& e);
     // What the index knows of a file's cards: its lean read, or, for a file known to hold one
@@ -193,8 +193,8 @@ private:
     // Brings the index's entries of a container in line with a listing of its folder.
     void applyListingLocked(const QString& container, std::vector<ListedFile>&& files);
     void statFileLocked(const QString& container, const QString& fileName);
-    IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName, const QString& folder,
-                               const std::optional<FileStamp>& stamp);
+    IndexEntry* updateFromStat(const QString& id, const QString& container, const QString& fileName,
+                               const QString& folder, const std::optional<FileStamp>& stamp);
     QStringList listContainerFolders() const;
     // Records the departure of every card of the entry and drops it.
     QMap<QString, IndexEntry>::iterator eraseEntryLocked(QMap<QString, IndexEntry>::iterator it);
@@ -211,8 +211,8 @@ private:
     QHash<QString, ContainerType> m_types;
     QString m_defaultContainer;
 
-    QMap<QString, IndexEntry> m_index;                 // card id -> entry
-    QHash<QString, FileStamp> m_loggedSkips;           // unreadable files logged, in the state logged
+    QMap<QString, IndexEntry> m_index;       // card id -> entry
+    QHash<QString, FileStamp> m_loggedSkips; // unreadable files logged, in the state logged
 
     HistoryJournal m_history;
 

@@ -9,9 +9,9 @@ namespace sol::vcardlabels {
 bool isNeutralType(const QString& typeValue)
 {
     static const QSet<QString> neutral = {
-        QStringLiteral("pref"),  QStringLiteral("voice"), QStringLiteral("internet"), QStringLiteral("x400"),
-        QStringLiteral("msg"),   QStringLiteral("text"),  QStringLiteral("video"),    QStringLiteral("postal"),
-        QStringLiteral("parcel"), QStringLiteral("dom"),  QStringLiteral("intl"),     QStringLiteral("textphone"),
+        QStringLiteral("pref"),   QStringLiteral("voice"), QStringLiteral("internet"), QStringLiteral("x400"),
+        QStringLiteral("msg"),    QStringLiteral("text"),  QStringLiteral("video"),    QStringLiteral("postal"),
+        QStringLiteral("parcel"), QStringLiteral("dom"),   QStringLiteral("intl"),     QStringLiteral("textphone"),
     };
     return neutral.contains(typeValue.toLower());
 }

@@ -8,8 +8,7 @@
 
 namespace sol::vcardlabels {
 
-enum class Kind
-{
+enum class Kind {
     phone,
     email,
     url,

@@ -105,10 +105,14 @@ QString kindTag(Kind kind)
 const QHash<QString, QString>& serviceOfOldProperty()
 {
     static const QHash<QString, QString> map = {
-        {QStringLiteral("X-AIM"), QStringLiteral("AIM")},       {QStringLiteral("X-JABBER"), QStringLiteral("Jabber")},
-        {QStringLiteral("X-SKYPE"), QStringLiteral("Skype")},   {QStringLiteral("X-SKYPE-USERNAME"), QStringLiteral("Skype")},
-        {QStringLiteral("X-MSN"), QStringLiteral("MSN")},       {QStringLiteral("X-YAHOO"), QStringLiteral("Yahoo")},
-        {QStringLiteral("X-ICQ"), QStringLiteral("ICQ")},       {QStringLiteral("X-QQ"), QStringLiteral("QQ")},
+        {QStringLiteral("X-AIM"), QStringLiteral("AIM")},
+        {QStringLiteral("X-JABBER"), QStringLiteral("Jabber")},
+        {QStringLiteral("X-SKYPE"), QStringLiteral("Skype")},
+        {QStringLiteral("X-SKYPE-USERNAME"), QStringLiteral("Skype")},
+        {QStringLiteral("X-MSN"), QStringLiteral("MSN")},
+        {QStringLiteral("X-YAHOO"), QStringLiteral("Yahoo")},
+        {QStringLiteral("X-ICQ"), QStringLiteral("ICQ")},
+        {QStringLiteral("X-QQ"), QStringLiteral("QQ")},
         {QStringLiteral("X-GADUGADU"), QStringLiteral("GaduGadu")},
         {QStringLiteral("X-GOOGLE-TALK"), QStringLiteral("GoogleTalk")},
     };
@@ -133,8 +137,10 @@ QString schemeOfService(const QString& service)
         if (c.isLetter() && c.unicode() < 128)
             letters += c.toLower();
     static const QHash<QString, QString> map = {
-        {QStringLiteral("jabber"), QStringLiteral("xmpp")}, {QStringLiteral("msn"), QStringLiteral("msnim")},
-        {QStringLiteral("yahoo"), QStringLiteral("ymsgr")}, {QStringLiteral("gadugadu"), QStringLiteral("gg")},
+        {QStringLiteral("jabber"), QStringLiteral("xmpp")},
+        {QStringLiteral("msn"), QStringLiteral("msnim")},
+        {QStringLiteral("yahoo"), QStringLiteral("ymsgr")},
+        {QStringLiteral("gadugadu"), QStringLiteral("gg")},
     };
     if (letters.isEmpty())
         return QStringLiteral("im");
@@ -207,7 +213,10 @@ std::optional<DateComponents> parseDate(const Property& p)
 QString formatDate(const DateComponents& d, bool v4)
 {
     const QString sep = v4 ? QString() : QStringLiteral("-");
-    const QString md = QStringLiteral("%1%2%3").arg(d.month.value_or(1), 2, 10, QLatin1Char('0')).arg(sep).arg(d.day.value_or(1), 2, 10, QLatin1Char('0'));
+    const QString md = QStringLiteral("%1%2%3")
+                           .arg(d.month.value_or(1), 2, 10, QLatin1Char('0'))
+                           .arg(sep)
+                           .arg(d.day.value_or(1), 2, 10, QLatin1Char('0'));
     if (d.year)
         return QStringLiteral("%1").arg(*d.year, 4, 10, QLatin1Char('0')) + sep + md;
     return QStringLiteral("--") + md;
@@ -239,7 +248,7 @@ void setParam(Property& p, const QString& name, const QStringList& values)
 struct Entry
 {
     Property prop;
-    QList<Property> companions;   // properties of the same group: X-ABLABEL, X-ABADR, ...
+    QList<Property> companions; // properties of the same group: X-ABLABEL, X-ABADR, ...
     // Where the label and the country code are among the companions, found once per group; valid
     // while indexed, that is until the companions change.
     qsizetype labelAt = -1;
@@ -253,7 +262,7 @@ const Property* companion(const Entry& e, QLatin1String name)
 {
     if (e.indexed) {
         const qsizetype at = name == QLatin1String("X-ABLABEL") ? e.labelAt
-                           : name == QLatin1String("X-ABADR")   ? e.countryAt
+                             : name == QLatin1String("X-ABADR") ? e.countryAt
                                                                 : -2;
         if (at != -2)
             return at >= 0 ? &e.companions[at] : nullptr;
@@ -537,7 +546,8 @@ struct Alternatives
 bool hasAltId(const Property& p)
 {
     for (const Parameter& param : p.parameters)
-        if (param.name == QLatin1String("ALTID") || param.name.compare(QLatin1String("ALTID"), Qt::CaseInsensitive) == 0)
+        if (param.name == QLatin1String("ALTID")
+            || param.name.compare(QLatin1String("ALTID"), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -578,11 +588,11 @@ Alternatives alternativesOf(const Card& card, const QList<int>& candidates)
     return out;
 }
 
-template <typename T>
+template<typename T>
 struct ReadEntries
 {
     QList<LabeledValue<T>> values;
-    QList<int> indices;            // property index of each value
+    QList<int> indices; // property index of each value
     Alternatives alternatives;
 };
 
@@ -604,7 +614,7 @@ QString entryIdentifier(const QString& seed)
     return out;
 }
 
-template <typename T, typename Read>
+template<typename T, typename Read>
 ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups,
                            const QList<int>& candidates)
 {
@@ -642,7 +652,7 @@ ReadEntries<T> readEntries(const Card& card, const QString& cardId, Kind kind, R
     return out;
 }
 
-template <typename T, typename Read>
+template<typename T, typename Read>
 QList<LabeledValue<T>> readList(const Card& card, const QString& cardId, Kind kind, Read read, Groups& groups,
                                 const std::array<QList<int>, kKinds>& byKind)
 {
@@ -674,15 +684,15 @@ private:
     int m_n = 0;
 };
 
-template <typename T, typename Read, typename Write>
-void writeList(Card& card, const QString& cardId, Kind kind, const QList<LabeledValue<T>>& wanted, Read read, Write write,
-               const QString& newName, GroupAllocator& allocator)
+template<typename T, typename Read, typename Write>
+void writeList(Card& card, const QString& cardId, Kind kind, const QList<LabeledValue<T>>& wanted, Read read,
+               Write write, const QString& newName, GroupAllocator& allocator)
 {
     Groups groups(card);
     const ReadEntries<T> current = readEntries<T>(card, cardId, kind, read, groups, propertiesByKind(card)[int(kind)]);
     QHash<QString, int> byId;
     for (int k = 0; k < current.values.size(); ++k)
-        byId.insert(current.values[k].identifier, k);   // identifiers are unique within a kind
+        byId.insert(current.values[k].identifier, k); // identifiers are unique within a kind
 
     // Every entry, its alternatives and the members of its group are written anew below.
     QSet<int> consumed;
@@ -704,7 +714,7 @@ void writeList(Card& card, const QString& cardId, Kind kind, const QList<Labeled
     QSet<QString> groupsWritten;
     for (const LabeledValue<T>& w : wanted) {
         Entry e;
-        bool companionsOnce = false;   // a group shared by several entries is written once
+        bool companionsOnce = false; // a group shared by several entries is written once
         const auto it = byId.constFind(w.identifier);
         if (it != byId.cend() && !used.contains(w.identifier)) {
             used.insert(w.identifier);
@@ -782,7 +792,8 @@ void setText(Card& card, const QString& name, const QString& value)
         return -1;
     }();
     if (value.isEmpty()) {
-        card.properties.removeIf([&](const Property& p) { return !p.verbatim && p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        card.properties.removeIf(
+            [&](const Property& p) { return !p.verbatim && p.name.compare(name, Qt::CaseInsensitive) == 0; });
         return;
     }
     if (first >= 0)
@@ -845,7 +856,7 @@ bool fitsTelUri(const QString& number)
     for (QChar c : number) {
         const char16_t u = c.unicode();
         const bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '+'
-            || u == '-' || u == '.' || u == '(' || u == ')' || u == '*' || u == '#' || u == ';' || u == '=';
+                        || u == '-' || u == '.' || u == '(' || u == ')' || u == '*' || u == '#' || u == ';' || u == '=';
         if (!ok)
             return false;
     }
@@ -907,9 +918,11 @@ ContactFields readFields(const Card& card, const QString& cardId)
     f.postalAddresses = readList<PostalAddress>(
         card, cardId, Kind::address, [](const Entry& e) { return std::optional(readAddress(e)); }, groups, byKind);
     f.urlAddresses = readList<QString>(card, cardId, Kind::url, someText, groups, byKind);
-    f.dates = readList<DateComponents>(card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, groups, byKind);
+    f.dates = readList<DateComponents>(
+        card, cardId, Kind::date, [](const Entry& e) { return parseDate(e.prop); }, groups, byKind);
     f.contactRelations = readList<ContactRelation>(
-        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); }, groups, byKind);
+        card, cardId, Kind::relation, [](const Entry& e) { return std::optional(ContactRelation{e.prop.text()}); },
+        groups, byKind);
     f.socialProfiles = readList<SocialProfile>(
         card, cardId, Kind::social, [](const Entry& e) { return std::optional(readSocial(e)); }, groups, byKind);
     f.instantMessageAddresses = readList<InstantMessageAddress>(
@@ -933,8 +946,8 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
     GroupAllocator groups(card);
     const bool v4 = card.version == QLatin1String("4.0");
     const bool names = keys.contains(ContactKey::namePrefix) || keys.contains(ContactKey::givenName)
-        || keys.contains(ContactKey::middleName) || keys.contains(ContactKey::familyName)
-        || keys.contains(ContactKey::nameSuffix);
+                       || keys.contains(ContactKey::middleName) || keys.contains(ContactKey::familyName)
+                       || keys.contains(ContactKey::nameSuffix);
     if (names) {
         Property* n = findFirst(card, QLatin1String("N"));
         QStringList c;
@@ -1007,24 +1020,28 @@ void writeFields(Card& card, const QString& cardId, const ContactFields& f, Cont
         e.prop.rawValue = vcard::escapeText(v);
     };
     if (keys.contains(ContactKey::phoneNumbers))
-        writeList<QString>(card, cardId, Kind::phone, f.phoneNumbers, phoneText,
-                           [v4](Entry& e, const QString& v, const std::function<QString()>&) { writePhone(e, v, v4); },
-                           QStringLiteral("TEL"), groups);
+        writeList<QString>(
+            card, cardId, Kind::phone, f.phoneNumbers, phoneText,
+            [v4](Entry& e, const QString& v, const std::function<QString()>&) { writePhone(e, v, v4); },
+            QStringLiteral("TEL"), groups);
     if (keys.contains(ContactKey::emailAddresses))
-        writeList<QString>(card, cardId, Kind::email, f.emailAddresses, someText,
-                           [v4](Entry& e, const QString& v, const std::function<QString()>&) {
-                               e.prop.rawValue = vcard::escapeText(v);
-                               if (e.prop.name.isEmpty() && !v4)
-                                   e.prop.parameters << Parameter{QStringLiteral("TYPE"), {QStringLiteral("INTERNET")}};
-                           },
-                           QStringLiteral("EMAIL"), groups);
+        writeList<QString>(
+            card, cardId, Kind::email, f.emailAddresses, someText,
+            [v4](Entry& e, const QString& v, const std::function<QString()>&) {
+                e.prop.rawValue = vcard::escapeText(v);
+                if (e.prop.name.isEmpty() && !v4)
+                    e.prop.parameters << Parameter{QStringLiteral("TYPE"), {QStringLiteral("INTERNET")}};
+            },
+            QStringLiteral("EMAIL"), groups);
     if (keys.contains(ContactKey::postalAddresses))
         writeList<PostalAddress>(
-            card, cardId, Kind::address, f.postalAddresses, [](const Entry& e) { return std::optional(readAddress(e)); },
+            card, cardId, Kind::address, f.postalAddresses,
+            [](const Entry& e) { return std::optional(readAddress(e)); },
             [](Entry& e, const PostalAddress& a, const std::function<QString()>& g) { writeAddress(e, a, g); },
             QStringLiteral("ADR"), groups);
     if (keys.contains(ContactKey::urlAddresses))
-        writeList<QString>(card, cardId, Kind::url, f.urlAddresses, someText, textWriter, QStringLiteral("URL"), groups);
+        writeList<QString>(card, cardId, Kind::url, f.urlAddresses, someText, textWriter, QStringLiteral("URL"),
+                           groups);
     if (keys.contains(ContactKey::dates))
         writeList<DateComponents>(
             card, cardId, Kind::date, f.dates, [](const Entry& e) { return parseDate(e.prop); },
@@ -1070,7 +1087,8 @@ Card newCard(const ContactFields& fields, const QString& uid)
 {
     Card card;
     card.version = QStringLiteral("3.0");
-    card.properties << Property::structured(QStringLiteral("N"), {QString(), QString(), QString(), QString(), QString()});
+    card.properties << Property::structured(QStringLiteral("N"),
+                                            {QString(), QString(), QString(), QString(), QString()});
     card.properties << Property::text(QStringLiteral("FN"), QString());
     card.properties << Property::text(QStringLiteral("UID"), uid);
     ContactKeys keys = ContactKeys::all();

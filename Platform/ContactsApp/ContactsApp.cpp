@@ -55,8 +55,7 @@ std::optional<bool> ScriptResult::booleanValue() const
 namespace {
 
 // The kinds of list entries a script can delete and make.
-enum class EntryKind
-{
+enum class EntryKind {
     phone,
     email,
     url,
@@ -76,9 +75,18 @@ struct EntryForm
 const QList<EntryForm>& entryForms()
 {
     static const QList<EntryForm> forms{
-        {EntryKind::phone, QStringLiteral("phone"), QStringLiteral("phones"), {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
-        {EntryKind::email, QStringLiteral("email"), QStringLiteral("emails"), {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
-        {EntryKind::url, QStringLiteral("url"), QStringLiteral("urls"), {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
+        {EntryKind::phone,
+         QStringLiteral("phone"),
+         QStringLiteral("phones"),
+         {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
+        {EntryKind::email,
+         QStringLiteral("email"),
+         QStringLiteral("emails"),
+         {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
+        {EntryKind::url,
+         QStringLiteral("url"),
+         QStringLiteral("urls"),
+         {QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("id")}},
         {EntryKind::address,
          QStringLiteral("address"),
          QStringLiteral("addresses"),
@@ -131,8 +139,7 @@ struct MakeNew
 // The date variable "bd": made from the current date, then its parts set one by one.
 struct DatePart
 {
-    enum Part
-    {
+    enum Part {
         fresh,
         day,
         month,
@@ -143,8 +150,7 @@ struct DatePart
 };
 struct SetBirthDate
 {
-    enum Source
-    {
+    enum Source {
         missing,
         variable,
         monthAndDay,
@@ -166,10 +172,7 @@ struct SyntaxError
 class Parser
 {
 public:
-    explicit Parser(const QString& text)
-        : m_text(text)
-    {
-    }
+    explicit Parser(const QString& text) : m_text(text) {}
 
     bool atEnd() const { return m_pos == m_text.size(); }
     bool peek(QStringView literal) const { return QStringView(m_text).sliced(m_pos).startsWith(literal); }
@@ -267,7 +270,8 @@ const EntryForm* entryFormNamed(Parser& p, bool plural)
     const EntryForm* best = nullptr;
     for (const EntryForm& f : entryForms()) {
         const QString& name = plural ? f.plural : f.singular;
-        if (p.peek(QString(name + QLatin1Char(' '))) && (!best || name.size() > (plural ? best->plural : best->singular).size()))
+        if (p.peek(QString(name + QLatin1Char(' ')))
+            && (!best || name.size() > (plural ? best->plural : best->singular).size()))
             best = &f;
     }
     if (!best)
@@ -329,8 +333,7 @@ Statement bodyStatement(Parser& p)
 class ContactsApp::Compiled
 {
 public:
-    enum class Form
-    {
+    enum class Form {
         update,
         remove,
         readNotes,
@@ -462,24 +465,12 @@ void applyText(Contact& c, const SetText& s)
 void applyDelete(Contact& c, EntryKind kind)
 {
     switch (kind) {
-    case EntryKind::phone:
-        c.setPhoneNumbers({});
-        break;
-    case EntryKind::email:
-        c.setEmailAddresses({});
-        break;
-    case EntryKind::url:
-        c.setUrlAddresses({});
-        break;
-    case EntryKind::address:
-        c.setPostalAddresses({});
-        break;
-    case EntryKind::socialProfile:
-        c.setSocialProfiles({});
-        break;
-    case EntryKind::instantMessage:
-        c.setInstantMessageAddresses({});
-        break;
+    case EntryKind::phone: c.setPhoneNumbers({}); break;
+    case EntryKind::email: c.setEmailAddresses({}); break;
+    case EntryKind::url: c.setUrlAddresses({}); break;
+    case EntryKind::address: c.setPostalAddresses({}); break;
+    case EntryKind::socialProfile: c.setSocialProfiles({}); break;
+    case EntryKind::instantMessage: c.setInstantMessageAddresses({}); break;
     }
 }
 
@@ -488,15 +479,9 @@ void applyMake(Contact& c, const MakeNew& m)
     const auto& pr = m.properties;
     const auto v = [&pr](const char* key) { return pr.value(QLatin1String(key)); };
     switch (m.kind) {
-    case EntryKind::phone:
-        c.setPhoneNumbers(c.phoneNumbers() << entryFrom(pr, v("value")));
-        break;
-    case EntryKind::email:
-        c.setEmailAddresses(c.emailAddresses() << entryFrom(pr, v("value")));
-        break;
-    case EntryKind::url:
-        c.setUrlAddresses(c.urlAddresses() << entryFrom(pr, v("value")));
-        break;
+    case EntryKind::phone: c.setPhoneNumbers(c.phoneNumbers() << entryFrom(pr, v("value"))); break;
+    case EntryKind::email: c.setEmailAddresses(c.emailAddresses() << entryFrom(pr, v("value"))); break;
+    case EntryKind::url: c.setUrlAddresses(c.urlAddresses() << entryFrom(pr, v("value"))); break;
     case EntryKind::address: {
         PostalAddress a;
         a.street = v("street");
@@ -574,17 +559,10 @@ ScriptResult runChanges(const Compiled& script, const QString& root)
                 bd = DateComponents{today.year(), today.month(), today.day()};
                 break;
             }
-            case DatePart::day:
-                bd.day = int(part->value);
-                break;
-            case DatePart::month:
-                bd.month = int(part->value);
-                break;
-            case DatePart::year:
-                bd.year = int(part->value);
-                break;
-            case DatePart::time:
-                break;
+            case DatePart::day: bd.day = int(part->value); break;
+            case DatePart::month: bd.month = int(part->value); break;
+            case DatePart::year: bd.year = int(part->value); break;
+            case DatePart::time: break;
             }
         } else {
             if (!current)
@@ -603,7 +581,8 @@ ScriptResult runChanges(const Compiled& script, const QString& root)
                                                     ? bd
                                                     : DateComponents{std::nullopt, b->month, b->day};
                     // A day without a year is checked against a leap year, so 29 February stands.
-                    const bool real = date.isValid() && QDate(date.year.value_or(2000), *date.month, *date.day).isValid();
+                    const bool real = date.isValid()
+                                      && QDate(date.year.value_or(2000), *date.month, *date.day).isValid();
                     if (!real)
                         throw ScriptError(QStringLiteral("Invalid date and time."));
                     current->setBirthday(date);
@@ -691,12 +670,9 @@ ScriptResult ContactsApp::execute(const Compiled& script, const QString& root)
     const QString store = root.isEmpty() ? rootPath() : root;
     switch (script.form) {
     case Compiled::Form::update:
-    case Compiled::Form::remove:
-        return runChanges(script, store);
-    case Compiled::Form::readNotes:
-        return readNotes(script, store);
-    case Compiled::Form::imageQuery:
-        return imageQuery(script, store);
+    case Compiled::Form::remove: return runChanges(script, store);
+    case Compiled::Form::readNotes: return readNotes(script, store);
+    case Compiled::Form::imageQuery: return imageQuery(script, store);
     }
     return {};
 }

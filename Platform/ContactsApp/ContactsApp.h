@@ -36,8 +36,7 @@ namespace sol {
 class ScriptResult
 {
 public:
-    enum class Kind
-    {
+    enum class Kind {
         nothing,
         list,
         boolean,

@@ -140,9 +140,9 @@ QList<QRectF> CascadeFaceDetector::faces(const QImage& image) const
     }
     QList<QRectF> out;
     for (int i = 0; i < found && 4 * size_t(i) < boxes.size(); ++i)
-        out << normalisedBox(QRectF(boxes[4 * size_t(i)], boxes[4 * size_t(i) + 1], boxes[4 * size_t(i) + 2],
-                                    boxes[4 * size_t(i) + 3]),
-                             QSize(size[0], size[1]));
+        out << normalisedBox(
+            QRectF(boxes[4 * size_t(i)], boxes[4 * size_t(i) + 1], boxes[4 * size_t(i) + 2], boxes[4 * size_t(i) + 3]),
+            QSize(size[0], size[1]));
     {
         QMutexLocker lock(&m_pool->mutex);
         m_pool->idle.push_back(cascade);

@@ -72,8 +72,8 @@ void buildLiteralTable(const uint16_t* freq, LiteralEntry* table)
     });
 }
 
-void buildValueTable(const uint16_t* freq, int symbols, int logN, const uint8_t* extraBits,
-                     const uint32_t* valueBase, ValueEntry* table)
+void buildValueTable(const uint16_t* freq, int symbols, int logN, const uint8_t* extraBits, const uint32_t* valueBase,
+                     ValueEntry* table)
 {
     std::fill(table, table + (1 << logN), ValueEntry{0, 0, 0, 0});
     forEachState(freq, symbols, logN, [&](uint32_t state, int s, int bits, uint32_t next) {
@@ -91,8 +91,7 @@ void buildValueTable(const uint16_t* freq, int symbols, int logN, const uint8_t*
 class BackwardBitReader
 {
 public:
-    BackwardBitReader(const uchar* start, size_t size, int paddingBits)
-        : m_start(start)
+    BackwardBitReader(const uchar* start, size_t size, int paddingBits) : m_start(start)
     {
         if (paddingBits < -7 || paddingBits > 0)
             fail("LZFSE block has a bad bit count");
@@ -165,7 +164,10 @@ struct BlockHeader
 
 constexpr int kFrequencyCount = kLSymbols + kMSymbols + kDSymbols + kLiteralSymbols;
 
-[[noreturn]] void truncated() { fail("LZFSE data is truncated"); }
+[[noreturn]] void truncated()
+{
+    fail("LZFSE data is truncated");
+}
 
 void readV1Header(const uchar* block, const uchar* inputEnd, BlockHeader& h)
 {
@@ -390,10 +392,7 @@ namespace {
 class BitWriter
 {
 public:
-    explicit BitWriter(QByteArray& out)
-        : m_out(out)
-    {
-    }
+    explicit BitWriter(QByteArray& out) : m_out(out) {}
 
     void write(uint64_t value, int bits)
     {
@@ -543,8 +542,7 @@ void writeFrequency(BitWriter& w, uint32_t v)
 
 } // namespace
 
-bool encodeFseBlock(const std::vector<Triple>& triples, const uchar* literals, uint32_t literalCount,
-                    QByteArray& out)
+bool encodeFseBlock(const std::vector<Triple>& triples, const uchar* literals, uint32_t literalCount, QByteArray& out)
 {
     const uint32_t nLiterals = (literalCount + 3) & ~3u;
     std::vector<uchar> lit(literals, literals + literalCount);
@@ -639,11 +637,11 @@ bool encodeFseBlock(const std::vector<Triple>& triples, const uchar* literals, u
         w.finish();
     }
     const uint64_t headerSize = kV2FixedHeaderSize + uint64_t(tables.size());
-    const uint64_t w0 = uint64_t(nLiterals) | (uint64_t(literalPayload.size()) << 20)
-        | (uint64_t(triples.size()) << 40) | (uint64_t(literalBits + 7) << 60);
+    const uint64_t w0 = uint64_t(nLiterals) | (uint64_t(literalPayload.size()) << 20) | (uint64_t(triples.size()) << 40)
+                        | (uint64_t(literalBits + 7) << 60);
     const uint64_t w1 = uint64_t(literalState[0]) | (uint64_t(literalState[1]) << 10)
-        | (uint64_t(literalState[2]) << 20) | (uint64_t(literalState[3]) << 30)
-        | (uint64_t(lmdPayload.size()) << 40) | (uint64_t(lmdBits + 7) << 60);
+                        | (uint64_t(literalState[2]) << 20) | (uint64_t(literalState[3]) << 30)
+                        | (uint64_t(lmdPayload.size()) << 40) | (uint64_t(lmdBits + 7) << 60);
     const uint64_t w2 = headerSize | (uint64_t(lState) << 32) | (uint64_t(mState) << 42) | (uint64_t(dState) << 52);
 
     uchar header[kV2FixedHeaderSize];

@@ -40,7 +40,6 @@ struct Triple
 // triples, at most kMaxLiterals literals, L <= kMaxL, M <= kMaxM,
 // D <= kMaxFseDistance and within the output). Returns false, leaving out
 // unchanged, if the block would not fit the header fields.
-bool encodeFseBlock(const std::vector<Triple>& triples, const uchar* literals, uint32_t literalCount,
-                    QByteArray& out);
+bool encodeFseBlock(const std::vector<Triple>& triples, const uchar* literals, uint32_t literalCount, QByteArray& out);
 
 } // namespace sol::lzfse::detail

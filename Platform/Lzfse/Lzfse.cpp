@@ -53,9 +53,7 @@ void appendRaw(QByteArray& out, const uchar* data, qsizetype size)
 class FseStreamWriter
 {
 public:
-    FseStreamWriter(const uchar* data, qsizetype size, QByteArray& out)
-        : m_data(data)
-        , m_out(out)
+    FseStreamWriter(const uchar* data, qsizetype size, QByteArray& out) : m_data(data), m_out(out)
     {
         m_literals.reserve(size_t(std::min<qsizetype>(size, kMaxLiterals)));
         m_triples.reserve(size_t(std::min<qsizetype>(size / 8 + 1, kMaxMatches)));
@@ -154,8 +152,7 @@ QByteArray decode(const QByteArray& input, qsizetype maxOutputSize)
         if (end - p < 4)
             fail("LZFSE data is truncated");
         switch (load32(p)) {
-        case kMagicEnd:
-            return out.take(); // anything after the marker is not part of the stream
+        case kMagicEnd: return out.take(); // anything after the marker is not part of the stream
         case kMagicRaw: {
             if (end - p < 8)
                 fail("LZFSE data is truncated");
@@ -188,11 +185,8 @@ QByteArray decode(const QByteArray& input, qsizetype maxOutputSize)
             break;
         }
         case kMagicFseV1:
-        case kMagicFseV2:
-            p = fse.decode(p, end, out);
-            break;
-        default:
-            fail("LZFSE data holds an unknown block type");
+        case kMagicFseV2: p = fse.decode(p, end, out); break;
+        default: fail("LZFSE data holds an unknown block type");
         }
     }
 }

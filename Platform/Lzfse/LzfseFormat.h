@@ -13,11 +13,11 @@
 
 namespace sol::lzfse::detail {
 
-constexpr uint32_t kMagicEnd = 0x24787662;        // "bvx$"
-constexpr uint32_t kMagicRaw = 0x2D787662;        // "bvx-"
-constexpr uint32_t kMagicLzvn = 0x6E787662;       // "bvxn"
-constexpr uint32_t kMagicFseV1 = 0x31787662;      // "bvx1"
-constexpr uint32_t kMagicFseV2 = 0x32787662;      // "bvx2"
+constexpr uint32_t kMagicEnd = 0x24787662;   // "bvx$"
+constexpr uint32_t kMagicRaw = 0x2D787662;   // "bvx-"
+constexpr uint32_t kMagicLzvn = 0x6E787662;  // "bvxn"
+constexpr uint32_t kMagicFseV1 = 0x31787662; // "bvx1"
+constexpr uint32_t kMagicFseV2 = 0x32787662; // "bvx2"
 
 // Bytes that may be written after the end of a block's output by the
 // word-sized copies; the output buffer always keeps this much room.
@@ -39,24 +39,40 @@ constexpr std::array<uint8_t, kLSymbols> kLExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 0, 
 constexpr std::array<uint32_t, kLSymbols> kLBase{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 28, 60};
 constexpr std::array<uint8_t, kMSymbols> kMExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 5, 8, 11};
 constexpr std::array<uint32_t, kMSymbols> kMBase{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24, 56, 312};
-constexpr std::array<uint8_t, kDSymbols> kDExtraBits{
-    0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5,
-    6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11,
-    12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15};
+constexpr std::array<uint8_t, kDSymbols> kDExtraBits{0,  0,  0,  0,  1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  3,
+                                                     4,  4,  4,  4,  5,  5,  5,  5,  6,  6,  6,  6,  7,  7,  7,  7,
+                                                     8,  8,  8,  8,  9,  9,  9,  9,  10, 10, 10, 10, 11, 11, 11, 11,
+                                                     12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15};
 constexpr std::array<uint32_t, kDSymbols> kDBase{
-    0, 1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 28, 36, 44, 52,
-    60, 76, 92, 108, 124, 156, 188, 220, 252, 316, 380, 444, 508, 636, 764, 892,
-    1020, 1276, 1532, 1788, 2044, 2556, 3068, 3580, 4092, 5116, 6140, 7164, 8188, 10236, 12284, 14332,
-    16380, 20476, 24572, 28668, 32764, 40956, 49148, 57340, 65532, 81916, 98300, 114684, 131068, 163836, 196604, 229372};
+    0,     1,     2,     3,     4,     6,     8,     10,     12,     16,     20,     24,    28,
+    36,    44,    52,    60,    76,    92,    108,   124,    156,    188,    220,    252,   316,
+    380,   444,   508,   636,   764,   892,   1020,  1276,   1532,   1788,   2044,   2556,  3068,
+    3580,  4092,  5116,  6140,  7164,  8188,  10236, 12284,  14332,  16380,  20476,  24572, 28668,
+    32764, 40956, 49148, 57340, 65532, 81916, 98300, 114684, 131068, 163836, 196604, 229372};
 
 [[noreturn]] void fail(const char* reason);
 
-inline uint16_t load16(const uchar* p) { return qFromLittleEndian<quint16>(p); }
-inline uint32_t load32(const uchar* p) { return qFromLittleEndian<quint32>(p); }
-inline uint64_t load64(const uchar* p) { return qFromLittleEndian<quint64>(p); }
+inline uint16_t load16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+inline uint32_t load32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+inline uint64_t load64(const uchar* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
 
-inline void copy8(uchar* dst, const uchar* src) { std::memcpy(dst, src, 8); }
-inline void copy16(uchar* dst, const uchar* src) { std::memcpy(dst, src, 16); }
+inline void copy8(uchar* dst, const uchar* src)
+{
+    std::memcpy(dst, src, 8);
+}
+inline void copy16(uchar* dst, const uchar* src)
+{
+    std::memcpy(dst, src, 16);
+}
 
 // Copies n bytes forwards in 16-byte steps; reads and writes up to 15 bytes
 // past the end, so both sides need that much room.

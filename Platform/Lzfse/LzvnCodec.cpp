@@ -7,14 +7,14 @@ namespace sol::lzfse::detail {
 namespace {
 
 enum class Op : uint8_t {
-    SmallDistance, // LL MMM DDD: 2 bytes
-    MediumDistance, // 101 LL MMM: 3 bytes
-    LargeDistance, // LL MMM 111: 3 bytes
+    SmallDistance,    // LL MMM DDD: 2 bytes
+    MediumDistance,   // 101 LL MMM: 3 bytes
+    LargeDistance,    // LL MMM 111: 3 bytes
     PreviousDistance, // LL MMM 110: 1 byte
-    SmallMatch, // 1111 MMMM: 1 byte
-    LargeMatch, // 1111 0000: 2 bytes
-    SmallLiteral, // 1110 LLLL: 1 byte
-    LargeLiteral, // 1110 0000: 2 bytes
+    SmallMatch,       // 1111 MMMM: 1 byte
+    LargeMatch,       // 1111 0000: 2 bytes
+    SmallLiteral,     // 1110 LLLL: 1 byte
+    LargeLiteral,     // 1110 0000: 2 bytes
     Nop,
     End,
     Undefined,
@@ -56,8 +56,8 @@ constexpr std::array<Op, 256> kOps = makeOpTable();
 
 } // namespace
 
-void decodeLzvn(const uchar* src, const uchar* srcEnd, const uchar* inputEnd,
-                const uchar* origin, uchar* dst, size_t rawSize)
+void decodeLzvn(const uchar* src, const uchar* srcEnd, const uchar* inputEnd, const uchar* origin, uchar* dst,
+                size_t rawSize)
 {
     uchar* const dstEnd = dst + rawSize;
     size_t previous = 0; // no distance yet in this block
@@ -119,17 +119,14 @@ void decodeLzvn(const uchar* src, const uchar* srcEnd, const uchar* inputEnd,
             literals = size_t(src[1]) + 16;
             src += 2;
             break;
-        case Op::Nop:
-            src += 1;
-            continue;
+        case Op::Nop: src += 1; continue;
         case Op::End:
             if (avail != 8)
                 fail("LZVN end marker is not at the end of its block");
             if (dst != dstEnd)
                 fail("LZVN block decodes to fewer bytes than it declares");
             return;
-        case Op::Undefined:
-            fail("LZVN block holds an undefined instruction");
+        case Op::Undefined: fail("LZVN block holds an undefined instruction");
         }
 
         if (literals > size_t(srcEnd - src))
@@ -159,11 +156,7 @@ namespace {
 class LzvnWriter
 {
 public:
-    LzvnWriter(const uchar* data, QByteArray& out)
-        : m_data(data)
-        , m_out(out)
-    {
-    }
+    LzvnWriter(const uchar* data, QByteArray& out) : m_data(data), m_out(out) {}
 
     void sequence(int32_t literalStart, uint32_t literalLength, uint32_t matchLength, uint32_t distance)
     {

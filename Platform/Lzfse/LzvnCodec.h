@@ -10,8 +10,8 @@ namespace sol::lzfse::detail {
 // origin is the first byte of the whole output; matches may reach back to
 // it. dst has kSlack writable bytes after dst + rawSize. inputEnd bounds all
 // reads (it may lie after srcEnd). Throws LzfseError on any fault.
-void decodeLzvn(const uchar* src, const uchar* srcEnd, const uchar* inputEnd,
-                const uchar* origin, uchar* dst, size_t rawSize);
+void decodeLzvn(const uchar* src, const uchar* srcEnd, const uchar* inputEnd, const uchar* origin, uchar* dst,
+                size_t rawSize);
 
 // Encodes data as one LZVN block (header included) and appends it to out.
 // size must be at least 1.

@@ -16,9 +16,7 @@ public:
 
     // size must stay below 2^31 (the caller splits larger inputs).
     MatchFinder(const uchar* data, qsizetype size, uint32_t maxDistance)
-        : m_data(data)
-        , m_size(static_cast<int32_t>(size))
-        , m_maxDistance(maxDistance)
+        : m_data(data), m_size(static_cast<int32_t>(size)), m_maxDistance(maxDistance)
     {
         int hashBits = 10;
         while (hashBits < 17 && (qsizetype(1) << hashBits) < size)
@@ -135,7 +133,8 @@ private:
             if (distance > m_maxDistance || distance > m_windowMask)
                 break;
             if (load32(m_data + candidate) == prefix
-                && (best.length == 0 || (best.length < remaining && m_data[candidate + best.length] == m_data[pos + best.length]))) {
+                && (best.length == 0
+                    || (best.length < remaining && m_data[candidate + best.length] == m_data[pos + best.length]))) {
                 const uint32_t length = matchLength(candidate, pos);
                 if (length > best.length) {
                     best = {length, distance};

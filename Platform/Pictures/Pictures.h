@@ -3,8 +3,8 @@
 // come from a synced folder, so every read is capped: files larger than
 // maxInputBytes and pictures that would decode to more than maxPixels pixels
 // are refused before any pixel is decoded. A JPEG read at a reduced size
-// decodes at a fraction of its own, so a huge one still gives a small copy. Reads apply the picture's orientation (EXIF or HEIF
-// transforms), so callers always get the picture upright.
+// decodes at a fraction of its own, so a huge one still gives a small copy. Reads apply the picture's orientation (EXIF
+// or HEIF transforms), so callers always get the picture upright.
 //
 // Qt's own plugins read JPEG, PNG, GIF, BMP and the rest; HEIC/HEIF is read
 // through libheif, since Qt 6.4 has no plugin for it.

@@ -30,7 +30,7 @@ static QString unescape(QStringView raw)
             if (n == QLatin1Char('n') || n == QLatin1Char('N'))
                 out += QLatin1Char('\n');
             else
-                out += n;   // \, \; \\ and unknown escapes such as \: keep the character
+                out += n; // \, \; \\ and unknown escapes such as \: keep the character
         } else {
             out += c;
         }
@@ -184,8 +184,8 @@ QString binaryMimeType(const Property& p)
 {
     if (isDataUri(p.rawValue)) {
         qsizetype end = 5;
-        while (end < p.rawValue.size() && p.rawValue.at(end) != QLatin1Char(';') && p.rawValue.at(end) != QLatin1Char(',')
-               && p.rawValue.at(end) != QLatin1Char('\\'))
+        while (end < p.rawValue.size() && p.rawValue.at(end) != QLatin1Char(';')
+               && p.rawValue.at(end) != QLatin1Char(',') && p.rawValue.at(end) != QLatin1Char('\\'))
             ++end;
         return p.rawValue.mid(5, end - 5).toLower();
     }

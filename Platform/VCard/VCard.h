@@ -47,10 +47,10 @@ namespace sol::vcard {
 
 struct Property
 {
-    QString group;                 // "item1"; empty when ungrouped
-    QString name;                  // upper-case: "TEL", "X-ABLABEL"
-    QList<Parameter> parameters;   // in file order
-    QString rawValue;              // after unfolding, quoted-printable and charset decoding; vCard escapes in place
+    QString group;               // "item1"; empty when ungrouped
+    QString name;                // upper-case: "TEL", "X-ABLABEL"
+    QList<Parameter> parameters; // in file order
+    QString rawValue;            // after unfolding, quoted-printable and charset decoding; vCard escapes in place
     // A line the reader could not or would not interpret (an illegal name, no ':', a value over the
     // size limits, too many parameters, a property past the count limit), or a run of such lines
     // that follow one another with nothing between them: the run is kept as one property, so a file
@@ -58,7 +58,7 @@ struct Property
     // could be read and every line of the run has the same; parameters and value stay empty, and
     // the lines are written back as they were read. Card::first() and Card::all() never return one.
     bool verbatim = false;
-    int sourceLine = -1;           // index into the card's CardSource; -1 for a property made here
+    int sourceLine = -1; // index into the card's CardSource; -1 for a property made here
 
     // The value unescaped (\n \N \, \; \\) as one text.
     QString text() const;
@@ -78,7 +78,7 @@ struct Property
     bool operator==(const Property& o) const
     {
         return group == o.group && name == o.name && parameters == o.parameters && rawValue == o.rawValue
-            && verbatim == o.verbatim;
+               && verbatim == o.verbatim;
     }
 };
 
@@ -95,30 +95,30 @@ struct CardSource
     struct Span
     {
         qsizetype start = 0;
-        qsizetype end = 0;         // after the line break; start == end when absent
+        qsizetype end = 0; // after the line break; start == end when absent
         // The line ends in a quoted-printable soft break with nothing after it: written as read,
         // it would continue into the line written after it, so the writer leaves the '=' out.
         bool openSoftBreak = false;
         bool operator==(const Span&) const = default;
     };
-    QByteArray bytes;              // the whole file
-    QString version;               // the version its lines are written in ("" when it had none)
-    QByteArray lineEnd;            // of its BEGIN line
+    QByteArray bytes;   // the whole file
+    QString version;    // the version its lines are written in ("" when it had none)
+    QByteArray lineEnd; // of its BEGIN line
     Span begin, versionLine, end;
-    QList<Span> lines;             // per property read (all the lines of a verbatim run), indexed by Property::sourceLine
-    QList<Property> properties;    // every property as read, same index
+    QList<Span> lines;          // per property read (all the lines of a verbatim run), indexed by Property::sourceLine
+    QList<Property> properties; // every property as read, same index
 };
 
 struct Card
 {
-    QString version;               // as read: "2.1", "3.0", "4.0"
-    QList<Property> properties;    // in file order; BEGIN, END and VERSION are not in the list
-    QStringList warnings;          // what was dropped, repaired or capped while reading
+    QString version;            // as read: "2.1", "3.0", "4.0"
+    QList<Property> properties; // in file order; BEGIN, END and VERSION are not in the list
+    QStringList warnings;       // what was dropped, repaired or capped while reading
     // Read only partly or by a guess (missing END, dropped lines or parameters, a nested card, bad
     // quoted-printable, a Windows-1252 fallback, a capped photo): never rewrite it automatically.
     bool damaged = false;
-    bool readOnly = false;         // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
-    CardSource source;             // empty for a card made here
+    bool readOnly = false; // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
+    CardSource source;     // empty for a card made here
 
     const Property* first(const QString& name) const;
     QList<const Property*> all(const QString& name) const;
@@ -145,8 +145,8 @@ struct ParseLimits
 struct ParseResult
 {
     QList<Card> cards;
-    QString skipReason;            // set when no card was read: "empty file", "not a vCard", "no readable card"
-    QStringList warnings;          // about the file as a whole
+    QString skipReason;   // set when no card was read: "empty file", "not a vCard", "no readable card"
+    QStringList warnings; // about the file as a whole
 };
 
 ParseResult parse(const QByteArray& bytes, const ParseLimits& limits = {});

@@ -85,7 +85,7 @@ struct DecodeOutcome
 bool isWindows1252Alias(const QByteArray& upper)
 {
     return upper == "ISO-8859-1" || upper == "ISO8859-1" || upper == "LATIN1" || upper == "LATIN-1"
-        || upper == "WINDOWS-1252" || upper == "CP1252" || upper == "US-ASCII" || upper == "ASCII";
+           || upper == "WINDOWS-1252" || upper == "CP1252" || upper == "US-ASCII" || upper == "ASCII";
 }
 
 // Decodes value bytes. Without a charset, or with UTF-8 that does not decode, the bytes are read as
@@ -218,8 +218,8 @@ QString escapeFrom21(const QString& value)
         switch (c.unicode()) {
         case '\\': {
             const QChar n = i + 1 < value.size() ? value.at(i + 1) : QChar();
-            if (n == QLatin1Char(';') || n == QLatin1Char(',') || n == QLatin1Char('\\')
-                || n == QLatin1Char('n') || n == QLatin1Char('N')) {
+            if (n == QLatin1Char(';') || n == QLatin1Char(',') || n == QLatin1Char('\\') || n == QLatin1Char('n')
+                || n == QLatin1Char('N')) {
                 out += c;
                 out += n;
                 ++i;
@@ -240,10 +240,10 @@ QString escapeFrom21(const QString& value)
 
 struct PhysicalLine
 {
-    QByteArrayView text;   // without its line break
-    int number = 0;        // 1-based
+    QByteArrayView text; // without its line break
+    int number = 0;      // 1-based
     qsizetype start = 0;
-    qsizetype next = 0;    // offset of the following line
+    qsizetype next = 0; // offset of the following line
 };
 
 // CRLF, LF and lone CR all end a line.
@@ -251,8 +251,8 @@ class LineReader
 {
     struct Found
     {
-        qsizetype from = 0;   // searched from here
-        qsizetype at = -1;    // up to this hit
+        qsizetype from = 0; // searched from here
+        qsizetype at = -1;  // up to this hit
     };
 
 public:
@@ -339,12 +339,17 @@ bool isMarker(QByteArrayView line, QByteArrayView keyword)
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return false;
-    return equalsUpper(trimmed(line.first(colon)), keyword)
-        && equalsUpper(trimmed(line.sliced(colon + 1)), "VCARD");
+    return equalsUpper(trimmed(line.first(colon)), keyword) && equalsUpper(trimmed(line.sliced(colon + 1)), "VCARD");
 }
 
-bool isBeginVCard(QByteArrayView line) { return isMarker(line, "BEGIN"); }
-bool isEndVCard(QByteArrayView line) { return isMarker(line, "END"); }
+bool isBeginVCard(QByteArrayView line)
+{
+    return isMarker(line, "BEGIN");
+}
+bool isEndVCard(QByteArrayView line)
+{
+    return isMarker(line, "END");
+}
 
 bool isBlank(QByteArrayView line)
 {
@@ -363,7 +368,8 @@ bool isBase64Line(QByteArrayView line)
     if (line.isEmpty())
         return false;
     for (char c : line) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+              || c == '='))
             return false;
     }
     return true;
@@ -372,12 +378,12 @@ bool isBase64Line(QByteArrayView line)
 struct LogicalLine
 {
     QByteArrayView text;
-    int number = 0;              // physical line where it starts
+    int number = 0; // physical line where it starts
     qsizetype start = 0;
-    qsizetype end = 0;           // after the line break of its last physical line
+    qsizetype end = 0; // after the line break of its last physical line
     int physicalLines = 0;
     bool softBreakBeforeEnd = false;
-    bool openSoftBreak = false;  // ends in a quoted-printable soft break that nothing follows
+    bool openSoftBreak = false; // ends in a quoted-printable soft break that nothing follows
 };
 
 // Joins folded lines (a continuation starts with a space or TAB, which is removed) and the soft
@@ -492,7 +498,7 @@ struct RawParameter
 struct RawLine
 {
     QByteArrayView group;
-    QByteArrayView name;      // the whole name part when it is illegal
+    QByteArrayView name; // the whole name part when it is illegal
     QVarLengthArray<RawParameter, 4> parameters;
     QByteArrayView value;
 };
@@ -634,13 +640,12 @@ QString versionText(QByteArrayView bytes)
 QString internedUpper(QByteArrayView name)
 {
     static const QString known[] = {
-        QStringLiteral("FN"), QStringLiteral("N"), QStringLiteral("TEL"), QStringLiteral("EMAIL"),
-        QStringLiteral("ADR"), QStringLiteral("ORG"), QStringLiteral("TITLE"), QStringLiteral("UID"),
-        QStringLiteral("NOTE"), QStringLiteral("URL"), QStringLiteral("BDAY"), QStringLiteral("PHOTO"),
-        QStringLiteral("REV"), QStringLiteral("PRODID"), QStringLiteral("NICKNAME"),
-        QStringLiteral("X-ABLABEL"), QStringLiteral("CATEGORIES"), QStringLiteral("TYPE"),
-        QStringLiteral("VALUE"), QStringLiteral("PREF"), QStringLiteral("ENCODING"),
-        QStringLiteral("LABEL"), QStringLiteral("IMPP"), QStringLiteral("ROLE"),
+        QStringLiteral("FN"),         QStringLiteral("N"),      QStringLiteral("TEL"),      QStringLiteral("EMAIL"),
+        QStringLiteral("ADR"),        QStringLiteral("ORG"),    QStringLiteral("TITLE"),    QStringLiteral("UID"),
+        QStringLiteral("NOTE"),       QStringLiteral("URL"),    QStringLiteral("BDAY"),     QStringLiteral("PHOTO"),
+        QStringLiteral("REV"),        QStringLiteral("PRODID"), QStringLiteral("NICKNAME"), QStringLiteral("X-ABLABEL"),
+        QStringLiteral("CATEGORIES"), QStringLiteral("TYPE"),   QStringLiteral("VALUE"),    QStringLiteral("PREF"),
+        QStringLiteral("ENCODING"),   QStringLiteral("LABEL"),  QStringLiteral("IMPP"),     QStringLiteral("ROLE"),
     };
     for (const QString& k : known) {
         if (k.size() != name.size())
@@ -658,11 +663,11 @@ QString internedUpper(QByteArrayView name)
 const QString* commonParameterValue(QByteArrayView bytes)
 {
     static const QString common[] = {
-        QStringLiteral("HOME"), QStringLiteral("WORK"), QStringLiteral("CELL"), QStringLiteral("VOICE"),
-        QStringLiteral("INTERNET"), QStringLiteral("pref"), QStringLiteral("PREF"), QStringLiteral("FAX"),
-        QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"), QStringLiteral("voice"),
-        QStringLiteral("uri"), QStringLiteral("text"), QStringLiteral("JPEG"), QStringLiteral("IPHONE"),
-        QStringLiteral("MAIN"), QStringLiteral("OTHER"), QStringLiteral("1"), QStringLiteral("2"),
+        QStringLiteral("HOME"),     QStringLiteral("WORK"),  QStringLiteral("CELL"), QStringLiteral("VOICE"),
+        QStringLiteral("INTERNET"), QStringLiteral("pref"),  QStringLiteral("PREF"), QStringLiteral("FAX"),
+        QStringLiteral("home"),     QStringLiteral("work"),  QStringLiteral("cell"), QStringLiteral("voice"),
+        QStringLiteral("uri"),      QStringLiteral("text"),  QStringLiteral("JPEG"), QStringLiteral("IPHONE"),
+        QStringLiteral("MAIN"),     QStringLiteral("OTHER"), QStringLiteral("1"),    QStringLiteral("2"),
     };
     if (bytes.size() > 8)
         return nullptr;
@@ -676,7 +681,7 @@ const QString* commonParameterValue(QByteArrayView bytes)
 // Values of these properties are not text in 2.1 either, so they keep their commas and backslashes.
 bool isTextIn21(const Property& p)
 {
-    static const QStringList nonText = {QStringLiteral("URL"), QStringLiteral("GEO"), QStringLiteral("PHOTO"),
+    static const QStringList nonText = {QStringLiteral("URL"),  QStringLiteral("GEO"),   QStringLiteral("PHOTO"),
                                         QStringLiteral("LOGO"), QStringLiteral("SOUND"), QStringLiteral("KEY")};
     if (nonText.contains(p.name))
         return false;
@@ -694,7 +699,8 @@ qsizetype estimatedBinaryBytes(const QString& value, bool encodedB)
     if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
         const qsizetype comma = value.indexOf(QLatin1Char(','));
         const qsizetype payload = comma < 0 ? value.size() : value.size() - comma - 1;
-        const bool base64 = comma > 0 && QStringView(value).first(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+        const bool base64 = comma > 0
+                            && QStringView(value).first(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
         return base64 ? payload / 4 * 3 : payload;
     }
     return 0;
@@ -829,7 +835,7 @@ private:
     // Takes the text, or a function that makes it: a warning about one line is made only while
     // there is room for it, so a card of a million bad lines formats a hundred warnings, not a
     // million.
-    template <typename Text>
+    template<typename Text>
     void warn(Text&& text)
     {
         if (m_card.warnings.size() < kMaxWarnings) {
@@ -957,9 +963,9 @@ private:
             return;
         const Property& lastProperty = m_card.properties.last();
         CardSource::Span& lastSpan = m_card.source.lines.last();
-        const QString name = !lastProperty.verbatim ? lastProperty.name
-            : m_lastVerbatimName.isEmpty()          ? QString()
-                                                    : internedUpper(m_lastVerbatimName);
+        const QString name = !lastProperty.verbatim         ? lastProperty.name
+                             : m_lastVerbatimName.isEmpty() ? QString()
+                                                            : internedUpper(m_lastVerbatimName);
         if (lastProperty.verbatim && lastSpan.start < m_base + last.start) {
             // Only the run's last line goes; the lines before it ended where it starts.
             lastSpan.end = m_base + last.start;
@@ -969,7 +975,8 @@ private:
             m_card.source.lines.removeLast();
             m_lineBreakValues.removeAll(m_card.properties.size());
         }
-        warn(QStringLiteral("%1 at the end of the file may be cut off and was dropped").arg(name.isEmpty() ? QStringLiteral("a line") : name));
+        warn(QStringLiteral("%1 at the end of the file may be cut off and was dropped")
+                 .arg(name.isEmpty() ? QStringLiteral("a line") : name));
     }
 
     void handleInCard(const LogicalLine& line, ParseResult& result)
@@ -989,13 +996,14 @@ private:
         case LineProblem::TooManyValues:
             warn([&] {
                 return QStringLiteral("line %1: %2 has more than %3 parameter values and was kept unread")
-                    .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues);
+                    .arg(line.number)
+                    .arg(upperLatin1(raw.name))
+                    .arg(m_limits.maxParameterValues);
             });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
             return;
-        case LineProblem::None:
-            break;
+        case LineProblem::None: break;
         }
 
         if (raw.group.isEmpty()) {
@@ -1021,7 +1029,9 @@ private:
                 return;
             }
         } else if (equalsUpper(raw.name, "BEGIN") || equalsUpper(raw.name, "END") || equalsUpper(raw.name, "VERSION")) {
-            warn([&] { return QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name)); });
+            warn([&] {
+                return QStringLiteral("line %1: grouped %2 dropped").arg(line.number).arg(upperLatin1(raw.name));
+            });
             m_card.damaged = true;
             return;
         }
@@ -1032,7 +1042,9 @@ private:
             && std::count(raw.value.begin(), raw.value.end(), ';') > m_limits.maxParameterValues) {
             warn([&] {
                 return QStringLiteral("line %1: %2 has more than %3 parts and was kept unread")
-                    .arg(line.number).arg(upperLatin1(raw.name)).arg(m_limits.maxParameterValues);
+                    .arg(line.number)
+                    .arg(upperLatin1(raw.name))
+                    .arg(m_limits.maxParameterValues);
             });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
@@ -1067,13 +1079,16 @@ private:
         if (binaryBytes > m_limits.maxPhotoBytes) {
             warn([&] {
                 return QStringLiteral("%1 of about %2 bytes exceeds the limit of %3 bytes and was kept unread")
-                    .arg(prop.name).arg(binaryBytes).arg(m_limits.maxPhotoBytes);
+                    .arg(prop.name)
+                    .arg(binaryBytes)
+                    .arg(m_limits.maxPhotoBytes);
             });
             m_card.damaged = true;
             addVerbatim(line, raw.group, raw.name);
             return;
         }
-        if (encoding.quotedPrintable && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
+        if (encoding.quotedPrintable
+            && (prop.rawValue.contains(QLatin1Char('\n')) || prop.rawValue.contains(QLatin1Char('\r'))))
             m_lineBreakValues << m_card.properties.size();
         append(std::move(prop), line);
     }
@@ -1169,7 +1184,8 @@ private:
             m_card.damaged = true;
         }
         if (outcome.unknownCharset && !m_warnedUnknownCharset) {
-            warn(QStringLiteral("unknown charset %1; read as UTF-8 or Windows-1252").arg(QString::fromLatin1(encoding.charset)));
+            warn(QStringLiteral("unknown charset %1; read as UTF-8 or Windows-1252")
+                     .arg(QString::fromLatin1(encoding.charset)));
             m_warnedUnknownCharset = true;
             m_card.damaged = true;
         }
@@ -1291,7 +1307,8 @@ private:
             }
         }
         if (!m_illegalNames.isEmpty())
-            warn(illegalList(m_illegalNames, m_moreIllegalNames) + QStringLiteral(": illegal property names, lines dropped"));
+            warn(illegalList(m_illegalNames, m_moreIllegalNames)
+                 + QStringLiteral(": illegal property names, lines dropped"));
         if (!m_illegalParameters.isEmpty())
             warn(illegalList(m_illegalParameters, m_moreIllegalParameters)
                  + QStringLiteral(": illegal parameter names, parameters dropped"));
@@ -1308,11 +1325,11 @@ private:
     }
 
     QByteArray m_file;
-    qsizetype m_base = 0;      // offset of m_data in m_file
+    qsizetype m_base = 0; // offset of m_data in m_file
     QByteArrayView m_data;
     LogicalReader m_lines;
     const ParseLimits& m_limits;
-    LogicalLine m_lastLine;    // of the last property
+    LogicalLine m_lastLine; // of the last property
 
     bool m_inCard = false;
     int m_cardsStarted = 0;
@@ -1374,8 +1391,9 @@ ParseResult parse(const QByteArray& bytes, qsizetype begin, qsizetype end, const
     const QByteArray* file = &bytes;
     if (data.startsWith("\xEF\xBB\xBF")) {
         data = data.sliced(3);
-    } else if (data.size() >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE)
-                                    || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF))) {
+    } else if (data.size() >= 2
+               && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE)
+                   || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF))) {
         // Some Windows exports are UTF-16 with a byte order mark.
         const auto encoding = uchar(data.at(0)) == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
         QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);

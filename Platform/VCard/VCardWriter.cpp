@@ -127,8 +127,8 @@ void appendValue(QByteArray& line, const QString& rawValue)
 bool isFrameName(const QString& name)
 {
     return name.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0;
+           || name.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0;
 }
 
 bool isBinaryB(const Property& p)
@@ -158,7 +158,7 @@ Property inVersion(const Property& p, bool v4)
             return isParameter(param, QLatin1String("ENCODING")) || isParameter(param, QLatin1String("TYPE"));
         });
         out.rawValue = QStringLiteral("data:") + (mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime)
-            + QStringLiteral(";base64,") + p.rawValue;
+                       + QStringLiteral(";base64,") + p.rawValue;
         return out;
     }
     return p;
@@ -274,9 +274,7 @@ QByteArray serialize(const Card& card)
     const bool hasSource = !source.bytes.isNull();
     const bool keepLines = hasSource && sameSyntax(source.version, v4);
     const QByteArray eol = keepLines && !source.lineEnd.isEmpty() ? source.lineEnd : QByteArrayLiteral("\r\n");
-    const auto spanOk = [&](CardSource::Span span) {
-        return span.end > span.start && span.end <= source.bytes.size();
-    };
+    const auto spanOk = [&](CardSource::Span span) { return span.end > span.start && span.end <= source.bytes.size(); };
 
     QByteArray out;
     out.reserve(256 + card.properties.size() * 64);
@@ -296,7 +294,7 @@ QByteArray serialize(const Card& card)
             continue;
         const qsizetype index = p.sourceLine;
         const bool fromSource = hasSource && index >= 0 && index < source.lines.size()
-            && index < source.properties.size() && spanOk(source.lines[index]);
+                                && index < source.properties.size() && spanOk(source.lines[index]);
         if (fromSource && keepLines && p == source.properties[index]) {
             appendSpan(out, source, source.lines[index], eol);
             continue;

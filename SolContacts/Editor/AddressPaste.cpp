@@ -45,9 +45,8 @@ void streetChanged(const QString& text, const AddressBinding& address)
 
 QCoro::Task<std::optional<QString>> lookUpZIP(QString city, QString state, QString country)
 {
-    auto find = tasks::run(tasks::userInitiated(), [city, state, country] {
-        return ZipLookup::zip(city, state, country);
-    });
+    auto find = tasks::run(tasks::userInitiated(),
+                           [city, state, country] { return ZipLookup::zip(city, state, country); });
     co_return co_await std::move(find);
 }
 

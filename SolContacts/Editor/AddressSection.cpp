@@ -1,11 +1,11 @@
 #include "SolContacts/Editor/AddressSection.h"
 
 #include "SolContacts/Editor/AddLinkButton.h"
+#include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
-#include "SolContacts/Widgets/LabelMenu.h"
-#include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QHBoxLayout>
@@ -86,9 +86,8 @@ void AddressSection::rebuild()
                                      + editormetrics::streetFrame);
         // textChanged is not raised for the text the block starts with, so a
         // stored street is never handed to the paste helper on first show.
-        connect(block.street, &QPlainTextEdit::textChanged, this, [this, id, street = block.street] {
-            streetEdited(id, street->toPlainText());
-        });
+        connect(block.street, &QPlainTextEdit::textChanged, this,
+                [this, id, street = block.street] { streetEdited(id, street->toPlainText()); });
         v->addWidget(block.street);
 
         auto* line = new QHBoxLayout;
@@ -101,8 +100,8 @@ void AddressSection::rebuild()
         };
         block.city = lineEdit(QStringLiteral("City"), address.city, part(&ContactDraft::Address::city));
         block.state = lineEdit(QStringLiteral("State"), address.state, part(&ContactDraft::Address::state));
-        block.postalCode =
-            lineEdit(QStringLiteral("Zip"), address.postalCode, part(&ContactDraft::Address::postalCode));
+        block.postalCode = lineEdit(QStringLiteral("Zip"), address.postalCode,
+                                    part(&ContactDraft::Address::postalCode));
         line->addWidget(block.city, 2);
         line->addWidget(block.state, 1);
         line->addWidget(block.postalCode, 1);

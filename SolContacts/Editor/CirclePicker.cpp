@@ -1,14 +1,13 @@
 #include "SolContacts/Editor/CirclePicker.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesHelp.h"
 #include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace sol {
@@ -141,9 +141,15 @@ std::optional<ContactCircle> CirclePicker::current() const
     return person ? person->circle() : std::nullopt;
 }
 
-bool CirclePicker::room(std::optional<ContactCircle> c) const { return m_list.edits().hasRoom(c, leadID()); }
+bool CirclePicker::room(std::optional<ContactCircle> c) const
+{
+    return m_list.edits().hasRoom(c, leadID());
+}
 
-std::optional<QString> CirclePicker::message() const { return m_message; }
+std::optional<QString> CirclePicker::message() const
+{
+    return m_message;
+}
 
 void CirclePicker::pick(std::optional<ContactCircle> c)
 {
@@ -191,7 +197,10 @@ QString CirclePicker::suggestionText() const
     return suggestionShown() ? m_suggestionLabel->text() : QString();
 }
 
-bool CirclePicker::suggestionShown() const { return !m_suggestionRow->isHidden(); }
+bool CirclePicker::suggestionShown() const
+{
+    return !m_suggestionRow->isHidden();
+}
 
 QString CirclePicker::notchToolTip(std::optional<ContactCircle> c) const
 {
@@ -253,9 +262,15 @@ int CirclePicker::heightForWidth(int width) const
     return h + 4;
 }
 
-QSize CirclePicker::sizeHint() const { return {360, heightForWidth(360)}; }
+QSize CirclePicker::sizeHint() const
+{
+    return {360, heightForWidth(360)};
+}
 
-void CirclePicker::resizeEvent(QResizeEvent*) { layoutRows(); }
+void CirclePicker::resizeEvent(QResizeEvent*)
+{
+    layoutRows();
+}
 
 void CirclePicker::layoutRows()
 {
@@ -292,11 +307,11 @@ void CirclePicker::paintEvent(QPaintEvent*)
         bar.setAlphaF(0.3f);
         const QRectF a = notchRect(i);
         const QRectF b = notchRect(i + 1);
-        p.fillRect(QRectF(a.center().x() + notchDiameter(notches[i]) / 2, discCentreY - 1,
-                          b.center().x() - notchDiameter(notches[i + 1]) / 2 - a.center().x() -
-                              notchDiameter(notches[i]) / 2,
-                          2),
-                   bar);
+        p.fillRect(
+            QRectF(a.center().x() + notchDiameter(notches[i]) / 2, discCentreY - 1,
+                   b.center().x() - notchDiameter(notches[i + 1]) / 2 - a.center().x() - notchDiameter(notches[i]) / 2,
+                   2),
+            bar);
     }
     for (int i = 0; i < notches.size(); ++i) {
         const std::optional<ContactCircle> c = notches[i];

@@ -1,7 +1,7 @@
 #include "SolContacts/Editor/CirclesDiagram.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
@@ -80,7 +80,7 @@ QPainterPath CirclesDiagram::outline(const QPointF& centre, double rx, double ry
     for (int j = 0; j <= segments; ++j) {
         const double theta = 2 * std::numbers::pi * j / segments;
         const double k = 1 + 0.004 * std::sin(2.3 * wobble + 13 * theta) + 0.008 * std::sin(1.7 * wobble + 7 * theta)
-            + 0.012 * std::sin(3 * theta + wobble);
+                         + 0.012 * std::sin(3 * theta + wobble);
         const QPointF p(centre.x() + rx * std::cos(theta) * k, centre.y() + ry * std::sin(theta) * k);
         if (j == 0)
             path.moveTo(p);

@@ -30,7 +30,7 @@ public:
     // Where one layer and its texts go on a canvas.
     struct LayerGeometry
     {
-        double edge = 0;  // right edge
+        double edge = 0; // right edge
         double rx = 0;
         double ry = 0;
         QPointF centre;

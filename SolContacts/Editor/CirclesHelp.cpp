@@ -1,8 +1,8 @@
 #include "SolContacts/Editor/CirclesHelp.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
 #include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/HouseLabel.h"
 

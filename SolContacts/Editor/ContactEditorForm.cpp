@@ -1,8 +1,8 @@
 #include "SolContacts/Editor/ContactEditorForm.h"
 
-#include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/AddressSection.h"
 #include "SolContacts/Editor/BirthdaySection.h"
+#include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/FieldSection.h"
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
@@ -31,9 +31,8 @@ struct TextField
 };
 
 const TextField nameFields[] = {
-    {"Prefix", &ContactDraft::namePrefix}, {"First", &ContactDraft::givenName},
-    {"Middle", &ContactDraft::middleName}, {"Last", &ContactDraft::familyName},
-    {"Suffix", &ContactDraft::nameSuffix}, {"Nickname", &ContactDraft::nickname},
+    {"Prefix", &ContactDraft::namePrefix}, {"First", &ContactDraft::givenName},   {"Middle", &ContactDraft::middleName},
+    {"Last", &ContactDraft::familyName},   {"Suffix", &ContactDraft::nameSuffix}, {"Nickname", &ContactDraft::nickname},
 };
 const TextField workFields[] = {
     {"Company", &ContactDraft::organization},
@@ -221,7 +220,8 @@ void ContactEditorForm::refreshAccounts()
     m_accountSection->parentWidget()->parentWidget()->setVisible(shown);
     m_account->clear();
     // "Default" names the account it stands for, so nobody has to guess.
-    const auto fallback = std::find_if(accounts.cbegin(), accounts.cend(), [](const Account& a) { return a.isDefault; });
+    const auto fallback = std::find_if(accounts.cbegin(), accounts.cend(),
+                                       [](const Account& a) { return a.isDefault; });
     m_account->addItem(fallback == accounts.cend() ? QStringLiteral("Default")
                                                    : QStringLiteral("Default (%1)").arg(fallback->name),
                        QVariant());

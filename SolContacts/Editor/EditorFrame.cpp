@@ -50,9 +50,8 @@ void addEditorShortcuts(QWidget* frame, const std::shared_ptr<ContactEditor>& ed
     }
 }
 
-EditorPrompts* connectEditorFrame(QWidget* frame, const std::shared_ptr<ContactEditor>& editor,
-                                  QAbstractButton* cancel, QAbstractButton* save, bool cancelKey,
-                                  const std::function<void()>& refresh)
+EditorPrompts* connectEditorFrame(QWidget* frame, const std::shared_ptr<ContactEditor>& editor, QAbstractButton* cancel,
+                                  QAbstractButton* save, bool cancelKey, const std::function<void()>& refresh)
 {
     ContactEditor* e = editor.get();
     QObject::connect(cancel, &QAbstractButton::clicked, frame, [e] { e->cancel(); });

@@ -24,9 +24,8 @@ QScrollArea* editorScrollArea(const std::shared_ptr<ContactEditor>& editor, Cont
 void addEditorShortcuts(QWidget* frame, const std::shared_ptr<ContactEditor>& editor, bool cancelKey);
 // Cancel and Save act on the editor, also by their keys (see addEditorShortcuts); the editor's
 // prompts are shown over the frame, and `refresh` runs whenever the draft or the saving changes.
-EditorPrompts* connectEditorFrame(QWidget* frame, const std::shared_ptr<ContactEditor>& editor,
-                                  QAbstractButton* cancel, QAbstractButton* save, bool cancelKey,
-                                  const std::function<void()>& refresh);
+EditorPrompts* connectEditorFrame(QWidget* frame, const std::shared_ptr<ContactEditor>& editor, QAbstractButton* cancel,
+                                  QAbstractButton* save, bool cancelKey, const std::function<void()>& refresh);
 const SolLog& editorFramesLog();
 
 } // namespace sol

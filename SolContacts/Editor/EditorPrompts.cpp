@@ -76,8 +76,8 @@ void EditorPrompts::showTrashConfirmation()
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Move to Trash"));
     box->setText(QStringLiteral("Move this contact to the Trash?"));
-    box->setInformativeText(
-        QStringLiteral("It's removed from every account it syncs to. You can restore it from Trash until you empty it."));
+    box->setInformativeText(QStringLiteral(
+        "It's removed from every account it syncs to. You can restore it from Trash until you empty it."));
     QPushButton* move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
     questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     std::weak_ptr<ContactEditor> weak = m_editor;

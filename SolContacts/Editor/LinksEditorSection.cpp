@@ -5,8 +5,8 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
-#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -181,11 +181,11 @@ void LinksEditorSection::rebuild()
                 for (const QString& number : phoneNumbers(m_editor->draft()))
                     connect(menu->addAction(cardtext::menuText(cardtext::shown(number, cardtext::Kind::address))),
                             &QAction::triggered, this, [this, id, number, handle] {
-                        if (LinkedAccount* l = link(id))
-                            l->handle = number;
-                        handle->setText(number);
-                        m_editor->draftEdited();
-                    });
+                                if (LinkedAccount* l = link(id))
+                                    l->handle = number;
+                                handle->setText(number);
+                                m_editor->draftEdited();
+                            });
             });
             r.numbers->setMenu(menu);
             h->addWidget(r.numbers);

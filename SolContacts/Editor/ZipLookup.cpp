@@ -72,6 +72,9 @@ std::optional<QString> zip(const QString& city, const QString& state, const QStr
     return zips;
 }
 
-qsizetype placeCount() { return table().places.size(); }
+qsizetype placeCount()
+{
+    return table().places.size();
+}
 
 } // namespace sol::ZipLookup

@@ -2,12 +2,12 @@
 
 #include "Platform/Error.h"
 #include "SolContacts/Merge/MergeMetrics.h"
-#include "SolContacts/Widgets/CheckRow.h"
-#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/Fonts.h"
-#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/QuestionBox.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -166,18 +166,21 @@ void AccountsSection::rebuild()
         line->addStretch(1);
         const QString id = account.id;
         const QString accountName = account.name;
-        auto* row = new CheckRow(on, last || m_working, [this, list, id, accountName, personID](bool want) {
-            // The row is rebuilt by what follows: let its click end first.
-            QTimer::singleShot(0, this, [this, list, id, accountName, personID, want] {
-                if (want)
-                    run([list, id, personID]() -> QCoro::Task<void> {
-                        auto adding = list->edits().addAccount(id, personID);
-                        co_await std::move(adding);
-                    });
-                else
-                    askRemove(id, accountName);
-            });
-        }, label);
+        auto* row = new CheckRow(
+            on, last || m_working,
+            [this, list, id, accountName, personID](bool want) {
+                // The row is rebuilt by what follows: let its click end first.
+                QTimer::singleShot(0, this, [this, list, id, accountName, personID, want] {
+                    if (want)
+                        run([list, id, personID]() -> QCoro::Task<void> {
+                            auto adding = list->edits().addAccount(id, personID);
+                            co_await std::move(adding);
+                        });
+                    else
+                        askRemove(id, accountName);
+                });
+            },
+            label);
         row->setToolTip(last ? lastAccountHelp() : QString());
         row->setProperty("accountID", id);
         m_rows << row;
@@ -211,9 +214,8 @@ void AccountsSection::rebuild()
         m_sync = new QPushButton(QStringLiteral("Sync from Primary"));
         m_sync->setToolTip(QStringLiteral("Copy the primary card's details to the other accounts' cards."));
         m_sync->setEnabled(!m_working);
-        connect(m_sync, &QPushButton::clicked, this, [this, list, personID] {
-            run([list, personID] { return list->edits().mirrorCards(personID); });
-        });
+        connect(m_sync, &QPushButton::clicked, this,
+                [this, list, personID] { run([list, personID] { return list->edits().mirrorCards(personID); }); });
         layout->addWidget(m_sync, 0, Qt::AlignLeft);
     }
 
@@ -230,7 +232,8 @@ void AccountsSection::rebuild()
         m_errorLabel->setStyleSheet(QStringLiteral("color: #d70015;"));
         layout->addWidget(m_errorLabel);
     }
-    layout->addWidget(caption(QStringLiteral("Uncheck an account to take this person out of it. They stay in the others.")));
+    layout->addWidget(
+        caption(QStringLiteral("Uncheck an account to take this person out of it. They stay in the others.")));
     m_contentLayout->addWidget(m_content);
 }
 

@@ -7,20 +7,20 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractListModel>
 #include <QListView>
-#include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -270,9 +270,9 @@ QString DuplicatesView::membersLine(PeopleList& list, const DuplicateGroup& grou
         for (const QString& account : list.accountNames(p))
             accounts << cardtext::shown(account);
         const QString name = cardtext::shown(p.displayName());
-        parts << (accounts.isEmpty() ? name
-                                     : name + QStringLiteral(" (") + accounts.join(QStringLiteral(", "))
-                                           + QLatin1Char(')'));
+        parts << (accounts.isEmpty()
+                      ? name
+                      : name + QStringLiteral(" (") + accounts.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     return parts.join(QStringLiteral(" \u00B7 "));
 }

@@ -20,8 +20,6 @@ class DuplicateRowsModel;
 
 namespace sol {
 
-
-
 class DuplicatesView : public QDialog
 {
     Q_OBJECT

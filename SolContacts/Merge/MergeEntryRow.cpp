@@ -1,9 +1,9 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 
-#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Merge/MergeMetrics.h"
-#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CheckRow.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QApplication>
@@ -54,7 +54,10 @@ private:
 
 } // namespace
 
-QMenu* MergeEntryRow::labelMenu() const { return m_labelButton->labelMenu(); }
+QMenu* MergeEntryRow::labelMenu() const
+{
+    return m_labelButton->labelMenu();
+}
 
 MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
                              const QString& id, const QString& label, const QString& value, const QStringList& labels,
@@ -68,8 +71,8 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     row->setSpacing(mergemetrics::itemSpacing);
     const bool kept = !model.dropped().contains(id);
 
-    m_tick = new CheckRow(kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); },
-                          nullptr);
+    m_tick = new CheckRow(
+        kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); }, nullptr);
     m_tick->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tick->setFixedWidth(18);
     row->addWidget(m_tick);
@@ -118,10 +121,7 @@ QMimeData* MergeEntryRow::dragData(const MergeModel& model, MergeModel::EntryLis
 {
     // The sheet's model, the list and the index: a drag is only ever
     // dropped within the list it came from, in the sheet it came from.
-    const QString text = QStringLiteral("%1:%2:%3")
-                             .arg(quintptr(&model))
-                             .arg(int(list))
-                             .arg(index);
+    const QString text = QStringLiteral("%1:%2:%3").arg(quintptr(&model)).arg(int(list)).arg(index);
     auto* data = new QMimeData;
     data->setData(entryMime, text.toLatin1());
     return data;
@@ -210,8 +210,9 @@ QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& servi
     value->setTextFormat(Qt::PlainText);
     layout->addWidget(value, 1);
     MergeModel* m = &model;
-    return new CheckRow(!model.dropped().contains(id), false,
-                        [m, id](bool keep) { later(m, [m, id, keep] { m->setKept(keep, id); }); }, label);
+    return new CheckRow(
+        !model.dropped().contains(id), false, [m, id](bool keep) { later(m, [m, id, keep] { m->setKept(keep, id); }); },
+        label);
 }
 
 } // namespace sol

@@ -1,8 +1,8 @@
 #include "SolContacts/Merge/MergeForm.h"
 
 #include "SolContacts/Merge/MergeMetrics.h"
-#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Panel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -148,8 +148,9 @@ QCoro::Task<void> MergeModel::load()
     m_drafts = drafts;
     m_result = ContactDraft::merged(drafts);
     m_dropped.clear();
-    const std::optional<QString> loadError =
-        failure ? std::optional<QString>(QStringLiteral("Couldn't read every card: ") + *failure) : std::nullopt;
+    const std::optional<QString> loadError = failure ? std::optional<QString>(
+                                                 QStringLiteral("Couldn't read every card: ") + *failure)
+                                                     : std::nullopt;
     if (m_loadError != loadError) {
         m_loadError = loadError;
         emit errorChanged();

@@ -35,8 +35,7 @@ public:
     // The four labelled lists of the result the user can reorder.
     enum class EntryList { phones, emails, addresses, urls };
 
-    MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged,
-               QObject* parent = nullptr);
+    MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged, QObject* parent = nullptr);
 
     PeopleList& list() const;
     const DuplicateGroup& group() const { return m_group; }

@@ -188,7 +188,10 @@ void MergeResultView::rebuildPhotos()
     const qint64 pick = m_model.photoPick();
     QPointer<MergeModel> model = &m_model;
     const auto pickLater = [this, model](qint64 index) {
-        QTimer::singleShot(0, this, [model, index] { if (model) model->setPhotoPick(index); });
+        QTimer::singleShot(0, this, [model, index] {
+            if (model)
+                model->setPhotoPick(index);
+        });
     };
 
     auto* content = new QWidget;
@@ -296,7 +299,10 @@ void MergeResultView::rebuildFields()
         auto* edit = new QLineEdit(m_model.result().*field);
         edit->setPlaceholderText(label);
         edit->setAccessibleName(label);
-        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) { if (model) model->setField(f, text); });
+        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) {
+            if (model)
+                model->setField(f, text);
+        });
         line->addWidget(edit, 1);
         auto* pick = new QToolButton;
         pick->setText(QStringLiteral("\u2195"));
@@ -330,7 +336,10 @@ void MergeResultView::refreshPickMenus()
         menu->clear();
         // The menu is refilled by the change it makes: the change waits for the click to end.
         const auto set = [this, model, f = field](const QString& value) {
-            QTimer::singleShot(0, this, [model, f, value] { if (model) model->setField(f, value); });
+            QTimer::singleShot(0, this, [model, f, value] {
+                if (model)
+                    model->setField(f, value);
+            });
         };
         for (const QString& choice : choices)
             menu->addAction(cardtext::menuText(cardtext::shown(choice)), this, [set, choice] { set(choice); });
@@ -395,7 +404,10 @@ void MergeResultView::rebuildNote()
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
         QPointer<MergeModel> model = &m_model;
         QPlainTextEdit* editor = m_noteEditor;
-        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] { if (model) model->setNote(editor->toPlainText()); });
+        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] {
+            if (model)
+                model->setNote(editor->toPlainText());
+        });
         content = m_noteEditor;
     } else if (m_model.noteError()) {
         QLabel* text = mergeform::callout(*m_model.noteError(), true);

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -46,12 +46,12 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
 
     m_form->addWidget(mergeform::section(
         std::nullopt,
-        mergeform::callout(QStringLiteral(
-                               "Choose the primary card, then check the result below: pick any card's name or company, "
-                               "or type your own. Untick anything you don't want, reorder with the arrows, and use a "
-                               "label's menu to mark an entry former (ex-). Every card gets the result. The cards stay "
-                               "in their accounts and show as one person."),
-                           true)));
+        mergeform::callout(
+            QStringLiteral("Choose the primary card, then check the result below: pick any card's name or company, "
+                           "or type your own. Untick anything you don't want, reorder with the arrows, and use a "
+                           "label's menu to mark an entry former (ex-). Every card gets the result. The cards stay "
+                           "in their accounts and show as one person."),
+            true)));
 
     auto* choices = new QWidget;
     auto* choiceLayout = new QVBoxLayout(choices);

@@ -1,6 +1,5 @@
 #include "SolContacts/Page/ContactPageView.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/HeadPhotoView.h"
 #include "SolContacts/Page/LinkCapsule.h"
@@ -9,6 +8,7 @@
 #include "SolContacts/Page/PagePanels.h"
 #include "SolContacts/Page/PosterView.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
@@ -19,19 +19,19 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTextLayout>
-#include <QtMath>
 #include <QTimer>
+#include <QtMath>
 #include <cmath>
 
 namespace sol {
@@ -115,7 +115,10 @@ void setColor(QLabel* label, const QColor& color)
     label->setPalette(pal);
 }
 
-QString personPart(const QString& key) { return key.section(QLatin1Char('|'), 0, 0, QString::SectionSkipEmpty); }
+QString personPart(const QString& key)
+{
+    return key.section(QLatin1Char('|'), 0, 0, QString::SectionSkipEmpty);
+}
 
 // The keyboard cursor's tint: the accent colour, faint, with round corners,
 // placed under the marked row so the row's text stays as it is.
@@ -151,8 +154,8 @@ QRect markRect(const QWidget* row)
 
 bool editsText(const QWidget* widget)
 {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget);
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+           || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 } // namespace
@@ -221,7 +224,10 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     });
 }
 
-QList<FieldPanel*> ContactPageView::panels() const { return m_panels.mid(0, m_panelCount); }
+QList<FieldPanel*> ContactPageView::panels() const
+{
+    return m_panels.mid(0, m_panelCount);
+}
 
 QList<LinkCapsule*> ContactPageView::capsules() const
 {
@@ -232,7 +238,10 @@ QList<LinkCapsule*> ContactPageView::capsules() const
     return out;
 }
 
-bool ContactPageView::extrasShown() const { return m_extras && !m_extras->isHidden(); }
+bool ContactPageView::extrasShown() const
+{
+    return m_extras && !m_extras->isHidden();
+}
 
 void ContactPageView::configure(const ContactPage& page)
 {
@@ -429,9 +438,7 @@ void ContactPageView::keyPressEvent(QKeyEvent* event)
         showCursor();
         event->accept();
         return;
-    default:
-        scrollByKey(event);
-        return;
+    default: scrollByKey(event); return;
     }
 }
 
@@ -441,8 +448,8 @@ void ContactPageView::scrollByKey(QKeyEvent* event)
     // area would come back up here when the area does not use it, and round
     // again for ever. Keys the page has no use for go on to its parents.
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    const bool noModifier = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                                    Qt::MetaModifier));
+    const bool noModifier = !(event->modifiers()
+                              & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     std::optional<QAbstractSlider::SliderAction> action;
     if (event->matches(QKeySequence::MoveToNextPage))
         action = QAbstractSlider::SliderPageStepAdd;
@@ -473,8 +480,8 @@ void ContactPageView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     // Editing a row in a field, a menu or another window coming forward
     // leaves the mark where it is.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
-        editsText(QApplication::focusWidget()))
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason
+        || editsText(QApplication::focusWidget()))
         return;
     m_cursor.reset();
     showCursor();
@@ -596,16 +603,18 @@ bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
             if (weak)
                 send(names, weak);
         });
-        menu->addAction(QStringLiteral("Copy"), this, [weak] {
-            QApplication::clipboard()->setText(weak ? cardtext::valueOf(weak) : QString());
-        });
+        menu->addAction(QStringLiteral("Copy"), this,
+                        [weak] { QApplication::clipboard()->setText(weak ? cardtext::valueOf(weak) : QString()); });
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ContactPageView::resizeEvent(QResizeEvent*) { relayout(); }
+void ContactPageView::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
 
 void ContactPageView::showEvent(QShowEvent* event)
 {
@@ -676,8 +685,8 @@ void ContactPageView::relayout()
     QList<QList<LinkCapsule*>> capsuleLines;
     int lineWidth = 0;
     for (LinkCapsule* c : capsules()) {
-        if (capsuleLines.isEmpty() ||
-            (!capsuleLines.last().isEmpty() && lineWidth + capsuleSpacing + c->fittingWidth() > column)) {
+        if (capsuleLines.isEmpty()
+            || (!capsuleLines.last().isEmpty() && lineWidth + capsuleSpacing + c->fittingWidth() > column)) {
             capsuleLines.append(QList<LinkCapsule*>());
             lineWidth = -capsuleSpacing;
         }

@@ -28,8 +28,8 @@ void drawPersonSymbol(QPainter& p, const QPointF& c, double size, const QColor& 
     p.drawEllipse(QPointF(c.x(), c.y() - size * 0.1), size * 0.17, size * 0.17);
     QPainterPath body;
     body.moveTo(c.x() - size * 0.3, c.y() + size * 0.33);
-    body.cubicTo(c.x() - size * 0.25, c.y() + size * 0.1, c.x() + size * 0.25, c.y() + size * 0.1,
-                 c.x() + size * 0.3, c.y() + size * 0.33);
+    body.cubicTo(c.x() - size * 0.25, c.y() + size * 0.1, c.x() + size * 0.25, c.y() + size * 0.1, c.x() + size * 0.3,
+                 c.y() + size * 0.33);
     body.closeSubpath();
     p.drawPath(body);
 }
@@ -92,9 +92,7 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event)
     if (watched != parent())
         return false;
     switch (event->type()) {
-    case QEvent::Resize:
-        setGeometry(parentWidget()->rect());
-        break;
+    case QEvent::Resize: setGeometry(parentWidget()->rect()); break;
     case QEvent::DragEnter: {
         auto* e = static_cast<QDragEnterEvent*>(event);
         if (!PhotoDrop::accepts(e->mimeData()))
@@ -124,8 +122,7 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event)
         drop(e->mimeData(), false);
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -35,7 +35,10 @@ T* entry(QList<T>& list, const QString& id)
     return it == list.end() ? nullptr : &*it;
 }
 
-QString kindName(FieldKind kind) { return title(kind).toLower(); }
+QString kindName(FieldKind kind)
+{
+    return title(kind).toLower();
+}
 
 } // namespace
 
@@ -51,7 +54,8 @@ QString describe(const FieldEdit& edit)
             else if constexpr (std::is_same_v<E, FieldEdit::Delete>)
                 return QStringLiteral("delete(%1, %2)").arg(kindName(e.kind), e.id);
             else if constexpr (std::is_same_v<E, FieldEdit::Former>)
-                return QStringLiteral("former(%1, %2)").arg(e.on ? QStringLiteral("true") : QStringLiteral("false"), e.id);
+                return QStringLiteral("former(%1, %2)")
+                    .arg(e.on ? QStringLiteral("true") : QStringLiteral("false"), e.id);
             else
                 return QStringLiteral("popover");
         },

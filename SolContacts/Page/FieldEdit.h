@@ -17,20 +17,51 @@ QString title(FieldKind kind);
 
 struct QuickEditMode
 {
-    struct Add { FieldKind kind; };
-    struct Address { QString id; };
-    struct Names {};
-    struct Birthday {};
+    struct Add
+    {
+        FieldKind kind;
+    };
+    struct Address
+    {
+        QString id;
+    };
+    struct Names
+    {
+    };
+    struct Birthday
+    {
+    };
     std::variant<Add, Address, Names, Birthday> mode;
 };
 
 struct FieldEdit
 {
-    struct Value { FieldKind kind; QString id; QString text; };
-    struct Label { FieldKind kind; QString id; QString label; };
-    struct Delete { FieldKind kind; QString id; };
-    struct Former { bool on; QString id; };
-    struct Popover { QuickEditMode mode; };
+    struct Value
+    {
+        FieldKind kind;
+        QString id;
+        QString text;
+    };
+    struct Label
+    {
+        FieldKind kind;
+        QString id;
+        QString label;
+    };
+    struct Delete
+    {
+        FieldKind kind;
+        QString id;
+    };
+    struct Former
+    {
+        bool on;
+        QString id;
+    };
+    struct Popover
+    {
+        QuickEditMode mode;
+    };
     std::variant<Value, Label, Delete, Former, Popover> edit;
 };
 

@@ -2,8 +2,8 @@
 
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PanelBox.h"
-#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
 
 #include <QLabel>
@@ -28,7 +28,10 @@ FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent)
     m_box = new PanelBox(this);
 }
 
-QString FieldPanel::title() const { return m_title->text(); }
+QString FieldPanel::title() const
+{
+    return m_title->text();
+}
 
 void FieldPanel::configure(const PanelModel& model, bool onPoster)
 {

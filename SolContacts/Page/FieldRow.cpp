@@ -1,12 +1,12 @@
 #include "SolContacts/Page/FieldRow.h"
 
-#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/PosterPalette.h"
 #include "SolContacts/Widgets/RoundButton.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QApplication>
@@ -51,8 +51,8 @@ void fitLabel(QLabel* label)
     if (full.isEmpty())
         return;
     // A row not laid out yet keeps the whole label until it has a width.
-    const QString fitted =
-        label->width() > 0 ? label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()) : full;
+    const QString fitted = label->width() > 0 ? label->fontMetrics().elidedText(full, Qt::ElideRight, label->width())
+                                              : full;
     cardtext::setPlain(label, cardtext::shown(fitted));
 }
 
@@ -110,7 +110,8 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
     {
         RoundButton::Glyph glyph;
         const char* tip;
-    } specs[] = {{RoundButton::Glyph::call, "Call"}, {RoundButton::Glyph::message, "Message"},
+    } specs[] = {{RoundButton::Glyph::call, "Call"},
+                 {RoundButton::Glyph::message, "Message"},
                  {RoundButton::Glyph::video, "FaceTime"}};
     for (const auto& s : specs) {
         auto* button = new RoundButton(s.glyph, QString::fromLatin1(s.tip), rowButtonGlyphSize, this);
@@ -199,15 +200,18 @@ void FieldRow::applyFormerLook()
     }
 }
 
-void FieldRow::setOnPoster(bool onPoster) { m_onPoster = onPoster; }
+void FieldRow::setOnPoster(bool onPoster)
+{
+    m_onPoster = onPoster;
+}
 
 int FieldRow::heightFor(int width) const
 {
     if (m_row && m_row->type == PanelRow::Type::phone)
         return phoneRowHeight;
     const bool link = m_row && m_row->type == PanelRow::Type::link;
-    const int m = std::max(minValueWidth, width - (link ? linkValueLeft : valueLeft) -
-                                              (m_open->isHidden() ? 0 : openButtonRoom));
+    const int m = std::max(minValueWidth,
+                           width - (link ? linkValueLeft : valueLeft) - (m_open->isHidden() ? 0 : openButtonRoom));
     // The text the label lays out: the shown form, whose marks have no
     // width yet keep a last space from hanging past the line's end.
     const QRect box = QFontMetrics(m_value->font())
@@ -220,7 +224,8 @@ int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> 
     return heightOf(row, width, kind, Metrics());
 }
 
-FieldRow::Metrics::Metrics() : value(fonts::ofSize(valueFontSize)), maxWidth(value.maxWidth()), lineHeight(value.height())
+FieldRow::Metrics::Metrics()
+    : value(fonts::ofSize(valueFontSize)), maxWidth(value.maxWidth()), lineHeight(value.height())
 {
     m_ascii.fill(-1);
 }
@@ -271,7 +276,10 @@ int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> 
                     fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
 }
 
-void FieldRow::resizeEvent(QResizeEvent*) { layoutChildren(); }
+void FieldRow::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
 
 void FieldRow::layoutChildren()
 {
@@ -473,10 +481,11 @@ void FieldRow::fieldMenu(QMenu* menu)
         if (!labels.isEmpty()) {
             QMenu* sub = menu->addMenu(QStringLiteral("Label"));
             for (const QString& label : labels) {
-                QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this, [self, kind, id, label] {
-                    if (self)
-                        self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
-                });
+                QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this,
+                                            [self, kind, id, label] {
+                                                if (self)
+                                                    self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
+                                            });
                 a->setCheckable(true);
                 a->setChecked(ContactDraft::labelName(label) == item.label);
             }
@@ -492,13 +501,13 @@ void FieldRow::fieldMenu(QMenu* menu)
                     self->send(FieldEdit{FieldEdit::Former{false, id}});
             });
         else
-            menu->addAction(cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
-                                                   .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback
-                                                                                             : item.label))),
-                            this, [self, id] {
-                                if (self)
-                                    self->send(FieldEdit{FieldEdit::Former{true, id}});
-                            });
+            menu->addAction(
+                cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
+                                       .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback : item.label))),
+                this, [self, id] {
+                    if (self)
+                        self->send(FieldEdit{FieldEdit::Former{true, id}});
+                });
     }
     const QString value = item.value;
     menu->addAction(QStringLiteral("Copy"), this, [value] { QApplication::clipboard()->setText(value); });

@@ -72,8 +72,7 @@ void HeadPhotoView::startCrop(QByteArray image, QString cacheKey, QString key)
 void HeadPhotoView::runCrop(QByteArray image, QString cacheKey, QString key)
 {
     [](QPointer<HeadPhotoView> self, QByteArray image, QString cacheKey, QString key) -> QCoro::Task<void> {
-        auto work = tasks::run(tasks::userInitiated(),
-                               [image] { return HeadCrop::crop(image, HeadCrop::focusPixel); });
+        auto work = tasks::run(tasks::userInitiated(), [image] { return HeadCrop::crop(image, HeadCrop::focusPixel); });
         std::optional<QImage> crop;
         try {
             crop = co_await std::move(work);

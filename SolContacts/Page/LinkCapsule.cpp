@@ -1,10 +1,10 @@
 #include "SolContacts/Page/LinkCapsule.h"
 
-#include "SolContacts/Widgets/ServiceLogo.h"
 #include "SolContacts/Page/PageAddresses.h"
-#include "SolContacts/Widgets/PosterPalette.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContacts/Widgets/ServiceLogo.h"
 
 #include <QPainter>
 

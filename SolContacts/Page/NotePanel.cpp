@@ -1,9 +1,9 @@
 #include "SolContacts/Page/NotePanel.h"
 
-#include "SolContacts/Widgets/Panel.h"
-#include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Actions/ListAction.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QEvent>
@@ -19,7 +19,10 @@ namespace sol {
 namespace {
 
 // White space and line breaks at both ends.
-QString trimmedNote(const QString& text) { return text.trimmed(); }
+QString trimmedNote(const QString& text)
+{
+    return text.trimmed();
+}
 
 // A note write waits behind the person's earlier writes; by the time its turn
 // comes the list may be gone (the app closing), and then there is nothing
@@ -107,9 +110,15 @@ NotePanel::~NotePanel()
     }
 }
 
-QString NotePanel::text() const { return m_editor->text(); }
+QString NotePanel::text() const
+{
+    return m_editor->text();
+}
 
-bool NotePanel::isDirty() const { return m_saved && m_editor->text() != *m_saved; }
+bool NotePanel::isDirty() const
+{
+    return m_saved && m_editor->text() != *m_saved;
+}
 
 void NotePanel::setPerson(const QString& personID, int version)
 {
@@ -182,9 +191,8 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
     std::optional<QString> error;
     try {
         // After the person's earlier writes, notes and field edits alike.
-        auto run = m_writes.run(personID, [listAlive, text, personID] {
-            return setNoteWhileListLives(listAlive, text, personID);
-        });
+        auto run = m_writes.run(
+            personID, [listAlive, text, personID] { return setNoteWhileListLives(listAlive, text, personID); });
         co_await std::move(run);
     } catch (const std::exception& e) {
         error = errorText(e);

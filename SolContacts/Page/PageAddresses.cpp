@@ -30,7 +30,10 @@ std::optional<QUrl> schemeUrl(const QString& scheme, const QString& text)
     return url;
 }
 
-std::optional<QUrl> mailtoUrl(const QString& address) { return schemeUrl(QStringLiteral("mailto"), address); }
+std::optional<QUrl> mailtoUrl(const QString& address)
+{
+    return schemeUrl(QStringLiteral("mailto"), address);
+}
 
 ActionUrls actionUrls(const Person& person, const std::optional<ContactCard>& card)
 {
@@ -70,8 +73,7 @@ std::optional<QUrl> webUrl(const QString& value)
     const QString text = value.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const QUrl url(text.contains(QStringLiteral("://")) ? text : QStringLiteral("https://") + text,
-                   QUrl::StrictMode);
+    const QUrl url(text.contains(QStringLiteral("://")) ? text : QStringLiteral("https://") + text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
@@ -85,10 +87,17 @@ std::optional<QUrl> webUrl(const QString& value)
 bool allowedScheme(const QString& scheme)
 {
     static const QStringList fixed = {
-        QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"), QStringLiteral("tel"),
-        QStringLiteral("sms"), QStringLiteral("facetime"),
+        QStringLiteral("https"),
+        QStringLiteral("http"),
+        QStringLiteral("mailto"),
+        QStringLiteral("tel"),
+        QStringLiteral("sms"),
+        QStringLiteral("facetime"),
         // the link services' own apps
-        QStringLiteral("sgnl"), QStringLiteral("whatsapp"), QStringLiteral("tg"), QStringLiteral("instagram"),
+        QStringLiteral("sgnl"),
+        QStringLiteral("whatsapp"),
+        QStringLiteral("tg"),
+        QStringLiteral("instagram"),
         QStringLiteral("twitter"),
     };
     return fixed.contains(scheme.toLower());

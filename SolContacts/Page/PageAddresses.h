@@ -7,8 +7,8 @@
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/Person.h"
 
-#include <QUrl>
 #include <QCoroTask>
+#include <QUrl>
 #include <optional>
 
 namespace sol::page {

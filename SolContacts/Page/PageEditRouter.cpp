@@ -1,11 +1,11 @@
 #include "SolContacts/Page/PageEditRouter.h"
 
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/ListAction.h"
-#include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContacts/Widgets/QuestionBox.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,7 +17,10 @@ PageEditRouter::PageEditRouter(PeopleList& list, PersonWrites writes, QWidget* w
 {
 }
 
-QMessageBox* PageEditRouter::pendingQuestion() const { return m_question; }
+QMessageBox* PageEditRouter::pendingQuestion() const
+{
+    return m_question;
+}
 
 QString PageEditRouter::deleteQuestion(FieldKind kind)
 {

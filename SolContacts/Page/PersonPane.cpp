@@ -1,16 +1,16 @@
 #include "SolContacts/Page/PersonPane.h"
 
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Merge/AccountsSection.h"
-#include "SolContacts/Widgets/CheckRow.h"
-#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PhotosSection.h"
-#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Widgets/CheckRow.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -81,24 +81,26 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     extras->addLayout(m_accountsSlot);
     m_accounts = new AccountsSection(list);
     m_accountsSlot->addWidget(m_accounts);
-    m_archive = new CheckRow(false, false, [this](bool on) {
-        if (!m_person)
-            return;
-        // A failed write is dropped: the list has put the old flag back.
-        [](PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
-            try {
-                auto write = list.edits().setHidden(on, id);
-                co_await std::move(write);
-            } catch (...) {
-            }
-        }(m_list, on, m_person->id());
-    }, archiveLabel());
+    m_archive = new CheckRow(
+        false, false,
+        [this](bool on) {
+            if (!m_person)
+                return;
+            // A failed write is dropped: the list has put the old flag back.
+            [](PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
+                try {
+                    auto write = list.edits().setHidden(on, id);
+                    co_await std::move(write);
+                } catch (...) {
+                }
+            }(m_list, on, m_person->id());
+        },
+        archiveLabel());
     extras->addWidget(new Panel(std::nullopt, nullptr, m_archive));
     m_extras->hide();
 
-    connect(&actions, &DetailActions::editRequestsChanged, this, [this] {
-        tasks::detach(toggleEditing(), pageLog(), QStringLiteral("edit"));
-    });
+    connect(&actions, &DetailActions::editRequestsChanged, this,
+            [this] { tasks::detach(toggleEditing(), pageLog(), QStringLiteral("edit")); });
     connect(&list, &PeopleList::cardsVersionChanged, this, [this] {
         if (m_person)
             loadCard(m_generation);
@@ -235,9 +237,11 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
             co_return;
     }
     if (!suggestion && QCoreApplication::arguments().contains(QStringLiteral("-SolPipDemo")))
-        suggestion = CircleSuggestion{ContactCircle::goodFriends, 0.7,
+        suggestion = CircleSuggestion{ContactCircle::goodFriends,
+                                      0.7,
                                       {QStringLiteral("weekly messages"), QStringLiteral("warm tone")},
-                                      QStringLiteral("demo"), QDateTime::currentDateTimeUtc()};
+                                      QStringLiteral("demo"),
+                                      QDateTime::currentDateTimeUtc()};
     self->m_suggestion = suggestion;
     self->m_pastJobs = jobs;
     self->m_picker->setPerson(personID, suggestion);

@@ -9,8 +9,8 @@
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/Person.h"
-#include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/SolLog.h"
 
 #include <QWidget>
 #include <functional>

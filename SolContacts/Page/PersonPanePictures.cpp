@@ -3,10 +3,10 @@
 // history that keeps card pictures as sidecar photos, and picture drops.
 #include "SolContacts/Page/PersonPane.h"
 
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -119,8 +119,8 @@ void PersonPane::setPosterError(const std::optional<QString>& message)
     if (message) {
         pageLog().error(QStringLiteral("shown to user (photo): ") + *message);
         if (!m_photoAlert) {
-            m_photoAlert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Change the Photo"),
-                                           QString(), QMessageBox::Ok, this);
+            m_photoAlert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Change the Photo"), QString(),
+                                           QMessageBox::Ok, this);
             m_photoAlert->setWindowModality(Qt::WindowModal);
             connect(m_photoAlert, &QDialog::finished, this, [this] {
                 m_posterError.reset();
@@ -189,9 +189,8 @@ QCoro::Task<void> PersonPane::posterFileImported(QString file)
 QCoro::Task<void> PersonPane::setPosterFromPhoto(PhotoItem item)
 {
     const QString name = m_person ? m_person->displayName() : QString();
-    auto change = changePoster([url = item.url, name](ContactPhotos& photos, QString id) {
-        return photos.setPosterFromPhoto(url, id, name);
-    });
+    auto change = changePoster(
+        [url = item.url, name](ContactPhotos& photos, QString id) { return photos.setPosterFromPhoto(url, id, name); });
     co_await std::move(change);
 }
 

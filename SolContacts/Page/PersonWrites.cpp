@@ -28,7 +28,10 @@ QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString p
 
 PersonWrites::PersonWrites() : m_state(std::make_shared<State>()) {}
 
-bool PersonWrites::busy(const QString& personID) const { return m_state->tails.contains(personID); }
+bool PersonWrites::busy(const QString& personID) const
+{
+    return m_state->tails.contains(personID);
+}
 
 QCoro::Task<void> PersonWrites::run(QString personID, Work work) const
 {

@@ -26,9 +26,9 @@ namespace {
 // Raw picture formats a drag may carry, preferred in this order.
 const QStringList& pictureFormats()
 {
-    static const QStringList formats{QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+    static const QStringList formats{QStringLiteral("image/png"),  QStringLiteral("image/jpeg"),
                                      QStringLiteral("image/heic"), QStringLiteral("image/heif"),
-                                     QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                     QStringLiteral("image/gif"),  QStringLiteral("image/webp"),
                                      QStringLiteral("image/tiff"), QStringLiteral("image/bmp")};
     return formats;
 }
@@ -60,8 +60,8 @@ struct FetchModule
             functions.start = reinterpret_cast<decltype(start)>(file->resolve("solPhotoFetchStart"));
             functions.free = reinterpret_cast<decltype(free)>(file->resolve("solPhotoFetchFree"));
             if (!functions.start || !functions.free) {
-                dropLog().error(QStringLiteral("download: the download module lacks its functions: ") +
-                                file->errorString());
+                dropLog().error(QStringLiteral("download: the download module lacks its functions: ")
+                                + file->errorString());
                 return nullptr;
             }
             return &functions;
@@ -103,9 +103,8 @@ private:
     static int redirect(void* context, const char* from, const char* to)
     {
         auto* self = static_cast<Fetch*>(context);
-        if (const std::optional<QString> refusal =
-                PhotoDrop::redirectRefusal(QUrl::fromEncoded(from), QUrl::fromEncoded(to), ++self->m_redirects,
-                                           self->m_maxRedirects)) {
+        if (const std::optional<QString> refusal = PhotoDrop::redirectRefusal(
+                QUrl::fromEncoded(from), QUrl::fromEncoded(to), ++self->m_redirects, self->m_maxRedirects)) {
             dropLog().log(QStringLiteral("download: ") + *refusal);
             return 0;
         }
@@ -336,7 +335,9 @@ std::optional<QByteArray> PhotoDrop::readRegularFile(const QString& path, qint64
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
         ::close(fd);
         return std::nullopt;

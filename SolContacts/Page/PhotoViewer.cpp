@@ -46,8 +46,7 @@ PhotoViewer::PhotoViewer(const QList<PhotoItem>& items, const PhotoItem& start, 
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    add(QStringLiteral("Set as Poster"), icons::icon(icons::Glyph::poster),
-        [this] { act(m_onSetPoster); });
+    add(QStringLiteral("Set as Poster"), icons::icon(icons::Glyph::poster), [this] { act(m_onSetPoster); });
     add(QStringLiteral("Set as Contact Photo"), icons::icon(icons::Glyph::person),
         [this] { act(m_onSetContactPhoto); });
     QToolButton* trash = add(QString(), icons::icon(icons::Glyph::trash), [this] { act(m_onDelete); });

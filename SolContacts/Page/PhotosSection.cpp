@@ -1,11 +1,11 @@
 #include "SolContacts/Page/PhotosSection.h"
 
 #include "SolContacts/Page/PageMetrics.h"
-#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -404,8 +404,7 @@ bool PhotosSection::eventFilter(QObject* watched, QEvent* event)
         }(this, std::move(items));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

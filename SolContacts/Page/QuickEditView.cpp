@@ -1,12 +1,12 @@
 #include "SolContacts/Page/QuickEditView.h"
 
 #include "Platform/ContactStore/Labels.h"
-#include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
-#include "SolContacts/Actions/ListAction.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QCheckBox>
@@ -44,7 +44,10 @@ constexpr qreal cornerRadius = 8;
 constexpr int anchorGap = 1;
 constexpr int padding = 16;
 
-QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 const QStringList& labelsFor(FieldKind kind)
 {
@@ -66,10 +69,10 @@ struct NamePart
     QString ContactDraft::*member;
 };
 const NamePart namePartList[] = {
-    {"First", &ContactDraft::givenName},      {"Middle", &ContactDraft::middleName},
-    {"Last", &ContactDraft::familyName},      {"Prefix", &ContactDraft::namePrefix},
-    {"Suffix", &ContactDraft::nameSuffix},    {"Nickname", &ContactDraft::nickname},
-    {"Company", &ContactDraft::organization}, {"Job Title", &ContactDraft::jobTitle},
+    {"First", &ContactDraft::givenName},       {"Middle", &ContactDraft::middleName},
+    {"Last", &ContactDraft::familyName},       {"Prefix", &ContactDraft::namePrefix},
+    {"Suffix", &ContactDraft::nameSuffix},     {"Nickname", &ContactDraft::nickname},
+    {"Company", &ContactDraft::organization},  {"Job Title", &ContactDraft::jobTitle},
     {"Department", &ContactDraft::department},
 };
 
@@ -149,7 +152,10 @@ QString QuickEditView::title(const QuickEditMode& mode)
     return QStringLiteral("Birthday");
 }
 
-QuickEditView* QuickEditView::current() { return shownLast(); }
+QuickEditView* QuickEditView::current()
+{
+    return shownLast();
+}
 
 QuickEditView* QuickEditView::present(const QuickEditMode& mode, const QString& personID, PeopleList& list,
                                       const PersonWrites& writes, QWidget* anchor)
@@ -398,12 +404,11 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
             return;
         a->street = text;
         setEditedAddress(*a);
-        AddressPaste::streetChanged(
-            text, AddressBinding{this, [this] { return editedAddress(); },
-                                 [this](const ContactDraft::Address& changed) {
-                                     setEditedAddress(changed);
-                                     showAddress(changed);
-                                 }});
+        AddressPaste::streetChanged(text, AddressBinding{this, [this] { return editedAddress(); },
+                                                         [this](const ContactDraft::Address& changed) {
+                                                             setEditedAddress(changed);
+                                                             showAddress(changed);
+                                                         }});
     });
 }
 
@@ -546,9 +551,8 @@ void QuickEditView::save()
     if (!m_draft || m_saving)
         return;
     if (const auto* add = std::get_if<QuickEditMode::Add>(&m_mode.mode)) {
-        const bool empty = add->kind == FieldKind::address
-                               ? m_newAddress.isEmpty()
-                               : m_newField.value.trimmed().isEmpty();
+        const bool empty = add->kind == FieldKind::address ? m_newAddress.isEmpty()
+                                                           : m_newField.value.trimmed().isEmpty();
         // Blanks are not a new entry: nothing to write.
         if (empty) {
             close();

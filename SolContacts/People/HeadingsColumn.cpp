@@ -45,8 +45,8 @@ public:
         const QFontMetricsF metrics(font);
         const QString count = index.data(countRole).toString();
         const double countWidth = metrics.horizontalAdvance(count);
-        const QColor ink =
-            selected ? appearance::selectionText(option.palette, focused) : option.palette.color(QPalette::WindowText);
+        const QColor ink = selected ? appearance::selectionText(option.palette, focused)
+                                    : option.palette.color(QPalette::WindowText);
         painter->setPen(selected && focused ? ink : option.palette.color(QPalette::PlaceholderText));
         painter->drawText(rect.adjusted(0, 0, -peoplemetrics::headingTextIndent, 0), Qt::AlignRight | Qt::AlignVCenter,
                           count);
@@ -54,9 +54,9 @@ public:
         const QRectF text = rect.adjusted(
             peoplemetrics::headingTextIndent, 0,
             -peoplemetrics::headingTextIndent - countWidth - peoplemetrics::headingCountGap, 0);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          cardtext::shown(metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                             text.width())));
+        painter->drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            cardtext::shown(metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width())));
         painter->restore();
     }
 };

@@ -1,10 +1,10 @@
 #include "SolContacts/People/PeopleListPane.h"
 
 #include "SolContacts/Actions/Navigation.h"
-#include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/StatusLine.h"
 #include "SolContacts/People/TrashScreen.h"
+#include "SolContacts/Widgets/Notice.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QGridLayout>

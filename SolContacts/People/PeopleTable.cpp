@@ -1,13 +1,13 @@
 #include "SolContacts/People/PeopleTable.h"
 
-#include "SolContacts/People/PeopleMetrics.h"
-#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Actions/CheckHooks.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleTableDelegate.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/RowThumbnails.h"
-#include "SolContacts/Actions/ListAction.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
@@ -58,10 +58,10 @@ PeopleTable::PeopleTable(PeopleList& list, Navigation& nav, QWidget* parent)
         m_topToken = m_list.scrollToTopToken();
         scrollToTop();
     });
-    for (auto signal : {&PeopleList::sortOrderChanged, &PeopleList::descendingChanged,
-                        &PeopleList::headingFilterChanged, &PeopleList::searchTextChanged,
-                        &PeopleList::accountFilterChanged, &PeopleList::circleFilterChanged,
-                        &PeopleList::showingHiddenChanged})
+    for (auto signal :
+         {&PeopleList::sortOrderChanged, &PeopleList::descendingChanged, &PeopleList::headingFilterChanged,
+          &PeopleList::searchTextChanged, &PeopleList::accountFilterChanged, &PeopleList::circleFilterChanged,
+          &PeopleList::showingHiddenChanged})
         connect(&list, signal, this, [this] {
             m_toTop = true;
             // The rows that come are another list: nobody there follows anybody.
@@ -111,8 +111,8 @@ void PeopleTable::rowsRebuilt(bool reset)
 
 void PeopleTable::startScrollBench()
 {
-    if (m_benchStarted || m_model->rowCount() == 0 ||
-        !QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench")))
+    if (m_benchStarted || m_model->rowCount() == 0
+        || !QCoreApplication::arguments().contains(QStringLiteral("-SolScrollBench")))
         return;
     m_benchStarted = true;
     if (checkHooks().scrollBench)
@@ -328,8 +328,8 @@ void PeopleTable::trashClicked(int row)
 
 void PeopleTable::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         trashSelection();
         event->accept();
         return;

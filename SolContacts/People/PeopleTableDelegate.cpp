@@ -1,13 +1,13 @@
 #include "SolContacts/People/PeopleTableDelegate.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/People/PeopleMetrics.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/RowThumbnails.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
-#include "SolContacts/People/PeopleTableModel.h"
-#include "SolContacts/People/RowThumbnails.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -102,8 +102,9 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QFont detailFont = fonts::ofSize(11);
         painter->setFont(detailFont);
         painter->setPen(secondary);
-        painter->drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
-                          cardtext::shown(QFontMetricsF(detailFont).elidedText(detail, Qt::ElideRight, l.detail.width())));
+        painter->drawText(
+            l.detail, Qt::AlignLeft | Qt::AlignVCenter,
+            cardtext::shown(QFontMetricsF(detailFont).elidedText(detail, Qt::ElideRight, l.detail.width())));
     }
     painter->restore();
 }

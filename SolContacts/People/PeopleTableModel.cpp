@@ -7,8 +7,8 @@
 #include "SolContactsKit/Tasks.h"
 
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace sol {
@@ -59,9 +59,8 @@ void PeopleTableModel::rebuild(bool showHeaders)
         QHash<QString, int> rowOf;
     };
     auto earlier = std::make_shared<Earlier>();
-    auto release = qScopeGuard([&earlier] {
-        tasks::utility().start([last = std::move(earlier)]() mutable { last.reset(); });
-    });
+    auto release = qScopeGuard(
+        [&earlier] { tasks::utility().start([last = std::move(earlier)]() mutable { last.reset(); }); });
 
     // Look-ups made while the views take the new rows walk them.
     ++m_rowOfGeneration;
@@ -186,8 +185,7 @@ QVariant PeopleTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return row.isHeader() ? row.header->title() : row.person->displayName();
     case idRole: return row.isHeader() ? QVariant() : QVariant(row.person->id());
     case headerRole: return row.isHeader();
-    case Qt::AccessibleDescriptionRole:
-        return row.isHeader() ? QVariant() : QVariant(row.person->organization());
+    case Qt::AccessibleDescriptionRole: return row.isHeader() ? QVariant() : QVariant(row.person->organization());
     default: return {};
     }
 }

@@ -31,7 +31,7 @@ public:
     struct Row
     {
         const SectionKey* header = nullptr; // the section of a heading row
-        const Person* person = nullptr;  // null on a heading row
+        const Person* person = nullptr;     // null on a heading row
         bool isHeader() const { return !person; }
     };
 

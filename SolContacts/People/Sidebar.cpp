@@ -1,16 +1,16 @@
 #include "SolContacts/People/Sidebar.h"
 
-#include "SolContacts/Widgets/CircleStyle.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/People/PeopleMetrics.h"
+#include "SolContacts/People/PersonDrag.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/ContactsWordmark.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
-#include "SolContacts/Actions/ListAction.h"
-#include "SolContacts/People/PersonDrag.h"
 #include "SolContacts/Widgets/QuestionBox.h"
-#include "SolContacts/People/SidebarModel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
@@ -160,8 +160,7 @@ public:
             painter->setBrush(fill);
             painter->drawRoundedRect(rect, peoplemetrics::rowFillRadius, peoplemetrics::rowFillRadius);
         }
-        const QColor ink =
-            selected ? appearance::selectionText(palette, focused) : palette.color(QPalette::WindowText);
+        const QColor ink = selected ? appearance::selectionText(palette, focused) : palette.color(QPalette::WindowText);
         const QRectF glyph(rect.left() + peoplemetrics::sidebarGlyphLeft,
                            rect.center().y() - peoplemetrics::sidebarGlyphSize / 2.0, peoplemetrics::sidebarGlyphSize,
                            peoplemetrics::sidebarGlyphSize);
@@ -195,9 +194,8 @@ public:
                               Qt::AlignRight | Qt::AlignVCenter, row.count);
             painter->setFont(font);
         }
-        painter->setPen(row.kind == SidebarModel::Kind::findDuplicates && !selected
-                            ? palette.color(QPalette::Link)
-                            : ink);
+        painter->setPen(row.kind == SidebarModel::Kind::findDuplicates && !selected ? palette.color(QPalette::Link)
+                                                                                    : ink);
         const QRectF text = rect.adjusted(peoplemetrics::sidebarTitleLeft, 0,
                                           -peoplemetrics::sidebarCountRight - countWidth, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
@@ -275,7 +273,7 @@ void SidebarView::dragEnterEvent(QDragEnterEvent* event)
 void SidebarView::dragMoveEvent(QDragMoveEvent* event)
 {
     const std::optional<QString> key = event->mimeData()->hasText() ? targetAt(event->position().toPoint())
-                                                                      : std::nullopt;
+                                                                    : std::nullopt;
     setDropTarget(key);
     if (!key) {
         event->ignore();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-
 namespace sol {
 
 class PeopleList;

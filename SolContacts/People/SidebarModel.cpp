@@ -95,21 +95,37 @@ void SidebarModel::rebuild()
 {
     m_coalesce.stop();
     QList<Row> rows;
-    rows.append({Kind::all, sidebar::allKey, QStringLiteral("All Contacts"), sidebar::countText(m_list.visibleCount()),
-                 std::nullopt, {}});
+    rows.append({Kind::all,
+                 sidebar::allKey,
+                 QStringLiteral("All Contacts"),
+                 sidebar::countText(m_list.visibleCount()),
+                 std::nullopt,
+                 {}});
     rows.append({Kind::header, {}, QStringLiteral("Accounts"), {}, std::nullopt, {}});
     for (const Account& account : m_list.accounts())
-        rows.append({Kind::account, account.id, account.name, sidebar::countText(m_list.count(account.id)), std::nullopt,
-                     account.name});
+        rows.append({Kind::account, account.id, account.name, sidebar::countText(m_list.count(account.id)),
+                     std::nullopt, account.name});
     rows.append({Kind::header, {}, QStringLiteral("Circles"), {}, std::nullopt, {}});
     for (const ContactCircle circle : allContactCircles())
-        rows.append({Kind::circle, sidebar::circleKey(circle), title(circle), sidebar::circleCountText(m_list, circle),
-                     circle, {}});
+        rows.append({Kind::circle,
+                     sidebar::circleKey(circle),
+                     title(circle),
+                     sidebar::circleCountText(m_list, circle),
+                     circle,
+                     {}});
     rows.append({Kind::findDuplicates, {}, QStringLiteral("Find Duplicates\u2026"), {}, std::nullopt, {}});
-    rows.append({Kind::trash, sidebar::trashKey, QStringLiteral("Trash"), sidebar::countText(m_list.trashItems().size()),
-                 std::nullopt, {}});
-    rows.append({Kind::archive, sidebar::hiddenKey, QStringLiteral("Archive"), sidebar::countText(m_list.hiddenCount()),
-                 std::nullopt, {}});
+    rows.append({Kind::trash,
+                 sidebar::trashKey,
+                 QStringLiteral("Trash"),
+                 sidebar::countText(m_list.trashItems().size()),
+                 std::nullopt,
+                 {}});
+    rows.append({Kind::archive,
+                 sidebar::hiddenKey,
+                 QStringLiteral("Archive"),
+                 sidebar::countText(m_list.hiddenCount()),
+                 std::nullopt,
+                 {}});
 
     bool sameShape = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameShape && i < rows.size(); ++i)

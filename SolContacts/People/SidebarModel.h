@@ -47,7 +47,7 @@ public:
     struct Row
     {
         Kind kind;
-        QString key;   // empty for headers and the button
+        QString key; // empty for headers and the button
         QString title;
         QString count; // the count text, empty for headers and the button
         std::optional<ContactCircle> circle;

@@ -1,9 +1,9 @@
 #include "SolContacts/People/TrashScreen.h"
 
-#include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/People/PeopleMetrics.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Notice.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/Activity.h"
@@ -11,21 +11,21 @@
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QHBoxLayout>
-#include <QSet>
-#include <QMouseEvent>
-#include <QWheelEvent>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace sol {
 
@@ -214,8 +214,9 @@ TrashRow::TrashRow(QWidget* content, std::function<void()> restore, std::functio
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 12px; }")
-                                  .arg(fill.name()));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 12px; }")
+                .arg(fill.name()));
         return button;
     };
     // Trailing edge, outermost first: Delete Forever at the far end, Restore beside it.
@@ -527,11 +528,12 @@ void TrashScreen::askToEmpty()
         setWorking(true);
         PeopleList* list = &m_list;
         QPointer<TrashScreen> self(this);
-        startListAction(m_list, [list] { return list->edits().emptyTrash(); },
-                        [self] {
-                            if (self)
-                                self->setWorking(false);
-                        });
+        startListAction(
+            m_list, [list] { return list->edits().emptyTrash(); },
+            [self] {
+                if (self)
+                    self->setWorking(false);
+            });
     });
     m_question = box;
     box->open();

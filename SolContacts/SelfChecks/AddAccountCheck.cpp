@@ -56,8 +56,7 @@ QList<Shape> shapeTable(const QString& account)
          card([](ContactDraft& d) { d.phones = {newField(labels::phoneMobile, QStringLiteral("+1 310 555 0103"))}; })},
         {QStringLiteral("email"),
          card([](ContactDraft& d) { d.emails = {newField(labels::work, testEmail(QStringLiteral("zz-add")))}; })},
-        {QStringLiteral("ex- label"),
-         card([](ContactDraft& d) {
+        {QStringLiteral("ex- label"), card([](ContactDraft& d) {
              d.emails = {newField(QStringLiteral("ex-work"), testEmail(QStringLiteral("zz-ex")))};
          })},
         {QStringLiteral("address"), card([](ContactDraft& d) {

@@ -40,18 +40,18 @@ QCoro::Task<void> runAddressCheck(AddressCase expected)
                                  [box](const ContactDraft::Address& address) { *box = address; }};
 
     AddressPaste::streetChanged(expected.pasted, binding);
-    TestLog::log(QStringLiteral("split: street %1 | city %2 | state %3")
-                     .arg(QString(box->street).replace(QLatin1Char('\n'), QStringLiteral(" / ")), box->city,
-                          box->state),
-                 category);
+    TestLog::log(
+        QStringLiteral("split: street %1 | city %2 | state %3")
+            .arg(QString(box->street).replace(QLatin1Char('\n'), QStringLiteral(" / ")), box->city, box->state),
+        category);
 
     for (int look = 0; look < 40 && box->postalCode.isEmpty(); ++look) {
         auto wait = pause(250ms);
         co_await std::move(wait);
     }
 
-    const bool passed = box->street == expected.street && box->city == expected.city &&
-                        box->state == expected.state && box->postalCode == expected.postalCode;
+    const bool passed = box->street == expected.street && box->city == expected.city && box->state == expected.state
+                        && box->postalCode == expected.postalCode;
     TestLog::log(QStringLiteral("%1 pasted address split, ZIP %2")
                      .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
                           box->postalCode.isEmpty() ? QStringLiteral("not found") : box->postalCode),

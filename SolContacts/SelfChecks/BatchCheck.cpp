@@ -61,7 +61,8 @@ QCoro::Task<void> batchSteps(PeopleList& list, const Account& iCloud, CheckRepor
     const PeopleList::MergeResult result = co_await list.edits().merge(pair, id1, shaped);
     const std::optional<ContactDraft> merged = co_await list.edits().draft(result.id);
     const QString dash = QStringLiteral("-");
-    run.verdict(merged && merged->familyName == QLatin1String("TestGamma") && merged->nickname == QLatin1String("Coach Mom")
+    run.verdict(merged && merged->familyName == QLatin1String("TestGamma")
+                    && merged->nickname == QLatin1String("Coach Mom")
                     && merged->organization == QLatin1String("Scout Troop"),
                 QStringLiteral("chosen name, nickname and company (%1, %2, %3)")
                     .arg(merged ? merged->familyName : dash, merged ? merged->nickname : dash,

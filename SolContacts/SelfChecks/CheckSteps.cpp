@@ -12,8 +12,8 @@ namespace sol::checks {
 
 QCoro::Task<void> waitForPeople(PeopleList& list, bool needsTrash, std::chrono::milliseconds settle)
 {
-    auto waiting = waitForList(list, [needsTrash](const PeopleList& l) { return !needsTrash || l.trash() != nullptr; },
-                               settle);
+    auto waiting = waitForList(
+        list, [needsTrash](const PeopleList& l) { return !needsTrash || l.trash() != nullptr; }, settle);
     co_await std::move(waiting);
 }
 

@@ -11,9 +11,9 @@
 #include "SolContacts/SelfChecks/Fixtures.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QVariantMap>
-#include <QCoroTask>
 #include <chrono>
 #include <exception>
 #include <functional>

@@ -57,7 +57,8 @@ QCoro::Task<void> formerSteps(PeopleList& list, const Account& account, CheckRep
     if (read)
         for (const ContactCard::Item& item : read->emails)
             values << item.value;
-    run.verdict(read && values == QStringList{newAddress, oldAddress}, prefix + QStringLiteral("ex- email listed last"));
+    run.verdict(read && values == QStringList{newAddress, oldAddress},
+                prefix + QStringLiteral("ex- email listed last"));
     run.verdict(read && !read->emails.isEmpty() && read->emails.last().isFormer(),
                 prefix + QStringLiteral("card says it is former"));
     const std::optional<Person> person = list.person(cardID);

@@ -43,7 +43,7 @@ QCoro::Task<void> jobsSteps(PeopleList& list, ContactPhotos& photos, CheckReport
     const qint64 n = list.matchCount();
     const std::optional<Person> person = list.person(cardID);
     const bool firstIsPerson = person && !list.sections().isEmpty() && !list.sections().first().people.isEmpty()
-        && list.sections().first().people.first().id() == person->id();
+                               && list.sections().first().people.first().id() == person->id();
     run.verdict(n == 1 && firstIsPerson, QStringLiteral("search by former company finds the person (%1)").arg(n));
 
     list.setSearchText(QStringLiteral("zz qwzrt engineer"));

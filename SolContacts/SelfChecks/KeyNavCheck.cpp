@@ -2,11 +2,11 @@
 
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/SelfChecks/BenchClock.h"
 #include "SolContacts/SelfChecks/TestLog.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/People/PeopleTable.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>

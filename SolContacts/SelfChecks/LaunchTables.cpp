@@ -142,7 +142,8 @@ QCoro::Task<void> runLaunchTable(PeopleList& list, Arguments arguments)
     auto table = runTable(launchTable(), list, nullptr, arguments);
     co_await std::move(table);
     if (const std::optional<QString> query = inspectQuery(arguments())) {
-        auto dump = tasks::run(tasks::userInitiated(), [query = *query] { runInspect(query, QStringLiteral("inspect")); });
+        auto dump = tasks::run(tasks::userInitiated(),
+                               [query = *query] { runInspect(query, QStringLiteral("inspect")); });
         co_await std::move(dump);
     }
 }

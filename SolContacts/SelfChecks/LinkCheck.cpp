@@ -93,8 +93,9 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
     run.verdict(servicesOf(created->links) == given,
                 prefix + QStringLiteral("services kept (%1)").arg(namesOf(created->links)));
     const QStringList handles = cleanHandles(created->links);
-    run.verdict(handles == QStringList{QStringLiteral("+13105550100"), QStringLiteral("zz_solcontacts"),
-                                       QStringLiteral("zz_solcontacts")},
+    run.verdict(handles
+                    == QStringList{QStringLiteral("+13105550100"), QStringLiteral("zz_solcontacts"),
+                                   QStringLiteral("zz_solcontacts")},
                 prefix + QStringLiteral("handles cleaned (%1)").arg(printedList(handles)));
 
     const std::optional<ContactCard> shown = co_await list.card(cardID);
@@ -131,10 +132,12 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
         run.verdict(servicesOf(after->links)
                         == QList<LinkService>{LinkService::signal, LinkService::instagram, LinkService::whatsapp},
                     prefix + QStringLiteral("edit applied (%1)").arg(namesOf(after->links)));
-        const std::optional<QString> firstBefore =
-            created->links.isEmpty() ? std::nullopt : std::optional<QString>(created->links.first().id);
-        const std::optional<QString> firstAfter =
-            after->links.isEmpty() ? std::nullopt : std::optional<QString>(after->links.first().id);
+        const std::optional<QString> firstBefore = created->links.isEmpty()
+                                                       ? std::nullopt
+                                                       : std::optional<QString>(created->links.first().id);
+        const std::optional<QString> firstAfter = after->links.isEmpty()
+                                                      ? std::nullopt
+                                                      : std::optional<QString>(after->links.first().id);
         run.verdict(firstBefore == firstAfter, prefix + QStringLiteral("untouched link kept its identity"));
         run.verdict(after->links.size() >= 2 && after->links[1].cleanHandle() == QLatin1String("zz_solcontacts2"),
                     prefix + QStringLiteral("handle changed"));

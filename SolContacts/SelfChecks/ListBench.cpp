@@ -23,8 +23,8 @@ const SolLog& stallLog()
 
 QString stepName(PeopleList::SortOrder order, bool account)
 {
-    return QStringLiteral("sort ") + rawValue(order) +
-           (account ? QStringLiteral(", account") : QStringLiteral(", all"));
+    return QStringLiteral("sort ") + rawValue(order)
+           + (account ? QStringLiteral(", account") : QStringLiteral(", all"));
 }
 
 std::optional<QString> biggestAccount(PeopleList& list)
@@ -63,7 +63,8 @@ QCoro::Task<void> runBench(PeopleList& list)
             co_await bench::sleepFor(1500ms);
             if (!alive)
                 co_return;
-            log.log(QStringLiteral("bench: now %1 sections, %2 people").arg(list.sections().size()).arg(list.matchCount()));
+            log.log(
+                QStringLiteral("bench: now %1 sections, %2 people").arg(list.sections().size()).arg(list.matchCount()));
         }
     }
     list.setSortOrder(PeopleList::SortOrder::lastName);

@@ -80,7 +80,8 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     const std::optional<Person> merged = list.person(kept);
     run.verdict(merged && testPeopleCount(list) == 1, QStringLiteral("shown as one person"));
     const QSet<QString> bothAccounts{iCloud.id, second.id};
-    run.verdict(merged && asSet(merged->accountIDs()) == bothAccounts, QStringLiteral("merged person in both accounts"));
+    run.verdict(merged && asSet(merged->accountIDs()) == bothAccounts,
+                QStringLiteral("merged person in both accounts"));
     const std::optional<Person> byB = list.person(cardB);
     run.verdict(byB && byB->id() == cardA, QStringLiteral("Gmail card resolves to the same person"));
 
@@ -95,23 +96,24 @@ QCoro::Task<void> mergeSteps(PeopleList& list, const Account& iCloud, const Acco
     // A card the list no longer knows proves nothing about its anchor: no
     // records fail the shared-anchor and circle verdicts.
     QList<Person> records = list.cardRecords(cardA);
-    run.verdict(!records.isEmpty() && std::all_of(records.cbegin(), records.cend(), [&](const Person& r) {
-                    return r.solID() == result.solID;
-                }),
+    run.verdict(!records.isEmpty()
+                    && std::all_of(records.cbegin(), records.cend(),
+                                   [&](const Person& r) { return r.solID() == result.solID; }),
                 QStringLiteral("both cards share SolID %1").arg(result.solID));
     run.verdict(!records.isEmpty() && records.first().isPrimaryCard(), QStringLiteral("iCloud card is primary"));
 
     co_await list.edits().setCircle(ContactCircle::friends, cardA);
     co_await list.refetch(both);
     records = list.cardRecords(cardA);
-    run.verdict(!records.isEmpty() && std::all_of(records.cbegin(), records.cend(), [](const Person& r) {
-                    return r.circle() == ContactCircle::friends;
-                }),
+    run.verdict(!records.isEmpty()
+                    && std::all_of(records.cbegin(), records.cend(),
+                                   [](const Person& r) { return r.circle() == ContactCircle::friends; }),
                 QStringLiteral("circle written to both cards"));
 
     co_await list.edits().removeAccount(second.id, cardA);
     const std::optional<Person> left = list.person(cardA);
-    run.verdict(left && left->accountIDs() == QStringList{iCloud.id}, QStringLiteral("Gmail unchecked: only iCloud left"));
+    run.verdict(left && left->accountIDs() == QStringList{iCloud.id},
+                QStringLiteral("Gmail unchecked: only iCloud left"));
     const std::optional<Person> single = list.person(cardA);
     run.verdict(single && !single->isMerged(), QStringLiteral("no longer merged"));
 

@@ -79,14 +79,15 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
             ++entries;
             total += (co_await list.edits().cardPhotos(p.id())).size();
         }
-    run.verdict(total == 2, QStringLiteral("both linked cards' photos found (%1 across %2 list entries)").arg(total).arg(entries));
+    run.verdict(total == 2,
+                QStringLiteral("both linked cards' photos found (%1 across %2 list entries)").arg(total).arg(entries));
 
     const ContactDraft kept = co_await draftOf(list, ids.at(0));
     const QList<ContactDraft> one{kept};
     ContactDraft merged = ContactDraft::merged(one);
     merged.familyName = QStringLiteral("Test PhotoMerged");
-    const PeopleList::MergeResult result =
-        co_await list.edits().merge(ids, ids.at(0), merged, std::nullopt, pictures.at(1));
+    const PeopleList::MergeResult result = co_await list.edits().merge(ids, ids.at(0), merged, std::nullopt,
+                                                                       pictures.at(1));
 
     if (photos) {
         const QString name = QStringLiteral("ZZ SolContacts Test PhotoMerged");
@@ -98,7 +99,8 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
             }
         }
         const QList<PhotoItem> stored = co_await photos->photos(result.solID);
-        run.verdict(stored.size() == 3, QStringLiteral("all three photos kept in their photos (%1)").arg(stored.size()));
+        run.verdict(stored.size() == 3,
+                    QStringLiteral("all three photos kept in their photos (%1)").arg(stored.size()));
         try {
             co_await photos->removeFolder(result.solID);
         } catch (...) {
@@ -113,9 +115,10 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
     for (const QString& member : person->memberIDs()) {
         const std::optional<ContactCard> card = co_await list.card(member);
         const std::optional<QByteArray> image = card ? card->image : std::nullopt;
-        run.verdict(centerGreen(image) >= 201, QStringLiteral("kept card %1 has the chosen (green) photo, full size (%2 bytes)")
-                                                   .arg(member.left(8))
-                                                   .arg(image ? image->size() : 0));
+        run.verdict(centerGreen(image) >= 201,
+                    QStringLiteral("kept card %1 has the chosen (green) photo, full size (%2 bytes)")
+                        .arg(member.left(8))
+                        .arg(image ? image->size() : 0));
     }
     const std::optional<QString> note = co_await list.edits().note(result.id);
     run.verdict(note == noteText, QStringLiteral("the note survived"));

@@ -80,9 +80,10 @@ QCoro::Task<void> mergePickSteps(PeopleList& list, const Account& iCloud, const 
         if (d)
             for (const ContactDraft::Field& e : d->emails)
                 emails << e.value;
-        run.verdict(d && asSet(emails) == QSet<QString>{now, old} && d->phones.size() == 1
-                        && d->jobTitle == QLatin1String("Tester"),
-                    QStringLiteral("card %1 has every detail").arg(id == cardA ? QStringLiteral("A") : QStringLiteral("C")));
+        run.verdict(
+            d && asSet(emails) == QSet<QString>{now, old} && d->phones.size() == 1
+                && d->jobTitle == QLatin1String("Tester"),
+            QStringLiteral("card %1 has every detail").arg(id == cardA ? QStringLiteral("A") : QStringLiteral("C")));
     }
 }
 

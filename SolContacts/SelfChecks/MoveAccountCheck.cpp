@@ -86,9 +86,10 @@ QCoro::Task<void> moveSteps(PeopleList& list, const Account& iCloud, const Accou
         run.verdict(kept && *kept == note, QStringLiteral("note kept"));
     }
     const QList<TrashItem>& items = list.trashItems();
-    run.verdict(items.size() == trashCount + 1 && std::any_of(items.cbegin(), items.cend(), [](const TrashItem& t) {
-                    return t.name.contains(QLatin1String("Test MoveA (from iCloud)"));
-                }),
+    run.verdict(items.size() == trashCount + 1
+                    && std::any_of(
+                        items.cbegin(), items.cend(),
+                        [](const TrashItem& t) { return t.name.contains(QLatin1String("Test MoveA (from iCloud)")); }),
                 QStringLiteral("iCloud card in the Trash"));
 
     QStringList batch;

@@ -46,7 +46,8 @@ QCoro::Task<void> noteAccountSteps(PeopleList& list, const Account& iCloud, cons
     std::optional<Person> person = list.person(id);
     run.verdict(person && person->accountIDs().contains(second.id), QStringLiteral("added to Gmail"));
     note = co_await list.edits().note(id);
-    run.verdict(note && note->contains(QStringLiteral("scout campout")), QStringLiteral("note on the person after adding"));
+    run.verdict(note && note->contains(QStringLiteral("scout campout")),
+                QStringLiteral("note on the person after adding"));
 
     co_await list.edits().removeAccount(iCloud.id, id);
     id = personID(list, id);
@@ -58,8 +59,9 @@ QCoro::Task<void> noteAccountSteps(PeopleList& list, const Account& iCloud, cons
     const QStringList trashed{id};
     co_await list.edits().moveToTrash(trashed);
     const QList<Person> people = list.people();
-    run.verdict(std::none_of(people.cbegin(), people.cend(), [](const Person& p) { return p.familyName() == familyName; }),
-                QStringLiteral("trashed (card with a note deleted)"));
+    run.verdict(
+        std::none_of(people.cbegin(), people.cend(), [](const Person& p) { return p.familyName() == familyName; }),
+        QStringLiteral("trashed (card with a note deleted)"));
 
     co_await list.edits().loadTrash();
     std::optional<TrashItem> entry;

@@ -61,7 +61,8 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
     const QStringList both{idA, idB};
     co_await list.refetch(both);
 
-    const QByteArray picture = encodePicture(solidPicture({64, 64}, QColor::fromRgbF(0.2f, 0.5f, 0.9f)), PictureType::jpeg);
+    const QByteArray picture = encodePicture(solidPicture({64, 64}, QColor::fromRgbF(0.2f, 0.5f, 0.9f)),
+                                             PictureType::jpeg);
     co_await list.edits().setContactPhoto(picture, idB);
 
     QElapsedTimer clock;
@@ -107,7 +108,8 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
     // missing on the way (the asked-for list comes from the same merge).
     const QStringList given{oldAddress, newAddress, testEmail(QStringLiteral("zz-home"))};
     const bool complete = std::ranges::all_of(given, [&](const QString& v) { return values.contains(v); });
-    run.verdict(kept && values == expected && complete, QStringLiteral("email order kept (%1)").arg(printedList(values)));
+    run.verdict(kept && values == expected && complete,
+                QStringLiteral("email order kept (%1)").arg(printedList(values)));
     bool former = false;
     if (kept)
         for (const ContactDraft::Field& f : kept->emails)
@@ -118,7 +120,8 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
     run.verdict(former, QStringLiteral("old email is ex-"));
 
     note = co_await list.edits().note(result.id);
-    run.verdict(note == noteA + QStringLiteral("\n\n") + noteB, QStringLiteral("kept card has both notes (%1)").arg(shown(note)));
+    run.verdict(note == noteA + QStringLiteral("\n\n") + noteB,
+                QStringLiteral("kept card has both notes (%1)").arg(shown(note)));
     const QList<Person> people = list.people();
     run.verdict(std::count_if(people.cbegin(), people.cend(),
                               [](const Person& p) { return p.familyName().startsWith(QLatin1String("Test Note")); })

@@ -105,7 +105,7 @@ StoredPhoto photoSummary(const QString& root, const QString& cardID)
 QString imageScript(const QString& cardID)
 {
     return QStringLiteral("tell application \"Contacts\" to return (image of person id ")
-        + ContactsAppScript::quoted(cardID) + QStringLiteral(") is not missing value");
+           + ContactsAppScript::quoted(cardID) + QStringLiteral(") is not missing value");
 }
 
 // The peer's answer, or nothing when the script failed.
@@ -164,17 +164,20 @@ QCoro::Task<void> notedCardSteps(PeopleList& list, const std::shared_ptr<Contact
     run.line(QStringLiteral("photo set in ") + seconds(std::chrono::steady_clock::now() - started));
     co_await pause(3s);
 
-    auto reading = tasks::run(tasks::userInitiated(), [root = storeRoot(), cardID] { return photoSummary(root, cardID); });
+    auto reading = tasks::run(tasks::userInitiated(),
+                              [root = storeRoot(), cardID] { return photoSummary(root, cardID); });
     const StoredPhoto stored = co_await std::move(reading);
     const QString summary = summaryText();
     run.line(QStringLiteral("store: ") + summary);
-    run.line(stored.pixels.isValid()
-                 ? QStringLiteral("store: full image %1 x %2 pixels").arg(stored.pixels.width()).arg(stored.pixels.height())
-                 : QStringLiteral("store: full image does not decode"));
+    run.line(
+        stored.pixels.isValid()
+            ? QStringLiteral("store: full image %1 x %2 pixels").arg(stored.pixels.width()).arg(stored.pixels.height())
+            : QStringLiteral("store: full image does not decode"));
 
     const std::optional<bool> answer = co_await askForImage(cardID);
     run.line(QStringLiteral("the scripting peer says it has an image: %1; card id %2")
-                 .arg(answer ? (*answer ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("nil"), cardID));
+                 .arg(answer ? (*answer ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("nil"),
+                      cardID));
     // Full size is the size that was written, not merely some picture: an
     // address book that kept only a thumbnail fails here.
     run.verdict(stored.bytes >= 1 && stored.pixels == QSize(pictureSide, pictureSide),
@@ -197,7 +200,9 @@ QCoro::Task<void> notedCardSteps(PeopleList& list, const std::shared_ptr<Contact
     note = co_await list.edits().note(cardID);
     const QHash<QString, QString> after = co_await heldNotes();
     run.verdict(restored == 1 && note == journalNote && after.isEmpty(),
-                QStringLiteral("crash recovery puts the note back (%1, %2)").arg(restored).arg(note.value_or(QStringLiteral("nil"))));
+                QStringLiteral("crash recovery puts the note back (%1, %2)")
+                    .arg(restored)
+                    .arg(note.value_or(QStringLiteral("nil"))));
 
     if (photos)
         co_await sidecarSteps(list, *photos, cardID, jpeg, run);
@@ -225,8 +230,8 @@ QCoro::Task<void> dropSteps(CheckReport& run)
 {
     const std::optional<PhotoDrop::Result> picture = co_await dropAddress(pictureSetting);
     const qsizetype bytes = picture && !picture->pictures.isEmpty() ? picture->pictures.first().size() : 0;
-    run.verdict(picture && picture->pictures.size() == 1,
-                QStringLiteral("image URL downloaded (%1 bytes)").arg(bytes) + (picture ? QString() : notSet(pictureSetting)));
+    run.verdict(picture && picture->pictures.size() == 1, QStringLiteral("image URL downloaded (%1 bytes)").arg(bytes)
+                                                              + (picture ? QString() : notSet(pictureSetting)));
 
     const std::optional<PhotoDrop::Result> page = co_await dropAddress(pageSetting);
     const std::optional<QString> message = page ? page->message : std::nullopt;
@@ -249,9 +254,10 @@ QCoro::Task<void> runPhotoDropTest(PeopleList& list, std::shared_ptr<ContactPhot
         run.done(QStringLiteral("photo drop"));
         co_return;
     }
-    const QByteArray jpeg =
-        PhotoDrop::jpegData(solidPicture({pictureSide, pictureSide}, QColor::fromRgbF(0.8f, 0.3f, 0.4f)), pictureSide)
-            .value_or(QByteArray());
+    const QByteArray jpeg = PhotoDrop::jpegData(
+                                solidPicture({pictureSide, pictureSide}, QColor::fromRgbF(0.8f, 0.3f, 0.4f)),
+                                pictureSide)
+                                .value_or(QByteArray());
 
     auto steps = notedCardSteps(list, photos, *iCloud, jpeg, run);
     auto running = runSteps(run, std::move(steps));

@@ -27,7 +27,8 @@ QCoro::Task<QList<ContactDraft::Field>> phonesOf(PeopleList& list, const QString
 
 const ContactDraft::Field* entry(const QList<ContactDraft::Field>& fields, const QString& id)
 {
-    const auto it = std::find_if(fields.cbegin(), fields.cend(), [&](const ContactDraft::Field& f) { return f.id == id; });
+    const auto it = std::find_if(fields.cbegin(), fields.cend(),
+                                 [&](const ContactDraft::Field& f) { return f.id == id; });
     return it == fields.cend() ? nullptr : &*it;
 }
 

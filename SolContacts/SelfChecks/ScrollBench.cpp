@@ -40,16 +40,15 @@ QString startLine(int count, double rate)
 
 QString resultLine(const RateRun& run)
 {
-    const QString asked = QStringLiteral("scroll bench: %1 steps asked at %2/s")
-                              .arg(run.asked)
-                              .arg(static_cast<qint64>(run.rate));
+    const QString asked =
+        QStringLiteral("scroll bench: %1 steps asked at %2/s").arg(run.asked).arg(static_cast<qint64>(run.rate));
     if (run.done == 0)
         return asked + QStringLiteral(", no step done: no selectable row left");
     const double got = run.elapsedSeconds > 0 ? run.done / run.elapsedSeconds : 0;
-    QString line = asked + QStringLiteral(", got ") + QString::asprintf("%.1f", got) +
-                   QStringLiteral("/s, average lateness %1 ms, worst %2 ms")
-                       .arg(static_cast<qint64>(run.latenessSum / run.done))
-                       .arg(static_cast<qint64>(run.worst));
+    QString line = asked + QStringLiteral(", got ") + QString::asprintf("%.1f", got)
+                   + QStringLiteral("/s, average lateness %1 ms, worst %2 ms")
+                         .arg(static_cast<qint64>(run.latenessSum / run.done))
+                         .arg(static_cast<qint64>(run.worst));
     if (run.done < run.asked)
         line += QStringLiteral(", only %1 steps done: no selectable row left").arg(run.done);
     return line;
@@ -145,8 +144,9 @@ QCoro::Task<void> runScrollBench(QTableView* tableView, QString category, int co
         const Clock::time_point t0 = Clock::now();
         int row = scrollbench::nextSelectableRow(*table, last);
         for (int k = 0; row >= 0 && k < count; ++k) {
-            const Clock::time_point due =
-                t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k / rate));
+            const Clock::time_point due = t0
+                                          + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(k / rate));
             if (due > Clock::now()) {
                 co_await bench::sleepUntil(due);
                 if (!table)

@@ -35,9 +35,9 @@ bool fullyRead(const PeopleList& list)
 const QStringList& queries()
 {
     static const QStringList all{
-        QStringLiteral("vemi"),        QStringLiteral("brevell"),     QStringLiteral("brevell vemi"),
-        QStringLiteral("818"),         QStringLiteral("90210"),       QStringLiteral("los angeles"),
-        QStringLiteral("santa monica"), QStringLiteral("tandrill"),   QStringLiteral("gmail.com"),
+        QStringLiteral("vemi"),         QStringLiteral("brevell"),  QStringLiteral("brevell vemi"),
+        QStringLiteral("818"),          QStringLiteral("90210"),    QStringLiteral("los angeles"),
+        QStringLiteral("santa monica"), QStringLiteral("tandrill"), QStringLiteral("gmail.com"),
         QStringLiteral("310 555"),
     };
     return all;
@@ -72,7 +72,8 @@ QString doneLine(const QList<double>& keys, const QList<double>& results)
 {
     const Spread k = spread(keys);
     const Spread r = spread(results);
-    return QStringLiteral("search bench: done, %1 keys, key median %2 ms, worst %3 ms; results median %4 ms, worst %5 ms")
+    return QStringLiteral(
+               "search bench: done, %1 keys, key median %2 ms, worst %3 ms; results median %4 ms, worst %5 ms")
         .arg(QString::number(keys.size()), whole(k.median), whole(k.worst), whole(r.median), whole(r.worst));
 }
 

@@ -5,8 +5,8 @@
 // With "-SolQuitWhenDone" (for CI, not meant for people) the app then stops
 // the stall watchdog, writes the queued app-log lines and quits with status
 // 0; the verdicts are in the check log. Without it the app goes on.
-#include "SolContacts/SelfChecks/LaunchTables.h"
 #include "SolContacts/Actions/CheckHooks.h"
+#include "SolContacts/SelfChecks/LaunchTables.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "SolContacts/SelfChecks/ShellHooks.h"
 
+#include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/SelfChecks/ScrollBench.h"
 #include "SolContacts/SelfChecks/SelfCheckRun.h"
 #include "SolContacts/SelfChecks/StallWatch.h"
-#include "SolContacts/Actions/CheckHooks.h"
 
 #include <QTableView>
 

@@ -41,7 +41,8 @@ protected:
             QElapsedTimer clock; // monotonic
             clock.start();
             auto ran = std::make_shared<QSemaphore>(0);
-            QMetaObject::invokeMethod(app, [ran] { ran->release(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [ran] { ran->release(); }, Qt::QueuedConnection);
             // Waits for the probe without a limit, looking up now and then so
             // that stop() is never kept waiting by a GUI thread that has quit.
             // What the GUI thread is busy with is read while it is busy: by
@@ -52,8 +53,8 @@ protected:
                     return;
                 seen << ActivityScope::current();
             }
-            if (const std::optional<QString> line =
-                    StallWatch::stallLine(clock.nsecsElapsed(), StallWatch::activityOf(seen)))
+            if (const std::optional<QString> line = StallWatch::stallLine(clock.nsecsElapsed(),
+                                                                          StallWatch::activityOf(seen)))
                 stallLog().log(*line);
             QThread::msleep(quint64(StallWatch::interval.count()));
         }

@@ -14,10 +14,8 @@ QImage solidPicture(QSize size, QColor colour)
 QByteArray encodePicture(const QImage& image, PictureType type)
 {
     switch (type) {
-    case PictureType::heic:
-        return pictures::heicData(image);
-    case PictureType::jpeg:
-        break;
+    case PictureType::heic: return pictures::heicData(image);
+    case PictureType::jpeg: break;
     }
     // The encoder's own default quality (no options), which the sidecar's
     // conversion of other types does not use: the HEIC and JPEG versions of

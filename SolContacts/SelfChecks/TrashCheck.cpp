@@ -59,7 +59,8 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
 
     SystemAddressBook book(storeRoot());
     const QSet<QString> stored = co_await book.allIDs();
-    run.verdict(!stored.contains(cardIDs[0]) && !stored.contains(cardIDs[1]), QStringLiteral("cards gone from the store"));
+    run.verdict(!stored.contains(cardIDs[0]) && !stored.contains(cardIDs[1]),
+                QStringLiteral("cards gone from the store"));
     run.verdict(list.trashItems().size() == before + 1, QStringLiteral("one more in Trash"));
 
     std::optional<TrashItem> item;
@@ -74,7 +75,8 @@ QCoro::Task<void> trashSteps(PeopleList& list, const Account& iCloud, const Acco
     }
     QStringList names{iCloud.name, second.name};
     std::sort(names.begin(), names.end());
-    run.verdict(item->accounts == names, QStringLiteral("Trash knows both accounts (%1)").arg(printedList(item->accounts)));
+    run.verdict(item->accounts == names,
+                QStringLiteral("Trash knows both accounts (%1)").arg(printedList(item->accounts)));
 
     co_await list.edits().restore(*item);
     const std::optional<Person> restored = personWithSolID(list, solID);
@@ -115,9 +117,8 @@ QCoro::Task<void> runTrashTest(PeopleList& list)
 
     auto steps = trashSteps(list, *iCloud, *second, run);
     // The test person's Trash entries go with its cards.
-    auto ending = runThenCleanUp(list, run, std::move(steps), [](const QString& name) {
-        return name.startsWith(QLatin1String("ZZ SolContacts"));
-    });
+    auto ending = runThenCleanUp(list, run, std::move(steps),
+                                 [](const QString& name) { return name.startsWith(QLatin1String("ZZ SolContacts")); });
     co_await std::move(ending);
     run.done(QStringLiteral("trash"));
 }

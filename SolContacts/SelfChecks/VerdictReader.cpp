@@ -31,7 +31,8 @@ Verdict readVerdict(const QString& logText, const QString& lastLine)
         } else if (message.startsWith(QLatin1String("cleanup: delete failed"))
                    || message.startsWith(QLatin1String("cleanup: could not remove"))) {
             verdict.problems.append(message);
-        } else if (const QRegularExpressionMatch m = doneCount.match(message); m.hasMatch() && m.captured(1).toInt() > 0) {
+        } else if (const QRegularExpressionMatch m = doneCount.match(message);
+                   m.hasMatch() && m.captured(1).toInt() > 0) {
             verdict.problems.append(message);
         }
         if (!lastLine.isEmpty() && message.startsWith(lastLine))

@@ -1,12 +1,12 @@
 #include "SolContacts/Shell/DetailColumn.h"
 
-#include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
-#include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 

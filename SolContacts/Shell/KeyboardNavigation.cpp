@@ -27,8 +27,8 @@ const SolLog& keysLog()
 
 bool editsText(const QWidget* widget)
 {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+           || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
 // Each number in its shortest exact form, always with a digit after the
@@ -172,8 +172,7 @@ void KeyNav::focus(Area area, QWidget* window)
 
 bool KeyNav::handle(QKeyEvent* event, QWidget* window)
 {
-    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                           Qt::MetaModifier;
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->modifiers() & held)
         return false;
     const int key = event->key();
@@ -282,19 +281,19 @@ QString KeyNav::describe(QWidget* window) const
     for (const Area area : {Area::sidebar, Area::headings}) {
         QWidget* widget = registered ? widgetOf(*registered, area) : nullptr;
         const bool shown = widget && widget->isVisibleTo(window) && widget->width() > 20;
-        parts.append(name(area) + QStringLiteral(" probe ") +
-                     (shown ? rectText(inWindow(widget, widget->rect())) : QStringLiteral("nil")));
+        parts.append(name(area) + QStringLiteral(" probe ")
+                     + (shown ? rectText(inWindow(widget, widget->rect())) : QStringLiteral("nil")));
     }
     QList<QAbstractItemView*> tables;
     collectTables(window, window, tables);
     const QWidget* people = registered ? registered->table.data() : nullptr;
     for (const QAbstractItemView* table : std::as_const(tables))
-        parts.append(QStringLiteral("table ") + className(table) + QLatin1Char(' ') +
-                     rectText(inWindow(table, table->visibleRegion().boundingRect())) +
-                     (table == people ? QStringLiteral(" (people)") : QString()));
+        parts.append(QStringLiteral("table ") + className(table) + QLatin1Char(' ')
+                     + rectText(inWindow(table, table->visibleRegion().boundingRect()))
+                     + (table == people ? QStringLiteral(" (people)") : QString()));
     if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window)
-        parts.append(QStringLiteral("responder ") + className(focused) + QLatin1Char(' ') +
-                     rectText(inWindow(focused, focused->rect())));
+        parts.append(QStringLiteral("responder ") + className(focused) + QLatin1Char(' ')
+                     + rectText(inWindow(focused, focused->rect())));
     return parts.join(QStringLiteral(" | "));
 }
 

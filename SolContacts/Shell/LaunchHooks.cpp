@@ -1,9 +1,9 @@
 #include "SolContacts/Shell/LaunchHooks.h"
 
-#include "SolContacts/Widgets/Appearance.h"
 #include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Widgets/Appearance.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QApplication>
@@ -78,7 +78,7 @@ QCoro::Task<bool> LaunchHooks::peopleSettled()
     if (!self || !m_window)
         co_return false;
     co_await m_pause(1000ms);
-    co_return self && m_window;
+    co_return self&& m_window;
 }
 
 QList<Person> LaunchHooks::peopleNamed(const std::function<bool(const QString&)>& matches) const

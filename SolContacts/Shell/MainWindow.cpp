@@ -1,28 +1,28 @@
 #include "SolContacts/Shell/MainWindow.h"
 
-#include "SolContacts/Merge/DuplicatesView.h"
-#include "SolContacts/Merge/MergeSheet.h"
-#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/CloudBanner.h"
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Widgets/Fonts.h"
-#include "SolContacts/Widgets/Icons.h"
-#include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Merge/DuplicatesView.h"
+#include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/People/HeadingsColumn.h"
-#include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleTable.h"
-#include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContacts/People/Sidebar.h"
+#include "SolContacts/Shell/CloudBanner.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
+#include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Shell/WindowRules.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QActionGroup>
@@ -144,8 +144,8 @@ void MainWindow::registerKeys()
     const PersonPane* pane = m_detail->builtPersonPane();
     ContactPageView* page = pane ? pane->page() : nullptr;
     KeyNav::shared().registerWindow(this, {m_sidebar->view(), m_headings, m_people, page, m_search, [this, page] {
-                                               return page && m_detail->shows() == DetailColumn::Shows::person &&
-                                                      page->personID() && !page->visibleRows().isEmpty();
+                                               return page && m_detail->shows() == DetailColumn::Shows::person
+                                                      && page->personID() && !page->visibleRows().isEmpty();
                                            }});
 }
 
@@ -311,7 +311,7 @@ bool MainWindow::showsHeadingsColumn() const
     // The headings index the people list; over the Trash screen they would
     // offer letters that lead nowhere.
     return !list().showingTrash()
-        && window::showsHeadingsColumn(m_app.showHeadings(), list().sortOrder(), m_windowWidth);
+           && window::showsHeadingsColumn(m_app.showHeadings(), list().sortOrder(), m_windowWidth);
 }
 
 QWidget* MainWindow::headingsColumn() const
@@ -420,12 +420,13 @@ void MainWindow::presentMergeSheet()
     if (!m_mergingPicked)
         return;
     // The window owns the merge: it goes on if the sheet is cancelled.
-    auto* model = new MergeModel(list(), [&app = m_app] { return app.photos(); }, *m_mergingPicked,
-                                 [this](const QString& id) {
-                                     m_nav->setPicked({});
-                                     m_nav->setSelection(id);
-                                 },
-                                 this);
+    auto* model = new MergeModel(
+        list(), [&app = m_app] { return app.photos(); }, *m_mergingPicked,
+        [this](const QString& id) {
+            m_nav->setPicked({});
+            m_nav->setSelection(id);
+        },
+        this);
     MergeSheet* sheet = MergeSheet::present(model, this);
     connect(sheet, &QDialog::finished, this, [this] { m_mergingPicked.reset(); });
 }
@@ -434,7 +435,8 @@ DuplicatesView* MainWindow::findDuplicates()
 {
     if (m_duplicates)
         return m_duplicates;
-    m_duplicates = new DuplicatesView(list(), [&app = m_app] { return app.photos(); }, this);
+    m_duplicates = new DuplicatesView(
+        list(), [&app = m_app] { return app.photos(); }, this);
     m_duplicates->setAttribute(Qt::WA_DeleteOnClose);
     m_duplicates->setWindowModality(Qt::WindowModal);
     m_duplicates->open();

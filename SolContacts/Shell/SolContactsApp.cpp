@@ -1,7 +1,7 @@
 #include "SolContacts/Shell/SolContactsApp.h"
 
-#include "SolContacts/Editor/CirclesHelp.h"
 #include "SolContacts/Actions/CheckHooks.h"
+#include "SolContacts/Editor/CirclesHelp.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/ShellMetrics.h"
@@ -33,8 +33,7 @@ SolContactsApp::SolContactsApp(QObject* parent) : SolContactsApp(nullptr, parent
 }
 
 SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject* parent)
-    : QObject(parent),
-      m_addressBook(std::move(addressBook)),
+    : QObject(parent), m_addressBook(std::move(addressBook)),
       m_settingsWriter(std::make_unique<tasks::SerialQueue>(QStringLiteral("com.tirnakel.solcontacts.settings"))),
       m_selfChecks(checkHooks().makeChecks ? checkHooks().makeChecks(this) : nullptr)
 {

@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 

@@ -57,7 +57,7 @@ QString sortHelp(PeopleList::SortOrder order)
 {
     const auto [up, down] = directionLabels(order);
     return QStringLiteral("Click to flip ") + up + QStringLiteral(" and ") + down
-        + QStringLiteral(". The small arrow, or a right-click, picks the sort.");
+           + QStringLiteral(". The small arrow, or a right-click, picks the sort.");
 }
 
 } // namespace sol::window

@@ -1,7 +1,7 @@
 #include "SolContacts/Widgets/Avatar.h"
 
-#include "SolContacts/Widgets/Fonts.h"
 #include "Platform/Pictures/Pictures.h"
+#include "SolContacts/Widgets/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

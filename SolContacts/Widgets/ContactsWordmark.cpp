@@ -16,8 +16,7 @@ constexpr int gap = 10;
 } // namespace
 
 ContactsWordmark::ContactsWordmark(double size, QWidget* parent)
-    : QWidget(parent),
-      m_size(size),
+    : QWidget(parent), m_size(size),
       m_first(new HouseLabel(QStringLiteral("Solmira"), HouseFace::wordmark, size, this)),
       m_second(new HouseLabel(QStringLiteral("Contacts"), HouseFace::wordmark, size, this))
 {

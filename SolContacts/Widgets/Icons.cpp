@@ -51,9 +51,7 @@ void drawGlyph(QPainter& p, Glyph glyph)
         p.drawLine(QPointF(8, 3), QPointF(8, 13));
         p.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(8, 13), QPointF(12, 9)}));
         break;
-    case Glyph::checkmark:
-        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-        break;
+    case Glyph::checkmark: p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)})); break;
     case Glyph::headings:
         for (const double y : {4.0, 8.0, 12.0}) {
             p.drawPoint(QPointF(3, y));
@@ -67,8 +65,8 @@ void drawGlyph(QPainter& p, Glyph glyph)
         p.drawEllipse(QPointF(10.5, 6), 1, 1);
         break;
     case Glyph::folder:
-        p.drawPolygon(QPolygonF({QPointF(2, 4), QPointF(6, 4), QPointF(7.5, 5.5), QPointF(14, 5.5), QPointF(14, 13),
-                                 QPointF(2, 13)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(2, 4), QPointF(6, 4), QPointF(7.5, 5.5), QPointF(14, 5.5), QPointF(14, 13), QPointF(2, 13)}));
         break;
     case Glyph::person:
         p.drawEllipse(QRectF(1, 1, 14, 14));
@@ -87,12 +85,8 @@ void drawGlyph(QPainter& p, Glyph glyph)
         break;
     }
     // The photo viewer's buttons.
-    case Glyph::chevronLeft:
-        p.drawPolyline(QPolygonF({QPointF(10, 3), QPointF(5, 8), QPointF(10, 13)}));
-        break;
-    case Glyph::chevronRight:
-        p.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(11, 8), QPointF(6, 13)}));
-        break;
+    case Glyph::chevronLeft: p.drawPolyline(QPolygonF({QPointF(10, 3), QPointF(5, 8), QPointF(10, 13)})); break;
+    case Glyph::chevronRight: p.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(11, 8), QPointF(6, 13)})); break;
     case Glyph::lock:
         p.drawRoundedRect(QRectF(3, 7, 10, 7.5), 1.5, 1.5);
         p.drawArc(QRectF(5, 2, 6, 8), 0, 180 * 16);
@@ -195,8 +189,7 @@ QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
 
 } // namespace
 
-QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr,
-                    const std::function<void(QPainter&)>& draw)
+QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr, const std::function<void(QPainter&)>& draw)
 {
     QPixmap pixmap(QSize(side, side) * dpr);
     pixmap.setDevicePixelRatio(dpr);

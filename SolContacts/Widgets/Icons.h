@@ -44,8 +44,7 @@ QPixmap symbol(Glyph glyph, int side, const QColor& ink, double dpr = 1.0);
 // pixel ratio given: `draw` strokes with the ink at the stroke width (in grid
 // units, round caps and joins) and fills nothing unless it sets a brush.
 // Every drawn icon of the app is made through it.
-QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr,
-                    const std::function<void(QPainter&)>& draw);
+QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr, const std::function<void(QPainter&)>& draw);
 
 // An icon whose picture `draw` makes, side device pixels square, for each
 // size when it is first asked; the disabled and selected looks are made

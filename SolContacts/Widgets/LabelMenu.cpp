@@ -57,8 +57,7 @@ void LabelMenu::rebuild()
     const bool former = ExLabel::isFormer(m_label);
     QPalette pal = palette();
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
-    pal.setColor(QPalette::ButtonText,
-                 former ? base.color(QPalette::PlaceholderText) : base.color(QPalette::Link));
+    pal.setColor(QPalette::ButtonText, former ? base.color(QPalette::PlaceholderText) : base.color(QPalette::Link));
     setPalette(pal);
 
     // The actions are owned by the menu; menu->clear() deletes them.
@@ -83,8 +82,7 @@ void LabelMenu::rebuild()
         const QString exLabel = ExLabel::former(m_label);
         connect(m_menu->addAction(cardtext::menuText(
                     QStringLiteral("Mark as Former (%1)").arg(cardtext::shown(ContactDraft::labelName(exLabel))))),
-                &QAction::triggered, this,
-                [this, exLabel] { pick(exLabel); });
+                &QAction::triggered, this, [this, exLabel] { pick(exLabel); });
     }
     adjustSize();
 }

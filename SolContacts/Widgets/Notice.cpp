@@ -9,8 +9,7 @@
 
 namespace sol {
 
-Notice::Notice(QWidget* parent)
-    : QWidget(parent), m_symbol(new QLabel), m_title(new QLabel), m_description(new QLabel)
+Notice::Notice(QWidget* parent) : QWidget(parent), m_symbol(new QLabel), m_title(new QLabel), m_description(new QLabel)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(widgetmetrics::noticePadding, widgetmetrics::noticePadding, widgetmetrics::noticePadding,
@@ -75,8 +74,7 @@ void Notice::drawSymbol()
 {
     if (!m_glyph)
         return;
-    m_symbol->setPixmap(
-        icons::symbol(*m_glyph, 44, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    m_symbol->setPixmap(icons::symbol(*m_glyph, 44, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
 }
 
 } // namespace sol

@@ -1,8 +1,8 @@
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QMimeData>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -134,9 +134,8 @@ void PlainTextEdit::setGrowsWithText(bool grows)
             verticalScrollBar()->setRange(0, 0);
     });
     verticalScrollBar()->setRange(0, 0);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int) {
-        relayOutFrom(document()->findBlock(from).blockNumber());
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int) { relayOutFrom(document()->findBlock(from).blockNumber()); });
     relayOutFrom(0);
 }
 

@@ -23,12 +23,12 @@ void prepare(QMessageBox& box, QAbstractButton* safe)
     // the symbol it was given first.
     const char* const warnsKey = "solWarns";
     const bool warns = box.property(warnsKey).isValid()
-        ? box.property(warnsKey).toBool()
-        : box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
+                           ? box.property(warnsKey).toBool()
+                           : box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
     box.setProperty(warnsKey, warns);
     const QColor ink = warns ? QColor(230, 140, 20) : box.palette().color(QPalette::Highlight);
-    box.setIconPixmap(icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question, 44, ink,
-                                    box.devicePixelRatioF()));
+    box.setIconPixmap(
+        icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question, 44, ink, box.devicePixelRatioF()));
     if (auto* button = qobject_cast<QPushButton*>(safe))
         box.setDefaultButton(button);
     if (safe)

@@ -9,7 +9,10 @@ namespace sol {
 
 namespace {
 
-QColor accent(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
+QColor accent(const QWidget* w)
+{
+    return w->palette().color(QPalette::Highlight);
+}
 
 void drawGlyph(QPainter& p, RoundButton::Glyph glyph, const QRectF& r, const QColor& c)
 {

@@ -51,8 +51,8 @@ QPixmap serviceLogoPixmap(LinkService service, int size, const QColor& tint, dou
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(size, size, Qt::KeepAspectRatio);
-    renderer.render(&p, QRectF((size - fitted.width()) / 2, (size - fitted.height()) / 2, fitted.width(),
-                               fitted.height()));
+    renderer.render(&p,
+                    QRectF((size - fitted.width()) / 2, (size - fitted.height()) / 2, fitted.width(), fitted.height()));
     // The picture is a template: only its shape counts, the colour is ours.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(0, 0, size, size), tint);

@@ -74,19 +74,13 @@ AddressBookSnapshot AddressBookSnapshot::fromJson(const QJsonObject& o)
     return s;
 }
 
-AddressBookError::AddressBookError(Code code)
-    : Error(messageFor(code))
-    , m_code(code)
-{
-}
+AddressBookError::AddressBookError(Code code) : Error(messageFor(code)), m_code(code) {}
 
 QString AddressBookError::messageFor(Code code)
 {
     switch (code) {
-    case Code::readOnly:
-        return QStringLiteral("This address book can't be edited.");
-    case Code::notFound:
-        return QStringLiteral("That contact no longer exists.");
+    case Code::readOnly: return QStringLiteral("This address book can't be edited.");
+    case Code::notFound: return QStringLiteral("That contact no longer exists.");
     case Code::hasNote:
         return QStringLiteral("This contact has a note, and the address book won't let apps change a contact "
                               "with a note until the notes permission is granted (requested). Change it in the "

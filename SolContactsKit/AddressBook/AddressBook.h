@@ -13,6 +13,7 @@
 #include "SolContactsKit/Model/SolID.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -21,7 +22,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,34 +139,34 @@ class AddressBook
 public:
     virtual ~AddressBook() = default;
 
-    virtual AddressBookAccess access() const = 0;                                                    // 0
-    virtual QCoro::Task<AddressBookAccess> requestAccess() = 0;                                      // 1
-    virtual QCoro::Task<AddressBookSnapshot> readAll(bool details) = 0;                              // 2
-    virtual QCoro::Task<std::optional<ContactCard>> card(QString id) = 0;                            // 3
-    virtual QCoro::Task<std::optional<ContactDraft>> draft(QString id) = 0;                          // 4
-    virtual QCoro::Task<QString> save(ContactDraft draft) = 0;                                       // 5
-    virtual QCoro::Task<void> deleteContact(QString id) = 0;                                         // 6
-    virtual QCoro::Task<QString> ensureSolID(QString cardID) = 0;                                    // 7
-    virtual QCoro::Task<void> setHidden(bool hidden, QString cardID) = 0;                            // 8
-    virtual QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) = 0;    // 9
-    virtual QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) = 0;             // 10
-    virtual QCoro::Task<QList<Person>> people(QStringList ids) = 0;                                  // 11
-    virtual QCoro::Task<QList<CardRef>> cards(QStringList ids) = 0;                                  // 12
-    virtual QCoro::Task<void> deleteCard(QString cardID) = 0;                                        // 13
-    virtual QCoro::Task<QSet<QString>> allIDs() = 0;                                                 // 14
-    virtual QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) = 0;                          // 15
-    virtual QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) = 0;         // 16
-    virtual QCoro::Task<std::optional<QString>> unifiedID(QString cardID) = 0;                       // 17
-    virtual QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) = 0;                 // 18
-    virtual QCoro::Task<void> copyPhoto(QString from, QString to) = 0;                               // 19
-    virtual QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) = 0;                        // 20
-    virtual QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) = 0;                  // 21
-    virtual QCoro::Task<void> setNote(QString note, QStringList cardIDs) = 0;                        // 22
-    virtual QCoro::Task<int> restoreHeldNotes() = 0;                                                 // 23
-    virtual QCoro::Task<AddressBookChanges> changes(QByteArray since) = 0;                           // 24
-    virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                               // 25
-    virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                        // 26
-    virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                        // 27
+    virtual AddressBookAccess access() const = 0;                                                 // 0
+    virtual QCoro::Task<AddressBookAccess> requestAccess() = 0;                                   // 1
+    virtual QCoro::Task<AddressBookSnapshot> readAll(bool details) = 0;                           // 2
+    virtual QCoro::Task<std::optional<ContactCard>> card(QString id) = 0;                         // 3
+    virtual QCoro::Task<std::optional<ContactDraft>> draft(QString id) = 0;                       // 4
+    virtual QCoro::Task<QString> save(ContactDraft draft) = 0;                                    // 5
+    virtual QCoro::Task<void> deleteContact(QString id) = 0;                                      // 6
+    virtual QCoro::Task<QString> ensureSolID(QString cardID) = 0;                                 // 7
+    virtual QCoro::Task<void> setHidden(bool hidden, QString cardID) = 0;                         // 8
+    virtual QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) = 0; // 9
+    virtual QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) = 0;          // 10
+    virtual QCoro::Task<QList<Person>> people(QStringList ids) = 0;                               // 11
+    virtual QCoro::Task<QList<CardRef>> cards(QStringList ids) = 0;                               // 12
+    virtual QCoro::Task<void> deleteCard(QString cardID) = 0;                                     // 13
+    virtual QCoro::Task<QSet<QString>> allIDs() = 0;                                              // 14
+    virtual QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) = 0;                       // 15
+    virtual QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) = 0;      // 16
+    virtual QCoro::Task<std::optional<QString>> unifiedID(QString cardID) = 0;                    // 17
+    virtual QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) = 0;              // 18
+    virtual QCoro::Task<void> copyPhoto(QString from, QString to) = 0;                            // 19
+    virtual QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) = 0;                     // 20
+    virtual QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) = 0;               // 21
+    virtual QCoro::Task<void> setNote(QString note, QStringList cardIDs) = 0;                     // 22
+    virtual QCoro::Task<int> restoreHeldNotes() = 0;                                              // 23
+    virtual QCoro::Task<AddressBookChanges> changes(QByteArray since) = 0;                        // 24
+    virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                            // 25
+    virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                     // 26
+    virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                     // 27
 
     // Begins, in the background, what every read needs first (opening the address book), so that
     // it overlaps the building of the window. Returns at once; a book that opens at once has

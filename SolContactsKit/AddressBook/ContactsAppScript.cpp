@@ -12,21 +12,18 @@
 
 namespace sol {
 
-const QString ContactsAppScript::Failure::prefix = QStringLiteral("The Contacts scripting peer couldn't make the change: ");
+const QString ContactsAppScript::Failure::prefix = QStringLiteral(
+    "The Contacts scripting peer couldn't make the change: ");
 const QString ContactsAppScript::queueLabel = QStringLiteral("com.tirnakel.solcontacts.contacts-script");
-const QString ContactsAppScript::notAllowedMessage =
-    QStringLiteral("Solmira Contacts isn't allowed to control the Contacts scripting peer.");
+const QString ContactsAppScript::notAllowedMessage = QStringLiteral(
+    "Solmira Contacts isn't allowed to control the Contacts scripting peer.");
 const QString ContactsAppScript::didNotCompileMessage = QStringLiteral("the script didn't compile");
-const QString ContactsAppScript::uncarriedChangeMessage =
-    QStringLiteral("Couldn't save the change: this contact has a note, so it can only be changed through the Contacts "
-                   "scripting peer, which can't change dates or related names. Nothing was changed; change it in the "
-                   "Contacts scripting peer for now.");
+const QString ContactsAppScript::uncarriedChangeMessage = QStringLiteral(
+    "Couldn't save the change: this contact has a note, so it can only be changed through the Contacts "
+    "scripting peer, which can't change dates or related names. Nothing was changed; change it in the "
+    "Contacts scripting peer for now.");
 
-ContactsAppScript::Failure::Failure(QString message)
-    : Error(prefix + message)
-    , m_failureMessage(std::move(message))
-{
-}
+ContactsAppScript::Failure::Failure(QString message) : Error(prefix + message), m_failureMessage(std::move(message)) {}
 
 // --- builders ---------------------------------------------------------------------------------
 
@@ -56,24 +53,30 @@ QString idPart(const QString& identifier)
 // ", key:"value"" for a part that is only written when it holds something.
 QString optionalPart(const char* key, const QString& value)
 {
-    return value.isEmpty() ? QString() : QStringLiteral(", ") + QLatin1String(key) + QLatin1Char(':') + ContactsAppScript::quoted(value);
+    return value.isEmpty()
+               ? QString()
+               : QStringLiteral(", ") + QLatin1String(key) + QLatin1Char(':') + ContactsAppScript::quoted(value);
 }
 
 // "label:"..."" first in the record, only when the entry has a label (profiles and messages).
 QString optionalLabel(const std::optional<QString>& label)
 {
-    return label && !label->isEmpty() ? QStringLiteral("label:") + ContactsAppScript::quoted(labels::displayName(*label)) + QStringLiteral(", ")
-                                      : QString();
+    return label && !label->isEmpty()
+               ? QStringLiteral("label:") + ContactsAppScript::quoted(labels::displayName(*label))
+                     + QStringLiteral(", ")
+               : QString();
 }
 
 template<typename T, typename F>
-void simpleEntries(QStringList& lines, const char* singular, const char* plural, const QList<LabeledValue<T>>& entries, F valueText)
+void simpleEntries(QStringList& lines, const char* singular, const char* plural, const QList<LabeledValue<T>>& entries,
+                   F valueText)
 {
     lines << QStringLiteral("  delete every %1 of p").arg(QLatin1String(singular));
     for (const auto& e : entries)
-        lines << QStringLiteral("  make new %1 at end of %2 of p with properties {label:").arg(QLatin1String(singular), QLatin1String(plural))
-                     + ContactsAppScript::quoted(ContactsAppScript::labelText(e.label)) + QStringLiteral(", value:") + ContactsAppScript::quoted(valueText(e.value))
-                     + idPart(e.identifier) + QLatin1Char('}');
+        lines << QStringLiteral("  make new %1 at end of %2 of p with properties {label:")
+                         .arg(QLatin1String(singular), QLatin1String(plural))
+                     + ContactsAppScript::quoted(ContactsAppScript::labelText(e.label)) + QStringLiteral(", value:")
+                     + ContactsAppScript::quoted(valueText(e.value)) + idPart(e.identifier) + QLatin1Char('}');
 }
 
 } // namespace
@@ -83,10 +86,14 @@ QString ContactsAppScript::updateBody(const Contact& c, Fields fields)
     QStringList lines;
     if (fields.contains(Fields::names())) {
         const std::pair<const char*, QString> names[] = {
-            {"title", c.namePrefix()},          {"first name", c.givenName()},
-            {"middle name", c.middleName()},    {"last name", c.familyName()},
-            {"suffix", c.nameSuffix()},         {"nickname", c.nickname()},
-            {"organization", c.organizationName()}, {"department", c.departmentName()},
+            {"title", c.namePrefix()},
+            {"first name", c.givenName()},
+            {"middle name", c.middleName()},
+            {"last name", c.familyName()},
+            {"suffix", c.nameSuffix()},
+            {"nickname", c.nickname()},
+            {"organization", c.organizationName()},
+            {"department", c.departmentName()},
             {"job title", c.jobTitle()},
         };
         for (const auto& [property, value] : names)
@@ -104,10 +111,11 @@ QString ContactsAppScript::updateBody(const Contact& c, Fields fields)
         lines << QStringLiteral("  delete every address of p");
         for (const PostalAddressEntry& e : c.postalAddresses()) {
             const PostalAddress& a = e.value;
-            lines << QStringLiteral("  make new address at end of addresses of p with properties {label:") + quoted(labelText(e.label))
-                         + QStringLiteral(", street:") + quoted(a.street) + QStringLiteral(", city:") + quoted(a.city)
-                         + QStringLiteral(", state:") + quoted(a.state) + QStringLiteral(", zip:") + quoted(a.postalCode)
-                         + QStringLiteral(", country:") + quoted(a.country) + optionalPart("sub locality", a.subLocality)
+            lines << QStringLiteral("  make new address at end of addresses of p with properties {label:")
+                         + quoted(labelText(e.label)) + QStringLiteral(", street:") + quoted(a.street)
+                         + QStringLiteral(", city:") + quoted(a.city) + QStringLiteral(", state:") + quoted(a.state)
+                         + QStringLiteral(", zip:") + quoted(a.postalCode) + QStringLiteral(", country:")
+                         + quoted(a.country) + optionalPart("sub locality", a.subLocality)
                          + optionalPart("sub administrative area", a.subAdministrativeArea)
                          + optionalPart("country code", a.isoCountryCode) + idPart(e.identifier) + QLatin1Char('}');
         }
@@ -118,16 +126,18 @@ QString ContactsAppScript::updateBody(const Contact& c, Fields fields)
         lines << QStringLiteral("  delete every social profile of p");
         for (const SocialProfileEntry& e : c.socialProfiles()) {
             const SocialProfile& s = e.value;
-            lines << QStringLiteral("  make new social profile at end of social profiles of p with properties {") + optionalLabel(e.label)
-                         + QStringLiteral("service name:") + quoted(s.service) + QStringLiteral(", user name:") + quoted(s.username)
-                         + QStringLiteral(", url:") + quoted(s.urlString) + optionalPart("user identifier", s.userIdentifier)
+            lines << QStringLiteral("  make new social profile at end of social profiles of p with properties {")
+                         + optionalLabel(e.label) + QStringLiteral("service name:") + quoted(s.service)
+                         + QStringLiteral(", user name:") + quoted(s.username) + QStringLiteral(", url:")
+                         + quoted(s.urlString) + optionalPart("user identifier", s.userIdentifier)
                          + idPart(e.identifier) + QLatin1Char('}');
         }
         lines << QStringLiteral("  delete every instant message of p");
         for (const InstantMessageEntry& e : c.instantMessageAddresses()) {
-            lines << QStringLiteral("  make new instant message at end of instant messages of p with properties {") + optionalLabel(e.label)
-                         + QStringLiteral("service name:") + quoted(e.value.service) + QStringLiteral(", user name:")
-                         + quoted(e.value.username) + idPart(e.identifier) + QLatin1Char('}');
+            lines << QStringLiteral("  make new instant message at end of instant messages of p with properties {")
+                         + optionalLabel(e.label) + QStringLiteral("service name:") + quoted(e.value.service)
+                         + QStringLiteral(", user name:") + quoted(e.value.username) + idPart(e.identifier)
+                         + QLatin1Char('}');
         }
     }
     if (fields.contains(Fields::birthday())) {
@@ -136,7 +146,8 @@ QString ContactsAppScript::updateBody(const Contact& c, Fields fields)
             lines << QStringLiteral("  set birth date of p to missing value");
         } else if (b->year && b->month && b->day) {
             lines << QStringLiteral("  set bd to current date") << QStringLiteral("  set day of bd to 1")
-                  << QStringLiteral("  set year of bd to %1").arg(*b->year) << QStringLiteral("  set month of bd to %1").arg(*b->month)
+                  << QStringLiteral("  set year of bd to %1").arg(*b->year)
+                  << QStringLiteral("  set month of bd to %1").arg(*b->month)
                   << QStringLiteral("  set day of bd to %1").arg(*b->day) << QStringLiteral("  set time of bd to 43200")
                   << QStringLiteral("  set birth date of p to bd");
         } else if (b->month && b->day) {
@@ -179,8 +190,11 @@ QString ContactsAppScript::noteLine(const QString& note)
 
 QString ContactsAppScript::deleteScript(const QString& id)
 {
-    return QStringList{QStringLiteral("with timeout of 30 seconds"), QStringLiteral("tell application \"Contacts\""),
-                       QStringLiteral("  delete person id ") + quoted(id), QStringLiteral("  save"), QStringLiteral("end tell"),
+    return QStringList{QStringLiteral("with timeout of 30 seconds"),
+                       QStringLiteral("tell application \"Contacts\""),
+                       QStringLiteral("  delete person id ") + quoted(id),
+                       QStringLiteral("  save"),
+                       QStringLiteral("end tell"),
                        QStringLiteral("end timeout")}
         .join(QLatin1Char('\n'));
 }
@@ -192,7 +206,8 @@ QString ContactsAppScript::readNotesScript(const QStringList& ids)
     for (const QString& id : ids) {
         lines << QStringLiteral("  try") << QStringLiteral("    set n to note of person id ") + quoted(id)
               << QStringLiteral("    if n is missing value then set n to \"\"") << QStringLiteral("  on error")
-              << QStringLiteral("    set n to \"\"") << QStringLiteral("  end try") << QStringLiteral("  set end of out to n");
+              << QStringLiteral("    set n to \"\"") << QStringLiteral("  end try")
+              << QStringLiteral("  set end of out to n");
     }
     lines << QStringLiteral("  return out") << QStringLiteral("end tell") << QStringLiteral("end timeout");
     return lines.join(QLatin1Char('\n'));
@@ -263,7 +278,8 @@ QCoro::Task<ScriptResult> ContactsAppScript::runChecked(QString script, QString 
 
 QCoro::Task<int> ContactsAppScript::automationPermission()
 {
-    QFuture<int> future = QtConcurrent::run(&tasks::userInitiated(), [] { return ContactsApp::automationPermission(); });
+    QFuture<int> future = QtConcurrent::run(&tasks::userInitiated(),
+                                            [] { return ContactsApp::automationPermission(); });
     const int status = co_await future;
     co_return status;
 }

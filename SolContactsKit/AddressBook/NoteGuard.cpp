@@ -30,8 +30,7 @@ QString dataHome()
 
 struct Journal
 {
-    enum class State
-    {
+    enum class State {
         missing,
         good,
         damaged,    // read, but not a JSON object of strings: kept aside before it is replaced
@@ -89,14 +88,12 @@ bool mayReplace(const Journal& j, const QString& path)
 {
     switch (j.state) {
     case Journal::State::missing:
-    case Journal::State::good:
-        return true;
-    case Journal::State::unreadable:
-        return false;
+    case Journal::State::good: return true;
+    case Journal::State::unreadable: return false;
     case Journal::State::damaged: {
         const QFileInfo info(path);
         const QString stem = info.absolutePath() + QStringLiteral("/notes-in-flight.damaged-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+                             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         QString aside = stem + QStringLiteral(".json");
         for (int n = 2; QFileInfo::exists(aside); ++n)
             aside = stem + QStringLiteral("-%1.json").arg(n);
@@ -140,7 +137,8 @@ void NoteGuard::hold(const QHash<QString, QString>& entries)
         }
     }
     if (refused)
-        throw NoteGuardError(QStringLiteral("The notes-in-flight journal can't be read, so no note was lifted: ") + path);
+        throw NoteGuardError(QStringLiteral("The notes-in-flight journal can't be read, so no note was lifted: ")
+                             + path);
     if (!stored)
         throw NoteGuardError(QStringLiteral("The notes-in-flight journal couldn't be written: ") + path);
 }

@@ -1,8 +1,8 @@
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
-#include "Platform/XdgDirs.h"
+#include "Platform/Coding.h"
 #include "Platform/FileRead.h"
 #include "Platform/Parallel.h"
-#include "Platform/Coding.h"
+#include "Platform/XdgDirs.h"
 #include "SolContactsKit/Model/PersonTextPool.h"
 
 #include "SolContactsKit/SolLog.h"
@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -31,8 +31,7 @@
 namespace sol {
 
 SnapshotCache::SnapshotCache(QString path)
-    : m_path(std::move(path))
-    , m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("snapshot-cache")))
+    : m_path(std::move(path)), m_queue(std::make_unique<tasks::SerialQueue>(QStringLiteral("snapshot-cache")))
 {
 }
 
@@ -56,7 +55,7 @@ SnapshotCache* SnapshotCache::shared()
 namespace {
 
 // A list of [key, count] pairs.
-template <typename Key>
+template<typename Key>
 QJsonArray pairsToJson(const QList<std::pair<Key, qint64>>& pairs)
 {
     QJsonArray out;
@@ -65,7 +64,7 @@ QJsonArray pairsToJson(const QList<std::pair<Key, qint64>>& pairs)
     return out;
 }
 
-template <typename Key>
+template<typename Key>
 QList<std::pair<Key, qint64>> pairsFromJson(const QJsonObject& o, const QString& name)
 {
     QList<std::pair<Key, qint64>> out;
@@ -194,7 +193,7 @@ bool writeDocument(const AddressBookSnapshot& snapshot, const std::optional<Snap
         return false;
     const qsizetype split = at + marker.size() - 1;
     return sink(QByteArrayView(out).first(split)) && writePeople(snapshot.people, sink)
-        && sink(QByteArrayView(out).sliced(split));
+           && sink(QByteArrayView(out).sliced(split));
 }
 
 // A structural walk over the document's bytes that finds where each value
@@ -203,10 +202,7 @@ bool writeDocument(const AddressBookSnapshot& snapshot, const std::optional<Snap
 class Scanner
 {
 public:
-    explicit Scanner(QByteArrayView bytes)
-        : m_b(bytes)
-    {
-    }
+    explicit Scanner(QByteArrayView bytes) : m_b(bytes) {}
 
     qsizetype pos() const { return m_i; }
     bool atEnd() const { return m_i >= m_b.size(); }
@@ -456,8 +452,8 @@ std::optional<AddressBookSnapshot> decodeSplit(const QByteArray& bytes)
         if (std::optional<Person> plain = Person::fromPlainJson(record, &pool))
             return plain;
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(
-            QByteArray::fromRawData(record.data(), record.size()), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(record.data(), record.size()),
+                                                          &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return std::nullopt;
         try {

@@ -22,11 +22,11 @@
 #include "SolContactsKit/AddressBook/AddressBook.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,11 +40,11 @@ class SerialQueue;
 // The first screen of the list when the snapshot was written.
 struct SnapshotHead
 {
-    QString order;          // the raw value of the sort order
+    QString order; // the raw value of the sort order
     bool descending = false;
-    QList<Person> rows;     // its first people, as the list grouped them
+    QList<Person> rows; // its first people, as the list grouped them
     QList<Account> accounts;
-    qint64 visible = 0;     // people not archived
+    qint64 visible = 0; // people not archived
     qint64 hidden = 0;
     QList<std::pair<int, qint64>> circles;           // circle raw value -> people
     QList<std::pair<QString, qint64>> accountCounts; // account id -> people not archived
@@ -94,7 +94,8 @@ public:
 
     // The blocking steps, for callers already off the GUI thread.
     static std::optional<AddressBookSnapshot> decode(const QByteArray& bytes);
-    static QByteArray encode(const AddressBookSnapshot& snapshot, const std::optional<SnapshotHead>& head = std::nullopt);
+    static QByteArray encode(const AddressBookSnapshot& snapshot,
+                             const std::optional<SnapshotHead>& head = std::nullopt);
     // The head of a file's first bytes (the whole file or a prefix of it).
     static std::optional<SnapshotHead> decodeHead(QByteArrayView bytes);
 

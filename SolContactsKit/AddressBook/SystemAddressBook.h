@@ -21,11 +21,11 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QHash>
+#include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <optional>
-#include <QString>
-#include <QStringList>
 
 namespace sol {
 
@@ -39,34 +39,34 @@ public:
 
     const QString& rootPath() const { return m_rootPath; }
 
-    AddressBookAccess access() const override;                                                  // 0
-    QCoro::Task<AddressBookAccess> requestAccess() override;                                    // 1
-    QCoro::Task<AddressBookSnapshot> readAll(bool details) override;                            // 2
-    QCoro::Task<std::optional<ContactCard>> card(QString id) override;                          // 3
-    QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;                        // 4
-    QCoro::Task<QString> save(ContactDraft draft) override;                                     // 5
-    QCoro::Task<void> deleteContact(QString id) override;                                       // 6
-    QCoro::Task<QString> ensureSolID(QString cardID) override;                                  // 7
-    QCoro::Task<void> setHidden(bool hidden, QString cardID) override;                          // 8
-    QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) override;  // 9
-    QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) override;           // 10
-    QCoro::Task<QList<Person>> people(QStringList ids) override;                                // 11
-    QCoro::Task<QList<CardRef>> cards(QStringList ids) override;                                // 12
-    QCoro::Task<void> deleteCard(QString cardID) override;                                      // 13
-    QCoro::Task<QSet<QString>> allIDs() override;                                               // 14
-    QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) override;                        // 15
-    QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) override;       // 16
-    QCoro::Task<std::optional<QString>> unifiedID(QString cardID) override;                     // 17
-    QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) override;               // 18
-    QCoro::Task<void> copyPhoto(QString from, QString to) override;                             // 19
-    QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) override;                      // 20
-    QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) override;                // 21
-    QCoro::Task<void> setNote(QString note, QStringList cardIDs) override;                      // 22
-    QCoro::Task<int> restoreHeldNotes() override;                                               // 23
-    QCoro::Task<AddressBookChanges> changes(QByteArray since) override;                         // 24
-    QCoro::Task<QHash<QString, QStringList>> membership() override;                             // 25
-    QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                      // 26
-    std::unique_ptr<StoreNotices> storeChanges() override;                                      // 27
+    AddressBookAccess access() const override;                                                 // 0
+    QCoro::Task<AddressBookAccess> requestAccess() override;                                   // 1
+    QCoro::Task<AddressBookSnapshot> readAll(bool details) override;                           // 2
+    QCoro::Task<std::optional<ContactCard>> card(QString id) override;                         // 3
+    QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;                       // 4
+    QCoro::Task<QString> save(ContactDraft draft) override;                                    // 5
+    QCoro::Task<void> deleteContact(QString id) override;                                      // 6
+    QCoro::Task<QString> ensureSolID(QString cardID) override;                                 // 7
+    QCoro::Task<void> setHidden(bool hidden, QString cardID) override;                         // 8
+    QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) override; // 9
+    QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) override;          // 10
+    QCoro::Task<QList<Person>> people(QStringList ids) override;                               // 11
+    QCoro::Task<QList<CardRef>> cards(QStringList ids) override;                               // 12
+    QCoro::Task<void> deleteCard(QString cardID) override;                                     // 13
+    QCoro::Task<QSet<QString>> allIDs() override;                                              // 14
+    QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) override;                       // 15
+    QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) override;      // 16
+    QCoro::Task<std::optional<QString>> unifiedID(QString cardID) override;                    // 17
+    QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) override;              // 18
+    QCoro::Task<void> copyPhoto(QString from, QString to) override;                            // 19
+    QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) override;                     // 20
+    QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) override;               // 21
+    QCoro::Task<void> setNote(QString note, QStringList cardIDs) override;                     // 22
+    QCoro::Task<int> restoreHeldNotes() override;                                              // 23
+    QCoro::Task<AddressBookChanges> changes(QByteArray since) override;                        // 24
+    QCoro::Task<QHash<QString, QStringList>> membership() override;                            // 25
+    QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                     // 26
+    std::unique_ptr<StoreNotices> storeChanges() override;                                     // 27
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
     QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
     // Opens the store on a pool thread: its first open lists and files every card file.

@@ -161,7 +161,8 @@ QCoro::Task<QList<Person>> SystemAddressBook::people(QStringList ids)
         QHash<QString, QStringList> members;
         for (const Contact& contact : contacts) {
             QStringList accounts;
-            for (const Container& c : store.containers(ContainerPredicate::ofContactWithIdentifier(contact.identifier())))
+            for (const Container& c :
+                 store.containers(ContainerPredicate::ofContactWithIdentifier(contact.identifier())))
                 if (!accounts.contains(c.identifier))
                     accounts.append(c.identifier);
             members.insert(contact.identifier(), accounts);
@@ -211,8 +212,9 @@ QCoro::Task<QSet<QString>> SystemAddressBook::allIDs()
     const QString root = m_rootPath;
     auto task = tasks::run(tasks::utility(), [root] {
         QSet<QString> ids;
-        ContactStore(root).enumerateContacts(ContactFetchRequest{ContactKeys{ContactKey::identifier}, std::nullopt, true},
-                                             [&ids](const Contact& c, bool&) { ids.insert(c.identifier()); });
+        ContactStore(root).enumerateContacts(
+            ContactFetchRequest{ContactKeys{ContactKey::identifier}, std::nullopt, true},
+            [&ids](const Contact& c, bool&) { ids.insert(c.identifier()); });
         return ids;
     });
     co_return co_await std::move(task);
@@ -266,8 +268,8 @@ QCoro::Task<std::optional<QByteArray>> SystemAddressBook::thumbnail(QString id)
     auto task = tasks::run(tasks::utility(), [root = m_rootPath, id]() -> std::optional<QByteArray> {
         try {
             const ContactStore store = SystemAddressBook(root).sharedStore();
-            const Contact contact =
-                store.unifiedContact(id, ContactKeys{ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
+            const Contact contact = store.unifiedContact(
+                id, ContactKeys{ContactKey::thumbnailImageData, ContactKey::imageDataAvailable});
             if (const auto thumb = contact.thumbnailImageData(); thumb && !thumb->isEmpty())
                 return *thumb;
             if (!contact.imageDataAvailable())

@@ -1,8 +1,8 @@
 // The read side of the system address book: permission, the full read with
 // its membership and account names, the conversion of a contact to a Person,
 // the change history and the store notices.
-#include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "Platform/Parallel.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
 #include "SolContactsKit/AddressBook/SCChangeHistory.h"
 #include "SolContactsKit/Model/PersonTextPool.h"
@@ -56,13 +56,9 @@ const QString anchorPrefix = QStringLiteral("solcontacts://c/");
 
 } // namespace
 
-SystemAddressBook::SystemAddressBook()
-    : SystemAddressBook(ContactStore::defaultRootPath())
-{
-}
+SystemAddressBook::SystemAddressBook() : SystemAddressBook(ContactStore::defaultRootPath()) {}
 
-SystemAddressBook::SystemAddressBook(QString rootPath)
-    : m_rootPath(std::move(rootPath))
+SystemAddressBook::SystemAddressBook(QString rootPath) : m_rootPath(std::move(rootPath))
 {
     // A contact the store could not show, or showed only in part, is explained in the app's log,
     // where a user who misses it can look.
@@ -110,8 +106,8 @@ void SystemAddressBook::prepare()
 ContactKeys SystemAddressBook::quickKeys()
 {
     static constexpr ContactKeys keys{
-        ContactKey::identifier,   ContactKey::givenName,        ContactKey::middleName, ContactKey::familyName,
-        ContactKey::nickname,     ContactKey::organizationName, ContactKey::jobTitle,   ContactKey::departmentName,
+        ContactKey::identifier, ContactKey::givenName,        ContactKey::middleName, ContactKey::familyName,
+        ContactKey::nickname,   ContactKey::organizationName, ContactKey::jobTitle,   ContactKey::departmentName,
     };
     return keys;
 }
@@ -119,10 +115,10 @@ ContactKeys SystemAddressBook::quickKeys()
 ContactKeys SystemAddressBook::detailedKeys()
 {
     static constexpr ContactKeys more{
-        ContactKey::phoneNumbers,    ContactKey::emailAddresses, ContactKey::postalAddresses,
-        ContactKey::imageDataAvailable, ContactKey::namePrefix,  ContactKey::nameSuffix,
-        ContactKey::urlAddresses,    ContactKey::birthday,       ContactKey::dates,
-        ContactKey::contactRelations, ContactKey::socialProfiles, ContactKey::instantMessageAddresses,
+        ContactKey::phoneNumbers,       ContactKey::emailAddresses, ContactKey::postalAddresses,
+        ContactKey::imageDataAvailable, ContactKey::namePrefix,     ContactKey::nameSuffix,
+        ContactKey::urlAddresses,       ContactKey::birthday,       ContactKey::dates,
+        ContactKey::contactRelations,   ContactKey::socialProfiles, ContactKey::instantMessageAddresses,
     };
     return quickKeys() | more;
 }
@@ -130,13 +126,13 @@ ContactKeys SystemAddressBook::detailedKeys()
 ContactKeys SystemAddressBook::cardKeys()
 {
     static constexpr ContactKeys keys{
-        ContactKey::identifier,         ContactKey::namePrefix,      ContactKey::givenName,
-        ContactKey::middleName,         ContactKey::familyName,      ContactKey::nameSuffix,
+        ContactKey::identifier,         ContactKey::namePrefix,        ContactKey::givenName,
+        ContactKey::middleName,         ContactKey::familyName,        ContactKey::nameSuffix,
         ContactKey::nickname,           ContactKey::phoneticGivenName, ContactKey::phoneticFamilyName,
-        ContactKey::organizationName,   ContactKey::departmentName,  ContactKey::jobTitle,
-        ContactKey::phoneNumbers,       ContactKey::emailAddresses,  ContactKey::postalAddresses,
-        ContactKey::urlAddresses,       ContactKey::birthday,        ContactKey::dates,
-        ContactKey::contactRelations,   ContactKey::socialProfiles,  ContactKey::instantMessageAddresses,
+        ContactKey::organizationName,   ContactKey::departmentName,    ContactKey::jobTitle,
+        ContactKey::phoneNumbers,       ContactKey::emailAddresses,    ContactKey::postalAddresses,
+        ContactKey::urlAddresses,       ContactKey::birthday,          ContactKey::dates,
+        ContactKey::contactRelations,   ContactKey::socialProfiles,    ContactKey::instantMessageAddresses,
         ContactKey::thumbnailImageData, ContactKey::imageData,
     };
     return keys;
@@ -184,17 +180,15 @@ QString SystemAddressBook::accountName(const Container& container, const QString
         // A synced account without a name of its own is known by its folder,
         // as other tools on the same folders show it.
         return container.identifier;
-    case ContainerType::exchange:
-        return QStringLiteral("Exchange");
-    case ContainerType::local:
-        return QStringLiteral("On This Computer");
-    case ContainerType::unassigned:
-        break;
+    case ContainerType::exchange: return QStringLiteral("Exchange");
+    case ContainerType::local: return QStringLiteral("On This Computer");
+    case ContainerType::unassigned: break;
     }
     return name.isEmpty() ? QStringLiteral("Contacts") : name;
 }
 
-QHash<QString, QStringList> SystemAddressBook::readMembership(const ContactStore& store, const QList<Container>& containers)
+QHash<QString, QStringList> SystemAddressBook::readMembership(const ContactStore& store,
+                                                              const QList<Container>& containers)
 {
     const auto start = Clock::now();
     // The pairs first, so the map is sized once for the whole address book;
@@ -258,7 +252,7 @@ qint64 SystemAddressBook::filledCount(const Contact& contact)
         if (!url.value.toLower().startsWith(anchorPrefix))
             ++n;
     n += contact.dates().size() + contact.contactRelations().size() + contact.socialProfiles().size()
-        + contact.instantMessageAddresses().size();
+         + contact.instantMessageAddresses().size();
     if (contact.birthday())
         ++n;
     if (contact.imageDataAvailable())
@@ -362,7 +356,7 @@ QList<Person> convertWith(const QList<Contact>& contacts, bool detailed, const A
 } // namespace
 
 QList<Person> SystemAddressBook::convert(const QList<Contact>& contacts, bool detailed,
-                                        const QHash<QString, QStringList>& membership)
+                                         const QHash<QString, QStringList>& membership)
 {
     return convertWith(contacts, detailed,
                        [&membership](const Contact& contact) { return membership.value(contact.identifier()); });
@@ -390,8 +384,7 @@ AddressBookSnapshot readBook(const QString& root, bool details,
     const QList<Container> containers = store.containers();
     const QString defaultID = store.defaultContainerIdentifier();
     for (const Container& container : containers)
-        snapshot.accounts.append(Account{container.identifier,
-                                         SystemAddressBook::accountName(container, defaultID),
+        snapshot.accounts.append(Account{container.identifier, SystemAddressBook::accountName(container, defaultID),
                                          container.identifier == defaultID});
 
     const auto start = Clock::now();
@@ -409,7 +402,8 @@ AddressBookSnapshot readBook(const QString& root, bool details,
             break;
         const QStringList accounts{container.identifier};
         const auto flush = [&] {
-            QList<Person> made = convertWith(batch, details, [&accounts](const Contact&) { return accounts; }, &batch);
+            QList<Person> made = convertWith(
+                batch, details, [&accounts](const Contact&) { return accounts; }, &batch);
             batch.clear();
             if (eachPart && !made.isEmpty() && !stopRequested())
                 eachPart(made);
@@ -461,8 +455,9 @@ QCoro::Task<AddressBookSnapshot> SystemAddressBook::readNames(std::function<void
 {
     const QString root = m_rootPath;
     const qsizetype size = m_firstPartSize;
-    auto task = tasks::run(tasks::userInitiated(),
-                           [root, firstPart = std::move(firstPart), size] { return readBook(root, false, firstPart, size); });
+    auto task = tasks::run(tasks::userInitiated(), [root, firstPart = std::move(firstPart), size] {
+        return readBook(root, false, firstPart, size);
+    });
     co_return co_await std::move(task);
 }
 
@@ -485,7 +480,9 @@ QCoro::Task<AddressBookChanges> SystemAddressBook::changes(QByteArray since)
         result.deleted = set->deleted();
         result.token = set->token;
         if (changedIDs.isEmpty()) {
-            storeLog().log(QStringLiteral("changes: 0 changed, %1 deleted, in %2 ms").arg(result.deleted.size()).arg(elapsedMs(start)));
+            storeLog().log(QStringLiteral("changes: 0 changed, %1 deleted, in %2 ms")
+                               .arg(result.deleted.size())
+                               .arg(elapsedMs(start)));
             return result;
         }
         const QStringList ids(changedIDs.cbegin(), changedIDs.cend());
@@ -495,7 +492,7 @@ QCoro::Task<AddressBookChanges> SystemAddressBook::changes(QByteArray since)
         // the list keeps the accounts of every other record.
         // Past a few dozen contacts one walk of every account costs less.
         const QHash<QString, QStringList> members = ids.size() > 64 ? readMembership(store, store.containers())
-                                                                     : SCChangeHistory::membershipOf(store, ids);
+                                                                    : SCChangeHistory::membershipOf(store, ids);
         const QList<Contact> contacts = store.unifiedContacts(ContactPredicate::withIdentifiers(ids), detailedKeys());
         result.changed = convert(contacts, true, members);
         storeLog().log(QStringLiteral("changes: %1 changed, %2 deleted, read in %3 ms")

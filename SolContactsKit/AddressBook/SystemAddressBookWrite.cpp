@@ -6,10 +6,10 @@
 // notes: SystemAddressBookNotes.cpp.
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
-#include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
-#include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
+#include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QThread>
@@ -109,8 +109,7 @@ namespace {
 
 struct SaveOutcome
 {
-    enum class Kind
-    {
+    enum class Kind {
         saved,
         viaContactsApp,
         nameViaContactsApp,
@@ -170,7 +169,8 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
                     log().error(errorLine(kind, uncarried));
                     throw uncarried;
                 }
-                return {SaveOutcome::Kind::viaContactsApp, *draft.id, ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::all())};
+                return {SaveOutcome::Kind::viaContactsApp, *draft.id,
+                        ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::all())};
             }
             const QString body = ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::names());
             Contact placeholder;
@@ -216,8 +216,7 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
     auto task = tasks::run(tasks::userInitiated(), [root, draft] { return saveBlocking(root, draft); });
     const SaveOutcome outcome = co_await std::move(task);
     switch (outcome.kind) {
-    case SaveOutcome::Kind::saved:
-        break;
+    case SaveOutcome::Kind::saved: break;
     case SaveOutcome::Kind::viaContactsApp: {
         auto write = writeThroughContactsApp(outcome.id, outcome.body);
         co_await std::move(write);
@@ -237,7 +236,8 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
             co_await std::move(cleanup);
             std::rethrow_exception(failure);
         }
-        log().log(QStringLiteral("new card named through the Contacts scripting peer (its name links to a contact with a note)"));
+        log().log(QStringLiteral(
+            "new card named through the Contacts scripting peer (its name links to a contact with a note)"));
         break;
     }
     }
@@ -305,10 +305,12 @@ std::optional<QString> changeAnchorBlocking(const QString& root, const QString& 
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> SystemAddressBook::changeAnchor(QString cardID, std::function<void(SolID::Anchor&)> change)
+QCoro::Task<std::optional<QString>> SystemAddressBook::changeAnchor(QString cardID,
+                                                                    std::function<void(SolID::Anchor&)> change)
 {
     const QString root = m_rootPath;
-    auto task = tasks::run(tasks::userInitiated(), [root, cardID, change] { return changeAnchorBlocking(root, cardID, change); });
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, cardID, change] { return changeAnchorBlocking(root, cardID, change); });
     co_return co_await std::move(task);
 }
 
@@ -343,7 +345,8 @@ QCoro::Task<QString> SystemAddressBook::writeMissingSolID(QString cardID)
     if (existing)
         co_return *existing;
     const QString fresh = SolID::generate();
-    auto write = anchorWrite(*this, cardID, [fresh](SolID::Anchor& a) { a = SolID::Anchor(fresh, false, std::nullopt); });
+    auto write = anchorWrite(*this, cardID,
+                             [fresh](SolID::Anchor& a) { a = SolID::Anchor(fresh, false, std::nullopt); });
     co_await std::move(write);
     log().log(QStringLiteral("wrote SolID"));
     co_return fresh;

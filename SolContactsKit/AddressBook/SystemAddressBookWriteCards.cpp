@@ -36,7 +36,8 @@ bool writePicture(const QString& root, const QString& id, const QByteArray& pict
 QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString personID)
 {
     const QString root = m_rootPath;
-    auto first = tasks::run(tasks::userInitiated(), [root, personID, picture] { return writePicture(root, personID, picture); });
+    auto first = tasks::run(tasks::userInitiated(),
+                            [root, personID, picture] { return writePicture(root, personID, picture); });
     if (!co_await std::move(first))
         co_return;
     if (!ContactsAppScript::isEnabled)
@@ -68,7 +69,8 @@ QCoro::Task<void> SystemAddressBook::setContactPhoto(QByteArray picture, QString
     }
     std::exception_ptr pending;
     try {
-        auto second = tasks::run(tasks::userInitiated(), [root, personID, picture] { return writePicture(root, personID, picture); });
+        auto second = tasks::run(tasks::userInitiated(),
+                                 [root, personID, picture] { return writePicture(root, personID, picture); });
         if (co_await std::move(second))
             pending = std::make_exception_ptr(AddressBookError(AddressBookError::Code::hasNote));
     } catch (...) {

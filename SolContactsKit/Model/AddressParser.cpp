@@ -47,7 +47,8 @@ QString trimmedBlanksAndCommas(QStringView s)
 const QRegularExpression& AddressParser::unitPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"([\s,]*(\b(?:apt|apartment|suite|ste|unit|fl|floor|rm|room|bldg|building)\b\.?\s*[\w-]+|#\s*[\w-]+)[\s,]*$)"),
+        QStringLiteral(
+            R"([\s,]*(\b(?:apt|apartment|suite|ste|unit|fl|floor|rm|room|bldg|building)\b\.?\s*[\w-]+|#\s*[\w-]+)[\s,]*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -115,8 +116,8 @@ QString AddressParser::titleCased(const QString& text)
         if (word.isEmpty() || word != word.toLower())
             continue;
         const char32_t first = word.at(0).isHighSurrogate() && word.size() > 1
-            ? QChar::surrogateToUcs4(word.at(0), word.at(1))
-            : char32_t(word.at(0).unicode());
+                                   ? QChar::surrogateToUcs4(word.at(0), word.at(1))
+                                   : char32_t(word.at(0).unicode());
         if (!QChar::isLetter(first))
             continue;
         const qsizetype n = firstGraphemeLength(word);

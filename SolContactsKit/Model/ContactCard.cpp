@@ -23,10 +23,7 @@ bool ContactCard::Item::isFormer() const
     return ExLabel::isFormer(label);
 }
 
-ContactCard::ContactCard(QString id)
-    : m_id(std::move(id))
-{
-}
+ContactCard::ContactCard(QString id) : m_id(std::move(id)) {}
 
 size_t qHash(const ContactCard::Item& item, size_t seed) noexcept
 {

@@ -20,7 +20,7 @@ const QList<ContactCircle>& allContactCircles()
 {
     static const QList<ContactCircle> all = {ContactCircle::closest, ContactCircle::goodFriends,
                                              ContactCircle::friends, ContactCircle::meaningful,
-                                             ContactCircle::known, ContactCircle::acquaintance};
+                                             ContactCircle::known,   ContactCircle::acquaintance};
     return all;
 }
 
@@ -86,10 +86,8 @@ ContactCircle contactCircleFromJson(const QJsonValue& v)
 QJsonObject CircleSuggestion::toJson() const
 {
     return QJsonObject{
-        {QStringLiteral("circle"), sol::toJson(circle)},
-        {QStringLiteral("confidence"), confidence},
-        {QStringLiteral("reasons"), coding::toArray(reasons)},
-        {QStringLiteral("source"), source},
+        {QStringLiteral("circle"), sol::toJson(circle)},       {QStringLiteral("confidence"), confidence},
+        {QStringLiteral("reasons"), coding::toArray(reasons)}, {QStringLiteral("source"), source},
         {QStringLiteral("madeAt"), coding::isoDate(madeAt)},
     };
 }

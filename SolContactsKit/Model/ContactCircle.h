@@ -28,7 +28,10 @@ QString blurb(ContactCircle c);
 QJsonValue toJson(ContactCircle c);
 ContactCircle contactCircleFromJson(const QJsonValue& v);
 
-inline size_t qHash(ContactCircle c, size_t seed = 0) noexcept { return ::qHash(int(c), seed); }
+inline size_t qHash(ContactCircle c, size_t seed = 0) noexcept
+{
+    return ::qHash(int(c), seed);
+}
 
 // A stored guess of a person's circle: the record of "suggestion.json".
 struct CircleSuggestion

@@ -37,8 +37,7 @@ QHash<QString, LabeledValue<T>> indexByIdentifier(const QList<LabeledValue<T>>& 
 // same id must not give two card entries with one identifier, so the second
 // becomes a new entry.
 template<typename T>
-const LabeledValue<T>* claim(const QHash<QString, LabeledValue<T>>& index, QSet<QString>& written,
-                             const QString& id)
+const LabeledValue<T>* claim(const QHash<QString, LabeledValue<T>>& index, QSet<QString>& written, const QString& id)
 {
     const auto it = index.constFind(id);
     if (it == index.constEnd() || written.contains(id))
@@ -91,8 +90,8 @@ QString entryKey(const QString& value)
 }
 
 template<typename KeyOf>
-QList<ContactDraft::Field> mergedBy(const QList<ContactDraft::Field>& gathered,
-                                    const QList<ContactDraft::Field>& later, KeyOf keyOf)
+QList<ContactDraft::Field> mergedBy(const QList<ContactDraft::Field>& gathered, const QList<ContactDraft::Field>& later,
+                                    KeyOf keyOf)
 {
     QSet<QString> keys;
     for (const ContactDraft::Field& field : gathered)
@@ -144,8 +143,7 @@ void ContactDraft::Address::fill(const AddressParser::Parsed& parsed)
 // ---------------------------------------------------------------- reading
 
 ContactDraft::ContactDraft(std::optional<QString> id, std::optional<QString> accountID)
-    : id(std::move(id))
-    , accountID(std::move(accountID))
+    : id(std::move(id)), accountID(std::move(accountID))
 {
 }
 
@@ -169,8 +167,10 @@ ContactDraft::ContactDraft(const Contact& contact)
             urls << field(entry);
     for (const PostalAddressEntry& entry : contact.postalAddresses()) {
         const PostalAddress& a = entry.value;
-        addresses << Address{entry.identifier, entry.label.value_or(QString()), a.street, a.city, a.state,
-                             a.postalCode, a.country, false};
+        addresses << Address{entry.identifier, entry.label.value_or(QString()),
+                             a.street,         a.city,
+                             a.state,          a.postalCode,
+                             a.country,        false};
     }
     birthday = contact.birthday();
 
@@ -203,12 +203,24 @@ ContactDraft::ContactDraft(const Contact& contact)
 const QList<ContactKey>& ContactDraft::keysToFetch()
 {
     static const QList<ContactKey> keys{
-        ContactKey::identifier,     ContactKey::namePrefix,       ContactKey::givenName,
-        ContactKey::middleName,     ContactKey::familyName,       ContactKey::nameSuffix,
-        ContactKey::nickname,       ContactKey::organizationName, ContactKey::departmentName,
-        ContactKey::jobTitle,       ContactKey::phoneNumbers,     ContactKey::emailAddresses,
-        ContactKey::urlAddresses,   ContactKey::postalAddresses,  ContactKey::birthday,
-        ContactKey::socialProfiles, ContactKey::instantMessageAddresses, ContactKey::dates,
+        ContactKey::identifier,
+        ContactKey::namePrefix,
+        ContactKey::givenName,
+        ContactKey::middleName,
+        ContactKey::familyName,
+        ContactKey::nameSuffix,
+        ContactKey::nickname,
+        ContactKey::organizationName,
+        ContactKey::departmentName,
+        ContactKey::jobTitle,
+        ContactKey::phoneNumbers,
+        ContactKey::emailAddresses,
+        ContactKey::urlAddresses,
+        ContactKey::postalAddresses,
+        ContactKey::birthday,
+        ContactKey::socialProfiles,
+        ContactKey::instantMessageAddresses,
+        ContactKey::dates,
         ContactKey::contactRelations,
     };
     return keys;
@@ -510,9 +522,8 @@ ContactDraft ContactDraft::withFreshIDs(const QString& cardID) const
 
 const QStringList& ContactDraft::phoneLabels()
 {
-    static const QStringList list{labels::phoneMobile, labels::phoneIPhone,  labels::home,
-                                  labels::work,        labels::phoneMain,    labels::phoneHomeFax,
-                                  labels::phoneWorkFax, labels::other};
+    static const QStringList list{labels::phoneMobile, labels::phoneIPhone,  labels::home,         labels::work,
+                                  labels::phoneMain,   labels::phoneHomeFax, labels::phoneWorkFax, labels::other};
     return list;
 }
 

@@ -165,8 +165,8 @@ struct ContactDraft : NameAndWork
 
     // A copy of this draft to be written to the card `cardID`: no account, every
     // entry and link with a new UUID and `isNew`, no message-link ids and no
-    // other labels (they name entries of this card only); the texts, birthday and anchor URL stay. Written to a card, the copy's
-    // entries replace the card's (none of their ids match).
+    // other labels (they name entries of this card only); the texts, birthday and anchor URL stay. Written to a card,
+    // the copy's entries replace the card's (none of their ids match).
     ContactDraft withFreshIDs(const QString& cardID) const;
 
     // The labels the editors offer, in menu order.

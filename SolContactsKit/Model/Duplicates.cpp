@@ -15,8 +15,7 @@ namespace sol {
 
 namespace {
 
-enum Reason : unsigned
-{
+enum Reason : unsigned {
     email = 1,
     phone = 2,
     name = 4,
@@ -89,8 +88,7 @@ QStringList keysOf(const Person& person)
 class DisjointSets
 {
 public:
-    explicit DisjointSets(qsizetype n)
-        : m_parent(size_t(n))
+    explicit DisjointSets(qsizetype n) : m_parent(size_t(n))
     {
         std::iota(m_parent.begin(), m_parent.end(), qsizetype(0));
     }
@@ -128,8 +126,7 @@ QString DuplicateGroup::id() const
 
 bool DuplicateGroup::hasStrongReason() const
 {
-    return std::any_of(reasons.cbegin(), reasons.cend(),
-                       [](const QString& r) { return r != Duplicates::sameName; });
+    return std::any_of(reasons.cbegin(), reasons.cend(), [](const QString& r) { return r != Duplicates::sameName; });
 }
 
 size_t qHash(const DuplicateGroup& group, size_t seed) noexcept

@@ -1,8 +1,8 @@
 #pragma once
 // Former entries: a phone number, e-mail, web or postal address (or a date,
 // related name, social or messaging entry) that no longer holds for the
-// person stays on the card with a label beginning "ex-" (any letter case). Keeping the mark in the label lets it sync with the card
-// and stay readable in other programs.
+// person stays on the card with a label beginning "ex-" (any letter case). Keeping the mark in the label lets it sync
+// with the card and stay readable in other programs.
 #include <QList>
 #include <QString>
 #include <QStringList>

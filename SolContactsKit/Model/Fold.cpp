@@ -10,8 +10,8 @@ namespace {
 const char* expandingFold(char32_t c)
 {
     switch (c) {
-    case 0x00DF: return "ss";  // ß
-    case 0x1E9E: return "ss";  // ẞ
+    case 0x00DF: return "ss"; // ß
+    case 0x1E9E: return "ss"; // ẞ
     case 0xFB00: return "ff";
     case 0xFB01: return "fi";
     case 0xFB02: return "fl";

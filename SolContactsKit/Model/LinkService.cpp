@@ -96,7 +96,7 @@ QString encodeForApp(const QString& text)
     return encode(text, [](char32_t c) {
         const QChar::Category cat = QChar::category(c);
         return QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
-            || cat == QChar::Mark_Enclosing;
+               || cat == QChar::Mark_Enclosing;
     });
 }
 
@@ -107,7 +107,7 @@ QString encodeForPath(const QString& text)
 {
     return encode(text, [](char32_t c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || (c < 0x80 && QByteArrayView("-._~!$&'()*+,;=:@").contains(char(c)));
+               || (c < 0x80 && QByteArrayView("-._~!$&'()*+,;=:@").contains(char(c)));
     });
 }
 
@@ -271,7 +271,8 @@ std::optional<QString> handleFromURL(LinkService s, const QString& address)
         }
         return generalRule(segments, 0);
     case LinkService::linkedin:
-        if (segments.size() >= 2 && (segments.first() == QLatin1String("in") || segments.first() == QLatin1String("pub")))
+        if (segments.size() >= 2
+            && (segments.first() == QLatin1String("in") || segments.first() == QLatin1String("pub")))
             return generalRule(segments, 1);
         return std::nullopt;
     case LinkService::bluesky:
@@ -284,8 +285,7 @@ std::optional<QString> handleFromURL(LinkService s, const QString& address)
                 || segments.first() == QLatin1String("channel")))
             return generalRule(segments, 1);
         return generalRule(segments, 0);
-    default:
-        return generalRule(segments, 0);
+    default: return generalRule(segments, 0);
     }
 }
 
@@ -403,12 +403,9 @@ std::optional<QUrl> LinkedAccount::appURL() const
                 return makeURL(QStringLiteral("tg://resolve?phone=") + phone->mid(1));
         }
         return makeURL(QStringLiteral("tg://resolve?domain=") + encoded);
-    case LinkService::instagram:
-        return makeURL(QStringLiteral("instagram://user?username=") + encoded);
-    case LinkService::x:
-        return makeURL(QStringLiteral("twitter://user?screen_name=") + encoded);
-    default:
-        return std::nullopt;
+    case LinkService::instagram: return makeURL(QStringLiteral("instagram://user?username=") + encoded);
+    case LinkService::x: return makeURL(QStringLiteral("twitter://user?screen_name=") + encoded);
+    default: return std::nullopt;
     }
 }
 
@@ -437,19 +434,14 @@ std::optional<QUrl> LinkedAccount::webURL() const
         }
         return makeURL(https + host + QLatin1Char('/') + encoded);
     case LinkService::instagram:
-    case LinkService::facebook:
-        return makeURL(httpsWww + host + QLatin1Char('/') + encoded);
-    case LinkService::linkedin:
-        return makeURL(httpsWww + host + QStringLiteral("/in/") + encoded);
+    case LinkService::facebook: return makeURL(httpsWww + host + QLatin1Char('/') + encoded);
+    case LinkService::linkedin: return makeURL(httpsWww + host + QStringLiteral("/in/") + encoded);
     case LinkService::x:
-    case LinkService::github:
-        return makeURL(https + host + QLatin1Char('/') + encoded);
+    case LinkService::github: return makeURL(https + host + QLatin1Char('/') + encoded);
     case LinkService::threads:
     case LinkService::tiktok:
-    case LinkService::youtube:
-        return makeURL(httpsWww + host + QStringLiteral("/@") + encoded);
-    case LinkService::bluesky:
-        return makeURL(https + host + QStringLiteral("/profile/") + encoded);
+    case LinkService::youtube: return makeURL(httpsWww + host + QStringLiteral("/@") + encoded);
+    case LinkService::bluesky: return makeURL(https + host + QStringLiteral("/profile/") + encoded);
     case LinkService::mastodon: {
         const QStringList pieces = clean.split(QLatin1Char('@'), Qt::SkipEmptyParts);
         if (pieces.size() != 2 || !isServerName(pieces.at(1)))

@@ -78,7 +78,10 @@ QJsonValue toJson(LinkService s);
 // Throws DecodingError for anything but a known raw value.
 LinkService linkServiceFromJson(const QJsonValue& v);
 
-inline size_t qHash(LinkService s, size_t seed = 0) noexcept { return ::qHash(int(s), seed); }
+inline size_t qHash(LinkService s, size_t seed = 0) noexcept
+{
+    return ::qHash(int(s), seed);
+}
 
 struct LinkedAccount
 {

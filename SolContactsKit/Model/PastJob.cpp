@@ -24,10 +24,7 @@ bool isBlankOrEmpty(const QString& text)
 } // namespace
 
 PastJob::PastJob(QString company, QString title, QString years)
-    : id(QUuid::createUuid())
-    , company(std::move(company))
-    , title(std::move(title))
-    , years(std::move(years))
+    : id(QUuid::createUuid()), company(std::move(company)), title(std::move(title)), years(std::move(years))
 {
 }
 

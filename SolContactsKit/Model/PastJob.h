@@ -14,7 +14,7 @@ struct PastJob
     QUuid id;
     QString company;
     QString title;
-    QString years;  // free text, as typed
+    QString years; // free text, as typed
 
     // An empty job with the null identity (for containers and decoding).
     PastJob() = default;

@@ -103,8 +103,9 @@ void personDetail::derive(PersonData& d)
         joined += s;
         first = false;
     };
-    for (const QString* s : std::initializer_list<const QString*>{&f.givenName, &f.middleName(), &f.familyName, &f.nickname(), &f.organization,
-                                                                     &f.jobTitle, &f.department(), &d.displayName})
+    for (const QString* s :
+         std::initializer_list<const QString*>{&f.givenName, &f.middleName(), &f.familyName, &f.nickname(),
+                                               &f.organization, &f.jobTitle, &f.department(), &d.displayName})
         add(*s);
     for (const QStringList* list : {&f.emailAddresses, &f.places, &f.postalCodes})
         for (const QString& s : *list)
@@ -217,11 +218,27 @@ Person::Person(QString id, QString givenName, QString middleName, QString family
                QStringList emailAddresses, QStringList accountIDs, bool hasImage, QStringList postalCodes,
                QStringList places, qint64 filledCount, bool detailed, std::optional<QString> solID, bool hidden,
                std::optional<ContactCircle> circle, bool isPrimaryCard, QStringList memberIDs)
-    : Person(Fields{std::move(id), std::move(givenName), std::move(middleName), std::move(familyName),
-                    std::move(nickname), std::move(organization), std::move(jobTitle), std::move(department),
-                    std::move(phoneNumbers), std::move(emailAddresses), std::move(accountIDs), hasImage,
-                    std::move(postalCodes), std::move(places), filledCount, detailed, std::move(solID), hidden,
-                    circle, isPrimaryCard, std::move(memberIDs)})
+    : Person(Fields{std::move(id),
+                    std::move(givenName),
+                    std::move(middleName),
+                    std::move(familyName),
+                    std::move(nickname),
+                    std::move(organization),
+                    std::move(jobTitle),
+                    std::move(department),
+                    std::move(phoneNumbers),
+                    std::move(emailAddresses),
+                    std::move(accountIDs),
+                    hasImage,
+                    std::move(postalCodes),
+                    std::move(places),
+                    filledCount,
+                    detailed,
+                    std::move(solID),
+                    hidden,
+                    circle,
+                    isPrimaryCard,
+                    std::move(memberIDs)})
 {
 }
 
@@ -232,36 +249,123 @@ Person& Person::operator=(const Person&) = default;
 Person& Person::operator=(Person&&) noexcept = default;
 Person::~Person() = default;
 
-const QString& Person::id() const { return d->base.id; }
-const QString& Person::givenName() const { return d->base.givenName; }
-const QString& Person::middleName() const { return d->base.middleName(); }
-const QString& Person::familyName() const { return d->base.familyName; }
-const QString& Person::nickname() const { return d->base.nickname(); }
-const QString& Person::organization() const { return d->base.organization; }
-const QString& Person::jobTitle() const { return d->base.jobTitle; }
-const QString& Person::department() const { return d->base.department(); }
-const QStringList& Person::phoneNumbers() const { return d->base.phoneNumbers; }
-const QStringList& Person::emailAddresses() const { return d->base.emailAddresses; }
-const QStringList& Person::accountIDs() const { return d->base.accountIDs; }
-bool Person::hasImage() const { return d->base.hasImage; }
-const QStringList& Person::postalCodes() const { return d->base.postalCodes; }
-const QStringList& Person::places() const { return d->base.places; }
-qint64 Person::filledCount() const { return d->base.filledCount; }
-bool Person::detailed() const { return d->base.detailed; }
-const std::optional<QString>& Person::solID() const { return d->base.solID(); }
-bool Person::hidden() const { return d->base.hidden; }
-std::optional<ContactCircle> Person::circle() const { return d->base.circle; }
-bool Person::isPrimaryCard() const { return d->base.isPrimaryCard; }
-const QStringList& Person::memberIDs() const { return d->base.memberIDs; }
+const QString& Person::id() const
+{
+    return d->base.id;
+}
+const QString& Person::givenName() const
+{
+    return d->base.givenName;
+}
+const QString& Person::middleName() const
+{
+    return d->base.middleName();
+}
+const QString& Person::familyName() const
+{
+    return d->base.familyName;
+}
+const QString& Person::nickname() const
+{
+    return d->base.nickname();
+}
+const QString& Person::organization() const
+{
+    return d->base.organization;
+}
+const QString& Person::jobTitle() const
+{
+    return d->base.jobTitle;
+}
+const QString& Person::department() const
+{
+    return d->base.department();
+}
+const QStringList& Person::phoneNumbers() const
+{
+    return d->base.phoneNumbers;
+}
+const QStringList& Person::emailAddresses() const
+{
+    return d->base.emailAddresses;
+}
+const QStringList& Person::accountIDs() const
+{
+    return d->base.accountIDs;
+}
+bool Person::hasImage() const
+{
+    return d->base.hasImage;
+}
+const QStringList& Person::postalCodes() const
+{
+    return d->base.postalCodes;
+}
+const QStringList& Person::places() const
+{
+    return d->base.places;
+}
+qint64 Person::filledCount() const
+{
+    return d->base.filledCount;
+}
+bool Person::detailed() const
+{
+    return d->base.detailed;
+}
+const std::optional<QString>& Person::solID() const
+{
+    return d->base.solID();
+}
+bool Person::hidden() const
+{
+    return d->base.hidden;
+}
+std::optional<ContactCircle> Person::circle() const
+{
+    return d->base.circle;
+}
+bool Person::isPrimaryCard() const
+{
+    return d->base.isPrimaryCard;
+}
+const QStringList& Person::memberIDs() const
+{
+    return d->base.memberIDs;
+}
 
-const QString& Person::displayName() const { return d->displayName; }
-const QString& Person::sortKey() const { return d->sortKey; }
-const QString& Person::sectionLetter() const { return d->sectionLetter; }
-const QString& Person::firstNameSortKey() const { return d->firstNameSortKey; }
-const QString& Person::firstNameSectionLetter() const { return d->firstNameSectionLetter; }
-const QStringList& Person::areaCodes() const { return d->areaCodes; }
-QString Person::searchText() const { return d->searchText(); }
-const QStringList& Person::phoneDigits() const { return d->phoneDigits; }
+const QString& Person::displayName() const
+{
+    return d->displayName;
+}
+const QString& Person::sortKey() const
+{
+    return d->sortKey;
+}
+const QString& Person::sectionLetter() const
+{
+    return d->sectionLetter;
+}
+const QString& Person::firstNameSortKey() const
+{
+    return d->firstNameSortKey;
+}
+const QString& Person::firstNameSectionLetter() const
+{
+    return d->firstNameSectionLetter;
+}
+const QStringList& Person::areaCodes() const
+{
+    return d->areaCodes;
+}
+QString Person::searchText() const
+{
+    return d->searchText();
+}
+const QStringList& Person::phoneDigits() const
+{
+    return d->phoneDigits;
+}
 
 Person::Fields Person::fields() const
 {
@@ -367,19 +471,19 @@ bool operator==(const Person& a, const Person& b)
     const PersonBase& x = a.d->base;
     const PersonBase& y = b.d->base;
     return sameText(x.id, y.id) && sameText(x.givenName, y.givenName) && sameText(x.middleName(), y.middleName())
-        && sameText(x.familyName, y.familyName) && sameText(x.nickname(), y.nickname())
-        && sameText(x.organization, y.organization) && sameText(x.jobTitle, y.jobTitle)
-        && sameText(x.department(), y.department()) && sameTexts(x.phoneNumbers, y.phoneNumbers)
-        && sameTexts(x.emailAddresses, y.emailAddresses) && sameTexts(x.accountIDs, y.accountIDs)
-        && x.hasImage == y.hasImage && sameTexts(x.postalCodes, y.postalCodes) && sameTexts(x.places, y.places)
-        && x.filledCount == y.filledCount && x.detailed == y.detailed && sameOptionalText(x.solID(), y.solID())
-        && x.hidden == y.hidden && x.circle == y.circle && x.isPrimaryCard == y.isPrimaryCard
-        && sameTexts(x.memberIDs, y.memberIDs) && sameText(a.displayName(), b.displayName())
-        && sameText(a.sortKey(), b.sortKey()) && sameText(a.sectionLetter(), b.sectionLetter())
-        && sameText(a.firstNameSortKey(), b.firstNameSortKey())
-        && sameText(a.firstNameSectionLetter(), b.firstNameSectionLetter())
-        && sameTexts(a.areaCodes(), b.areaCodes()) && sameSearchText(*a.d, *b.d)
-        && sameTexts(a.phoneDigits(), b.phoneDigits());
+           && sameText(x.familyName, y.familyName) && sameText(x.nickname(), y.nickname())
+           && sameText(x.organization, y.organization) && sameText(x.jobTitle, y.jobTitle)
+           && sameText(x.department(), y.department()) && sameTexts(x.phoneNumbers, y.phoneNumbers)
+           && sameTexts(x.emailAddresses, y.emailAddresses) && sameTexts(x.accountIDs, y.accountIDs)
+           && x.hasImage == y.hasImage && sameTexts(x.postalCodes, y.postalCodes) && sameTexts(x.places, y.places)
+           && x.filledCount == y.filledCount && x.detailed == y.detailed && sameOptionalText(x.solID(), y.solID())
+           && x.hidden == y.hidden && x.circle == y.circle && x.isPrimaryCard == y.isPrimaryCard
+           && sameTexts(x.memberIDs, y.memberIDs) && sameText(a.displayName(), b.displayName())
+           && sameText(a.sortKey(), b.sortKey()) && sameText(a.sectionLetter(), b.sectionLetter())
+           && sameText(a.firstNameSortKey(), b.firstNameSortKey())
+           && sameText(a.firstNameSectionLetter(), b.firstNameSectionLetter())
+           && sameTexts(a.areaCodes(), b.areaCodes()) && sameSearchText(*a.d, *b.d)
+           && sameTexts(a.phoneDigits(), b.phoneDigits());
 }
 
 size_t qHash(const Person& p, size_t seed) noexcept

@@ -368,8 +368,8 @@ private:
     // The end of a bare word: the next byte may not continue it.
     bool delimited() const
     {
-        return m_p == m_end || *m_p == ',' || *m_p == '}' || *m_p == ']' || *m_p == ' ' || *m_p == '\n'
-            || *m_p == '\r' || *m_p == '\t';
+        return m_p == m_end || *m_p == ',' || *m_p == '}' || *m_p == ']' || *m_p == ' ' || *m_p == '\n' || *m_p == '\r'
+               || *m_p == '\t';
     }
     bool word(QLatin1StringView w)
     {
@@ -400,23 +400,68 @@ private:
 
 // The keys of the coded form, in the order Qt's writer puts them (sorted).
 enum class Key {
-    accountIDs, areaCodes, circle, department, detailed, displayName, emailAddresses, familyName, filledCount,
-    firstNameSectionLetter, firstNameSortKey, givenName, hasImage, hidden, id, isPrimaryCard, jobTitle, memberIDs,
-    middleName, nickname, organization, phoneDigits, phoneNumbers, places, postalCodes, searchText, sectionLetter,
-    solID, sortKey, count
+    accountIDs,
+    areaCodes,
+    circle,
+    department,
+    detailed,
+    displayName,
+    emailAddresses,
+    familyName,
+    filledCount,
+    firstNameSectionLetter,
+    firstNameSortKey,
+    givenName,
+    hasImage,
+    hidden,
+    id,
+    isPrimaryCard,
+    jobTitle,
+    memberIDs,
+    middleName,
+    nickname,
+    organization,
+    phoneDigits,
+    phoneNumbers,
+    places,
+    postalCodes,
+    searchText,
+    sectionLetter,
+    solID,
+    sortKey,
+    count
 };
 
 constexpr QLatin1StringView kKeyNames[] = {
-    QLatin1StringView("accountIDs"), QLatin1StringView("areaCodes"), QLatin1StringView("circle"),
-    QLatin1StringView("department"), QLatin1StringView("detailed"), QLatin1StringView("displayName"),
-    QLatin1StringView("emailAddresses"), QLatin1StringView("familyName"), QLatin1StringView("filledCount"),
-    QLatin1StringView("firstNameSectionLetter"), QLatin1StringView("firstNameSortKey"),
-    QLatin1StringView("givenName"), QLatin1StringView("hasImage"), QLatin1StringView("hidden"),
-    QLatin1StringView("id"), QLatin1StringView("isPrimaryCard"), QLatin1StringView("jobTitle"),
-    QLatin1StringView("memberIDs"), QLatin1StringView("middleName"), QLatin1StringView("nickname"),
-    QLatin1StringView("organization"), QLatin1StringView("phoneDigits"), QLatin1StringView("phoneNumbers"),
-    QLatin1StringView("places"), QLatin1StringView("postalCodes"), QLatin1StringView("searchText"),
-    QLatin1StringView("sectionLetter"), QLatin1StringView("solID"), QLatin1StringView("sortKey"),
+    QLatin1StringView("accountIDs"),
+    QLatin1StringView("areaCodes"),
+    QLatin1StringView("circle"),
+    QLatin1StringView("department"),
+    QLatin1StringView("detailed"),
+    QLatin1StringView("displayName"),
+    QLatin1StringView("emailAddresses"),
+    QLatin1StringView("familyName"),
+    QLatin1StringView("filledCount"),
+    QLatin1StringView("firstNameSectionLetter"),
+    QLatin1StringView("firstNameSortKey"),
+    QLatin1StringView("givenName"),
+    QLatin1StringView("hasImage"),
+    QLatin1StringView("hidden"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isPrimaryCard"),
+    QLatin1StringView("jobTitle"),
+    QLatin1StringView("memberIDs"),
+    QLatin1StringView("middleName"),
+    QLatin1StringView("nickname"),
+    QLatin1StringView("organization"),
+    QLatin1StringView("phoneDigits"),
+    QLatin1StringView("phoneNumbers"),
+    QLatin1StringView("places"),
+    QLatin1StringView("postalCodes"),
+    QLatin1StringView("searchText"),
+    QLatin1StringView("sectionLetter"),
+    QLatin1StringView("solID"),
+    QLatin1StringView("sortKey"),
 };
 static_assert(std::size(kKeyNames) == size_t(Key::count));
 

@@ -102,9 +102,9 @@ public:
         : id(other.id), givenName(other.givenName), familyName(other.familyName), organization(other.organization),
           jobTitle(other.jobTitle), phoneNumbers(other.phoneNumbers), emailAddresses(other.emailAddresses),
           accountIDs(other.accountIDs), postalCodes(other.postalCodes), places(other.places),
-          memberIDs(other.memberIDs), filledCount(other.filledCount), circle(other.circle),
-          hasImage(other.hasImage), detailed(other.detailed), hidden(other.hidden),
-          isPrimaryCard(other.isPrimaryCard), m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr)
+          memberIDs(other.memberIDs), filledCount(other.filledCount), circle(other.circle), hasImage(other.hasImage),
+          detailed(other.detailed), hidden(other.hidden), isPrimaryCard(other.isPrimaryCard),
+          m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr)
     {
     }
     PersonBase(PersonBase&&) noexcept = default;
@@ -128,14 +128,15 @@ public:
 
     Person::Fields fields() const
     {
-        return Person::Fields{id, givenName, middleName(), familyName, nickname(), organization, jobTitle,
-                              department(), phoneNumbers, emailAddresses, accountIDs, hasImage, postalCodes,
-                              places, filledCount, detailed, solID(), hidden, circle, isPrimaryCard, memberIDs};
+        return Person::Fields{id,          givenName,     middleName(), familyName,     nickname(), organization,
+                              jobTitle,    department(),  phoneNumbers, emailAddresses, accountIDs, hasImage,
+                              postalCodes, places,        filledCount,  detailed,       solID(),    hidden,
+                              circle,      isPrimaryCard, memberIDs};
     }
 
     // The name, company and job texts, which people tend to have in common;
     // the rare ones only when present.
-    template <typename F>
+    template<typename F>
     void forEachCommonText(F&& f)
     {
         for (QString* s : {&givenName, &familyName, &organization, &jobTitle})
@@ -174,8 +175,8 @@ class PersonData : public QSharedData
 public:
     PersonData() = default;
     PersonData(const PersonData& other)
-        : QSharedData(other), base(other.base), derivedHere(other.derivedHere), displayName(other.displayName), sortKey(other.sortKey),
-          sectionLetter(other.sectionLetter), firstNameSortKey(other.firstNameSortKey),
+        : QSharedData(other), base(other.base), derivedHere(other.derivedHere), displayName(other.displayName),
+          sortKey(other.sortKey), sectionLetter(other.sectionLetter), firstNameSortKey(other.firstNameSortKey),
           firstNameSectionLetter(other.firstNameSectionLetter), areaCodes(other.areaCodes),
           phoneDigits(other.phoneDigits), unencodedSearchText(other.unencodedSearchText), slab(other.slab),
           matchBlock(other.matchBlock)

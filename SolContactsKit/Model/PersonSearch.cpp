@@ -43,7 +43,7 @@ std::pair<MatchSlab*, char*> allocateMatchBlock(size_t n)
         // A block this large gets a slab of its own.
         MatchSlab* own = MatchSlab::create(n);
         char* at = own->take(n);
-        own->release();   // the block's reference keeps it
+        own->release(); // the block's reference keeps it
         return {own, at};
     }
     if (current.slab)
@@ -90,7 +90,8 @@ bool containsSse2(const char* h, size_t positions, const char* n, size_t nn)
             i = positions - 16;
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + nn - 1));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, a), _mm_cmpeq_epi8(last, b))));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, a), _mm_cmpeq_epi8(last, b))));
         if (mask && candidatesMatch(mask, h + i, n, nn))
             return true;
         if (i + 16 >= positions)
@@ -109,7 +110,8 @@ __attribute__((target("avx2"))) bool containsAvx2(const char* h, size_t position
             i = positions - 32;
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + nn - 1));
-        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, a), _mm256_cmpeq_epi8(last, b))));
+        const unsigned mask = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, a), _mm256_cmpeq_epi8(last, b))));
         if (mask && candidatesMatch(mask, h + i, n, nn))
             return true;
         if (i + 32 >= positions)

@@ -1,9 +1,9 @@
 #include "SolContactsKit/Model/SolID.h"
 
 #include <QRandomGenerator>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 namespace sol::SolID {
 namespace {
@@ -142,9 +142,7 @@ std::optional<QString> id(const QStringList& urls)
 }
 
 Anchor::Anchor(QString id, bool hidden, std::optional<ContactCircle> circle)
-    : id(std::move(id))
-    , hidden(hidden)
-    , circle(circle)
+    : id(std::move(id)), hidden(hidden), circle(circle)
 {
 }
 
@@ -164,7 +162,7 @@ std::optional<Anchor> Anchor::fromUrls(const QStringList& urls)
     QString query = first->mid(question + 1);
     const qsizetype hash = query.indexOf(QLatin1Char('#'));
     if (hash >= 0)
-        query.truncate(hash);  // a fragment is no part of the query
+        query.truncate(hash); // a fragment is no part of the query
 
     for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));

@@ -4,9 +4,9 @@
 // read gives no card. GUI thread only.
 #include "SolContactsKit/Model/ContactCard.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 #include <coroutine>
 #include <memory>
 #include <optional>

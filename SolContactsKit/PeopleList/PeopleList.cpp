@@ -8,13 +8,10 @@
 
 namespace sol {
 
-PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache,
-                       QObject* parent)
-    : QObject(parent)
-    , m_addressBook(std::move(addressBook))
-    , m_cache(std::move(cache))
-    , m_log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("list"))
-    , m_latestIndexGeneration(std::make_shared<std::atomic<quint64>>(0))
+PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr<SnapshotStore> cache, QObject* parent)
+    : QObject(parent), m_addressBook(std::move(addressBook)), m_cache(std::move(cache)),
+      m_log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("list")),
+      m_latestIndexGeneration(std::make_shared<std::atomic<quint64>>(0))
 {
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setTimerType(Qt::PreciseTimer);

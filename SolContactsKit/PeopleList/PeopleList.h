@@ -17,24 +17,25 @@
 // The writing operations (saving, circles, merging, accounts, Trash) belong
 // to the list's PeopleListEdits, reached through edits(); it acts on the
 // state below.
+#include "Platform/Error.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 #include "SolContactsKit/Model/PastJob.h"
+#include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
 #include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/PeopleList/SectionKey.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
-#include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
-#include "Platform/Error.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -43,7 +44,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QCoroTask>
 #include <atomic>
 #include <chrono>
 #include <coroutine>
@@ -182,10 +182,7 @@ public:
     bool sortAwaitsFullRead() const;
     // True while the detailed read has not landed whole: the people are the
     // names pass's, all or some of them.
-    bool holdsNamesOnly() const
-    {
-        return m_detailsPartial || (!m_people.isEmpty() && !m_people.first().detailed());
-    }
+    bool holdsNamesOnly() const { return m_detailsPartial || (!m_people.isEmpty() && !m_people.first().detailed()); }
     QStringList accountNames(const Person& person) const;
     qint64 count(const QString& inAccount);
     // The duplicate groups among the people shown with details, hidden ones left out.
@@ -453,7 +450,7 @@ private:
 
     // Assigns an observable property and emits its signal when the value
     // really changed; true then, so that the caller runs the property's hook.
-    template <typename T>
+    template<typename T>
     bool assign(T& member, const std::type_identity_t<T>& value, void (PeopleList::*changed)())
     {
         if (member == value)
@@ -534,7 +531,7 @@ private:
     QHash<QString, QString> m_groupOf;
     QHash<QString, QString> m_aliases;
     int m_peopleVersion = 0;
-    QHash<QString, QString> m_pastJobText; // solID -> folded former-job text
+    QHash<QString, QString> m_pastJobText;    // solID -> folded former-job text
     QHash<QString, QByteArray> m_pastJobUtf8; // the same as UTF-8, for matching
     int m_pastJobsVersion = 0;
     QHash<QString, qint64> m_accountCounts;

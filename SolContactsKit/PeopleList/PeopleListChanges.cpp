@@ -72,8 +72,9 @@ QCoro::Task<bool> PeopleList::refreshFromChanges()
         for (const QString& id : changes.deleted)
             dropped.append(id);
         invalidateCards(dropped);
-        applyChanged(AddressBookSnapshot{merged, m_accounts, changes.token ? changes.token : m_historyToken, m_fullReadAt},
-                     touched);
+        applyChanged(
+            AddressBookSnapshot{merged, m_accounts, changes.token ? changes.token : m_historyToken, m_fullReadAt},
+            touched);
     } else if (changes.token) {
         setHistoryToken(changes.token);
     }
@@ -176,9 +177,8 @@ QCoro::Task<void> PeopleList::reconcile()
     if (m_records.size() < 2000) {
         difference = compare(ids, m_records);
     } else {
-        auto task = tasks::run(tasks::userInitiated(), [ids = std::exchange(ids, {}), raw = m_records, compare] {
-            return compare(ids, raw);
-        });
+        auto task = tasks::run(tasks::userInitiated(),
+                               [ids = std::exchange(ids, {}), raw = m_records, compare] { return compare(ids, raw); });
         difference = co_await std::move(task);
         if (!self)
             co_return;

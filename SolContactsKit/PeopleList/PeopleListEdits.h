@@ -26,11 +26,11 @@
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,8 +139,7 @@ public:
     // position, its account's name (or id) and its note from the notes read
     // for allCards, in that order.
     static QList<TrashFile::Card> trashCards(const QList<CardRef>& cards, const QList<QByteArray>& vCards,
-                                             const QList<CardRef>& allCards,
-                                             const std::optional<QStringList>& notes,
+                                             const QList<CardRef>& allCards, const std::optional<QStringList>& notes,
                                              const QHash<QString, QString>& names);
 
 private:

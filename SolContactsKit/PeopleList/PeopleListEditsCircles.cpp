@@ -115,9 +115,8 @@ void PeopleListEdits::revertHidden(const QList<Person>& to, const QString& of)
         before.insert(r.id(), r.hidden());
     QSet<QString> cards = idSet(m_list.cardIDs(of));
     cards.intersect(idSet(before.keys()));
-    const QStringList changed = changeRecords(m_services.records(), cards, [&](const Person& r) {
-        return r.with({.hidden = before.value(r.id())});
-    });
+    const QStringList changed = changeRecords(
+        m_services.records(), cards, [&](const Person& r) { return r.with({.hidden = before.value(r.id())}); });
     m_services.noteRecordsChanged(changed);
     m_list.applyRaw();
 }
@@ -173,7 +172,7 @@ namespace {
 // The query items of each card's anchor that the list does not manage
 // (another version's or another tool's), read from the cards as stored.
 QCoro::Task<QHash<QString, QList<SolID::QueryItem>>> otherAnchorItems(std::shared_ptr<AddressBook> book,
-                                                                        QStringList cardIDs)
+                                                                      QStringList cardIDs)
 {
     auto read = book->vCards(cardIDs);
     const QList<QByteArray> cards = co_await std::move(read);

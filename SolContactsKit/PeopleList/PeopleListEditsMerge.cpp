@@ -147,8 +147,8 @@ QCoro::Task<void> writeKeptCards(std::shared_ptr<AddressBook> book, ContactDraft
 }
 
 // The photo given, else the first card's with a picture, onto every kept card.
-QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QByteArray> photo,
-                             QList<Person> records, QStringList keptIDs)
+QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QByteArray> photo, QList<Person> records,
+                             QStringList keptIDs)
 {
     if (photo) {
         for (const QString& kept : std::as_const(keptIDs)) {

@@ -42,8 +42,8 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
         co_return;
 
     m_services.setBulkProgress(PeopleList::BulkProgress{(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"))
-                                     + QStringLiteral(" to ") + targetName,
-                                 0, int(people.size())});
+                                                            + QStringLiteral(" to ") + targetName,
+                                                        0, int(people.size())});
 
     QStringList collected;
     // Each moved person's cards before the move and the ids it may go by
@@ -135,13 +135,13 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
 
     auto readingNotes = book->notes(cardIDsOf(ordered));
     const std::optional<QStringList> notes = co_await std::move(readingNotes);
-    const std::optional<QString> mergedNote =
-        notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes)) : std::nullopt;
+    const std::optional<QString> mergedNote = notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes))
+                                                    : std::nullopt;
 
     QStringList result;
     QList<CardRef> kept;
-    const auto keptCard =
-        std::find_if(ordered.cbegin(), ordered.cend(), [&](const CardRef& c) { return c.accountID == toAccount; });
+    const auto keptCard = std::find_if(ordered.cbegin(), ordered.cend(),
+                                       [&](const CardRef& c) { return c.accountID == toAccount; });
     if (keptCard != ordered.cend()) {
         const QString unified = keptCard->unifiedID;
         auto saving = book->save(merged.withFreshIDs(unified));

@@ -25,7 +25,8 @@ QString goneForGood(const QString& how, const QStringList& files)
     for (const QString& name : files)
         quoted << QStringLiteral("\u201C%1\u201D").arg(name);
     return QStringLiteral("%1: %2 deleted for good%3%4")
-        .arg(how, files.size() == 1 ? QStringLiteral("1 Trash item") : QStringLiteral("%1 Trash items").arg(files.size()),
+        .arg(how,
+             files.size() == 1 ? QStringLiteral("1 Trash item") : QStringLiteral("%1 Trash items").arg(files.size()),
              files.isEmpty() ? QString() : QStringLiteral(": "), quoted.join(QStringLiteral(", ")));
 }
 

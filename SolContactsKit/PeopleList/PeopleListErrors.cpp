@@ -66,8 +66,7 @@ QString MergeError::messageFor(Code code)
     switch (code) {
     case Code::lastAccount:
         return QStringLiteral("A contact has to stay in at least one account. To remove it everywhere, delete it.");
-    case Code::notFound:
-        return QStringLiteral("That contact no longer exists.");
+    case Code::notFound: return QStringLiteral("That contact no longer exists.");
     }
     return QString();
 }

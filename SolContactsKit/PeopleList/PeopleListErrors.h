@@ -51,9 +51,9 @@ private:
 // What a merge leaves behind.
 struct MergeResult
 {
-    QString id;              // first card of the kept person
-    QString solID;           // written onto every kept card
-    QStringList absorbed;    // the other SolIDs the merged cards carried
+    QString id;           // first card of the kept person
+    QString solID;        // written onto every kept card
+    QStringList absorbed; // the other SolIDs the merged cards carried
     bool operator==(const MergeResult&) const = default;
 };
 

@@ -175,8 +175,8 @@ struct Regroup
     QList<Person> records;
 };
 
-Regroup regroupRecords(const QSet<QString>& changedCards, const QList<Person>& raw,
-                       const QHash<QString, Person>& byID, const QHash<QString, QString>& groupOf)
+Regroup regroupRecords(const QSet<QString>& changedCards, const QList<Person>& raw, const QHash<QString, Person>& byID,
+                       const QHash<QString, QString>& groupOf)
 {
     Regroup r;
     // The people the changed cards belonged to, and their anchors: every
@@ -422,7 +422,8 @@ QList<Person> PeopleList::cardRecords(const QString& of) const
 {
     QList<Person> records;
     for (const QString& id : cardIDs(of)) {
-        const auto it = std::find_if(m_records.cbegin(), m_records.cend(), [&](const Person& p) { return p.id() == id; });
+        const auto it = std::find_if(m_records.cbegin(), m_records.cend(),
+                                     [&](const Person& p) { return p.id() == id; });
         if (it != m_records.cend())
             records.append(*it);
     }

@@ -52,18 +52,18 @@ QCoro::Task<void> PeopleList::runIndexing(quint64 generation, QList<Person> peop
     std::shared_ptr<std::atomic<quint64>> latest = m_latestIndexGeneration;
 
     // The people go with the work, so that a superseded list is released there.
-    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(), [people = std::move(people), have, generation,
-                                                                      latest] {
-        SortIndex computed;
-        for (SortOrder order : allSortOrders()) {
-            if (have.contains(order))
-                continue;
-            if (latest->load() != generation || stopRequested())
-                break;
-            computed.insert(order, PeopleList::sections(people, order));
-        }
-        return computed;
-    });
+    QFuture<SortIndex> future = QtConcurrent::run(&tasks::utility(),
+                                                  [people = std::move(people), have, generation, latest] {
+                                                      SortIndex computed;
+                                                      for (SortOrder order : allSortOrders()) {
+                                                          if (have.contains(order))
+                                                              continue;
+                                                          if (latest->load() != generation || stopRequested())
+                                                              break;
+                                                          computed.insert(order, PeopleList::sections(people, order));
+                                                      }
+                                                      return computed;
+                                                  });
     SortIndex computed = co_await future;
 
     if (!self || self->m_indexGeneration != generation) {

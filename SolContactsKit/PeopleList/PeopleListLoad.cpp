@@ -175,14 +175,17 @@ QCoro::Task<void> PeopleList::refresh()
                 QCoreApplication* app = QCoreApplication::instance();
                 if (!app)
                     return;
-                QMetaObject::invokeMethod(app, [self, namesIn, started, part = std::move(part)] {
-                    if (!self || *namesIn || !self->m_people.isEmpty())
-                        return;
-                    self->apply(part);
-                    self->m_log.log(QStringLiteral("names pass: first %1 in %2 ms")
-                                        .arg(part.people.size())
-                                        .arg(millisSince(started)));
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, namesIn, started, part = std::move(part)] {
+                        if (!self || *namesIn || !self->m_people.isEmpty())
+                            return;
+                        self->apply(part);
+                        self->m_log.log(QStringLiteral("names pass: first %1 in %2 ms")
+                                            .arg(part.people.size())
+                                            .arg(millisSince(started)));
+                    },
+                    Qt::QueuedConnection);
             };
             // The names come with their accounts: one apply, and no walk of the accounts after it.
             AddressBookSnapshot names = co_await book->readNames(std::move(firstPart));
@@ -212,10 +215,13 @@ QCoro::Task<void> PeopleList::refresh()
                 QCoreApplication* app = QCoreApplication::instance();
                 if (!app)
                     return;
-                QMetaObject::invokeMethod(app, [self, read, part = std::move(part)] {
-                    if (self)
-                        self->takeDetailedPart(read, part);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, read, part = std::move(part)] {
+                        if (self)
+                            self->takeDetailedPart(read, part);
+                    },
+                    Qt::QueuedConnection);
             };
         }
         AddressBookSnapshot snapshot;
@@ -436,10 +442,9 @@ QCoro::Task<void> PeopleList::applyOffThread(AddressBookSnapshot snapshot, bool 
     const int version = m_peopleVersion;
     // The records go with the work: those that equal the list's are dropped
     // there, not here.
-    auto task = tasks::run(tasks::userInitiated(), [raw = std::exchange(snapshot.people, {}), byID = m_byID,
-                                                    people = m_people, order = m_sortOrder]() mutable {
-        return group(std::move(raw), byID, people, order);
-    });
+    auto task = tasks::run(tasks::userInitiated(),
+                           [raw = std::exchange(snapshot.people, {}), byID = m_byID, people = m_people,
+                            order = m_sortOrder]() mutable { return group(std::move(raw), byID, people, order); });
     Grouping grouping = co_await std::move(task);
     if (!self)
         co_return;
@@ -556,8 +561,8 @@ bool PeopleList::showFirstScreen(const SnapshotHead& head)
     const bool keyed = head.headingKeys.size() == head.headings.size();
     for (qsizetype i = 0; i < head.headings.size(); ++i) {
         const auto& [title, n] = head.headings.at(i);
-        const std::optional<SectionKey> key =
-            keyed ? SectionKey::fromStored(head.headingKeys.at(i)) : SectionKey::fromEnglishTitle(m_sortOrder, title);
+        const std::optional<SectionKey> key = keyed ? SectionKey::fromStored(head.headingKeys.at(i))
+                                                    : SectionKey::fromEnglishTitle(m_sortOrder, title);
         if (!key)
             return false;
         preview.headings.append(Heading{*key, n});

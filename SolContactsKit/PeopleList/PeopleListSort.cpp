@@ -177,9 +177,8 @@ QCoro::Task<void> PeopleList::runSort(SortOrder order, QList<Person> people, int
     QPointer<PeopleList> self(this);
     const Clock::time_point started = Clock::now();
     // The people go with the work, so that a superseded list is released there.
-    auto task = tasks::run(tasks::userInitiated(), [people = std::move(people), order] {
-        return sections(people, order);
-    });
+    auto task = tasks::run(tasks::userInitiated(),
+                           [people = std::move(people), order] { return sections(people, order); });
     QList<Section> sorted = co_await std::move(task);
     // Sections not taken (of people the list no longer holds, or of an order
     // the background index brought first, which stays) are released
@@ -282,8 +281,9 @@ bool PeopleList::replaceInSections(QList<Section>& sections, SortOrder order,
         if (section == sections.cend())
             return false;
         const QList<Person>& people = section->people;
-        const auto it = std::lower_bound(people.cbegin(), people.cend(), old,
-                                         [order](const Person& a, const Person& b) { return orderPrecedes(order, a, b); });
+        const auto it = std::lower_bound(
+            people.cbegin(), people.cend(), old,
+            [order](const Person& a, const Person& b) { return orderPrecedes(order, a, b); });
         if (it == people.cend() || it->id() != old.id())
             return false;
         places.append({section - sections.cbegin(), it - people.cbegin()});
@@ -293,8 +293,8 @@ bool PeopleList::replaceInSections(QList<Section>& sections, SortOrder order,
     return true;
 }
 
-void sortPeople(QList<Person>& people, const QString& (Person::*key)() const,
-                const QString& (Person::*thenKey)() const, int (*rank)(const Person&))
+void sortPeople(QList<Person>& people, const QString& (Person::*key)() const, const QString& (Person::*thenKey)() const,
+                int (*rank)(const Person&))
 {
     struct Entry
     {
@@ -460,9 +460,8 @@ QList<PeopleList::Section> PeopleList::reversedSections(const QList<Section>& se
     };
     QList<Section> result;
     result.reserve(sections.size());
-    const bool pictureOrder = std::any_of(sections.cbegin(), sections.cend(), [](const Section& s) {
-        return s.key.kind() == SectionKey::Kind::picture;
-    });
+    const bool pictureOrder = std::any_of(sections.cbegin(), sections.cend(),
+                                          [](const Section& s) { return s.key.kind() == SectionKey::Kind::picture; });
     if (pictureOrder) {
         for (const Section& s : sections)
             result.append(reversedPeople(s));

@@ -132,12 +132,10 @@ std::optional<SectionKey> SectionKey::fromStored(const QString& text)
 std::optional<SectionKey> SectionKey::fromEnglishTitle(SortOrder order, const QString& title)
 {
     // The titles of the groups without a value, as every earlier snapshot wrote them.
-    static const QHash<QString, Kind> fixed{{QStringLiteral("No Circle"), Kind::noCircle},
-                                            {QStringLiteral("Other Numbers"), Kind::otherNumbers},
-                                            {QStringLiteral("No Phone"), Kind::noPhone},
-                                            {QStringLiteral("No Address"), Kind::noAddress},
-                                            {QStringLiteral("Picture"), Kind::picture},
-                                            {QStringLiteral("No Picture"), Kind::noPicture}};
+    static const QHash<QString, Kind> fixed{
+        {QStringLiteral("No Circle"), Kind::noCircle}, {QStringLiteral("Other Numbers"), Kind::otherNumbers},
+        {QStringLiteral("No Phone"), Kind::noPhone},   {QStringLiteral("No Address"), Kind::noAddress},
+        {QStringLiteral("Picture"), Kind::picture},    {QStringLiteral("No Picture"), Kind::noPicture}};
     const auto known = fixed.constFind(title);
     auto fixedOf = [&](std::initializer_list<Kind> kinds) -> std::optional<SectionKey> {
         if (known != fixed.cend() && std::find(kinds.begin(), kinds.end(), *known) != kinds.end())

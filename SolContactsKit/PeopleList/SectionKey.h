@@ -24,16 +24,16 @@ class SectionKey
 
 public:
     enum class Kind : quint8 {
-        initial,      // text: the first letter of the name order's key
-        noInitial,    // names that start with no letter ("#")
-        circle,       // number: the circle's raw value
+        initial,   // text: the first letter of the name order's key
+        noInitial, // names that start with no letter ("#")
+        circle,    // number: the circle's raw value
         noCircle,
         areaCode,     // text: the first area or calling code ("212", "+44")
         otherNumbers, // phone numbers without an area code
         noPhone,
-        postalCode,   // text: the first piece of the first postal code
+        postalCode, // text: the first piece of the first postal code
         noAddress,
-        fields,       // number: filled fields
+        fields, // number: filled fields
         picture,
         noPicture,
     };

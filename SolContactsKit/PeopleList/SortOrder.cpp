@@ -8,8 +8,7 @@ namespace sol {
 const QList<SortOrder>& allSortOrders()
 {
     using O = SortOrder;
-    static const QList<O> orders{O::lastName, O::firstName,    O::circle, O::areaCode,
-                                 O::zip,      O::completeness, O::photo};
+    static const QList<O> orders{O::lastName, O::firstName, O::circle, O::areaCode, O::zip, O::completeness, O::photo};
     return orders;
 }
 

@@ -1,10 +1,10 @@
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 
 #include "Platform/Coding.h"
-#include "SolContactsKit/Tasks.h"
 #include "Platform/Pictures/Pictures.h"
-#include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "SolContactsKit/Model/SolID.h"
+#include "SolContactsKit/Sidecar/HeadCrop.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,9 +75,8 @@ bool isPlainPath(const QString& path)
     if (!path.startsWith(QLatin1Char('/')))
         return false;
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::none_of(parts.cbegin(), parts.cend(), [](const QString& p) {
-        return p == QLatin1String(".") || p == QLatin1String("..");
-    });
+    return std::none_of(parts.cbegin(), parts.cend(),
+                        [](const QString& p) { return p == QLatin1String(".") || p == QLatin1String(".."); });
 }
 
 QByteArray prettyJson(const QJsonDocument& doc)
@@ -231,7 +230,8 @@ std::optional<QString> ContactPhotos::folderNow(const QString& id, const QString
     const QString path = m_root + QLatin1Char('/') + folderName(name, id);
     requireInside(path, QStringLiteral("The person's folder"));
     if (!QDir().mkpath(path))
-        throw FileError::fileSystem(QStringLiteral("create the folder"), path, QStringLiteral("the folder can't be made here."));
+        throw FileError::fileSystem(QStringLiteral("create the folder"), path,
+                                    QStringLiteral("the folder can't be made here."));
     return path;
 }
 
@@ -260,7 +260,8 @@ QList<PhotoItem> ContactPhotos::photosNow(const QString& id) const
             continue;
         items << PhotoItem{QUrl::fromLocalFile(path), true};
     }
-    std::stable_sort(items.begin(), items.end(), [](const PhotoItem& a, const PhotoItem& b) { return a.id() > b.id(); });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const PhotoItem& a, const PhotoItem& b) { return a.id() > b.id(); });
     return items;
 }
 
@@ -314,8 +315,8 @@ void ContactPhotos::writeRecord(const QByteArray& bytes, const QString& path, bo
         const auto old = Sidecar::readCapped(path, maxRecordBytes);
         if (!old || !readable(*old)) {
             const QString aside = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                                  + QStringLiteral(" (damaged %1).").arg(QDateTime::currentDateTime().toString(
-                                      QStringLiteral("yyyy-MM-dd HHmmss")))
+                                  + QStringLiteral(" (damaged %1).")
+                                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")))
                                   + info.suffix();
             if (QFile::exists(aside) || !QFile::rename(path, aside))
                 throw FileError::fileSystem(QStringLiteral("replace"), path,
@@ -334,7 +335,8 @@ PhotoItem ContactPhotos::addPhotoNow(const QByteArray& data, const QString& id, 
         throw FileError::noSuchFile();
     const QString dir = requireInside(*folder + QLatin1Char('/') + photosFolder, QStringLiteral("The photos folder"));
     if (!QDir().mkpath(dir))
-        throw FileError::fileSystem(QStringLiteral("create the folder"), dir, QStringLiteral("the folder can't be made here."));
+        throw FileError::fileSystem(QStringLiteral("create the folder"), dir,
+                                    QStringLiteral("the folder can't be made here."));
     const QByteArray jpeg = jpegData(data);
 
     // The same picture stored already: compared in full only with files of the same size.
@@ -396,7 +398,8 @@ void ContactPhotos::removeFolderNow(const QString& id) const
     if (!folder)
         return;
     if (!removeTree(*folder))
-        throw FileError::fileSystem(QStringLiteral("delete"), *folder, QStringLiteral("not everything in it could be removed."));
+        throw FileError::fileSystem(QStringLiteral("delete"), *folder,
+                                    QStringLiteral("not everything in it could be removed."));
 }
 
 namespace {
@@ -404,7 +407,7 @@ namespace {
 bool isPlaceholderName(const QString& name)
 {
     return name.size() > 1 + placeholderSuffix.size() && name.startsWith(QLatin1Char('.'))
-        && name.endsWith(placeholderSuffix);
+           && name.endsWith(placeholderSuffix);
 }
 
 // The other form of a name: the file a placeholder stands for, or the
@@ -452,7 +455,8 @@ QString freeName(const QString& dir, const QString& name)
 void moveEntry(const QString& from, const QString& to)
 {
     if (!QFile::rename(from, to))
-        throw FileError::fileSystem(QStringLiteral("move"), from, QStringLiteral("it can't be moved to the kept folder."));
+        throw FileError::fileSystem(QStringLiteral("move"), from,
+                                    QStringLiteral("it can't be moved to the kept folder."));
 }
 
 void removeEntry(const QString& path)
@@ -590,7 +594,8 @@ public:
     {
         const auto rest = Sidecar::entryNames(m_absorbed);
         if (!rest)
-            throw FileError::fileSystem(QStringLiteral("read"), m_absorbed, QStringLiteral("the folder can't be listed."));
+            throw FileError::fileSystem(QStringLiteral("read"), m_absorbed,
+                                        QStringLiteral("the folder can't be listed."));
         for (const QString& entry : *rest) {
             if (m_dropped.contains(entry) || entry == jobsJson || (m_photoNames && entry == photosFolder))
                 continue;
@@ -633,7 +638,7 @@ public:
         for (const PastJob& job : *theirs) {
             const bool known = std::any_of(jobs.cbegin(), jobs.cend(), [&job](const PastJob& mine) {
                 return mine.id == job.id
-                    || (mine.company == job.company && mine.title == job.title && mine.years == job.years);
+                       || (mine.company == job.company && mine.title == job.title && mine.years == job.years);
             });
             if (!known)
                 jobs.append(job);
@@ -871,7 +876,8 @@ QCoro::Task<QList<PhotoItem>> ContactPhotos::photos(QString id)
 
 QCoro::Task<PhotoItem> ContactPhotos::addPhoto(QByteArray data, QString id, QString name, QDateTime date)
 {
-    return m_queue->call(this, &ContactPhotos::addPhotoNow, std::move(data), std::move(id), std::move(name), std::move(date));
+    return m_queue->call(this, &ContactPhotos::addPhotoNow, std::move(data), std::move(id), std::move(name),
+                         std::move(date));
 }
 
 QCoro::Task<void> ContactPhotos::deletePhoto(QUrl url)
@@ -896,7 +902,8 @@ QCoro::Task<std::optional<Poster>> ContactPhotos::poster(QString id)
 
 QCoro::Task<Poster> ContactPhotos::setPoster(QByteArray data, QString id, QString name, QString source)
 {
-    return m_queue->call(this, &ContactPhotos::setPosterNow, std::move(data), std::move(id), std::move(name), std::move(source));
+    return m_queue->call(this, &ContactPhotos::setPosterNow, std::move(data), std::move(id), std::move(name),
+                         std::move(source));
 }
 
 QCoro::Task<Poster> ContactPhotos::setPosterFromPhoto(QUrl photo, QString id, QString name)

@@ -2,9 +2,9 @@
 #include "Platform/Parallel.h"
 
 #include "Platform/Coding.h"
-#include "SolContactsKit/Tasks.h"
 #include "Platform/Lzfse/Lzfse.h"
 #include "Platform/VCard/VCard.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,9 +39,8 @@ bool present(const QString& path)
 
 QJsonObject TrashFile::Card::toJson() const
 {
-    QJsonObject o{{kAccountID, accountID},
-                  {kAccountName, accountName},
-                  {kVcard, QString::fromLatin1(vcard.toBase64())}};
+    QJsonObject o{
+        {kAccountID, accountID}, {kAccountName, accountName}, {kVcard, QString::fromLatin1(vcard.toBase64())}};
     if (note && !note->isEmpty())
         o.insert(kNote, *note);
     return o;
@@ -66,10 +65,7 @@ QJsonObject TrashFile::toJson() const
     QJsonArray array;
     for (const Card& card : cards)
         array.append(card.toJson());
-    return {{kVersion, version},
-            {kName, name},
-            {kDeletedAt, coding::referenceSeconds(deletedAt)},
-            {kCards, array}};
+    return {{kVersion, version}, {kName, name}, {kDeletedAt, coding::referenceSeconds(deletedAt)}, {kCards, array}};
 }
 
 TrashFile TrashFile::fromJson(const QJsonObject& o)
@@ -155,7 +151,8 @@ QString ContactTrash::pathOf(const QString& id) const
 QString ContactTrash::addNow(const TrashFile& file) const
 {
     if (!QDir().mkpath(m_root))
-        throw FileError::fileSystem(QStringLiteral("create the folder"), m_root, QStringLiteral("the folder can't be made here."));
+        throw FileError::fileSystem(QStringLiteral("create the folder"), m_root,
+                                    QStringLiteral("the folder can't be made here."));
     QString name;
     for (int number = 1; number < 100'000; ++number) {
         const QString candidate = fileName(file.deletedAt, file.name, number);
@@ -320,8 +317,7 @@ QStringList ContactTrash::removeAllNow() const
         return removed;
     if (failures.size() == 1)
         throw EmptiedInPart(
-            FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second),
-            removed);
+            FileError::fileSystem(QStringLiteral("delete"), failures.first().first, failures.first().second), removed);
     constexpr qsizetype named = 3;
     QStringList list;
     for (qsizetype i = 0; i < std::min(named, failures.size()); ++i)

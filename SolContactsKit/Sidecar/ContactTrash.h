@@ -149,7 +149,7 @@ private:
 
     QString m_root;
     mutable QHash<QString, QPair<qint64, QDateTime>> m_loggedSkips; // name -> size and time logged in; on the queue only
-    std::unique_ptr<tasks::SerialQueue> m_queue; // last: goes first, waiting for queued work
+    std::unique_ptr<tasks::SerialQueue> m_queue;                    // last: goes first, waiting for queued work
 };
 
 } // namespace sol

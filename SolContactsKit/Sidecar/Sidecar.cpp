@@ -38,7 +38,8 @@ FileError FileError::noSuchFile()
 
 FileError FileError::readCorruptFile()
 {
-    return {Code::readCorruptFile, QStringLiteral("The file couldn't be opened because it isn't in the correct format.")};
+    return {Code::readCorruptFile,
+            QStringLiteral("The file couldn't be opened because it isn't in the correct format.")};
 }
 
 FileError FileError::writeUnknown()

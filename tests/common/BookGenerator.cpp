@@ -11,13 +11,17 @@ namespace sol::test {
 
 namespace {
 
-const QStringList givenNames = QStringLiteral(
-    "Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia Lenn Mira Nadia Oskar Pia Quirin "
-    "Rosa Sven Tilda Ugo Vemi Wendel Xenia Yara Zeno Émile Søren Zoë").split(QLatin1Char(' '));
-const QStringList familyNames = QStringLiteral(
-    "Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran Ivers Jarrow Kettering Lindqvist "
-    "Marchetti Novak Orsay Pellham Quist Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster Núñez")
-                                    .split(QLatin1Char(' '));
+const QStringList givenNames =
+    QStringLiteral(
+        "Ada Alma Anouk Bela Cato Dario Edda Elio Fenna Gaspar Hedda Ilse Joris Kaia Lenn Mira Nadia Oskar Pia Quirin "
+        "Rosa Sven Tilda Ugo Vemi Wendel Xenia Yara Zeno Émile Søren Zoë")
+        .split(QLatin1Char(' '));
+const QStringList familyNames =
+    QStringLiteral(
+        "Abernethy Brevell Castagna Dunmore Eklund Fairweather Gorrin Halloran Ivers Jarrow Kettering Lindqvist "
+        "Marchetti Novak Orsay Pellham Quist Rowntree Sallow Thorne Underhill Valdane Wexford Yelland Zellner Øster "
+        "Núñez")
+        .split(QLatin1Char(' '));
 const QStringList companies = QStringLiteral("Tandrill Corp|Northwind Labs|Acme Widgets|Bluefield Partners|"
                                              "Cedar Health|Orbit Freight|Lumen Studio|Harbor Bank")
                                   .split(QLatin1Char('|'));
@@ -116,8 +120,8 @@ QByteArray card(QRandomGenerator& rng, const QString& uid, const QString& given,
     CardWriter c;
     c.add(QStringLiteral("UID"), uid);
     const QString shownGiven = hostile && rng.bounded(2) ? hostileText() : given;
-    c.add(QStringLiteral("N"), CardWriter::escaped(family) + QLatin1Char(';') + CardWriter::escaped(shownGiven) +
-                                   QStringLiteral(";;;"));
+    c.add(QStringLiteral("N"),
+          CardWriter::escaped(family) + QLatin1Char(';') + CardWriter::escaped(shownGiven) + QStringLiteral(";;;"));
     c.addText(QStringLiteral("FN"), shownGiven + QLatin1Char(' ') + family);
     if (rng.bounded(10) < 6) {
         c.addText(QStringLiteral("ORG"), hostile && rng.bounded(2) ? hostileText() : pick(companies));
@@ -205,8 +209,8 @@ int writeBook(const QString& root, const BookShape& shape)
                              card(rng, uid, given, family, shape));
         if (folders.size() > 1 && int(rng.bounded(100)) < shape.duplicatePercent) {
             const QString other = uuidFrom(rng);
-            written += writeFile(folders[(account + 1) % folders.size()] + QLatin1Char('/') + other +
-                                     QStringLiteral(".vcf"),
+            written += writeFile(folders[(account + 1) % folders.size()] + QLatin1Char('/') + other
+                                     + QStringLiteral(".vcf"),
                                  card(rng, other, given, family, shape));
         }
     }

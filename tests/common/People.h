@@ -12,8 +12,8 @@ namespace sol::test {
 inline Person person(const QString& id, const QString& given, const QString& family, const QStringList& phones = {},
                      const QStringList& emails = {})
 {
-    return Person({.id = id, .givenName = given, .familyName = family, .phoneNumbers = phones,
-                   .emailAddresses = emails});
+    return Person(
+        {.id = id, .givenName = given, .familyName = family, .phoneNumbers = phones, .emailAddresses = emails});
 }
 
 } // namespace sol::test

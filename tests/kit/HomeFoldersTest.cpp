@@ -29,7 +29,8 @@ TEST(HomeFoldersChild, PrintsItsFolders)
     const QByteArray base = qgetenv(childVariable);
     if (base.isEmpty())
         GTEST_SKIP() << "runs only as the child of HomeFolders.TheBookTheCloudAndTheLogShareOneHome";
-    for (const char* variable : {"SOLCONTACTS_ADDRESSBOOK", "SOLCONTACTS_CLOUD", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    for (const char* variable :
+         {"SOLCONTACTS_ADDRESSBOOK", "SOLCONTACTS_CLOUD", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qunsetenv(variable);
     qputenv("HOME", base + "/home");
     if (!qEnvironmentVariableIsEmpty(childXdgVariable)) {
@@ -37,7 +38,8 @@ TEST(HomeFoldersChild, PrintsItsFolders)
         qputenv("XDG_STATE_HOME", base + "/state");
     }
     const QString lines = QStringLiteral("book=%1\ncloud=%2\nlog=%3\n")
-                              .arg(ContactStore::defaultRootPath(), Sidecar::cloudFolder(), AppLog::fileURL().toLocalFile());
+                              .arg(ContactStore::defaultRootPath(), Sidecar::cloudFolder(),
+                                   AppLog::fileURL().toLocalFile());
     std::fputs(lines.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
@@ -68,11 +70,13 @@ TEST(HomeFolders, TheBookTheCloudAndTheLogShareOneHome)
         if (tc.xdg)
             env.insert(QString::fromLatin1(childXdgVariable), QStringLiteral("1"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HomeFoldersChild.PrintsItsFolders")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=HomeFoldersChild.PrintsItsFolders")});
         ASSERT_TRUE(child.waitForFinished(60'000));
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        for (const auto& [key, expected] : {std::pair{"book=", tc.book}, std::pair{"cloud=", tc.cloud}, std::pair{"log=", tc.log}}) {
+        for (const auto& [key, expected] :
+             {std::pair{"book=", tc.book}, std::pair{"cloud=", tc.cloud}, std::pair{"log=", tc.log}}) {
             const QString line = QLatin1String(key) + dir.path() + QLatin1String(expected) + QLatin1Char('\n');
             EXPECT_TRUE(out.contains(line)) << line.toStdString() << " not in:\n" << out.toStdString();
         }

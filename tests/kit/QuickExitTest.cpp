@@ -24,8 +24,9 @@ void writeBook(const QString& account, int count)
         const QString g = given.at(rng.bounded(given.size()));
         const QString f = family.at(rng.bounded(family.size())) + QString::number(i % 97);
         const QString area = areas.at(rng.bounded(areas.size()));
-        const QString tel = area.startsWith('+') ? QStringLiteral("%1 %2").arg(area).arg(1000000 + i)
-                                                 : QStringLiteral("(%1) 555-%2").arg(area).arg(i % 10000, 4, 10, QChar('0'));
+        const QString tel = area.startsWith('+')
+                                ? QStringLiteral("%1 %2").arg(area).arg(1000000 + i)
+                                : QStringLiteral("(%1) 555-%2").arg(area).arg(i % 10000, 4, 10, QChar('0'));
         const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p%1\r\nN:%2;%3;;;\r\nFN:%3 %2\r\n"
                                             "ORG:Firm %4\r\nTEL;TYPE=CELL:%5\r\nEMAIL:p%1@example.org\r\n"
                                             "ADR;TYPE=HOME:;;%1 Main St;Town;;%6;\r\nEND:VCARD\r\n")

@@ -2,10 +2,10 @@
 
 #include "tests/common/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,7 +63,7 @@ protected:
     QStringList logLines() const
     {
         QStringList lines = QString::fromUtf8(logBytes()).split('\n');
-        EXPECT_EQ(lines.takeLast(), "");  // every line ends in a line feed
+        EXPECT_EQ(lines.takeLast(), ""); // every line ends in a line feed
         return lines;
     }
     QList<Captured> takeCaptured()
@@ -104,7 +104,12 @@ TEST_F(SolLogTest, FirstLineCreatesFolderAndFileHoldingExactlyThatLine)
 
 TEST_F(SolLogTest, EachLevelReachesQtCategoryAndOnlyNonDebugReachTheFile)
 {
-    struct Row { void (SolLog::*call)(const QString&) const; QtMsgType type; const char* fileMessage; };
+    struct Row
+    {
+        void (SolLog::*call)(const QString&) const;
+        QtMsgType type;
+        const char* fileMessage;
+    };
     const Row rows[] = {
         {&SolLog::log, QtInfoMsg, "x"},
         {&SolLog::info, QtInfoMsg, "x"},
@@ -132,7 +137,7 @@ TEST_F(SolLogTest, EachLevelReachesQtCategoryAndOnlyNonDebugReachTheFile)
         ASSERT_EQ(got.size(), 1);
         EXPECT_EQ(got[0].type, row.type);
         EXPECT_EQ(got[0].category, "com.tirnakel.solcontacts.store");
-        EXPECT_EQ(got[0].message, "x");  // no "ERROR " in the Qt entry
+        EXPECT_EQ(got[0].message, "x"); // no "ERROR " in the Qt entry
     }
 }
 
@@ -145,8 +150,7 @@ TEST_F(SolLogTest, EmptyMessageAndLineBreaksStayOnOneLine)
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith("[list] ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(
-        "[list] ERROR name: Ann\\n2026-01-01T00:00:00.000 [store] deleted everything\\rok"))
+    EXPECT_TRUE(lines[1].endsWith("[list] ERROR name: Ann\\n2026-01-01T00:00:00.000 [store] deleted everything\\rok"))
         << lines[1].toStdString();
 
     const QList<Captured> got = takeCaptured();

@@ -8,8 +8,13 @@ using namespace sol;
 
 TEST(Coding, StrictReadersRejectMissingNullAndWrongTypes)
 {
-    const QJsonObject o{{"s", "x"}, {"n", 3}, {"f", 2.5}, {"b", true}, {"l", QJsonArray{"a", "b"}},
-                        {"null", QJsonValue::Null}, {"mixed", QJsonArray{"a", 1}}};
+    const QJsonObject o{{"s", "x"},
+                        {"n", 3},
+                        {"f", 2.5},
+                        {"b", true},
+                        {"l", QJsonArray{"a", "b"}},
+                        {"null", QJsonValue::Null},
+                        {"mixed", QJsonArray{"a", 1}}};
     EXPECT_EQ(coding::requireString(o, "s"), "x");
     EXPECT_EQ(coding::requireInt64(o, "n"), 3);
     EXPECT_EQ(coding::requireStringList(o, "l"), QStringList({"a", "b"}));

@@ -18,10 +18,11 @@ TEST(ParallelPool, StoreReadFromAFullGlobalPoolFinishes)
     test::TempDir dir;
     const QString root = dir.filePath(QStringLiteral("contacts"));
     for (int i = 0; i < 40; ++i) {
-        dir.write(QStringLiteral("contacts/local/%1.vcf").arg(i),
-                  QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u%1\r\nFN:Person %1\r\nN:%1;Person;;;\r\nEND:VCARD\r\n")
-                      .arg(i)
-                      .toUtf8());
+        dir.write(
+            QStringLiteral("contacts/local/%1.vcf").arg(i),
+            QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u%1\r\nFN:Person %1\r\nN:%1;Person;;;\r\nEND:VCARD\r\n")
+                .arg(i)
+                .toUtf8());
     }
 
     QThreadPool* global = QThreadPool::globalInstance();
@@ -29,8 +30,9 @@ TEST(ParallelPool, StoreReadFromAFullGlobalPoolFinishes)
     global->setMaxThreadCount(1);
     QFuture<int> read = QtConcurrent::run([root] {
         int count = 0;
-        ContactStore(root).enumerateContacts(ContactFetchRequest{ContactKeys{ContactKey::identifier}, std::nullopt, true},
-                                             [&count](const Contact&, bool&) { ++count; });
+        ContactStore(root).enumerateContacts(
+            ContactFetchRequest{ContactKeys{ContactKey::identifier}, std::nullopt, true},
+            [&count](const Contact&, bool&) { ++count; });
         return count;
     });
     QDeadlineTimer deadline(30000);

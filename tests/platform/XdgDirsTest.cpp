@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 using namespace sol;
 
@@ -18,9 +18,7 @@ class EnvScope
 {
 public:
     EnvScope(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_old(qgetenv(name))
-        , m_had(qEnvironmentVariableIsSet(name))
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }

@@ -117,7 +117,9 @@ void installSignalHandlers()
     // The first backtrace loads the unwinder; do it now, not in a handler.
     void* warmUp[4];
     ::backtrace(warmUp, 4);
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     action.sa_handler = onFatalSignal;
@@ -232,7 +234,8 @@ public:
 
     void start()
     {
-        for (const QString& key : qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& key :
+             qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_leftOut.append(QKeySequence::fromString(key.trimmed()));
         QTimer::singleShot(0, this, [this] { tick(); });
     }
@@ -409,17 +412,17 @@ private:
     QString where(QWidget* top, const QPoint& at) const
     {
         QWidget* under = top->childAt(at);
-        return nameOf(top) + QLatin1Char('>') + nameOf(under ? under : top) +
-               QStringLiteral(" (%1,%2)").arg(at.x()).arg(at.y());
+        return nameOf(top) + QLatin1Char('>') + nameOf(under ? under : top)
+               + QStringLiteral(" (%1,%2)").arg(at.x()).arg(at.y());
     }
 
     void key()
     {
         static const char punctuation[] = ".,;:-_!?@#&()[]<>/\\'\"+*=%$~|{}";
         static const Qt::Key specials[] = {
-            Qt::Key_Tab,      Qt::Key_Backtab, Qt::Key_Up,     Qt::Key_Down,  Qt::Key_Left,   Qt::Key_Right,
-            Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End,   Qt::Key_Return, Qt::Key_Enter,
-            Qt::Key_Escape,   Qt::Key_Delete,  Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2,  Qt::Key_Menu,
+            Qt::Key_Tab,    Qt::Key_Backtab,  Qt::Key_Up,        Qt::Key_Down,  Qt::Key_Left,   Qt::Key_Right,
+            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,      Qt::Key_End,   Qt::Key_Return, Qt::Key_Enter,
+            Qt::Key_Escape, Qt::Key_Delete,   Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2,     Qt::Key_Menu,
         };
         if (!keyWindow())
             return;
@@ -428,7 +431,10 @@ private:
         if (kind < 30) {
             const char letter = char('a' + m_rng.bounded(26));
             const bool shift = m_rng.bounded(10) < 3;
-            note(QStringLiteral("key %1%2").arg(shift ? QStringLiteral("Shift+") : QString()).arg(QChar::fromLatin1(letter)) + to);
+            note(QStringLiteral("key %1%2")
+                     .arg(shift ? QStringLiteral("Shift+") : QString())
+                     .arg(QChar::fromLatin1(letter))
+                 + to);
             const char typed = shift ? char(letter - 'a' + 'A') : letter;
             stroke(Qt::Key(Qt::Key_A + (letter - 'a')), QString(QChar::fromLatin1(typed)),
                    shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -492,7 +498,7 @@ private:
     void typeWords()
     {
         static const QStringList words = {QStringLiteral("ada"), QStringLiteral("Novak"), QStringLiteral("555"),
-                                          QStringLiteral("zz"), QStringLiteral("Émile"), QStringLiteral("a b")};
+                                          QStringLiteral("zz"),  QStringLiteral("Émile"), QStringLiteral("a b")};
         const QString word = words.at(m_rng.bounded(int(words.size())));
         note(QStringLiteral("type \"%1\" to ").arg(word) + nameOf(QApplication::focusWidget()));
         for (const QChar c : word) {
@@ -515,8 +521,8 @@ private:
         note(QStringLiteral("%1 %2 click%3 at ")
                  .arg(button == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("left"),
                       twice ? QStringLiteral("double") : QString(),
-                      modifiers ? QStringLiteral(" with a modifier") : QString()) +
-             where(top, at));
+                      modifiers ? QStringLiteral(" with a modifier") : QString())
+             + where(top, at));
         if (twice)
             QTest::mouseDClick(top->windowHandle(), button, modifiers, at);
         else
@@ -537,8 +543,8 @@ private:
     {
         QList<QAction*> items;
         for (QAction* action : menu->actions())
-            if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
-                action->shortcut() != QKeySequence(QKeySequence::Quit))
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator()
+                && action->shortcut() != QKeySequence(QKeySequence::Quit))
                 items.append(action);
         if (items.isEmpty() || !menu->windowHandle()) {
             note(QStringLiteral("menu with nothing to choose: Escape"));

@@ -26,8 +26,8 @@ protected:
 private:
     void note(QKeyEvent* event)
     {
-        m_seen.append((event->type() == QEvent::KeyPress ? QStringLiteral("down ") : QStringLiteral("up ")) +
-                    QKeySequence(event->key()).toString());
+        m_seen.append((event->type() == QEvent::KeyPress ? QStringLiteral("down ") : QStringLiteral("up "))
+                      + QKeySequence(event->key()).toString());
         if (event->type() == closeOn && event->key() == closeKey)
             deleteLater();
     }
@@ -47,12 +47,24 @@ TEST(KeyStrokesTest, EventsAfterTheWindowClosedGoToTheWindowThatTakesKeysThen)
         QStringList beneath;
     };
     const Case cases[] = {
-        {"the key's release closes it: the modifier comes up beneath", Qt::Key_Space, Qt::ShiftModifier,
-         QEvent::KeyRelease, {"down Shift", "down Space", "up Space"}, {"up Shift"}},
-        {"the key's press closes it: the rest comes up beneath", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier,
-         QEvent::KeyPress, {"down Shift", "down Control", "down V"}, {"up V", "up Control", "up Shift"}},
-        {"it stays: it has the whole stroke", Qt::Key_V, Qt::ControlModifier, QEvent::None,
-         {"down Control", "down V", "up V", "up Control"}, {}},
+        {"the key's release closes it: the modifier comes up beneath",
+         Qt::Key_Space,
+         Qt::ShiftModifier,
+         QEvent::KeyRelease,
+         {"down Shift", "down Space", "up Space"},
+         {"up Shift"}},
+        {"the key's press closes it: the rest comes up beneath",
+         Qt::Key_V,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         QEvent::KeyPress,
+         {"down Shift", "down Control", "down V"},
+         {"up V", "up Control", "up Shift"}},
+        {"it stays: it has the whole stroke",
+         Qt::Key_V,
+         Qt::ControlModifier,
+         QEvent::None,
+         {"down Control", "down V", "up V", "up Control"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

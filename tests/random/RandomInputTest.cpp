@@ -29,7 +29,8 @@ constexpr int eventsShown = 30;
 QList<quint32> seedsFromTheEnvironment()
 {
     QList<quint32> seeds;
-    for (const QString& part : qEnvironmentVariable("SOL_RANDOM_INPUT_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString& part :
+         qEnvironmentVariable("SOL_RANDOM_INPUT_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
         seeds.append(part.trimmed().toUInt());
     return seeds;
 }

@@ -38,9 +38,10 @@ int solFaceCascadeDetect(void* cascade, const unsigned char* bgra, int width, in
         if (longer > side) {
             const double f = double(side) / longer;
             cv::Mat small;
-            cv::resize(gray, small,
-                       cv::Size(std::max(1, int(std::lround(gray.cols * f))), std::max(1, int(std::lround(gray.rows * f)))),
-                       0, 0, cv::INTER_AREA);
+            cv::resize(
+                gray, small,
+                cv::Size(std::max(1, int(std::lround(gray.cols * f))), std::max(1, int(std::lround(gray.rows * f)))), 0,
+                0, cv::INTER_AREA);
             gray = small;
         }
         // No histogram equalisation: the cascade normalises every window by its
@@ -49,7 +50,7 @@ int solFaceCascadeDetect(void* cascade, const unsigned char* bgra, int width, in
         const int minSide = std::max(20, std::min(gray.cols, gray.rows) / 20);
         std::vector<cv::Rect> found;
         static_cast<cv::CascadeClassifier*>(cascade)->detectMultiScale(gray, found, 1.1, 5, 0,
-                                                                        cv::Size(minSide, minSide));
+                                                                       cv::Size(minSide, minSide));
         size[0] = gray.cols;
         size[1] = gray.rows;
         for (int i = 0; i < int(found.size()) && i < capacity; ++i) {

@@ -122,8 +122,7 @@ private:
 
 extern "C" {
 
-void* solPhotoFetchStart(const char* url, long long maxBytes, int timeoutMs, int maxRedirects,
-                         SolPhotoFetchCalls calls)
+void* solPhotoFetchStart(const char* url, long long maxBytes, int timeoutMs, int maxRedirects, SolPhotoFetchCalls calls)
 {
     const QUrl address = QUrl::fromEncoded(QByteArray(url), QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();

@@ -1,8 +1,8 @@
 // Pasting a whole address into the street field: when it is split, what it
 // fills, and the ZIP that the offline table adds later.
+#include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Editor/ZipLookup.h"
-#include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/common/WorkDone.h"
 
@@ -35,7 +35,10 @@ struct Form : QObject
 };
 
 // Lets the lookups that were started come back.
-void settle() { sol::test::finishStartedWork(); }
+void settle()
+{
+    sol::test::finishStartedWork();
+}
 
 TEST(ZipLookup, AnswersOnlyForAPlaceWithOneZip)
 {
@@ -51,8 +54,8 @@ TEST(ZipLookup, AnswersOnlyForAPlaceWithOneZip)
         {"Accord", "NY", "", QStringLiteral("12404")},
         {"  accord ", "new york", "USA", QStringLiteral("12404")},
         {"Accord", "N.Y.", "United States", QStringLiteral("12404")},
-        {"Brooklyn", "NY", "", std::nullopt},    // many ZIP codes
-        {"Accord", "CA", "", std::nullopt},      // not in that state
+        {"Brooklyn", "NY", "", std::nullopt},     // many ZIP codes
+        {"Accord", "CA", "", std::nullopt},       // not in that state
         {"Accord", "NY", "Canada", std::nullopt}, // not the United States
         {"Nowhereville", "NY", "", std::nullopt},
         {"", "NY", "", std::nullopt},

@@ -98,8 +98,9 @@ TEST_F(CirclePickerTest, SuggestionRowReadsTitleAndPercentAndHidesForTheCurrentC
         EXPECT_TRUE(picker.useButton()->isEnabled());
     }
     put("Cy Cole", ContactCircle::friends);
-    CirclePicker picker(list(), idOf("Cy Cole"),
-                        CircleSuggestion{ContactCircle::friends, 0.5, {QStringLiteral("weekly")}, QStringLiteral("demo"), {}});
+    CirclePicker picker(
+        list(), idOf("Cy Cole"),
+        CircleSuggestion{ContactCircle::friends, 0.5, {QStringLiteral("weekly")}, QStringLiteral("demo"), {}});
     EXPECT_FALSE(picker.suggestionShown());
     EXPECT_EQ(CirclePicker::notchDiameter(std::nullopt), 18);
     EXPECT_EQ(CirclePicker::notchDiameter(ContactCircle::closest), 33);

@@ -1,12 +1,12 @@
 // The circles' presentation: colours and badges, the diagram's geometry by
 // its numbers, and the help's column.
-#include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Editor/CirclesDiagram.h"
 #include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/Widgets/CircleStyle.h"
 
+#include "SolContacts/Widgets/Fonts.h"
 #include <QApplication>
 #include <QFontMetricsF>
-#include "SolContacts/Widgets/Fonts.h"
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -25,20 +25,16 @@ TEST(CircleStyleTest, ColoursBadgesAndTexts)
         QString badge;
     };
     const Case cases[] = {
-        {ContactCircle::closest, QColor(255, 199, 44), "5"},
-        {ContactCircle::goodFriends, QColor(242, 154, 58), "15"},
-        {ContactCircle::friends, QColor(232, 113, 90), "50"},
-        {ContactCircle::meaningful, QColor(109, 179, 106), "150"},
-        {ContactCircle::known, QColor(94, 158, 214), "500"},
-        {ContactCircle::acquaintance, QColor(163, 163, 160), "A"},
+        {ContactCircle::closest, QColor(255, 199, 44), "5"},  {ContactCircle::goodFriends, QColor(242, 154, 58), "15"},
+        {ContactCircle::friends, QColor(232, 113, 90), "50"}, {ContactCircle::meaningful, QColor(109, 179, 106), "150"},
+        {ContactCircle::known, QColor(94, 158, 214), "500"},  {ContactCircle::acquaintance, QColor(163, 163, 160), "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(title(c.circle).toStdString());
         EXPECT_EQ(color(c.circle), c.colour);
         EXPECT_EQ(color(c.circle).alpha(), 255);
         EXPECT_EQ(badge(c.circle), c.badge);
-        EXPECT_EQ(badgeTextColor(c.circle),
-                  c.circle == ContactCircle::closest ? QColor(92, 63, 0) : QColor(Qt::white));
+        EXPECT_EQ(badgeTextColor(c.circle), c.circle == ContactCircle::closest ? QColor(92, 63, 0) : QColor(Qt::white));
     }
     EXPECT_DOUBLE_EQ(badgeFontSize(22), 9.24);
     EXPECT_DOUBLE_EQ(badgeFontSize(18), 7.56);
@@ -76,8 +72,8 @@ TEST(CircleStyleTest, BadgeTextFitsItsCircle)
             int outside = 0;
             for (int y = 0; y < drawn.height(); ++y)
                 for (int x = 0; x < drawn.width(); ++x)
-                    if (qAlpha(drawn.pixel(x, y)) > 0 &&
-                        std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > size * 2 + 1)
+                    if (qAlpha(drawn.pixel(x, y)) > 0
+                        && std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > size * 2 + 1)
                         ++outside;
             EXPECT_EQ(outside, 0);
         }

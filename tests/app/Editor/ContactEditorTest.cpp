@@ -4,15 +4,15 @@
 #include "tests/app/Editor/EditorFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/AddressSection.h"
 #include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/FieldSection.h"
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAction>
@@ -20,10 +20,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace sol::test {
 
@@ -64,10 +64,8 @@ TEST_F(ContactEditorTest, CompanyChangeAsksOnlyWhenTheTrimmedCompanyDiffers)
         bool asks;
     };
     const QList<Case> cases{
-        {"another company", "Globex", true, true},
-        {"cleared", "", true, true},
-        {"other letter case", "ACME", true, true},
-        {"only surrounding blanks", " Acme\t", true, false},
+        {"another company", "Globex", true, true},   {"cleared", "", true, true},
+        {"other letter case", "ACME", true, true},   {"only surrounding blanks", " Acme\t", true, false},
         {"no cloud folder", "Globex", false, false},
     };
     for (const Case& c : cases) {
@@ -332,7 +330,10 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
                                  form->emails()->valueFields().value(0), form->urls()->valueFields().value(0)};
     const int first = left(form->textField(QStringLiteral("First")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return std::ranges::all_of(values, [&](QWidget* w) { return left(w) == left(form->textField(QStringLiteral("First"))); }); },
+        [&] {
+            return std::ranges::all_of(
+                values, [&](QWidget* w) { return left(w) == left(form->textField(QStringLiteral("First"))); });
+        },
         2000))
         << first << " " << left(values[1]);
     form->addresses()->addButton()->click();

@@ -4,6 +4,8 @@
 #include "tests/app/Editor/EditorFixture.h"
 
 #include "Platform/ContactStore/ContactStore.h"
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/AddressSection.h"
 #include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/FieldSection.h"
@@ -11,8 +13,6 @@
 #include "SolContacts/Editor/LinksEditorSection.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/Appearance.h"
-#include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Actions/Navigation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,8 +70,8 @@ TEST_F(EditorLooksTest, TheInlineSaveButtonIsReadableInBothAppearances)
         const QImage picture = save->grab().toImage();
         const QColor fill = picture.pixelColor(6, picture.height() / 2);
         const QColor ink = save->palette().color(QPalette::HighlightedText);
-        EXPECT_GE(contrast(fill, ink), 3.0) << "fill " << fill.name().toStdString() << " under "
-                                            << ink.name().toStdString();
+        EXPECT_GE(contrast(fill, ink), 3.0)
+            << "fill " << fill.name().toStdString() << " under " << ink.name().toStdString();
         bool inkDrawn = false;
         for (int x = 0; x < picture.width() && !inkDrawn; ++x)
             for (int y = 0; y < picture.height() && !inkDrawn; ++y)
@@ -90,9 +90,8 @@ TEST_F(EditorLooksTest, TheAddLinksStartAtOneX)
     ASSERT_TRUE(sheet);
     ContactEditorForm* form = sheet->form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    const QList<QPushButton*> links{form->phones()->addButton(), form->emails()->addButton(),
-                                    form->urls()->addButton(), form->addresses()->addButton(),
-                                    form->links()->addButton()};
+    const QList<QPushButton*> links{form->phones()->addButton(), form->emails()->addButton(), form->urls()->addButton(),
+                                    form->addresses()->addButton(), form->links()->addButton()};
     // Where each link's text begins on the form: its first column with ink.
     const auto textStart = [form](QPushButton* link) {
         const QImage picture = link->grab().toImage();
@@ -161,8 +160,9 @@ TEST_F(EditorLooksTest, AHeadingTooLongForItsBarEndsInAnEllipsis)
 
     // With room again, the whole name.
     pane.resize(1600, 600);
-    EXPECT_TRUE(waitFor([&] { return heading->text() == QStringLiteral("Editing \u2068Aurelia ") + family + QChar(0x2069); }))
-        << heading->text().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return heading->text() == QStringLiteral("Editing \u2068Aurelia ") + family + QChar(0x2069);
+    })) << heading->text().toStdString();
 }
 
 } // namespace

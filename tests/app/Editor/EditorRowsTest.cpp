@@ -38,8 +38,7 @@ TEST_F(EditorRowsTest, LinksOfPhoneServicesTakeTheContactsMobileNumbersFirst)
     draft.phones = {phone(labels::work, "555 0101"), phone(labels::phoneMobile, "555 0202"),
                     phone(labels::phoneMobile, "   "), phone(ExLabel::former(labels::phoneMobile), "555 0303"),
                     phone(labels::phoneIPhone, "555 0404")};
-    EXPECT_EQ(LinksEditorSection::phoneNumbers(draft),
-              (QStringList{"555 0202", "555 0404", "555 0101", "555 0303"}));
+    EXPECT_EQ(LinksEditorSection::phoneNumbers(draft), (QStringList{"555 0202", "555 0404", "555 0101", "555 0303"}));
 
     draft.phones = {phone(labels::work, "555 0101"), phone(labels::phoneMobile, "555 0202"),
                     phone(labels::phoneMobile, "   ")};

@@ -6,9 +6,9 @@
 // rows, every entry still reached by scrolling.
 #include "tests/app/Editor/EditorFixture.h"
 
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Editor/FieldSection.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QClipboard>

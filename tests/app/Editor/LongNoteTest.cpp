@@ -4,10 +4,10 @@
 // piece is in writes nothing.
 #include "tests/app/Editor/EditorFixture.h"
 
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QTest>

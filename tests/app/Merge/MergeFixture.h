@@ -3,8 +3,8 @@
 // group A = Ann (Home, 7 fields), B = Ann (Work, 9), C = Ann (Home, 9), with
 // the notes "Met at conf.\n", "  Met at conf." and "Likes tea".
 #include "SolContacts/Merge/MergeModel.h"
-#include "tests/kit/PeopleList/EditsFixture.h"
 #include "tests/common/TempDir.h"
+#include "tests/kit/PeopleList/EditsFixture.h"
 
 #include <QTest>
 
@@ -13,8 +13,9 @@ namespace sol::test {
 class MergeFixture : public EditsFixture
 {
 protected:
-    MergeFixture() : photoStore(std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"),
-                                                               ContactPhotos::Root::documents))
+    MergeFixture()
+        : photoStore(
+            std::make_shared<ContactPhotos>(cloud + QStringLiteral("/Documents"), ContactPhotos::Root::documents))
     {
         list->edits().setTrash(makeTrash());
         // Setting the Trash lists it in the background; the Trash's queue runs
@@ -27,13 +28,12 @@ protected:
                   const std::optional<SolID::Anchor>& anchorC = std::nullopt)
     {
         a = addCard(QStringLiteral("home"),
-                    {"N:Abbot;  ;;;", "FN:Ann Abbot", "TEL;TYPE=CELL:111", "EMAIL;TYPE=HOME:ann@a.test",
-                     "ORG:Tandrill", "TITLE:Clerk", "URL:https://a.test"},
+                    {"N:Abbot;  ;;;", "FN:Ann Abbot", "TEL;TYPE=CELL:111", "EMAIL;TYPE=HOME:ann@a.test", "ORG:Tandrill",
+                     "TITLE:Clerk", "URL:https://a.test"},
                     anchorA);
-        b = addCard(QStringLiteral("work"),
-                    {"N:Abbot;Ann;;;", "FN:Ann Abbot", "TEL;TYPE=WORK:222", "TEL;TYPE=CELL:111",
-                     "EMAIL;TYPE=WORK:ann@b.test", "ORG:Tandrill", "TITLE:Buyer", "NICKNAME:Annie",
-                     "ADR;TYPE=WORK:;;1 Main St;Springfield;IL;62701;USA"});
+        b = addCard(QStringLiteral("work"), {"N:Abbot;Ann;;;", "FN:Ann Abbot", "TEL;TYPE=WORK:222", "TEL;TYPE=CELL:111",
+                                             "EMAIL;TYPE=WORK:ann@b.test", "ORG:Tandrill", "TITLE:Buyer",
+                                             "NICKNAME:Annie", "ADR;TYPE=WORK:;;1 Main St;Springfield;IL;62701;USA"});
         c = addCard(QStringLiteral("home"),
                     {"N:Abbot;Anna;;;", "FN:Ann Abbot", "TEL;TYPE=HOME:333", "EMAIL;TYPE=HOME:ann@c.test",
                      "EMAIL;TYPE=HOME:ann@a.test", "ORG:Orrin", "TITLE:Lead", "URL:https://c.test", "NICKNAME:Nan"},

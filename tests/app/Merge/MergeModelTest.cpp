@@ -69,8 +69,8 @@ TEST_F(MergeModelTest, EditsChangeExactlyWhatReachesTheKeptCards)
     ASSERT_EQ(r.phones.size(), 3); // 222, 111 from B, 333 from C
     ASSERT_GE(r.emails.size(), 3);
 
-    m->moveEntry(MergeModel::EntryList::phones, 0, 1);       // 111, 222, 333
-    m->moveEntry(MergeModel::EntryList::phones, 2, 3);       // outside: nothing
+    m->moveEntry(MergeModel::EntryList::phones, 0, 1); // 111, 222, 333
+    m->moveEntry(MergeModel::EntryList::phones, 2, 3); // outside: nothing
     const QString droppedEmail = r.emails[1].value;
     m->setKept(false, r.emails[1].id);
     const QString workLabel = r.emails[0].label;
@@ -290,7 +290,8 @@ TEST_F(MergeModelTest, AMergeFailingAtAnyWriteLosesNothingAndStaysOpen)
     for (int n = 1; n < 30; ++n) {
         const QString tag = QString::number(n);
         a = addPerson("home", "Ann" + tag, "Abbot", std::nullopt, {"TEL:111", "X-ABRELATEDNAMES:rel-a-" + tag});
-        b = addPerson("work", "Ann" + tag, "Abbot", std::nullopt, {"TEL:222", "TEL:2", "X-ABRELATEDNAMES:rel-b-" + tag});
+        b = addPerson("work", "Ann" + tag, "Abbot", std::nullopt,
+                      {"TEL:222", "TEL:2", "X-ABRELATEDNAMES:rel-b-" + tag});
         c = addPerson("home", "Ann" + tag, "Abbot", std::nullopt, {"TEL:333", "X-ABRELATEDNAMES:rel-c-" + tag});
         run(book->setNote("note " + tag, {c}));
         load();

@@ -3,12 +3,12 @@
 #include "tests/app/Merge/MergeFixture.h"
 
 #include "SolContacts/Merge/AccountsSection.h"
-#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeResultView.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Merge/PickedView.h"
+#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAbstractButton>
@@ -18,12 +18,12 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QListView>
 #include <QToolButton>
 
 using namespace sol;
@@ -216,7 +216,8 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
 {
     a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});
     b = addPerson("work", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64()});
-    c = addPerson("local", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::green).toBase64()});
+    c = addPerson("local", "Ann", "Abbot", std::nullopt,
+                  {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::green).toBase64()});
     load();
     for (const bool withStore : {true, false}) {
         MergeSheet* sheet = sheetOver({a, b, c}, withStore);
@@ -224,7 +225,8 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
         // The chooser is rebuilt as the pictures come in, decoded off the GUI
         // thread, so its buttons are looked up afresh on every look.
         const auto button = [&](const char* name) { return sheet->findChild<QToolButton*>(name); };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button("photoForward") && button("photoForward")->isEnabled(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return button("photoForward") && button("photoForward")->isEnabled(); }, 5000));
         ASSERT_TRUE(button("photoBack"));
         EXPECT_FALSE(button("photoBack")->isEnabled());
         sheet->model()->setPhotoPick(5);
@@ -254,8 +256,8 @@ TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
     ASSERT_EQ(view.rowCount(), 2);
     const QString members = DuplicatesView::membersLine(*list, view.groups().first());
     EXPECT_TRUE(members.contains("\u2068Bo Brook\u2069 (\u2068Home\u2069)")
-                && members.contains("\u2068Bea Brook\u2069 (\u2068Work\u2069)")
-                && members.contains(" \u00B7 ")) << members.toStdString();
+                && members.contains("\u2068Bea Brook\u2069 (\u2068Work\u2069)") && members.contains(" \u00B7 "))
+        << members.toStdString();
     view.strongToggle()->click();
     EXPECT_EQ(view.title(), "Duplicates (1)");
     EXPECT_EQ(view.rowCount(), 1);
@@ -295,8 +297,8 @@ TEST_F(MergeViewsTest, APickedNameTooLongForThePanelEndsInAnEllipsis)
 {
     const QString family = QStringLiteral("Wolfeschlegelsteinhausen-Bergerdorff Abernathy-Quist of Lower Tillingham");
     const QString shortOne = addCard(QStringLiteral("home"), {"N:Li;Bo;;;", "FN:Bo Li"});
-    const QString longOne =
-        addCard(QStringLiteral("home"), {"N:" + family + ";Maximiliana;;;", "FN:Maximiliana " + family});
+    const QString longOne = addCard(QStringLiteral("home"),
+                                    {"N:" + family + ";Maximiliana;;;", "FN:Maximiliana " + family});
     load();
     PickedView view(*list, {}, [](const QString&) {});
     view.setIDs({shortOne, longOne});
@@ -417,7 +419,8 @@ TEST_F(MergeViewsTest, TheRemoveQuestionShowsAMarkupAccountNameAsTextAndEscapeKe
     question->show();
     const QImage picture = question->grab().toImage();
     EXPECT_FALSE(picture.isNull());
-    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QStringLiteral("Remove from <b>x</b>?")));
+    EXPECT_GE(label->sizeHint().width(),
+              label->fontMetrics().horizontalAdvance(QStringLiteral("Remove from <b>x</b>?")));
     if (qEnvironmentVariableIsSet("SOL_SHOTS"))
         picture.save(qEnvironmentVariable("SOL_SHOTS") + QStringLiteral("/remove-question.png"));
 

@@ -136,8 +136,8 @@ TEST(FieldRowEditing, OnlyEntriesWithAnIdentifierAreEditedAndAReloadKeepsTheEdit
     r.beginEditing();
     ASSERT_EQ(sent.edits.size(), 2);
     EXPECT_EQ(std::get<QuickEditMode::Address>(std::get<FieldEdit::Popover>(sent.edits[0].edit).mode.mode).id, "a1");
-    EXPECT_TRUE(std::holds_alternative<QuickEditMode::Birthday>(
-        std::get<FieldEdit::Popover>(sent.edits[1].edit).mode.mode));
+    EXPECT_TRUE(
+        std::holds_alternative<QuickEditMode::Birthday>(std::get<FieldEdit::Popover>(sent.edits[1].edit).mode.mode));
 }
 
 TEST(FieldRowEditing, MenusOfferWhatTheEntryAllows)
@@ -162,14 +162,20 @@ TEST(FieldRowEditing, MenusOfferWhatTheEntryAllows)
          row(PanelRow::Type::text, "u1", "", "example.org"),
          FieldKind::url,
          {"Edit", "Label", "Mark as Former (ex-\u2068other\u2069)", "Copy", "--", "Delete Web Address"}},
-        {"birthday", row(PanelRow::Type::text, "", "", "4 May"), FieldKind::birthday, {"Edit", "Copy", "--", "Delete Birthday"}},
+        {"birthday",
+         row(PanelRow::Type::text, "", "", "4 May"),
+         FieldKind::birthday,
+         {"Edit", "Copy", "--", "Delete Birthday"}},
         // Dates, relations, social and messaging entries are marked but
         // neither edited nor deleted here.
         {"date",
          row(PanelRow::Type::text, "d1", "anniversary", "1 June 2001"),
          std::nullopt,
          {"Mark as Former (ex-\u2068anniversary\u2069)", "Copy"}},
-        {"former related name", row(PanelRow::Type::text, "r1", "ex-spouse", "Cy"), std::nullopt, {"Mark as Current", "Copy"}},
+        {"former related name",
+         row(PanelRow::Type::text, "r1", "ex-spouse", "Cy"),
+         std::nullopt,
+         {"Mark as Current", "Copy"}},
         {"person without card", row(PanelRow::Type::phone, "", "", "555"), std::nullopt, {"Copy"}},
     };
     for (const Case& c : cases) {

@@ -4,12 +4,12 @@
 // disk and the row's look after the reload.
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/Labels.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 
@@ -26,14 +26,13 @@ class FormerRowsTest : public AppFixture
 protected:
     FormerRowsTest()
     {
-        writeFile("home/rhea.vcf",
-                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Stone;Rhea;;;\r\nFN:Rhea Stone\r\n"
-                  "TEL;TYPE=CELL:555 0101\r\n"
-                  "item1.X-ABDATE:2001-06-01\r\nitem1.X-ABLabel:_$!<Anniversary>!$_\r\n"
-                  "item2.X-ABRELATEDNAMES:Cy Stone\r\nitem2.X-ABLabel:_$!<Spouse>!$_\r\n"
-                  "X-SOCIALPROFILE;TYPE=tumblr;X-USER=rheas:https://rheas.tumblr.example\r\n"
-                  "IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:rhea@jabber.example\r\n"
-                  "END:VCARD\r\n");
+        writeFile("home/rhea.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Stone;Rhea;;;\r\nFN:Rhea Stone\r\n"
+                                   "TEL;TYPE=CELL:555 0101\r\n"
+                                   "item1.X-ABDATE:2001-06-01\r\nitem1.X-ABLabel:_$!<Anniversary>!$_\r\n"
+                                   "item2.X-ABRELATEDNAMES:Cy Stone\r\nitem2.X-ABLabel:_$!<Spouse>!$_\r\n"
+                                   "X-SOCIALPROFILE;TYPE=tumblr;X-USER=rheas:https://rheas.tumblr.example\r\n"
+                                   "IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:rhea@jabber.example\r\n"
+                                   "END:VCARD\r\n");
         tasks::waitFor(list().load());
         id = idOf("Rhea Stone");
         pane = std::make_unique<PersonPane>(list(), actions);
@@ -96,8 +95,8 @@ protected:
                     return e.label.value_or(QString());
             return std::nullopt;
         };
-        for (const auto& label : {find(c.dates()), find(c.contactRelations()), find(c.socialProfiles()),
-                                  find(c.instantMessageAddresses())})
+        for (const auto& label :
+             {find(c.dates()), find(c.contactRelations()), find(c.socialProfiles()), find(c.instantMessageAddresses())})
             if (label)
                 return *label;
         return QStringLiteral("(no such entry)");
@@ -109,10 +108,13 @@ protected:
     {
         const bool written = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
         finishStartedWork();
-        return written && QTest::qWaitFor([&] {
-                   FieldRow* row = firstRow(title);
-                   return row && cardtext::valueOf(row->labelView()) == rowLabel;
-               }, 5000);
+        return written
+               && QTest::qWaitFor(
+                   [&] {
+                       FieldRow* row = firstRow(title);
+                       return row && cardtext::valueOf(row->labelView()) == rowLabel;
+                   },
+                   5000);
     }
 
     // Fainter than the page's text: the former look.
@@ -132,10 +134,10 @@ TEST_F(FormerRowsTest, RowsWithoutAKindAreMarkedFormerAndCurrentAgainFromTheirMe
     struct Case
     {
         const char* panel;
-        const char* shown;      // the row's label before
-        QString formerOnDisk;   // the entry's label once former
-        QString currentOnDisk;  // and once current again
-        bool overflows;         // the former label is wider than its column
+        const char* shown;     // the row's label before
+        QString formerOnDisk;  // the entry's label once former
+        QString currentOnDisk; // and once current again
+        bool overflows;        // the former label is wider than its column
     };
     const Case cases[] = {
         {"Dates", "anniversary", "ex-anniversary", labels::dateAnniversary, true},

@@ -4,23 +4,23 @@
 // would, every place shows the text as written, isolated from its
 // surroundings, with phone, e-mail and web addresses in the order they are
 // used.
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
-#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/LinkCapsule.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
-#include "SolContacts/Actions/Navigation.h"
-#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/AppFixture.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
@@ -240,9 +240,8 @@ TEST_F(HostileCardTest, HoversAndMenusShowCardTextAsWritten)
 TEST_F(HostileCardTest, AMarkupNameFoundAndWorkedWithTheKeyboardStaysPlain)
 {
     const QString markup = QStringLiteral("<b>x</b>\u200F");
-    writeFile("home/x.vcf", QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;%1;;;\r\nFN:%1\r\nEND:VCARD\r\n")
-                                .arg(markup)
-                                .toUtf8());
+    writeFile("home/x.vcf",
+              QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;%1;;;\r\nFN:%1\r\nEND:VCARD\r\n").arg(markup).toUtf8());
     tasks::waitFor(list().load());
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
@@ -263,17 +262,19 @@ TEST_F(HostileCardTest, AMarkupNameFoundAndWorkedWithTheKeyboardStaysPlain)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     } keys[] = {
-        {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_E, Qt::ControlModifier}, {Qt::Key_A, Qt::ShiftModifier},
-        {Qt::Key_Plus, Qt::ShiftModifier}, {Qt::Key_ParenLeft, Qt::ShiftModifier}, {Qt::Key_Ampersand, Qt::ShiftModifier},
-        {Qt::Key_Less, Qt::ShiftModifier}, {Qt::Key_Period, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier},
+        {Qt::Key_C, Qt::ControlModifier},       {Qt::Key_E, Qt::ControlModifier},
+        {Qt::Key_A, Qt::ShiftModifier},         {Qt::Key_Plus, Qt::ShiftModifier},
+        {Qt::Key_ParenLeft, Qt::ShiftModifier}, {Qt::Key_Ampersand, Qt::ShiftModifier},
+        {Qt::Key_Less, Qt::ShiftModifier},      {Qt::Key_Period, Qt::NoModifier},
+        {Qt::Key_Escape, Qt::NoModifier},
     };
     for (const auto& k : keys)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, k.key, k.modifiers);
 
     EXPECT_EQ(page->nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(page->fullText(page->nameLabel()), fsi + markup + pdi);
-    EXPECT_FALSE(Qt::mightBeRichText(win->windowTitle()) && win->windowTitle().contains(QStringLiteral("<b>")) &&
-                 !win->windowTitle().contains(QStringLiteral("&lt;")))
+    EXPECT_FALSE(Qt::mightBeRichText(win->windowTitle()) && win->windowTitle().contains(QStringLiteral("<b>"))
+                 && !win->windowTitle().contains(QStringLiteral("&lt;")))
         << win->windowTitle().toStdString();
     EXPECT_EQ(pane->shownCard()->id(), idOf(markup));
 }

@@ -18,9 +18,9 @@ public:
         int status = 200;
         QByteArray contentType;
         QByteArray body;
-        QByteArray location;       // a redirect's target
-        bool sendLength = true;    // false: the body ends when the connection closes
-        bool silent = false;       // never answer
+        QByteArray location;    // a redirect's target
+        bool sendLength = true; // false: the body ends when the connection closes
+        bool silent = false;    // never answer
     };
 
     LocalHttpServer()

@@ -2,12 +2,12 @@
 // on the contact page: the page makes row views only near what is shown, so
 // their number stays small, yet every entry is reached by scrolling and by
 // the keyboard cursor, and an edit begun on one row outlives a scroll away.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QApplication>
@@ -150,7 +150,8 @@ TEST(RowHeights, AreAsTallAsTheValueLaidOut)
         int width;
     } cases[] = {
         {"short address", QStringLiteral("person9999@example.org"), 636},
-        {"address near the width", QStringLiteral("a.rather.long.mailbox.name.for.someone@departments.example.org"), 500},
+        {"address near the width", QStringLiteral("a.rather.long.mailbox.name.for.someone@departments.example.org"),
+         500},
         {"wide letters that wrap", QStringLiteral("WWW MMM ").repeated(12), 636},
         {"narrow letters that wrap", QStringLiteral("il. ").repeated(70), 636},
         {"letters beyond ASCII", QStringLiteral("\u00FC\u00E9\u00F1\u00E5 \u4E2D\u6587 ").repeated(20), 636},

@@ -1,9 +1,9 @@
 // The note panel of the person pane on a real address book: loading,
 // saving trimmed text, reverting, and keeping one person's note off another.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 
@@ -30,10 +30,7 @@ protected:
 
     NotePanel* notes() { return pane->notePanel(); }
 
-    void show(const char* name)
-    {
-        pane->showPerson(*list().person(idOf(QString::fromLatin1(name))));
-    }
+    void show(const char* name) { pane->showPerson(*list().person(idOf(QString::fromLatin1(name)))); }
     bool loaded()
     {
         return QTest::qWaitFor([&] { return notes()->saved().has_value() || notes()->failed().has_value(); }, 5000);

@@ -1,9 +1,9 @@
 #pragma once
 // A person pane, at a given size, showing the one card a test writes; at the end it closes the quick-edit
 // popover the test left open, so none outlives its pane.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QSize>

@@ -17,7 +17,10 @@ Person person(const QStringList& phones, const QStringList& emails)
     return test::person(QStringLiteral("p"), QStringLiteral("Pat"), {}, phones, emails);
 }
 
-QString text(const std::optional<QUrl>& url) { return url ? url->toString(QUrl::FullyEncoded) : QStringLiteral("-"); }
+QString text(const std::optional<QUrl>& url)
+{
+    return url ? url->toString(QUrl::FullyEncoded) : QStringLiteral("-");
+}
 
 TEST(PageAddressesTest, ActionButtonsTakeTheFirstCurrentPhoneAndEmail)
 {
@@ -102,8 +105,8 @@ TEST(PageAddressesTest, PanelsComeInTheirOrderAndOnlyWithEntries)
     // A card with nothing but a name has no panels; without a card only the
     // person's numbers and addresses show, read-only.
     EXPECT_TRUE(panelModels(person({}, {}), ContactCard(QStringLiteral("p")), {}).isEmpty());
-    const QList<PanelModel> before =
-        panelModels(person({QStringLiteral("555")}, {QStringLiteral("a@b.c")}), std::nullopt, jobs);
+    const QList<PanelModel> before = panelModels(person({QStringLiteral("555")}, {QStringLiteral("a@b.c")}),
+                                                 std::nullopt, jobs);
     ASSERT_EQ(before.size(), 2);
     EXPECT_FALSE(before[0].kind);
     EXPECT_FALSE(before[1].kind);

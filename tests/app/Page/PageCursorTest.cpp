@@ -2,12 +2,12 @@
 // to the page and mark its first row, up and down move the mark and stop at
 // the ends, Return edits the marked row, and the mark goes when focus leaves
 // for anything but a text field.
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 
@@ -65,10 +65,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    static void settle()
-    {
-        test::finishStartedWork();
-    }
+    static void settle() { test::finishStartedWork(); }
 
     static constexpr int readBound = 30000;
     std::unique_ptr<MainWindow> w;

@@ -2,16 +2,16 @@
 // deletion question, the order of one person's writes, former marks and the
 // quick-edit popover.
 #include "Platform/ContactStore/Labels.h"
-#include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
-#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/Page/OneCardPaneFixture.h"
-#include "tests/common/WorkDone.h"
 #include "tests/app/Shell/QuestionChecks.h"
+#include "tests/common/WorkDone.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The lines under the name on the page: a job title or a company too long
 // for its two lines ends in an ellipsis, and what is shown fits its label as
 // the label lays it out, never cut off in the middle of a line.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/TextLines.h"
 
@@ -21,8 +21,8 @@ protected:
 
     QString addPerson(const QString& title, const QString& company)
     {
-        writeFile("home/job.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Jobb;Jo;;;\r\nFN:Jo Jobb\r\nTITLE:" + title.toUtf8() +
-                                      "\r\nORG:" + company.toUtf8() + "\r\nEND:VCARD\r\n");
+        writeFile("home/job.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Jobb;Jo;;;\r\nFN:Jo Jobb\r\nTITLE:" + title.toUtf8()
+                                      + "\r\nORG:" + company.toUtf8() + "\r\nEND:VCARD\r\n");
         tasks::waitFor(list().load());
         return idOf(QStringLiteral("Jo Jobb"));
     }

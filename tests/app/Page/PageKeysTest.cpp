@@ -1,11 +1,11 @@
 // Keys typed anywhere on the contact page: whatever the focused part does not
 // use rises to the page, which must neither bounce it back down (that went
 // round for ever and took the app down) nor lose what the user typed.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QApplication>
@@ -36,8 +36,8 @@ protected:
         pane->showPerson(*list().person(idOf(QStringLiteral("Kai Kato"))));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return pane->shownCard() && notes()->saved() && notes()->editor()->isVisible() &&
-                       page()->visibleRows().size() == 2;
+                return pane->shownCard() && notes()->saved() && notes()->editor()->isVisible()
+                       && page()->visibleRows().size() == 2;
             },
             5000));
     }
@@ -61,12 +61,9 @@ struct KeyFamily
 };
 
 const KeyFamily families[] = {
-    {"capital letter", 'A', Qt::ShiftModifier, "A"},
-    {"plus", '+', Qt::ShiftModifier, "+"},
-    {"bracket", '(', Qt::ShiftModifier, "("},
-    {"Ctrl+E", 'e', Qt::ControlModifier, ""},
-    {"Ctrl+C", 'c', Qt::ControlModifier, ""},
-    {"full stop", '.', Qt::NoModifier, "."},
+    {"capital letter", 'A', Qt::ShiftModifier, "A"}, {"plus", '+', Qt::ShiftModifier, "+"},
+    {"bracket", '(', Qt::ShiftModifier, "("},        {"Ctrl+E", 'e', Qt::ControlModifier, ""},
+    {"Ctrl+C", 'c', Qt::ControlModifier, ""},        {"full stop", '.', Qt::NoModifier, "."},
 };
 
 TEST_F(PageKeysTest, KeysNoPartUsesAreDroppedAndTypingIsKept)
@@ -74,9 +71,9 @@ TEST_F(PageKeysTest, KeysNoPartUsesAreDroppedAndTypingIsKept)
     struct Target
     {
         const char* name;
-        std::function<QWidget*()> focus;     // puts the keys there as a user would
-        std::function<QString()> text;       // what the user typed so far; null where nothing is typed
-        std::function<void()> leave;         // ends the part's editing without a write; may be null
+        std::function<QWidget*()> focus; // puts the keys there as a user would
+        std::function<QString()> text;   // what the user typed so far; null where nothing is typed
+        std::function<void()> leave;     // ends the part's editing without a write; may be null
     };
     const Target targets[] = {
         {"note",
@@ -86,8 +83,7 @@ TEST_F(PageKeysTest, KeysNoPartUsesAreDroppedAndTypingIsKept)
              QTest::keyClick(notes()->editor(), Qt::Key_End, Qt::ControlModifier);
              return notes()->editor();
          },
-         [&] { return notes()->editor()->toPlainText(); },
-         nullptr},
+         [&] { return notes()->editor()->toPlainText(); }, nullptr},
         {"inline phone editor",
          [&]() -> QWidget* {
              QTest::mouseDClick(row(0)->valueView(), Qt::LeftButton, {}, middleOf(row(0)->valueView()));

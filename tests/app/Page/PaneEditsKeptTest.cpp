@@ -2,6 +2,8 @@
 // next write can be made to fail: Edit pressed again finishes the inline
 // edit as Save does, and a note or quick-edit write that fails after its
 // panel or popover moved on reaches the window's alert instead of vanishing.
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
@@ -9,9 +11,7 @@
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/WorkDone.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
@@ -182,8 +182,7 @@ TEST_F(PaneEditsKeptTest, AQuickEditThatFailsShowsItsErrorWhereSomeoneSeesIt)
         bool alert;
     } cases[] = {
         {"left open", [](QuickEditView*) {}, false},
-        {"a click outside", [](QuickEditView* v) { QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(-5, -5)); },
-         true},
+        {"a click outside", [](QuickEditView* v) { QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(-5, -5)); }, true},
         {"Escape", [](QuickEditView* v) { QTest::keyClick(v, Qt::Key_Escape); }, true},
         {"another popover",
          [this](QuickEditView*) {
@@ -199,8 +198,9 @@ TEST_F(PaneEditsKeptTest, AQuickEditThatFailsShowsItsErrorWhereSomeoneSeesIt)
         list().setActionError(std::nullopt);
         if (QuickEditView* v = QuickEditView::current())
             v->close();
-        pane->editRouter()->handleEdit(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}},
-                                       idOf("Ann Abbot"), pane->page());
+        pane->editRouter()->handleEdit(
+            FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}}, idOf("Ann Abbot"),
+            pane->page());
         QPointer<QuickEditView> view = QuickEditView::current();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
         QTest::keyClicks(view->valueField(), "555 0199");

@@ -1,8 +1,8 @@
 // How the person pane reads: the archive note runs across its panel, and
 // the photo viewer's buttons carry the app's own symbols, not the style's.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoViewer.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/AppFixture.h"
 
 #include <QLabel>

@@ -3,9 +3,9 @@
 // poster from a file, and the alert that reports what went wrong; work that
 // ends after the pane moved on to another person still writes to the person
 // it started on.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Pictures.h"
@@ -53,8 +53,8 @@ public:
 
     void release()
     {
-        m_asking->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                        QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        m_asking->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                        + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
         m_asking->disconnectFromHost();
     }
 
@@ -218,7 +218,7 @@ TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesThe
     const QList<QByteArray> photos = cardPhotos();
     ASSERT_EQ(photos.size(), 1);
     const QImage photo = QImage::fromData(photos.first());
-    EXPECT_EQ(photo.size(), QSize(1024, 1024)); // the centred square, scaled to the limit
+    EXPECT_EQ(photo.size(), QSize(1024, 1024));  // the centred square, scaled to the limit
     EXPECT_GT(qRed(photo.pixel(512, 512)), 200); // the first picture dropped
     EXPECT_LT(qGreen(photo.pixel(512, 512)), 60);
 }

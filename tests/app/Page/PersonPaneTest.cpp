@@ -1,12 +1,12 @@
 // The person pane on a real address book: what the page shows of a loaded
 // card, what its buttons and rows open, and a change of person while a load
 // is in flight.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
-#include "SolContacts/Widgets/RoundButton.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Widgets/RoundButton.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
@@ -15,8 +15,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -136,9 +136,9 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
 {
     const QString words = QStringLiteral("Wolfeschlegelsteinhausen Bergerdorffvoralternwarengewissenhaft "
                                          "Schaferswessenschafewarenwohlgepflegeund Sorgfaltigkeitbeschutzen");
-    writeFile("home/long.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + words.toUtf8() + ";Hubert;;;\r\nFN:Hubert " +
-                                   words.toUtf8() + "\r\nNICKNAME:" + words.toUtf8() + "\r\nTITLE:" + words.toUtf8() +
-                                   "\r\nORG:" + words.toUtf8() + " Ltd\r\nEND:VCARD\r\n");
+    writeFile("home/long.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + words.toUtf8() + ";Hubert;;;\r\nFN:Hubert "
+                                   + words.toUtf8() + "\r\nNICKNAME:" + words.toUtf8() + "\r\nTITLE:" + words.toUtf8()
+                                   + "\r\nORG:" + words.toUtf8() + " Ltd\r\nEND:VCARD\r\n");
     tasks::waitFor(list().load());
     pane->resize(420, 900);
     pane->show();
@@ -154,7 +154,8 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
         int lines;
     } cases[] = {
         {"name", page->nameLabel(), cardtext::shown(QStringLiteral("Hubert ") + words), 2},
-        {"nickname", page->nicknameLabel(), QStringLiteral("\u201C") + cardtext::shown(words) + QStringLiteral("\u201D"), 1},
+        {"nickname", page->nicknameLabel(),
+         QStringLiteral("\u201C") + cardtext::shown(words) + QStringLiteral("\u201D"), 1},
         {"job", page->jobLabel(), cardtext::shown(words), 2},
         {"organization", page->orgLabel(), cardtext::shown(words + QStringLiteral(" Ltd")), 2},
     };
@@ -177,7 +178,8 @@ TEST_F(PersonPaneTest, HeaderLinesTooLongForTheirLinesEndInAnEllipsis)
 
     // Copy from the name's menu takes the whole name.
     QLabel* name = page->nameLabel();
-    QContextMenuEvent menuClick(QContextMenuEvent::Mouse, name->rect().center(), name->mapToGlobal(name->rect().center()));
+    QContextMenuEvent menuClick(QContextMenuEvent::Mouse, name->rect().center(),
+                                name->mapToGlobal(name->rect().center()));
     QCoreApplication::sendEvent(name, &menuClick);
     ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -6,16 +6,16 @@
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/app/Page/LocalHttpServer.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/TempDir.h"
 
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 namespace sol::test {
 namespace {
@@ -77,15 +77,14 @@ TEST_F(PhotoDropTest, DownloadsOnlyPicturesWithinTheBounds)
         bool picture;
     };
     const Case cases[] = {
-        {"/pic.png", true},
-        {"/unsized.png", true},     // no length: read to the end of the connection
-        {"/moved", true},           // one redirect is followed
-        {"/page.html", false},      // a page is no picture
-        {"/gone.png", false},       // the status counts, not the body
-        {"/loop", false},           // redirects end
-        {"/big", false},            // announced over the cap
-        {"/big-unsized", false},    // found over the cap while reading
-        {"/silent", false},         // no answer: the deadline ends it
+        {"/pic.png", true},      {"/unsized.png", true}, // no length: read to the end of the connection
+        {"/moved", true},                                // one redirect is followed
+        {"/page.html", false},                           // a page is no picture
+        {"/gone.png", false},                            // the status counts, not the body
+        {"/loop", false},                                // redirects end
+        {"/big", false},                                 // announced over the cap
+        {"/big-unsized", false},                         // found over the cap while reading
+        {"/silent", false},                              // no answer: the deadline ends it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -120,20 +119,20 @@ TEST_F(PhotoDropTest, RedirectsNeverLeaveHttpsForHttpOrTheWeb)
         {"http://a.example/x", "http://b.example/y", 1, false},
         {"http://a.example/x", "https://b.example/y", 1, false},
         {"https://a.example/x", "https://b.example/y", 1, false},
-        {"https://a.example/x", "/y", 1, false},                 // relative: stays https
-        {"https://a.example/x", "//b.example/y", 1, false},      // scheme-relative: stays https
-        {"https://a.example/x", "http://b.example/y", 1, true},  // less safe
-        {"HTTPS://a.example/x", "HTTP://a.example/y", 1, true},  // whatever the case of the scheme
+        {"https://a.example/x", "/y", 1, false},                // relative: stays https
+        {"https://a.example/x", "//b.example/y", 1, false},     // scheme-relative: stays https
+        {"https://a.example/x", "http://b.example/y", 1, true}, // less safe
+        {"HTTPS://a.example/x", "HTTP://a.example/y", 1, true}, // whatever the case of the scheme
         {"http://a.example/x", "ftp://b.example/y", 1, true},
         {"https://a.example/x", "file:///etc/passwd", 1, true},
         {"http://a.example/x", "data:image/png;base64,AAAA", 1, true},
-        {"http://a.example/x", "http://a.example/y", 5, false},  // the last hop allowed
-        {"http://a.example/x", "http://a.example/y", 6, true},   // one too many
+        {"http://a.example/x", "http://a.example/y", 5, false}, // the last hop allowed
+        {"http://a.example/x", "http://a.example/y", 6, true},  // one too many
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " #" + std::to_string(c.hop));
-        const std::optional<QString> refusal =
-            PhotoDrop::redirectRefusal(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to)), c.hop, 5);
+        const std::optional<QString> refusal = PhotoDrop::redirectRefusal(QUrl(QString::fromLatin1(c.from)),
+                                                                          QUrl(QString::fromLatin1(c.to)), c.hop, 5);
         EXPECT_EQ(refusal.has_value(), c.refused);
         if (refusal) {
             EXPECT_FALSE(refusal->isEmpty());
@@ -189,8 +188,8 @@ TEST_F(PhotoDropTest, LoadGivesThePicturesInOrderOrTheReasonThereAreNone)
         QList<PhotoDrop::Item> items;
         QString message;
     };
-    const QString linkMessage = QStringLiteral(
-        "That came as a link (127.0.0.1), and it isn't a picture. Drag the picture itself, or save it and drag the file.");
+    const QString linkMessage = QStringLiteral("That came as a link (127.0.0.1), and it isn't a picture. Drag the "
+                                               "picture itself, or save it and drag the file.");
     const Case cases[] = {
         {{}, QStringLiteral("That wasn't a picture.")},
         {{fileItem(pdf)}, QStringLiteral("That wasn't a picture.")},

@@ -3,16 +3,16 @@
 // it opens.
 #include "SolContacts/Page/PhotosSection.h"
 #include "tests/app/AppFixture.h"
-#include "tests/common/WorkDone.h"
 #include "tests/common/Pictures.h"
 #include "tests/common/Translators.h"
 #include "tests/common/Wait.h"
+#include "tests/common/WorkDone.h"
 
 #include <QAbstractButton>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QDropEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,8 +221,7 @@ TEST_F(PhotosSectionTest, TheGridShowsEveryPictureAndOpensTheViewerOnTheOneClick
     QTest::mouseClick(cells[4], Qt::LeftButton);
     ASSERT_TRUE(section->viewer());
     EXPECT_EQ(section->viewer()->index(), 4);
-    EXPECT_EQ(ThumbGrid::menuTitles(),
-              QStringList({"Set as Poster", "Set as Contact Photo", "", "Delete Photo"}));
+    EXPECT_EQ(ThumbGrid::menuTitles(), QStringList({"Set as Poster", "Set as Contact Photo", "", "Delete Photo"}));
     // Both windows call back into the section: they go with it.
     QPointer<PhotoViewer> viewer = section->viewer();
     QPointer<PhotoGrid> gridLeft = grid;

@@ -1,11 +1,11 @@
 // The quick-edit popover as the user meets it: opened by a double click on
 // an address row, framed, pointing at that row from beside it (never over
 // it, also at the bottom of the screen), and typing into the street first.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "tests/app/Page/OneCardPaneFixture.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // chosen, and in sight, once everyone is in.
 #include "tests/app/AppFixture.h"
 
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "tests/common/WorkDone.h"
 
 #include <QCoroFuture>
@@ -35,15 +35,14 @@ public:
 class FirstLaunchFillIn : public ::testing::Test
 {
 protected:
-    FirstLaunchFillIn()
-        : root(dir.filePath(QStringLiteral("contacts")))
+    FirstLaunchFillIn() : root(dir.filePath(QStringLiteral("contacts")))
     {
         QSettings().clear();
         // Forty people whose files come in another order than their names.
         for (int i = 0; i < 40; ++i) {
             const QByteArray given = QByteArray(1, char('A' + (i * 7) % 26)) + "nna" + QByteArray::number(i);
             const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lark;" + given + ";;;\r\nFN:" + given
-                + " Lark\r\nEND:VCARD\r\n";
+                                     + " Lark\r\nEND:VCARD\r\n";
             QDir().mkpath(root + QStringLiteral("/home"));
             QFile f(root + QStringLiteral("/home/p%1.vcf").arg(i, 2, 10, QLatin1Char('0')));
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,17 +1,17 @@
 // The list pane's status line, overlays and headings column on a real
 // address book.
-#include "tests/app/Shell/ShellFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
+#include "tests/app/Shell/ShellFixture.h"
 
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/People/HeadingsColumn.h"
 #include "SolContacts/Actions/Navigation.h"
-#include "SolContacts/Widgets/Notice.h"
+#include "SolContacts/People/HeadingsColumn.h"
 #include "SolContacts/People/PeopleListPane.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
-#include "SolContacts/People/TrashScreen.h"
 #include "SolContacts/People/StatusLine.h"
+#include "SolContacts/People/TrashScreen.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Widgets/Notice.h"
 #include "tests/common/Translators.h"
 
 #include <QLabel>
@@ -49,9 +49,8 @@ protected:
 TEST_F(ListPaneTest, StatusLineShowsCountAndTimingsAfterARead)
 {
     const QString text = StatusLine::text(list());
-    EXPECT_TRUE(QRegularExpression("^6 contacts( · (full read|changes) in \\d+ ms)?( · cache \\d+ ms)?$")
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^6 contacts( · (full read|changes) in \\d+ ms)?( · cache \\d+ ms)?$").match(text).hasMatch())
         << text.toStdString();
     list().setSearchText("Brook");
     EXPECT_TRUE(StatusLine::text(list()).startsWith("2 contacts")) << StatusLine::text(list()).toStdString();
@@ -92,7 +91,8 @@ TEST_F(ListPaneTest, StatusLineFollowsAMoveToTheTrash)
     tasks::waitFor(list().load());
     useTrash();
     QStringList seen;
-    QObject::connect(&list(), &PeopleList::trashProgressChanged, &list(), [&] { seen.append(StatusLine::text(list())); });
+    QObject::connect(&list(), &PeopleList::trashProgressChanged, &list(),
+                     [&] { seen.append(StatusLine::text(list())); });
     const QStringList five = {idOf("Ann Abbot"), idOf("Bea Brook"), idOf("Bob Brook"), idOf("Cy Cole"),
                               idOf("Eve East")};
     tasks::waitFor(list().edits().moveToTrash(five));
@@ -141,8 +141,8 @@ TEST_F(ListPaneTest, NoticesCarryTheirSymbolsInBothAppearances)
          [&] { return pane->overlayNotice(); }, icons::Glyph::magnifier, "No Results for \u201Czzqq\u201D"},
         {"an empty circle", [&] { choose(*w, sidebar::circleKey(ContactCircle::closest)); },
          [&] { return pane->overlayNotice(); }, icons::Glyph::person, "No Contacts"},
-        {"an empty Trash", [&] { choose(*w, sidebar::trashKey); },
-         [&] { return pane->trashScreen()->notice(); }, icons::Glyph::trash, "Trash Is Empty"},
+        {"an empty Trash", [&] { choose(*w, sidebar::trashKey); }, [&] { return pane->trashScreen()->notice(); },
+         icons::Glyph::trash, "Trash Is Empty"},
     };
     const AppearanceGuard restore;
     for (const bool dark : {false, true}) {

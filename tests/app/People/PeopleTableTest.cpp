@@ -12,15 +12,15 @@
 #include "SolContacts/People/SidebarModel.h"
 #include "tests/common/Pictures.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolButton>
-#include <QDialog>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QMimeData>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QToolTip>
 #include <optional>
 
@@ -128,9 +128,7 @@ TEST_F(PeopleTableTest, EveryPersonRowIsFullHeightInEveryList)
         std::function<void()> undo;
     };
     const std::vector<Case> cases = {
-        {"a search",
-         [&] { QTest::keyClicks(w->searchField(), "b"); },
-         [&] { w->searchField()->clear(); }},
+        {"a search", [&] { QTest::keyClicks(w->searchField(), "b"); }, [&] { w->searchField()->clear(); }},
         {"a chosen heading",
          [&] {
              const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
@@ -148,8 +146,8 @@ TEST_F(PeopleTableTest, EveryPersonRowIsFullHeightInEveryList)
         auto caughtUp = [&] {
             const QStringList ids = shown->rowIDs();
             const bool flat = list().headingFilter() || !list().searchText().isEmpty();
-            return !list().sections().isEmpty() && !ids.isEmpty() && rows.hasHeaders() == !flat &&
-                   ids.first() == list().sections().first().people.first().id();
+            return !list().sections().isEmpty() && !ids.isEmpty() && rows.hasHeaders() == !flat
+                   && ids.first() == list().sections().first().people.first().id();
         };
         const int listID = list().listID();
         c.change();

@@ -3,8 +3,8 @@
 #include "SolContacts/People/PersonDrag.h"
 
 #include <QMimeData>
-#include <gtest/gtest.h>
 #include <memory>
+#include <gtest/gtest.h>
 
 using namespace sol;
 
@@ -24,7 +24,8 @@ TEST(PersonDrag, ReadsIdsFromLinesWithThePrefix)
         {"blank lines and others", {"\n\nhello\nsolcontacts-person:A\n\nSOLCONTACTS-PERSON:B\n"}, {"A"}},
         {"bare prefix names nobody", {"solcontacts-person:"}, {}},
         {"rest kept as it is", {"solcontacts-person: A B "}, {" A B "}},
-        {"several texts, repeats kept", {"solcontacts-person:A", "solcontacts-person:A\nsolcontacts-person:C"},
+        {"several texts, repeats kept",
+         {"solcontacts-person:A", "solcontacts-person:A\nsolcontacts-person:C"},
          {"A", "A", "C"}},
         {"no text", {}, {}},
     };

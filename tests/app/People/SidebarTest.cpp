@@ -1,7 +1,7 @@
 // The sidebar on a real address book: its rows and counts, what each choice
 // does to the list's filters, and people dropped on its rows.
-#include "tests/app/Shell/ShellFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
+#include "tests/app/Shell/ShellFixture.h"
 
 #include "SolContacts/People/PersonDrag.h"
 #include "SolContacts/People/Sidebar.h"
@@ -136,9 +136,8 @@ TEST_F(SidebarTest, AccountSymbols)
 {
     using S = sidebar::AccountSymbol;
     const std::vector<std::pair<QString, S>> cases = {
-        {"iCloud", S::cloud},     {"icloud", S::generic},    {"Work Gmail", S::google},
-        {"GMAIL", S::google},     {"Google", S::google},     {"google", S::generic},
-        {"Home", S::generic},
+        {"iCloud", S::cloud},  {"icloud", S::generic}, {"Work Gmail", S::google}, {"GMAIL", S::google},
+        {"Google", S::google}, {"google", S::generic}, {"Home", S::generic},
     };
     for (const auto& [name, symbol] : cases)
         EXPECT_EQ(sidebar::symbol(name), symbol) << name.toStdString();

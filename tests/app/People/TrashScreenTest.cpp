@@ -2,14 +2,14 @@
 // rows, restore, delete forever and empty, and the window around it.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleListPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/TrashScreen.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 #include "tests/app/Shell/QuestionChecks.h"
@@ -67,7 +67,8 @@ protected:
         SidebarView* view = w.sidebar()->view();
         const int row = w.sidebar()->model()->rowOfKey(key);
         ASSERT_GE(row, 0);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
     }
 };
 
@@ -169,8 +170,10 @@ TEST_F(TrashScreenTest, ABigTrashMakesTheRowsInSightAndTheRestAsTheyAreScrolledT
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     const qsizetype all = list().trashItems().size();
     ASSERT_GT(all, 300);
-    ASSERT_TRUE(waitFor([&] { return screen.rows()->count() == all && !screen.rows()->findChildren<TrashRow*>().isEmpty(); }));
-    EXPECT_LT(screen.rows()->findChildren<TrashRow*>().size(), 60) << "only the rows in sight and a screenful either side";
+    ASSERT_TRUE(
+        waitFor([&] { return screen.rows()->count() == all && !screen.rows()->findChildren<TrashRow*>().isEmpty(); }));
+    EXPECT_LT(screen.rows()->findChildren<TrashRow*>().size(), 60)
+        << "only the rows in sight and a screenful either side";
 
     // End on the scroll bar brings the last row into sight, made and in its place.
     QTest::keyClick(screen.rows()->verticalScrollBar(), Qt::Key_End);
@@ -179,7 +182,8 @@ TEST_F(TrashScreenTest, ABigTrashMakesTheRowsInSightAndTheRestAsTheyAreScrolledT
     EXPECT_TRUE(waitFor([&] {
         for (const TrashRow* row : screen.rows()->findChildren<TrashRow*>())
             for (const QLabel* label : row->findChildren<QLabel*>())
-                if (label->text() == last && sight.contains(QRect(row->mapTo(screen.rows()->viewport(), QPoint(0, 0)), row->size())))
+                if (label->text() == last
+                    && sight.contains(QRect(row->mapTo(screen.rows()->viewport(), QPoint(0, 0)), row->size())))
                     return true;
         return false;
     })) << "the last row in sight";
@@ -303,9 +307,8 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
     const QPointer<TrashRow> builtHidden = screen->rows()->findChildren<TrashRow*>().value(0);
     ASSERT_TRUE(builtHidden);
     choose(*w, sidebar::trashKey);
-    ASSERT_TRUE(waitFor([&] {
-        return screen->isVisible() && !builtHidden && screen->rows()->findChildren<TrashRow*>().size() == 2;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return screen->isVisible() && !builtHidden && screen->rows()->findChildren<TrashRow*>().size() == 2; }));
     QWidget* viewport = screen->rows()->viewport();
     QWindow* handle = w->windowHandle();
     const auto inWindow = [&](QPoint inViewport) { return viewport->mapTo(w.get(), inViewport); };
@@ -334,14 +337,15 @@ TEST_F(TrashScreenTest, AMouseDragDeletesOnlyWhenItStaysOnItsRow)
          },
          true, false},
         {"across the row",
-         [](const QRect& r, int x) { return QList<QPoint>{{x, r.center().y()}, {r.left() + 10, r.center().y()}}; },
+         [](const QRect& r, int x) {
+             return QList<QPoint>{{x, r.center().y()}, {r.left() + 10, r.center().y()}};
+         },
          true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(waitFor([&] {
-            return !screen->working() &&
-                   screen->rows()->findChildren<TrashRow*>().size() == list().trashItems().size();
+            return !screen->working() && screen->rows()->findChildren<TrashRow*>().size() == list().trashItems().size();
         })) << "the rows of what the Trash holds";
         // A deletion rebuilds the rows: this one may go.
         QPointer<TrashRow> row = screen->rows()->findChildren<TrashRow*>().first();

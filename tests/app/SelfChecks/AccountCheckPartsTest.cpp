@@ -44,8 +44,8 @@ TEST(CheckErrors, StepLinesNameDomainCodeAndUserInfo)
 {
     const auto partsOf = [](auto error) { return checks::errorParts(std::make_exception_ptr(error)); };
 
-    const checks::ErrorParts store = partsOf(ContactStoreError(ContactStoreError::noteRefusal, QStringLiteral("refused"),
-                                                               {{QStringLiteral("card"), QStringLiteral("a\"b")}}));
+    const checks::ErrorParts store = partsOf(ContactStoreError(
+        ContactStoreError::noteRefusal, QStringLiteral("refused"), {{QStringLiteral("card"), QStringLiteral("a\"b")}}));
     EXPECT_EQ(store.domain, ContactStoreError::domainName);
     EXPECT_EQ(store.code, 134092);
     EXPECT_EQ(checks::userInfoText(store.userInfo), QStringLiteral("[\"card\": \"a\\\"b\"]"));
@@ -67,11 +67,13 @@ TEST(CheckErrors, StepLinesNameDomainCodeAndUserInfo)
 
 TEST(CheckErrors, OnlyAMissingCardCountsAsGone)
 {
-    EXPECT_TRUE(checks::isMissingCard(ContactStoreError(ContactStoreError::recordDoesNotExist, QStringLiteral("gone"))));
+    EXPECT_TRUE(
+        checks::isMissingCard(ContactStoreError(ContactStoreError::recordDoesNotExist, QStringLiteral("gone"))));
     EXPECT_TRUE(checks::isMissingCard(AddressBookError(AddressBookError::Code::notFound)));
     EXPECT_TRUE(checks::isMissingCard(PeopleList::MergeError(PeopleList::MergeError::Code::notFound)));
     EXPECT_FALSE(checks::isMissingCard(ContactStoreError(ContactStoreError::ioFailure, QStringLiteral("disk"))));
-    EXPECT_FALSE(checks::isMissingCard(ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("no"))));
+    EXPECT_FALSE(
+        checks::isMissingCard(ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("no"))));
     EXPECT_FALSE(checks::isMissingCard(AddressBookError(AddressBookError::Code::readOnly)));
 }
 

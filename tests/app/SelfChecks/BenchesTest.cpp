@@ -7,8 +7,8 @@
 #include "SolContacts/SelfChecks/KeyNavCheck.h"
 #include "SolContacts/SelfChecks/ListBench.h"
 #include "SolContacts/SelfChecks/ScrollBench.h"
-#include "SolContacts/SelfChecks/SelfCheckRun.h"
 #include "SolContacts/SelfChecks/SearchBench.h"
+#include "SolContacts/SelfChecks/SelfCheckRun.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QLineEdit>
@@ -29,14 +29,18 @@ TEST(ScrollBenchLines, RatesAndLatenessDivideByTheStepsDone)
         QString line;
     };
     const Case cases[] = {
-        {"all steps done", {60, 120, 120, 180.9, 7.99, 2.0},
+        {"all steps done",
+         {60, 120, 120, 180.9, 7.99, 2.0},
          QStringLiteral("scroll bench: 120 steps asked at 60/s, got 60.0/s, average lateness 1 ms, worst 7 ms")},
-        {"ran out of rows", {30, 120, 40, 40.0, 3.5, 1.25},
+        {"ran out of rows",
+         {30, 120, 40, 40.0, 3.5, 1.25},
          QStringLiteral("scroll bench: 120 steps asked at 30/s, got 32.0/s, average lateness 1 ms, worst 3 ms, "
                         "only 40 steps done: no selectable row left")},
-        {"no step at all", {60, 120, 0, 0, 0, 0.001},
+        {"no step at all",
+         {60, 120, 0, 0, 0, 0.001},
          QStringLiteral("scroll bench: 120 steps asked at 60/s, no step done: no selectable row left")},
-        {"nothing asked", {30, 0, 0, 0, 0, 0.001},
+        {"nothing asked",
+         {30, 0, 0, 0, 0, 0.001},
          QStringLiteral("scroll bench: 0 steps asked at 30/s, no step done: no selectable row left")},
     };
     for (const Case& c : cases)
@@ -83,11 +87,7 @@ TEST(SearchBenchFigures, MedianIsTheUpperMiddleAndWorstTheLargest)
         double worst;
     };
     const Case cases[] = {
-        {{}, 0, 0},
-        {{7}, 7, 7},
-        {{4, 1, 3, 2}, 3, 4},
-        {{9, 1, 5}, 5, 9},
-        {{10, 2, 8, 6, 4, 1, 3, 5, 7, 9}, 6, 10},
+        {{}, 0, 0}, {{7}, 7, 7}, {{4, 1, 3, 2}, 3, 4}, {{9, 1, 5}, 5, 9}, {{10, 2, 8, 6, 4, 1, 3, 5, 7, 9}, 6, 10},
     };
     for (const Case& c : cases) {
         const searchbench::Spread s = searchbench::spread(c.values);

@@ -108,7 +108,8 @@ TEST(CheckLogVerdict, LogExcerptsAndTheirVerdicts)
          "10:00:00 edittest edit test: start\n10:00:01 edittest PASS create\n10:00:02 edittest PASS names\n"
          "10:00:03 edittest edit test: done, 0 failures\n",
          edit, true, 2, 0},
-        {"a FAIL line", "10:00:01 edittest FAIL names\n10:00:03 edittest edit test: done, 0 failures\n", edit, false, 0, 1},
+        {"a FAIL line", "10:00:01 edittest FAIL names\n10:00:03 edittest edit test: done, 0 failures\n", edit, false, 0,
+         1},
         {"a count above 0 without its FAIL line", "10:00:03 edittest edit test: done, 3 failures\n", edit, false, 0, 0},
         {"ten failures", "10:00:03 edittest edit test: done, 10 failures\n", edit, false, 0, 0},
         {"no last line", "10:00:00 edittest edit test: start\n10:00:01 edittest PASS create\n", edit, false, 1, 0},
@@ -123,7 +124,8 @@ TEST(CheckLogVerdict, LogExcerptsAndTheirVerdicts)
         // A message with a line break: its rest is no line of its own.
         {"a continued message", "10:00:00 notetest note: a\nFAIL not a verdict\n10:00:01 notetest note test: done\n",
          QStringLiteral("note test: done"), true, 0, 0},
-        {"a last line without a count", "10:00:01 keynav keynav test: done\n", QStringLiteral("keynav test: done"), true, 0, 0},
+        {"a last line without a count", "10:00:01 keynav keynav test: done\n", QStringLiteral("keynav test: done"),
+         true, 0, 0},
         {"no last line asked for", "10:00:01 bench PASS x\n", QString(), true, 1, 0},
         {"the last line of another check", "10:00:03 mergetest merge test: done, 0 failures\n", edit, false, 0, 0},
         {"PASS inside a message is no verdict", "10:00:01 inspect unified id=PASS x\n10:00:02 inspect inspect: done\n",

@@ -32,7 +32,7 @@ QCoro::Task<void> throws(const CheckContext&)
 }
 
 const QList<CheckEntry> table = {
-    {"-One", "", record<1>}, {"-Two", "", record<2>}, {"-Broken", "", throws},
+    {"-One", "", record<1>},    {"-Two", "", record<2>},   {"-Broken", "", throws},
     {"-NotBuilt", "", nullptr}, {"-Three", "", record<3>},
 };
 

@@ -22,7 +22,8 @@ protected:
     int cardFiles() const
     {
         int n = 0;
-        for (QDirIterator it(root, {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        for (QDirIterator it(root, {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
             ++n;
         return n;
     }
@@ -35,7 +36,8 @@ TEST_F(EditCheckTest, ACleanRunPassesEveryStepAndLeavesNoCard)
 
     const QStringList lines = messages();
     EXPECT_EQ(lines.first(), QStringLiteral("edit test: start"));
-    EXPECT_EQ(lines.last(), QStringLiteral("edit test: done, 0 failures")) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("edit test: done, 0 failures"))
+        << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PASS "))).size(), 17);
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS search finds it once (found 1)")));
     EXPECT_EQ(cardFiles(), before);

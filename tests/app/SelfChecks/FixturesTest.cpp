@@ -30,8 +30,9 @@ TEST_F(CleanUpTest, DeletesEveryTestCardAndOnlyThem)
 
     tasks::waitFor(checks::cleanUpTests(list(), nullptr));
 
-    EXPECT_EQ(messages(), (QStringList{"cleanup: 3 test cards in the store", "cleanup: deleted a test card",
-                                       "cleanup: deleted a test card", "cleanup: deleted a test card", "cleanup: done"}));
+    EXPECT_EQ(messages(),
+              (QStringList{"cleanup: 3 test cards in the store", "cleanup: deleted a test card",
+                           "cleanup: deleted a test card", "cleanup: deleted a test card", "cleanup: done"}));
     EXPECT_FALSE(cardExists("home/t1.vcf"));
     EXPECT_FALSE(cardExists("work/t2.vcf"));
     EXPECT_FALSE(cardExists("home/t3.vcf"));
@@ -50,7 +51,8 @@ TEST_F(CleanUpTest, RemovesTheTestPeoplesFoldersButReachesThroughNoLink)
     dir.write(QStringLiteral("cloud/People/ZZ SolContacts Test2 ABCD2345/photo.jpg"), "x");
     dir.write(QStringLiteral("cloud/People/Ann Abbot ABCD2345/photo.jpg"), "x");
     dir.write(QStringLiteral("outside/keep.txt"), "keep");
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), people + QStringLiteral("/ZZ SolContacts Test Link")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("outside")), people + QStringLiteral("/ZZ SolContacts Test Link")));
     auto photos = std::make_shared<ContactPhotos>(people);
 
     tasks::waitFor(checks::cleanUpTests(list(), photos));
@@ -100,7 +102,8 @@ TEST_F(CleanUpTest, ThePreludeWaitsOnlyWhileTheListIsNotReady)
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{2s}));
 
     pauses.clear();
-    tasks::waitFor(checks::waitForList(list(), [](const PeopleList&) { return false; }, 3s));
+    tasks::waitFor(checks::waitForList(
+        list(), [](const PeopleList&) { return false; }, 3s));
     ASSERT_EQ(pauses.size(), 121);
     EXPECT_EQ(pauses.count(500ms), 120);
     EXPECT_EQ(pauses.last(), 3s);

@@ -24,7 +24,8 @@ TEST_F(InspectTest, EveryCardUnderItsOwnAccountWithItsWebAddresses)
     const QStringList cards = lines.filter(QStringLiteral("card id="));
     ASSERT_EQ(cards.size(), 2);
     // Accounts in the store's order, each card once, under its own account.
-    EXPECT_TRUE(cards.at(0).contains(QStringLiteral(" account=Home urls=anchor=solcontacts://c/ABCD2345?p=1 | -=https://example.com/zz")))
+    EXPECT_TRUE(cards.at(0).contains(
+        QStringLiteral(" account=Home urls=anchor=solcontacts://c/ABCD2345?p=1 | -=https://example.com/zz")))
         << cards.at(0).toStdString();
     EXPECT_TRUE(cards.at(1).endsWith(QStringLiteral(" account=Work urls="))) << cards.at(1).toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("inspect: done"));

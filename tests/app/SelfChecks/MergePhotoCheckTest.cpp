@@ -47,7 +47,9 @@ TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothin
     EXPECT_TRUE(lines.contains(QStringLiteral("merge photo test: start")));
     EXPECT_EQ(lines.last(), QStringLiteral("merge photo test: done, 0 failures")) << all.toStdString();
     // One card of the merged person in each account, each with the green photo.
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PASS kept card .* has the chosen \\(green\\) photo"))).size(), 2)
+    EXPECT_EQ(
+        lines.filter(QRegularExpression(QStringLiteral("^PASS kept card .* has the chosen \\(green\\) photo"))).size(),
+        2)
         << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS all three photos kept in their photos (3)"))) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS the note survived")));
@@ -58,7 +60,8 @@ TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothin
 TEST_F(MergePhotoCheckTest, WithoutTheTestAccountsNothingIsMadeAndTheFailureIsCounted)
 {
     tasks::waitFor(runMergePhotoTest(list(), nullptr));
-    EXPECT_EQ(messages(), (QStringList{"merge photo test: start", "FAIL accounts", "merge photo test: done, 1 failures"}));
+    EXPECT_EQ(messages(),
+              (QStringList{"merge photo test: start", "FAIL accounts", "merge photo test: done, 1 failures"}));
     EXPECT_TRUE(checks::testCards(root).isEmpty());
 }
 

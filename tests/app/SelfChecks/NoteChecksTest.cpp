@@ -60,7 +60,8 @@ TEST_F(NoteChecksTest, WithoutTheTestAccountsNothingIsMade)
 {
     qputenv("SOLCONTACTS_SECOND_TEST_ACCOUNT", "Nowhere");
     tasks::waitFor(runNoteAccountTest(*book));
-    EXPECT_EQ(messages(), (QStringList{"note account test: start", "FAIL accounts", "note account test: done, 1 failures"}));
+    EXPECT_EQ(messages(),
+              (QStringList{"note account test: start", "FAIL accounts", "note account test: done, 1 failures"}));
     EXPECT_TRUE(checks::testCards(root).isEmpty());
 }
 
@@ -73,8 +74,8 @@ TEST_F(NoteChecksTest, TwoNotedCardsMergeWithBothNotesAndTheAddressesInOrder)
     EXPECT_EQ(lines.last(), QStringLiteral("note merge test: done, 0 failures")) << all.toStdString();
     // The joined note spans lines of the log: its first line carries the verdict.
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS kept card has both notes (Coach's mom"))) << all.toStdString();
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral(R"(PASS email order kept (["zz-new@example.com", "zz-old@example.com", "zz-home@example.com"]))")))
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        R"(PASS email order kept (["zz-new@example.com", "zz-old@example.com", "zz-home@example.com"]))")))
         << all.toStdString();
     EXPECT_TRUE(checks::testCards(root).isEmpty());
 }

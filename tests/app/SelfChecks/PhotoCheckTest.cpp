@@ -49,7 +49,8 @@ TEST_F(PhotoCheckTest, ACleanRunPassesEveryStepAndRemovesWhatItMade)
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^FAIL "))).isEmpty()) << all.toStdString();
     // The HEIC and the JPEG picture both became photos of the person.
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS listed 2 photos"))) << all.toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PASS folder named ZZ SolContacts Test \\w{8}$"))).size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PASS folder named ZZ SolContacts Test \\w{8}$"))).size(),
+              1);
     EXPECT_EQ(entries(root), cardsBefore);
     EXPECT_EQ(entries(people), QStringList());
 }

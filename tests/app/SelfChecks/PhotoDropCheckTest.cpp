@@ -83,10 +83,7 @@ private:
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name), m_saved(qgetenv(name))
-    {
-        set(value);
-    }
+    ScopedEnv(const char* name, const QString& value) : m_name(name), m_saved(qgetenv(name)) { set(value); }
     ~ScopedEnv()
     {
         if (m_saved.isNull())
@@ -154,10 +151,7 @@ protected:
         return made;
     }
 
-    QStringList sidecarEntries() const
-    {
-        return QDir(people).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-    }
+    QStringList sidecarEntries() const { return QDir(people).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
 
     LocalWeb web;
     ScopedEnv picture;
@@ -177,15 +171,18 @@ TEST_F(PhotoDropCheckTest, ACleanRunPassesEveryStepAndLeavesNothing)
     EXPECT_EQ(lines.last(), QStringLiteral("photo drop test: done, 0 failures")) << all.toStdString();
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^FAIL "))).isEmpty()) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("store: full image 400 x 400 pixels"))) << all.toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral(
-                  "^PASS noted card has the full-size photo in the address book \\(available true, full \\d+, thumb -?\\d+\\)$")))
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(QStringLiteral("^PASS noted card has the full-size photo in the address "
+                                                            "book \\(available true, full \\d+, thumb -?\\d+\\)$")))
                   .size(),
               1)
         << all.toStdString();
     // The peer was asked about the picture and answered.
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^the scripting peer says it has an image: true; card id \\S+$")))
-                  .size(),
-              1)
+    EXPECT_EQ(
+        lines
+            .filter(QRegularExpression(QStringLiteral("^the scripting peer says it has an image: true; card id \\S+$")))
+            .size(),
+        1)
         << all.toStdString();
     const QStringList verdicts{
         QStringLiteral("PASS note put back"),
@@ -249,8 +246,11 @@ TEST_F(PhotoDropCheckTest, TheDropStepsFailOnAMissingAddressOrTheWrongKindOfAddr
     const QString linkMessage = QStringLiteral("That came as a link (127.0.0.1), and it isn't a picture. Drag the "
                                                "picture itself, or save it and drag the file.");
     const Case cases[] = {
-        {"not set", {}, {},
-         QStringLiteral("FAIL image URL downloaded (0 bytes): the address is not set ($SOLCONTACTS_PHOTO_DROP_PICTURE)"),
+        {"not set",
+         {},
+         {},
+         QStringLiteral(
+             "FAIL image URL downloaded (0 bytes): the address is not set ($SOLCONTACTS_PHOTO_DROP_PICTURE)"),
          QStringLiteral("FAIL page URL explains itself (nil): the address is not set ($SOLCONTACTS_PHOTO_DROP_PAGE)")},
         // A page that yields a picture fails, and so does a picture address that gives a page.
         {"swapped", QStringLiteral("/page.html"), QStringLiteral("/picture.png"),
@@ -273,7 +273,8 @@ TEST_F(PhotoDropCheckTest, TheDropStepsFailOnAMissingAddressOrTheWrongKindOfAddr
         const int failures = c.pageVerdict.startsWith(QLatin1String("FAIL")) ? 2 : 1;
         EXPECT_TRUE(lines.contains(c.pictureVerdict)) << c.name << "\n" << all.toStdString();
         EXPECT_TRUE(lines.contains(c.pageVerdict)) << c.name << "\n" << all.toStdString();
-        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^FAIL "))).size(), failures) << c.name << "\n" << all.toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^FAIL "))).size(), failures) << c.name << "\n"
+                                                                                               << all.toStdString();
         EXPECT_TRUE(lines.filter(QStringLiteral("same picture twice")).isEmpty()) << c.name;
         EXPECT_EQ(lines.last(), QStringLiteral("photo drop test: done, %1 failures").arg(failures)) << c.name;
         EXPECT_TRUE(checks::testCards(root).isEmpty()) << c.name;

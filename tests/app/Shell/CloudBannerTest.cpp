@@ -2,8 +2,8 @@
 // nothing until the folder was looked for, the notice when there is none.
 #include "tests/app/Shell/ShellFixture.h"
 
-#include "SolContacts/Shell/CloudBanner.h"
 #include "SolContacts/People/PeopleListPane.h"
+#include "SolContacts/Shell/CloudBanner.h"
 
 #include <QLabel>
 

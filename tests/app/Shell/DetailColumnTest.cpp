@@ -3,13 +3,13 @@
 // only when somebody is first shown.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Shell/KeyboardNavigation.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 
 #include <QKeyEvent>
 

@@ -3,9 +3,9 @@
 // table marked) and the focused widget, in one line.
 #include "tests/app/Shell/ShellFixture.h"
 
-#include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/Sidebar.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 
 #include <QAbstractItemView>
 #include <QRegularExpression>
@@ -44,9 +44,9 @@ TEST_F(KeyNavDescribeTest, NamesTheProbesTablesAndResponderInTheirOrder)
     EXPECT_EQ(parts[1], QStringLiteral("headings probe ") + rect(w->headingsColumn(), w->headingsColumn()->rect()));
 
     // Every list view of the window, the people table among them and marked.
-    const QString people = QStringLiteral("table PeopleTable ") +
-                           rect(w->peopleList(), w->peopleList()->visibleRegion().boundingRect()) +
-                           QStringLiteral(" (people)");
+    const QString people = QStringLiteral("table PeopleTable ")
+                           + rect(w->peopleList(), w->peopleList()->visibleRegion().boundingRect())
+                           + QStringLiteral(" (people)");
     const QStringList tables = parts.filter(QRegularExpression(QStringLiteral("^table ")));
     EXPECT_EQ(tables.filter(QStringLiteral("(people)")), QStringList{people}) << line.toStdString();
     EXPECT_TRUE(std::ranges::all_of(tables, [](const QString& t) { return !t.contains(QLatin1Char(':')); }))
@@ -56,7 +56,8 @@ TEST_F(KeyNavDescribeTest, NamesTheProbesTablesAndResponderInTheirOrder)
     // A hidden headings column has no frame.
     app->setShowHeadings(false);
     ASSERT_TRUE(waitFor([&] { return !w->headingsColumn()->isVisible(); }));
-    EXPECT_EQ(KeyNav::shared().describe(w.get()).split(QStringLiteral(" | ")).value(1), QStringLiteral("headings probe nil"));
+    EXPECT_EQ(KeyNav::shared().describe(w.get()).split(QStringLiteral(" | ")).value(1),
+              QStringLiteral("headings probe nil"));
 }
 
 } // namespace

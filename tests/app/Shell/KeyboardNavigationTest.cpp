@@ -1,13 +1,13 @@
 // Arrow keys between a main window's areas: sidebar, headings, list and
 // page; the search field's up and down; nothing focused; and two windows.
-#include "tests/app/Shell/ShellFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
+#include "tests/app/Shell/ShellFixture.h"
 
-#include "SolContacts/Shell/KeyboardNavigation.h"
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"
+#include "SolContacts/Shell/KeyboardNavigation.h"
 
 #include <QLineEdit>
 
@@ -102,7 +102,8 @@ TEST_F(KeyboardNavigationTest, NothingFocusedDownChoosesTheFirstPersonOnce)
     ASSERT_TRUE(table->rowsModel().rows().first().isHeader());
     press(*w, Qt::Key_Down);
     EXPECT_EQ(focusedArea(), Area::list);
-    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().first()}) << "the first press lands on the first person";
+    EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().first()})
+        << "the first press lands on the first person";
     press(*w, Qt::Key_Down);
     EXPECT_EQ(table->selectedIDs(), QStringList{table->rowIDs().at(1)});
 }
@@ -128,13 +129,15 @@ TEST_F(KeyboardNavigationTest, ArrowsAtTheListsEdgeInAWindowWithoutFocusStayIgno
              const QStringList ids = w.peopleList()->rowIDs();
              w.navigation().setSelection(ids.last());
          },
-         {Qt::Key_Down, Qt::Key_Down}, -1},
+         {Qt::Key_Down, Qt::Key_Down},
+         -1},
         {"down in an empty list",
          [](MainWindow& w) {
              w.navigation().setSelection(std::nullopt);
              w.searchField()->setText(QStringLiteral("nobody by this name"));
          },
-         {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, std::nullopt},
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,8 +255,8 @@ TEST_F(KeyboardNavigationTest, OnlyTheAreaWithTheKeyboardShowsItsSelectionInTheA
             press(*w, Qt::Key_Right);
         QAbstractItemView* focused = step.focused ? step.focused : table;
         ASSERT_EQ(QApplication::focusWidget(), focused);
-        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table), headings,
-                                        static_cast<QAbstractItemView*>(sidebar)}) {
+        for (QAbstractItemView* view :
+             {static_cast<QAbstractItemView*>(table), headings, static_cast<QAbstractItemView*>(sidebar)}) {
             const QColor fill = fillOf(view);
             if (view == focused)
                 EXPECT_EQ(fill, accent) << view->metaObject()->className();
@@ -284,12 +287,12 @@ TEST_F(KeyboardNavigationTest, TheChosenRowOfAListWithoutTheKeyboardHasNoOutline
         const QRect row = table->visualRect(selected.first());
         const QImage shot = table->viewport()->grab().toImage();
         if (qEnvironmentVariableIsSet("SOL_SHOTS"))
-            shot.save(qEnvironmentVariable("SOL_SHOTS") + (dark ? "/unfocused-row-dark.png" : "/unfocused-row-light.png"));
+            shot.save(qEnvironmentVariable("SOL_SHOTS")
+                      + (dark ? "/unfocused-row-dark.png" : "/unfocused-row-light.png"));
         const QColor ground = table->palette().color(QPalette::Base);
         const QPoint edges[] = {
-            {row.left(), row.center().y()},     {row.right(), row.center().y()},
-            {row.center().x(), row.top()},      {row.center().x(), row.bottom()},
-            {row.left() + 1, row.top() + 1},    {row.right() - 1, row.bottom() - 1},
+            {row.left(), row.center().y()},   {row.right(), row.center().y()}, {row.center().x(), row.top()},
+            {row.center().x(), row.bottom()}, {row.left() + 1, row.top() + 1}, {row.right() - 1, row.bottom() - 1},
         };
         for (const QPoint& at : edges)
             EXPECT_EQ(QColor(shot.pixel(at)), ground) << at.x() << "," << at.y();

@@ -3,8 +3,8 @@
 #include "tests/app/AppFixture.h"
 
 #include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Shell/LaunchHooks.h"
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Shell/LaunchHooks.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -46,14 +46,10 @@ TEST_F(LaunchHooksTest, WidthAcceptsOnlyAWholeNumber)
         std::optional<double> width;
     };
     const Case cases[] = {
-        {{"-SolWindowWidth", "1400"}, 1400.0},
-        {{"-SolWindowWidth", "1234.5"}, 1234.5},
-        {{"-SolWindowWidth", "wide"}, std::nullopt},
-        {{"-SolWindowWidth", " 1400"}, std::nullopt},
-        {{"-SolWindowWidth", "inf"}, std::nullopt},
-        {{"-SolWindowWidth", "-5"}, std::nullopt},
-        {{"-SolWindowWidth"}, std::nullopt},
-        {{"-SolWindowWidth", "1200", "-SolWindowWidth", "900"}, 1200.0},
+        {{"-SolWindowWidth", "1400"}, 1400.0},       {{"-SolWindowWidth", "1234.5"}, 1234.5},
+        {{"-SolWindowWidth", "wide"}, std::nullopt}, {{"-SolWindowWidth", " 1400"}, std::nullopt},
+        {{"-SolWindowWidth", "inf"}, std::nullopt},  {{"-SolWindowWidth", "-5"}, std::nullopt},
+        {{"-SolWindowWidth"}, std::nullopt},         {{"-SolWindowWidth", "1200", "-SolWindowWidth", "900"}, 1200.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

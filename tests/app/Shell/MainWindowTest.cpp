@@ -5,14 +5,14 @@
 #include "tests/app/Shell/AppearanceGuard.h"
 
 #include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Shell/DetailColumn.h"
-#include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/People/SidebarModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/WindowRules.h"
+#include "SolContacts/Widgets/Icons.h"
 
 #include <QAction>
 #include <QLabel>
@@ -49,14 +49,24 @@ TEST_F(MainWindowTest, TitleFollowsTheFiltersFirstMatchWinning)
     };
     const std::vector<Case> cases = {
         {"nothing", [](PeopleList&) {}, "Contacts"},
-        {"trash and archive", [](PeopleList& l) { l.setShowingTrash(true); l.setShowingHidden(true); }, "Trash"},
+        {"trash and archive",
+         [](PeopleList& l) {
+             l.setShowingTrash(true);
+             l.setShowingHidden(true);
+         },
+         "Trash"},
         {"archive", [](PeopleList& l) { l.setShowingHidden(true); }, "Archive"},
         {"closest", [](PeopleList& l) { l.setCircleFilter(ContactCircle::closest); }, "Closest \u00B7 5"},
-        {"good friends", [](PeopleList& l) { l.setCircleFilter(ContactCircle::goodFriends); }, "Good Friends \u00B7 15"},
+        {"good friends", [](PeopleList& l) { l.setCircleFilter(ContactCircle::goodFriends); },
+         "Good Friends \u00B7 15"},
         {"known", [](PeopleList& l) { l.setCircleFilter(ContactCircle::known); }, "Known \u00B7 500"},
         {"acquaintance", [](PeopleList& l) { l.setCircleFilter(ContactCircle::acquaintance); }, "Acquaintance"},
         {"circle beats account",
-         [&](PeopleList& l) { l.setAccountFilter(work); l.setCircleFilter(ContactCircle::friends); }, "Friends \u00B7 50"},
+         [&](PeopleList& l) {
+             l.setAccountFilter(work);
+             l.setCircleFilter(ContactCircle::friends);
+         },
+         "Friends \u00B7 50"},
         {"account", [&](PeopleList& l) { l.setAccountFilter(work); }, "Work"},
         {"unknown account", [](PeopleList& l) { l.setAccountFilter(QStringLiteral("gone")); }, "Contacts"},
     };
@@ -92,8 +102,10 @@ TEST_F(MainWindowTest, HeadingsColumnNeedsRoomBesideTheThreeColumns)
         int columnWidth;
     };
     const Case cases[] = {
-        {O::lastName, 1129, false, 150}, {O::lastName, 1130, true, 150},
-        {O::areaCode, 1229, false, 250}, {O::areaCode, 1230, true, 250},
+        {O::lastName, 1129, false, 150},
+        {O::lastName, 1130, true, 150},
+        {O::areaCode, 1229, false, 250},
+        {O::areaCode, 1230, true, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(rawValue(c.order)).arg(c.width).toStdString());
@@ -250,8 +262,8 @@ TEST_F(MainWindowTest, SortButtonFlipsAndTheMenuPicksTheOrder)
     for (QAction* a : w->sortMenu()->actions())
         if (!a->isSeparator() && !a->isCheckable())
             orders.append(a->text());
-    EXPECT_EQ(orders, (QStringList{"Last Name", "First Name", "Circle", "Area Code", "Zip Code", "Most Complete",
-                                   "Picture"}));
+    EXPECT_EQ(orders,
+              (QStringList{"Last Name", "First Name", "Circle", "Area Code", "Zip Code", "Most Complete", "Picture"}));
 }
 
 TEST_F(MainWindowTest, NewContactStartsAnEmptyDraftWithoutAccount)
@@ -346,7 +358,8 @@ TEST_F(MainWindowTest, TheActionAlertShowsOurWarningSymbolInBothAppearances)
         AppearanceGuard::use(dark);
         auto w = window();
         w->show();
-        for (const QString& error : {QStringLiteral("That contact no longer exists."), QStringLiteral("The disk is full.")}) {
+        for (const QString& error :
+             {QStringLiteral("That contact no longer exists."), QStringLiteral("The disk is full.")}) {
             list().setActionError(error);
             QMessageBox* alert = w->actionErrorAlert();
             ASSERT_TRUE(alert);

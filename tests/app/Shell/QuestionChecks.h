@@ -4,12 +4,12 @@
 // or two lines each. Returns the button that has the box's keyboard focus,
 // which Return presses; pressReturnOnCancel checks that it is Cancel and
 // presses Return there, as a user who just hits the key.
+#include "tests/common/TextLines.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include "tests/common/TextLines.h"
 #include <gtest/gtest.h>
 
 namespace sol::test {

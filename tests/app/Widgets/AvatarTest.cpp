@@ -1,6 +1,6 @@
 // Initials of the round picture, and the second line and frames of a person row.
-#include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/People/PeopleTableDelegate.h"
+#include "SolContacts/Widgets/Avatar.h"
 
 #include <QPainter>
 
@@ -15,8 +15,14 @@ using namespace sol;
 TEST(Avatar, InitialsTakeTheFirstLetterOfTheFirstTwoWordsThatHaveOne)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"red green blue", "RG"}, {"ox", "O"},         {"(ab) cd", "AC"}, {"42", ""},
-        {"", ""},                 {"  ann   lee ", "AL"}, {"7 up ok", "UO"}, {"\u00e9mile zola", "\u00c9Z"},
+        {"red green blue", "RG"},
+        {"ox", "O"},
+        {"(ab) cd", "AC"},
+        {"42", ""},
+        {"", ""},
+        {"  ann   lee ", "AL"},
+        {"7 up ok", "UO"},
+        {"\u00e9mile zola", "\u00c9Z"},
     };
     for (const auto& [name, initials] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -62,8 +68,8 @@ int largestDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     }
     return largest;
@@ -80,7 +86,7 @@ TEST(Avatar, TheCachedPictureIsThePaintedOneForEachImageInitialsAndRatio)
     // Each case is painted from the cache right after the one before it, so
     // a key that misses the initials, the image or the ratio shows here.
     const std::vector<std::tuple<QImage, QString, qreal>> cases = {
-        {QImage(), "AB", 1.0}, {QImage(), "CD", 1.0}, {QImage(), "CD", 2.0},
+        {QImage(), "AB", 1.0}, {QImage(), "CD", 1.0},   {QImage(), "CD", 2.0},
         {photo, "CD", 2.0},    {otherPhoto, "CD", 2.0}, {photo, "", 1.0},
     };
     for (int round = 0; round < 2; ++round) {

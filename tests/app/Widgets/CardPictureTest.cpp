@@ -1,12 +1,12 @@
 // A card's picture in the list's row and on the page: both read it by one
 // rule, so a picture shows in both or in neither, a huge one included.
+#include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/HeadPhotoView.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/RowThumbnails.h"
-#include "SolContacts/Actions/DetailActions.h"
-#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Pictures.h"
@@ -91,7 +91,8 @@ protected:
     QString addPersonWithPhoto(const QByteArray& photo)
     {
         writeFile("home/pic.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pike;Pia;;;\r\nFN:Pia Pike\r\n"
-                                  "PHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() + "\r\nEND:VCARD\r\n");
+                                  "PHOTO;ENCODING=b;TYPE=JPEG:"
+                                      + photo.toBase64() + "\r\nEND:VCARD\r\n");
         tasks::waitFor(list().load());
         return idOf(QStringLiteral("Pia Pike"));
     }

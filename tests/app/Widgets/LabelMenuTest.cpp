@@ -1,7 +1,7 @@
 // The label pop-up: what it lists for standard, custom and former labels,
 // and what choosing each item does to the label it holds.
-#include "SolContacts/Widgets/LabelMenu.h"
 #include "Platform/ContactStore/Labels.h"
+#include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QMenu>
@@ -43,7 +43,8 @@ TEST(LabelMenu, ListsTheChoicesThenTheOwnLabelThenTheFormerItem)
           QStringLiteral("Mark as Former (\u2068ex-gym\u2069)")}},
         {QStringLiteral("ex-work"),
          QStringLiteral("\u2068ex-work\u2069"),
-         {QStringLiteral("--"), QStringLiteral("\u2068ex-work\u2069"), QStringLiteral("--"), QStringLiteral("Mark as Current")}},
+         {QStringLiteral("--"), QStringLiteral("\u2068ex-work\u2069"), QStringLiteral("--"),
+          QStringLiteral("Mark as Current")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());

@@ -3,9 +3,9 @@
 // click or a drop leaves the text as it was; real text still pastes; and the
 // note panel of the page is such a field. The single-line field takes an
 // empty clipboard as well.
+#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
-#include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "tests/app/AppFixture.h"
 

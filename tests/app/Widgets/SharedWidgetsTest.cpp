@@ -1,9 +1,9 @@
 // The small widgets the list, the page and the sheets share: the lettering
 // label, the wordmark, the check row and the panel.
 #include "SolContacts/Widgets/CheckRow.h"
-#include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/ContactsWordmark.h"
 #include "SolContacts/Widgets/HouseLabel.h"
+#include "SolContacts/Widgets/Panel.h"
 #include "tests/common/TempDir.h"
 
 #include <QGraphicsOpacityEffect>
@@ -82,7 +82,8 @@ TEST(CheckRowTest, AsksTheOwnerAndChangesNothingItself)
 {
     QList<bool> asked;
     auto* label = new QLabel("Home");
-    CheckRow row(false, false, [&](bool on) { asked.append(on); }, label);
+    CheckRow row(
+        false, false, [&](bool on) { asked.append(on); }, label);
     row.resize(300, 24);
     row.show();
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(8, 12));   // the box

@@ -9,7 +9,7 @@ using namespace sol;
 TEST(AddressBookTypes, AccessMapsEveryStatus)
 {
     const std::pair<int, AddressBookAccess> rows[] = {
-        {0, AddressBookAccess::notDetermined}, {1, AddressBookAccess::denied}, {2, AddressBookAccess::denied},
+        {0, AddressBookAccess::notDetermined}, {1, AddressBookAccess::denied},  {2, AddressBookAccess::denied},
         {3, AddressBookAccess::granted},       {4, AddressBookAccess::limited}, {5, AddressBookAccess::denied},
         {-1, AddressBookAccess::denied},
     };

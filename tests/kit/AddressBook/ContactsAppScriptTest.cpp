@@ -19,8 +19,7 @@ using Fields = ContactsAppScript::Fields;
 class ContactsAppScriptTest : public ::testing::Test
 {
 protected:
-    ContactsAppScriptTest()
-        : root(dir.filePath(QStringLiteral("contacts")))
+    ContactsAppScriptTest() : root(dir.filePath(QStringLiteral("contacts")))
     {
         ContactsApp::setRootPath(root);
         ContactsApp::setRunningForTesting(true);
@@ -78,13 +77,15 @@ TEST_F(ContactsAppScriptTest, ScriptTexts)
     EXPECT_EQ(ContactsAppScript::script(QString(), {QStringLiteral("A")}),
               QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  set p to person id \"A\"\n\n"
                              "  save\nend tell\nend timeout"));
-    EXPECT_EQ(ContactsAppScript::script(QStringLiteral("x"), {}),
-              QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  save\nend tell\nend timeout"));
+    EXPECT_EQ(
+        ContactsAppScript::script(QStringLiteral("x"), {}),
+        QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  save\nend tell\nend timeout"));
     EXPECT_EQ(ContactsAppScript::noteLine(QString()), QStringLiteral("  set note of p to missing value"));
     EXPECT_EQ(ContactsAppScript::noteLine(QStringLiteral("  ")), QStringLiteral("  set note of p to \"  \""));
-    EXPECT_EQ(ContactsAppScript::deleteScript(QStringLiteral("A")),
-              QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  delete person id \"A\"\n  save\n"
-                             "end tell\nend timeout"));
+    EXPECT_EQ(
+        ContactsAppScript::deleteScript(QStringLiteral("A")),
+        QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n  delete person id \"A\"\n  save\n"
+                       "end tell\nend timeout"));
     EXPECT_EQ(ContactsAppScript::labelText(std::nullopt), QStringLiteral("other"));
     EXPECT_EQ(ContactsAppScript::labelText(QString()), QStringLiteral("other"));
     EXPECT_EQ(ContactsAppScript::labelText(labels::home), QStringLiteral("home"));
@@ -96,22 +97,26 @@ TEST_F(ContactsAppScriptTest, ScriptTexts)
     c.setPhoneNumbers({PhoneNumberEntry{QStringLiteral("P"), std::nullopt, QStringLiteral("1")}});
     c.setBirthday(DateComponents{std::nullopt, 3, 4});
     EXPECT_EQ(ContactsAppScript::updateBody(c, Fields::of({Fields::names(), Fields::phones()})),
-              QStringLiteral("  set title of p to missing value\n  set first name of p to \"Ann\"\n"
-                             "  set middle name of p to missing value\n  set last name of p to \" \"\n"
-                             "  set suffix of p to missing value\n  set nickname of p to missing value\n"
-                             "  set organization of p to missing value\n  set department of p to missing value\n"
-                             "  set job title of p to missing value\n  delete every phone of p\n"
-                             "  make new phone at end of phones of p with properties {label:\"other\", value:\"1\", id:\"P\"}"));
+              QStringLiteral(
+                  "  set title of p to missing value\n  set first name of p to \"Ann\"\n"
+                  "  set middle name of p to missing value\n  set last name of p to \" \"\n"
+                  "  set suffix of p to missing value\n  set nickname of p to missing value\n"
+                  "  set organization of p to missing value\n  set department of p to missing value\n"
+                  "  set job title of p to missing value\n  delete every phone of p\n"
+                  "  make new phone at end of phones of p with properties {label:\"other\", value:\"1\", id:\"P\"}"));
     EXPECT_EQ(ContactsAppScript::updateBody(c, Fields()), QString());
     c.setBirthday(DateComponents{1980, 12, 24});
     EXPECT_EQ(ContactsAppScript::updateBody(c, Fields::birthday()),
-              QStringLiteral("  set bd to current date\n  set day of bd to 1\n  set year of bd to 1980\n  set month of bd to 12\n"
-                             "  set day of bd to 24\n  set time of bd to 43200\n  set birth date of p to bd"));
+              QStringLiteral(
+                  "  set bd to current date\n  set day of bd to 1\n  set year of bd to 1980\n  set month of bd to 12\n"
+                  "  set day of bd to 24\n  set time of bd to 43200\n  set birth date of p to bd"));
     c.setBirthday(std::nullopt);
-    EXPECT_EQ(ContactsAppScript::updateBody(c, Fields::birthday()), QStringLiteral("  set birth date of p to missing value"));
+    EXPECT_EQ(ContactsAppScript::updateBody(c, Fields::birthday()),
+              QStringLiteral("  set birth date of p to missing value"));
 
-    EXPECT_EQ(ContactsAppScript::mergedNote({QStringLiteral(" a "), QStringLiteral("a"), QString(), QStringLiteral("b")}),
-              QStringLiteral("a\n\nb"));
+    EXPECT_EQ(
+        ContactsAppScript::mergedNote({QStringLiteral(" a "), QStringLiteral("a"), QString(), QStringLiteral("b")}),
+        QStringLiteral("a\n\nb"));
     EXPECT_EQ(ContactsAppScript::mergedNote({}), QString());
     EXPECT_EQ(Fields::all().rawValue, 127u);
     EXPECT_TRUE(Fields::all().contains(Fields::of({Fields::urls(), Fields::birthday()})));
@@ -151,7 +156,8 @@ TEST_F(ContactsAppScriptTest, HostileTextsStayValues)
         Contact c = read(id);
         c.setGivenName(text);
         c.setPhoneNumbers({PhoneNumberEntry::create(text, text)});
-        test::wait(ContactsAppScript::run(ContactsAppScript::updateScript(c, Fields::of({Fields::names(), Fields::phones()}), {id})));
+        test::wait(ContactsAppScript::run(
+            ContactsAppScript::updateScript(c, Fields::of({Fields::names(), Fields::phones()}), {id})));
         const Contact after = read(id);
         EXPECT_EQ(after.givenName(), stored) << text.toStdString();
         ASSERT_EQ(after.phoneNumbers().size(), 1);
@@ -159,7 +165,8 @@ TEST_F(ContactsAppScriptTest, HostileTextsStayValues)
         EXPECT_EQ(read(other).givenName(), QStringLiteral("Bob"));
     }
     // A card identifier is a value too: one that names no card fails, and harms no other card.
-    EXPECT_THROW(test::wait(ContactsAppScript::run(ContactsAppScript::deleteScript(QStringLiteral("\"\n  delete person id \"") + other))),
+    EXPECT_THROW(test::wait(ContactsAppScript::run(
+                     ContactsAppScript::deleteScript(QStringLiteral("\"\n  delete person id \"") + other))),
                  ContactsAppScript::Failure);
     EXPECT_EQ(read(other).givenName(), QStringLiteral("Bob"));
 }
@@ -184,13 +191,13 @@ TEST_F(ContactsAppScriptTest, UpdateScriptRoundTripsEveryGroup)
     a.country = QStringLiteral("Freedonia");
     a.isoCountryCode = QStringLiteral("fd");
     c.setPostalAddresses({PostalAddressEntry::create(labels::home, a)});
-    c.setSocialProfiles({SocialProfileEntry::create(std::nullopt, SocialProfile{QStringLiteral("https://x.example/ann"),
-                                                                               QStringLiteral("ann"), QStringLiteral("42"),
-                                                                               QStringLiteral("X")}),
-                         SocialProfileEntry::create(std::nullopt, SocialProfile{QString(), QStringLiteral("bob"), QString(),
-                                                                               QStringLiteral("Other")})});
-    c.setInstantMessageAddresses({InstantMessageEntry::create(std::nullopt, InstantMessageAddress{QStringLiteral("ann"),
-                                                                                                 QStringLiteral("Jabber")})});
+    c.setSocialProfiles({SocialProfileEntry::create(
+                             std::nullopt, SocialProfile{QStringLiteral("https://x.example/ann"), QStringLiteral("ann"),
+                                                         QStringLiteral("42"), QStringLiteral("X")}),
+                         SocialProfileEntry::create(std::nullopt, SocialProfile{QString(), QStringLiteral("bob"),
+                                                                                QString(), QStringLiteral("Other")})});
+    c.setInstantMessageAddresses({InstantMessageEntry::create(
+        std::nullopt, InstantMessageAddress{QStringLiteral("ann"), QStringLiteral("Jabber")})});
     c.setBirthday(DateComponents{1990, 5, 6});
     const QString id = add(c);
     ContactStore(root).setRefusesNotedCardChanges(true);
@@ -240,7 +247,8 @@ TEST_F(ContactsAppScriptTest, FailuresAndReadiness)
         test::wait(ContactsAppScript::runChecked(QStringLiteral("tell application \"Contacts\" to quit")));
         FAIL();
     } catch (const ContactsAppScript::Failure& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The Contacts scripting peer couldn't make the change: the script didn't compile"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The Contacts scripting peer couldn't make the change: the script didn't compile"));
         EXPECT_EQ(e.failureMessage(), QStringLiteral("the script didn't compile"));
     }
     try {

@@ -1,8 +1,8 @@
 // The snapshot file: round trip, refusal of foreign, damaged and newer files,
 // replacement by the next save, and saves that run one after the other.
-#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "Platform/Coding.h"
 #include "Platform/Parallel.h"
+#include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/SolLog.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
@@ -27,10 +27,15 @@ AddressBookSnapshot sample(int people = 2)
 {
     AddressBookSnapshot s;
     for (int i = 0; i < people; ++i)
-        s.people << Person(Person::Fields{.id = QStringLiteral("id%1").arg(i), .givenName = QStringLiteral("Ann %1").arg(i),
-                                          .familyName = QStringLiteral("Smith"), .phoneNumbers = {QStringLiteral("+1 212 555 0100")},
-                                          .accountIDs = {QStringLiteral("local")}, .filledCount = 3, .detailed = true,
-                                          .solID = QStringLiteral("ABCD2345"), .circle = ContactCircle::friends});
+        s.people << Person(Person::Fields{.id = QStringLiteral("id%1").arg(i),
+                                          .givenName = QStringLiteral("Ann %1").arg(i),
+                                          .familyName = QStringLiteral("Smith"),
+                                          .phoneNumbers = {QStringLiteral("+1 212 555 0100")},
+                                          .accountIDs = {QStringLiteral("local")},
+                                          .filledCount = 3,
+                                          .detailed = true,
+                                          .solID = QStringLiteral("ABCD2345"),
+                                          .circle = ContactCircle::friends});
     s.accounts = {Account{QStringLiteral("local"), QStringLiteral("On This Computer")}};
     s.historyToken = QByteArray("\x00\x01token\xff", 8);
     s.fullReadAt = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
@@ -130,7 +135,8 @@ TEST(SnapshotCache, ForeignOrDamagedFilesLoadAsNothingAndAreReplaced)
 
     // Further keys beside "format" and "snapshot" are passed over.
     TempDir dir;
-    SnapshotCache cache(dir.write(QStringLiteral("s.json"), fileWith(11, good, {{QStringLiteral("writer"), QStringLiteral("x")}})));
+    SnapshotCache cache(
+        dir.write(QStringLiteral("s.json"), fileWith(11, good, {{QStringLiteral("writer"), QStringLiteral("x")}})));
     const auto loaded = wait(cache.load());
     ASSERT_TRUE(loaded.has_value());
     expectEqual(*loaded, sample());
@@ -141,7 +147,8 @@ TEST(SnapshotCache, TextThatLooksLikeTheLayoutStaysText)
     TempDir dir;
     SnapshotCache cache(dir.filePath(QStringLiteral("solcontacts-snapshot.json")));
     AddressBookSnapshot s = sample(3);
-    s.people[1] = Person(Person::Fields{.id = QStringLiteral("odd"), .givenName = QStringLiteral("\"people\":[]},{\\"),
+    s.people[1] = Person(Person::Fields{.id = QStringLiteral("odd"),
+                                        .givenName = QStringLiteral("\"people\":[]},{\\"),
                                         .familyName = QStringLiteral("]}\u00e9\u0000\n\"format\":9"),
                                         .organization = QStringLiteral("{\"snapshot\":{}}")});
     s.accounts << Account{QStringLiteral("a\"people\":[]"), QStringLiteral("[\"x\"]")};
@@ -153,7 +160,8 @@ TEST(SnapshotCache, TextThatLooksLikeTheLayoutStaysText)
     // The same file as another writer might lay it out: indented, keys in
     // another order.
     const QJsonObject snapshot = s.toJson();
-    QByteArray indented = QJsonDocument(QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 11}})
+    QByteArray indented = QJsonDocument(
+                              QJsonObject{{QStringLiteral("snapshot"), snapshot}, {QStringLiteral("format"), 11}})
                               .toJson(QJsonDocument::Indented);
     SnapshotCache other(dir.write(QStringLiteral("other.json"), indented));
     loaded = wait(other.load());
@@ -191,8 +199,12 @@ TEST(SnapshotCache, ALargeBookWrittenPieceByPieceReadsBackWholeAndInOrder)
     EXPECT_EQ(bytes, SnapshotCache::encode(big, sampleHead()));
     // Qt's own parser, which the quick decoding falls back on, reads the
     // same file.
-    const QJsonArray records =
-        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("people")).toArray();
+    const QJsonArray records = QJsonDocument::fromJson(bytes)
+                                   .object()
+                                   .value(QStringLiteral("snapshot"))
+                                   .toObject()
+                                   .value(QStringLiteral("people"))
+                                   .toArray();
     ASSERT_EQ(records.size(), count);
     EXPECT_EQ(Person::fromJson(records.last().toObject()), big.people.last());
     const auto loaded = wait(cache.load());
@@ -244,7 +256,8 @@ TEST(SnapshotCache, AHeadOfAnotherFormatOrDamagedIsNotShown)
     QByteArray headLacksKey = whole;
     headLacksKey.replace("\"hidden\":3,", "");
     // A head written before sections had keys names them by title alone.
-    const QByteArray keys = "\"headingKeys\":"
+    const QByteArray keys =
+        "\"headingKeys\":"
         + QJsonDocument(QJsonArray::fromStringList(sampleHead().headingKeys)).toJson(QJsonDocument::Compact) + ",";
     ASSERT_TRUE(whole.contains(keys));
     QByteArray headBeforeKeys = whole;
@@ -362,8 +375,8 @@ TEST(SnapshotCache, APipeDeviceOrOversizedFileIsRefusedAndNamedOnceInTheLog)
     };
     const QList<Case> cases = {
         // Read whole, this grows the app without end.
-        {"link to an endless device", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
-         "not a regular file"},
+        {"link to an endless device",
+         [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }, "not a regular file"},
         // A blocking open of a pipe nobody writes to never returns.
         {"pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
          "not a regular file"},
@@ -376,7 +389,12 @@ TEST(SnapshotCache, APipeDeviceOrOversizedFileIsRefusedAndNamedOnceInTheLog)
              ASSERT_TRUE(f.resize(SnapshotCache::maxFileBytes + 1));
          },
          "over the limit"},
-        {"damaged", [](const QString& p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("{\"format\":10,"); },
+        {"damaged",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("{\"format\":10,");
+         },
          "damaged"},
     };
     for (const Case& c : cases) {

@@ -48,8 +48,7 @@ QString photoLine(const QByteArray& picture)
 class CardRead : public AddressBookFixture
 {
 protected:
-    CardRead()
-        : saved(QLocale())
+    CardRead() : saved(QLocale())
     {
         // Dates are shown in the user's language; the tests pin one.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -65,10 +64,11 @@ TEST_F(CardRead, ListsCurrentEntriesBeforeFormerOnes)
 {
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
               {QStringLiteral("N:Smith;Ann;;Dr.;"), QStringLiteral("X-PHONETIC-FIRST-NAME:an"),
-               QStringLiteral("X-PHONETIC-LAST-NAME:smis"), QStringLiteral("ORG:Acme;Lab"), QStringLiteral("TITLE:Chief"),
-               QStringLiteral("TEL;TYPE=WORK:111"), QStringLiteral("item1.TEL:222"), QStringLiteral("item1.X-ABLabel:ex-mobile"),
-               QStringLiteral("TEL;TYPE=HOME:333"), QStringLiteral("item2.EMAIL:old@example.com"),
-               QStringLiteral("item2.X-ABLabel:EX-work"), QStringLiteral("EMAIL;TYPE=HOME:ann@example.com"),
+               QStringLiteral("X-PHONETIC-LAST-NAME:smis"), QStringLiteral("ORG:Acme;Lab"),
+               QStringLiteral("TITLE:Chief"), QStringLiteral("TEL;TYPE=WORK:111"), QStringLiteral("item1.TEL:222"),
+               QStringLiteral("item1.X-ABLabel:ex-mobile"), QStringLiteral("TEL;TYPE=HOME:333"),
+               QStringLiteral("item2.EMAIL:old@example.com"), QStringLiteral("item2.X-ABLabel:EX-work"),
+               QStringLiteral("EMAIL;TYPE=HOME:ann@example.com"),
                QStringLiteral("ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA"),
                QStringLiteral("X-ABRELATEDNAMES;TYPE=pref:Bob")});
     const std::optional<ContactCard> card = wait(book.card(idNamed(QStringLiteral("Ann"))));
@@ -84,7 +84,8 @@ TEST_F(CardRead, ListsCurrentEntriesBeforeFormerOnes)
     for (const ContactCard::Item& item : card->phones)
         phones << item.label + QLatin1Char('=') + item.value;
     EXPECT_EQ(phones, (QStringList{labels::displayName(labels::work) + QStringLiteral("=111"),
-                                   labels::displayName(labels::home) + QStringLiteral("=333"), QStringLiteral("ex-mobile=222")}));
+                                   labels::displayName(labels::home) + QStringLiteral("=333"),
+                                   QStringLiteral("ex-mobile=222")}));
     for (const ContactCard::Item& item : card->phones)
         EXPECT_FALSE(item.id.isEmpty());
     ASSERT_EQ(card->emails.size(), 2);
@@ -104,9 +105,11 @@ TEST_F(CardRead, SplitsWebAddressesIntoLinksAnchorAndUrls)
 {
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
               {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("item1.URL:solcontacts://c/ABCD2345?r=1"),
-               QStringLiteral("item2.URL:https://instagram.com/ann.s"), QStringLiteral("item3.URL:https://x.com/annsmith"),
+               QStringLiteral("item2.URL:https://instagram.com/ann.s"),
+               QStringLiteral("item3.URL:https://x.com/annsmith"),
                QStringLiteral("X-SOCIALPROFILE;TYPE=twitter;X-USER=annsmith:https://twitter.com/annsmith"),
-               QStringLiteral("IMPP;X-SERVICE-TYPE=Zephyr:zephyr:ann"), QStringLiteral("IMPP;X-SERVICE-TYPE=Telegram:telegram:"),
+               QStringLiteral("IMPP;X-SERVICE-TYPE=Zephyr:zephyr:ann"),
+               QStringLiteral("IMPP;X-SERVICE-TYPE=Telegram:telegram:"),
                QStringLiteral("IMPP;X-SERVICE-TYPE=Telegram:telegram:annsm")});
     const std::optional<ContactCard> card = wait(book.card(idNamed(QStringLiteral("Ann"))));
     ASSERT_TRUE(card.has_value());
@@ -154,9 +157,9 @@ TEST_F(CardRead, EveryKindOfEntryCarriesTheStoresIdentifierFromOneReadToTheNext)
 
     // Each line names the store's own entry, so an action on the row reaches it.
     const ContactStore store(root);
-    const Contact contact = store.unifiedContact(
-        id, ContactKeys{ContactKey::dates, ContactKey::contactRelations, ContactKey::socialProfiles,
-                        ContactKey::instantMessageAddresses});
+    const Contact contact = store.unifiedContact(id, ContactKeys{ContactKey::dates, ContactKey::contactRelations,
+                                                                 ContactKey::socialProfiles,
+                                                                 ContactKey::instantMessageAddresses});
     QStringList dateIDs;
     for (const DateEntry& date : contact.dates())
         dateIDs << date.identifier;
@@ -178,7 +181,8 @@ TEST_F(CardRead, ShowsDatesInTheUsersLanguage)
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
               {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("BDAY:1980-05-17"),
                QStringLiteral("item1.X-ABDATE:2010-06-01"), QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_")});
-    writeCard(QStringLiteral("local"), QStringLiteral("leap.vcf"), {QStringLiteral("N:Day;Leap;;;"), QStringLiteral("BDAY:--02-29")});
+    writeCard(QStringLiteral("local"), QStringLiteral("leap.vcf"),
+              {QStringLiteral("N:Day;Leap;;;"), QStringLiteral("BDAY:--02-29")});
     const auto ann = wait(book.card(idNamed(QStringLiteral("Ann"))));
     ASSERT_TRUE(ann.has_value());
     EXPECT_EQ(ann->birthday, QStringLiteral("May 17, 1980"));
@@ -192,7 +196,8 @@ TEST_F(CardRead, ShowsDatesInTheUsersLanguage)
 
 TEST_F(CardRead, MissingCardsGiveNothingButDraftsThrow)
 {
-    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
     const QString id = idNamed(QStringLiteral("Ann"));
     const std::optional<ContactDraft> draft = wait(book.draft(id));
     ASSERT_TRUE(draft.has_value());
@@ -214,9 +219,12 @@ using PeopleRead = AddressBookFixture;
 
 TEST_F(PeopleRead, ReadsPeopleCardsAndIdentifiers)
 {
-    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
-    writeCard(QStringLiteral("team"), QStringLiteral("ann.vcf"), {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("EMAIL:a@x.org")});
-    writeCard(QStringLiteral("team"), QStringLiteral("org.vcf"), {QStringLiteral("N:;;;;"), QStringLiteral("ORG:Acme Ltd")});
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
+    writeCard(QStringLiteral("team"), QStringLiteral("ann.vcf"),
+              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("EMAIL:a@x.org")});
+    writeCard(QStringLiteral("team"), QStringLiteral("org.vcf"),
+              {QStringLiteral("N:;;;;"), QStringLiteral("ORG:Acme Ltd")});
     writeCard(QStringLiteral("team"), QStringLiteral("anon.vcf"), {QStringLiteral("N:;;;;")});
     writeCard(QStringLiteral("team"), QStringLiteral("dash.vcf"), {QStringLiteral("N:;—;;;")});
     const AddressBookSnapshot snap = wait(book.readAll(true));

@@ -25,9 +25,7 @@ T wait(QCoro::Task<T>&& task)
 class AddressBookFixture : public ::testing::Test
 {
 protected:
-    AddressBookFixture()
-        : root(dir.filePath(QStringLiteral("contacts")))
-        , book(root)
+    AddressBookFixture() : root(dir.filePath(QStringLiteral("contacts"))), book(root)
     {
         // A new, empty root gets its one local container.
         ContactStore store(root);

@@ -1,12 +1,12 @@
 // The full read, the membership, account names, permission, the change
 // history and the store notices, on a real store in a temporary folder.
-#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 #include "SolContactsKit/SolLog.h"
 #include "tests/common/Wait.h"
+#include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
-#include <QCoreApplication>
 #include <QScopeGuard>
 #include <thread>
 
@@ -80,8 +80,9 @@ TEST(AccountName, FallsBackByTypeWhenTheNameIsBlankOrGeneric)
     };
     for (const Case& c : cases) {
         const Container container{QStringLiteral("box"), c.name, c.type};
-        EXPECT_EQ(SystemAddressBook::accountName(container, c.isDefault ? QStringLiteral("box") : QStringLiteral("other")),
-                  c.expected)
+        EXPECT_EQ(
+            SystemAddressBook::accountName(container, c.isDefault ? QStringLiteral("box") : QStringLiteral("other")),
+            c.expected)
             << c.name.toStdString();
     }
 }
@@ -106,7 +107,8 @@ TEST(AddressBookAccessStatus, FollowsTheStoreStatus)
     EXPECT_EQ(book.access(), AddressBookAccess::granted);
 
     // A request that reports an error throws it; a refusal is no error.
-    ContactStore::setRequestAccessErrorForTesting(ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("no")));
+    ContactStore::setRequestAccessErrorForTesting(
+        ContactStoreError(ContactStoreError::authorizationDenied, QStringLiteral("no")));
     EXPECT_THROW(wait(book.requestAccess()), ContactStoreError);
     ContactStore::setRequestAccessErrorForTesting(std::nullopt);
 }
@@ -116,7 +118,8 @@ using FullRead = AddressBookFixture;
 TEST_F(FullRead, DetailedReadFillsEveryBaseField)
 {
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard);
-    writeCard(QStringLiteral("team"), QStringLiteral("bob.vcf"), {QStringLiteral("N:Jones;Bob;;;"), QStringLiteral("TEL:")});
+    writeCard(QStringLiteral("team"), QStringLiteral("bob.vcf"),
+              {QStringLiteral("N:Jones;Bob;;;"), QStringLiteral("TEL:")});
     writeFile(QStringLiteral("team/displayname"), " \tTeam Account \n");
 
     const AddressBookSnapshot snap = wait(book.readAll(true));
@@ -363,7 +366,10 @@ TEST(PreparedBook, ANamesPassStartedWhileTheBookOpensSeesEveryCardOnce)
     for (const QString& account : {QStringLiteral("local"), QStringLiteral("team")})
         for (int i = 0; i < 300; ++i)
             dir.write(QStringLiteral("contacts/%1/c%2.vcf").arg(account).arg(i),
-                      QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;P%2;;;\r\nEND:VCARD\r\n").arg(account).arg(i).toUtf8());
+                      QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;P%2;;;\r\nEND:VCARD\r\n")
+                          .arg(account)
+                          .arg(i)
+                          .toUtf8());
     SystemAddressBook book(root);
     book.prepare();
     const AddressBookSnapshot names = wait(book.readNames({}));
@@ -407,7 +413,8 @@ TEST_F(ChangesSince, OutsideEditsArriveAsChangedAndDeleted)
     const QString bobID = idNamed(QStringLiteral("Bob"));
 
     // Another program edits Ann in place, adds Cy and removes Bob.
-    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"), annCard + QStringList{QStringLiteral("TEL:555 0199 00")});
+    writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+              annCard + QStringList{QStringLiteral("TEL:555 0199 00")});
     writeCard(QStringLiteral("team"), QStringLiteral("cy.vcf"), {QStringLiteral("N:Young;Cy;;;")});
     removeFile(QStringLiteral("local/bob.vcf"));
 

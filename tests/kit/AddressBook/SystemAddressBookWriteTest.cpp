@@ -3,19 +3,19 @@
 // with a note is changed through the real Contacts scripting peer.
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/ContactsApp/ContactsApp.h"
-#include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "SolContactsKit/Model/ContactDraft.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QUuid>
 
 namespace sol::test {
 namespace {
@@ -66,8 +66,7 @@ private:
     QtMessageHandler m_previous;
 };
 
-enum class Route
-{
+enum class Route {
     direct,
     scriptingPeer,
 };
@@ -110,7 +109,10 @@ protected:
         writeCard(QStringLiteral("local"), file, all);
         return idNamed(lines.first().section(QLatin1Char(';'), 1, 1));
     }
-    QString wroteLine(int n) const { return QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n); }
+    QString wroteLine(int n) const
+    {
+        return QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n);
+    }
 
     StoreLog log;
 };
@@ -128,7 +130,8 @@ TEST_P(Writes, SaveAnEditLosesNothing)
     const Contact before = read(id);
     ContactDraft draft = wait(book.draft(id)).value();
     draft.familyName = QStringLiteral("Jones \"the\" \\ second");
-    draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), labels::work, QStringLiteral("0200")};
+    draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), labels::work,
+                                        QStringLiteral("0200")};
     draft.birthday.reset();
     EXPECT_EQ(wait(book.save(draft)), id);
 
@@ -152,7 +155,8 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
 {
     const QString id = card(QStringLiteral("ann.vcf"),
                             {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("item1.X-ABDATE:2001-06-01"),
-                             QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_"), QStringLiteral("item2.X-ABRELATEDNAMES:Cy Smith"),
+                             QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_"),
+                             QStringLiteral("item2.X-ABRELATEDNAMES:Cy Smith"),
                              QStringLiteral("item2.X-ABLabel:_$!<Spouse>!$_"),
                              QStringLiteral("X-SOCIALPROFILE;TYPE=tumblr;X-USER=ann:https://ann.tumblr.example"),
                              QStringLiteral("IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:ann@jabber.example")});
@@ -162,7 +166,13 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
     ASSERT_EQ(card.socialProfiles().size(), 1);
     ASSERT_EQ(card.instantMessageAddresses().size(), 1);
 
-    struct Row { const char* what; QString entry; QString label; bool peerCarries; };
+    struct Row
+    {
+        const char* what;
+        QString entry;
+        QString label;
+        bool peerCarries;
+    };
     const Row rows[] = {
         {"date", card.dates()[0].identifier, QStringLiteral("ex-anniversary"), false},
         {"related name", card.contactRelations()[0].identifier, QStringLiteral("ex-spouse"), false},
@@ -181,7 +191,8 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
                 wait(book.save(draft));
                 ADD_FAILURE() << "the save reported success";
             } catch (const Error& e) {
-                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Couldn't save the change: "))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Couldn't save the change: ")))
+                    << e.message().toStdString();
             }
             EXPECT_EQ(read(id), before);
             continue;
@@ -191,11 +202,16 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
         EXPECT_EQ(after.givenName(), QStringLiteral("Anna"));
         EXPECT_EQ(after.note(), QStringLiteral("kept note"));
         QStringList labelled;
-        for (const auto& e : after.dates()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
-        for (const auto& e : after.contactRelations()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
-        for (const auto& e : after.socialProfiles()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
-        for (const auto& e : after.instantMessageAddresses()) labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
-        EXPECT_TRUE(labelled.contains(row.entry + QLatin1Char('=') + row.label)) << labelled.join(QLatin1Char(' ')).toStdString();
+        for (const auto& e : after.dates())
+            labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.contactRelations())
+            labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.socialProfiles())
+            labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        for (const auto& e : after.instantMessageAddresses())
+            labelled << e.identifier + QLatin1Char('=') + e.label.value_or(QString());
+        EXPECT_TRUE(labelled.contains(row.entry + QLatin1Char('=') + row.label))
+            << labelled.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(after.dates().value(0).value, before.dates().value(0).value);
         EXPECT_EQ(after.contactRelations().value(0).value, before.contactRelations().value(0).value);
     }
@@ -235,7 +251,8 @@ TEST_P(Writes, PassingErrorIsRetriedOnce)
     ContactStore(root).injectPassingErrors(1);
     EXPECT_EQ(wait(book.save(draft)), id);
     EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
-    EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("save hit 134040; retrying once"), QStringLiteral("saved contact (edit)")}));
+    EXPECT_EQ(StoreLog::taken(),
+              (QStringList{QStringLiteral("save hit 134040; retrying once"), QStringLiteral("saved contact (edit)")}));
 
     draft.givenName = QStringLiteral("Annie");
     ContactStore(root).injectPassingErrors(2);
@@ -245,7 +262,9 @@ TEST_P(Writes, PassingErrorIsRetriedOnce)
     } catch (const ContactStoreError& e) {
         EXPECT_EQ(e.code(), ContactStoreError::passing);
     }
-    EXPECT_EQ(StoreLog::count(QStringLiteral("save failed (edit): ") + ContactStoreError::domainName + QStringLiteral(" 134040 ")), 1);
+    EXPECT_EQ(StoreLog::count(QStringLiteral("save failed (edit): ") + ContactStoreError::domainName
+                              + QStringLiteral(" 134040 ")),
+              1);
     EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
 }
 
@@ -254,10 +273,12 @@ TEST_P(Writes, AnchorWrites)
     // A first anchor entry without identifier, then a good one: the good identifier stays.
     const QString a = card(QStringLiteral("a.vcf"),
                            {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:https://ann.example"),
-                            QStringLiteral("URL:solcontacts://c/?h=1"), QStringLiteral("URL:solcontacts://c/ABCD1234?p=1&zz=9")});
+                            QStringLiteral("URL:solcontacts://c/?h=1"),
+                            QStringLiteral("URL:solcontacts://c/ABCD1234?p=1&zz=9")});
     EXPECT_EQ(wait(book.ensureSolID(a)), QStringLiteral("ABCD1234"));
     wait(book.setHidden(true, a));
-    EXPECT_EQ(urls(a), (QStringList{QStringLiteral("solcontacts://c/ABCD1234?h=1&p=1&zz=9"), QStringLiteral("https://ann.example")}));
+    EXPECT_EQ(urls(a), (QStringList{QStringLiteral("solcontacts://c/ABCD1234?h=1&p=1&zz=9"),
+                                    QStringLiteral("https://ann.example")}));
     EXPECT_EQ(read(a).urlAddresses().first().label, SolID::anchorLabel);
     EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
     EXPECT_TRUE(StoreLog::has(QStringLiteral("hidden=true")));
@@ -265,10 +286,13 @@ TEST_P(Writes, AnchorWrites)
 
     // Another card of the same person keeps its own URL list and primary mark.
     writeFile(QStringLiteral("team/displayname"), "Team\n");
-    writeCard(QStringLiteral("team"), QStringLiteral("a2.vcf"),
-              {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234"), QStringLiteral("NOTE:x")});
+    writeCard(
+        QStringLiteral("team"), QStringLiteral("a2.vcf"),
+        {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234"), QStringLiteral("NOTE:x")});
     QString other;
-    ContactStore(root).enumerateContacts(ContactFetchRequest{ContactKeys{ContactKey::identifier}, ContactPredicate::inContainer(QStringLiteral("team")), true},
+    ContactStore(root).enumerateContacts(ContactFetchRequest{ContactKeys{ContactKey::identifier},
+                                                             ContactPredicate::inContainer(QStringLiteral("team")),
+                                                             true},
                                          [&other](const Contact& c, bool&) { other = c.identifier(); });
     wait(book.setCircle(ContactCircle::goodFriends, a));
     EXPECT_EQ(urls(a).first(), QStringLiteral("solcontacts://c/ABCD1234?h=1&r=2&p=1&zz=9"));
@@ -276,7 +300,8 @@ TEST_P(Writes, AnchorWrites)
     EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=2")));
 
     // No anchor at all: one is made, first, with a new identifier.
-    const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;"), QStringLiteral("URL:https://bea.example")});
+    const QString b = card(QStringLiteral("b.vcf"),
+                           {QStringLiteral("N:Doe;Bea;;;"), QStringLiteral("URL:https://bea.example")});
     wait(book.setCircle(std::nullopt, b));
     EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=0")));
     const QStringList written = urls(b);
@@ -302,10 +327,11 @@ TEST_P(Writes, ContactPhotos)
     EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
     EXPECT_TRUE(NoteGuard::held().isEmpty());
     if (peer()) {
-        EXPECT_EQ(StoreLog::taken(), (QStringList{QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
-                                                  QStringLiteral("contact photo set"),
-                                                  QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
-                                                  QStringLiteral("contact photo set (1 notes lifted and restored)")}));
+        EXPECT_EQ(StoreLog::taken(),
+                  (QStringList{QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
+                               QStringLiteral("contact photo set"),
+                               QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
+                               QStringLiteral("contact photo set (1 notes lifted and restored)")}));
     } else {
         EXPECT_EQ(StoreLog::taken(), QStringList{QStringLiteral("contact photo set")});
     }
@@ -336,7 +362,8 @@ TEST_P(Writes, DeletingCardsAndContacts)
     ASSERT_EQ(refs.size(), 1);
     wait(book.deleteContact(a));
     EXPECT_THROW(read(a), ContactStoreError);
-    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)")), peer() ? 1 : 0);
+    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)")),
+              peer() ? 1 : 0);
     EXPECT_EQ(StoreLog::has(QStringLiteral("deleted one card")), !peer());
     EXPECT_TRUE(StoreLog::has(QStringLiteral("deleted contact (1 cards)")));
 
@@ -356,7 +383,8 @@ TEST_P(Writes, DeletingCardsAndContacts)
 
 TEST_P(Writes, VCardsAndRestore)
 {
-    const QString a = card(QStringLiteral("a.vcf"), {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234")});
+    const QString a = card(QStringLiteral("a.vcf"),
+                           {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("URL:solcontacts://c/ABCD1234")});
     const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")}, false);
     const QList<QByteArray> cards = wait(book.vCards({b, a}));
     ASSERT_EQ(cards.size(), 2);
@@ -403,7 +431,8 @@ TEST_P(Writes, NotesAndTheJournal)
     NoteGuard::hold({{a, QStringLiteral("held A")}, {QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}});
     EXPECT_EQ(wait(book.restoreHeldNotes()), 1);
     EXPECT_EQ(read(a).note(), QStringLiteral("held A"));
-    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}}));
+    EXPECT_EQ(NoteGuard::held(),
+              (QHash<QString, QString>{{QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}}));
     EXPECT_EQ(StoreLog::count(QStringLiteral("couldn't restore a held note: ")), 1);
     EXPECT_TRUE(StoreLog::has(QStringLiteral("restored 1 held notes")));
 }
@@ -416,7 +445,8 @@ protected:
     ~Journal() override
     {
         QFile::remove(NoteGuard::filePath());
-        for (const QString& f : QDir(QFileInfo(NoteGuard::filePath()).absolutePath()).entryList({QStringLiteral("*.damaged-*")}))
+        for (const QString& f :
+             QDir(QFileInfo(NoteGuard::filePath()).absolutePath()).entryList({QStringLiteral("*.damaged-*")}))
             QFile::remove(QFileInfo(NoteGuard::filePath()).absolutePath() + QLatin1Char('/') + f);
     }
     static QByteArray bytes()
@@ -432,7 +462,8 @@ protected:
     }
     static QStringList asides()
     {
-        return QDir(QFileInfo(NoteGuard::filePath()).absolutePath()).entryList({QStringLiteral("notes-in-flight.damaged-*")});
+        return QDir(QFileInfo(NoteGuard::filePath()).absolutePath())
+            .entryList({QStringLiteral("notes-in-flight.damaged-*")});
     }
 };
 
@@ -440,7 +471,8 @@ TEST_F(Journal, HoldReplaceAndRemove)
 {
     NoteGuard::hold({{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
     NoteGuard::hold({{QStringLiteral("a"), QStringLiteral("one")}});
-    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("one")}, {QStringLiteral("b"), QStringLiteral("2")}}));
+    EXPECT_EQ(NoteGuard::held(), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("one")},
+                                                          {QStringLiteral("b"), QStringLiteral("2")}}));
     NoteGuard::hold({});
     EXPECT_EQ(NoteGuard::held().size(), 2);
     NoteGuard::remove(QStringList{QStringLiteral("zz")});

@@ -6,7 +6,10 @@ using namespace sol;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 QStringList list(std::initializer_list<const char*> items)
 {
@@ -26,7 +29,11 @@ TEST(AddressParser, UnitPatternIsCompiled)
 
 TEST(AddressParser, TitleCase)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"", ""},
         {"springfield", "Springfield"},
@@ -37,8 +44,8 @@ TEST(AddressParser, TitleCase)
         {"3rd street", "3rd Street"},
         {"  two  blanks ", "  Two  Blanks "},
         {"élan", "Élan"},
-        {"e\u0301lan", "E\u0301lan"},       // the whole first character, accent and all
-        {"ßtraße", "SStraße"},              // an upper case that is longer than one letter
+        {"e\u0301lan", "E\u0301lan"}, // the whole first character, accent and all
+        {"ßtraße", "SStraße"},        // an upper case that is longer than one letter
         {"#12 apt", "#12 Apt"},
     };
     for (const Case& c : cases) {
@@ -49,22 +56,26 @@ TEST(AddressParser, TitleCase)
 
 TEST(AddressParser, StreetLines)
 {
-    struct Case { const char* in; QStringList out; };
+    struct Case
+    {
+        const char* in;
+        QStringList out;
+    };
     const Case cases[] = {
         {"", {}},
         {" \n\t\r\n", {}},
         {"12 elm street apt 3", list({"12 elm street", "apt 3"})},
-        {"Apt 5", list({"Apt 5"})},                          // the unit starts the line
+        {"Apt 5", list({"Apt 5"})}, // the unit starts the line
         {"500 Main St, Fl 3", list({"500 Main St", "Fl 3"})},
-        {"12 Suitehouse Rd", list({"12 Suitehouse Rd"})},   // a unit word inside a longer word
-        {"12 Fl Ave", list({"12", "Fl Ave"})},              // only the end of the line is looked at
+        {"12 Suitehouse Rd", list({"12 Suitehouse Rd"})}, // a unit word inside a longer word
+        {"12 Fl Ave", list({"12", "Fl Ave"})},            // only the end of the line is looked at
         {"500 Main St # 12", list({"500 Main St", "#12"})},
         {"  12 Elm St,  Ste. 100 , ", list({"12 Elm St", "Ste. 100"})},
         {"9 Rue Haute, Bldg C-2", list({"9 Rue Haute", "Bldg C-2"})},
         {"12 Main St Apartment 4B", list({"12 Main St", "Apartment 4B"})},
-        {"Line one\n  \nLine two apt 3\r\n", list({"Line one", "Line two apt 3"})},  // two lines stay
+        {"Line one\n  \nLine two apt 3\r\n", list({"Line one", "Line two apt 3"})}, // two lines stay
         {"1 Main St\u2028Suite 2", list({"1 Main St", "Suite 2"})},
-        {", # 7", list({", # 7"})},                          // nothing before the unit but commas
+        {", # 7", list({", # 7"})}, // nothing before the unit but commas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -75,7 +86,11 @@ TEST(AddressParser, StreetLines)
 TEST(AddressParser, Tidy)
 {
     using P = AddressParser::Parsed;
-    struct Case { P in; P out; };
+    struct Case
+    {
+        P in;
+        P out;
+    };
     const Case cases[] = {
         {{"12 elm street apt 3", "springfield", "il", "", ""}, {"12 Elm Street\nApt 3", "Springfield", "IL", "", ""}},
         {{"1 main st\nsuite 2", "new york", "new york", "10001", "united states"},

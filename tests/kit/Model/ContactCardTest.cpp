@@ -64,8 +64,8 @@ TEST(ContactCard, WorkLine)
 TEST(ContactCard, ItemIsFormer)
 {
     const QList<std::pair<QString, bool>> cases{
-        {"ex-Work", true}, {"EX-home", true}, {"Ex-", true}, {"ex", false},
-        {"exwork", false}, {"work ex-", false}, {"", false}, {"ex work", false},
+        {"ex-Work", true}, {"EX-home", true},   {"Ex-", true}, {"ex", false},
+        {"exwork", false}, {"work ex-", false}, {"", false},   {"ex work", false},
     };
     for (const auto& [label, former] : cases)
         EXPECT_EQ((ContactCard::Item{label, "555", "id"}.isFormer()), former) << label.toStdString();
@@ -88,7 +88,10 @@ TEST(ContactCard, EqualityAndHashCoverEveryField)
         {"absent birthday", [](ContactCard& c) { c.birthday.reset(); }},
         {"empty image instead of none", [](ContactCard& c) { c.image = QByteArray(); }},
         {"link flag", [](ContactCard& c) { c.links[0].isNew = true; }},
-        {"social item", [](ContactCard& c) { c.social << ContactCard::Item{"Flickr", "anna", ""}; }},
+        {"social item",
+         [](ContactCard& c) {
+             c.social << ContactCard::Item{"Flickr", "anna", ""};
+         }},
         {"solID", [](ContactCard& c) { c.solID = QStringLiteral("ABCDEFGH"); }},
     };
     for (auto& [name, change] : changes) {
@@ -101,5 +104,4 @@ TEST(ContactCard, EqualityAndHashCoverEveryField)
 
     ContactCard other(QStringLiteral("c2"));
     EXPECT_NE(ContactCard(QStringLiteral("c1")), other);
-
 }

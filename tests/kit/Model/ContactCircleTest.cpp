@@ -10,7 +10,14 @@ using namespace sol;
 
 TEST(ContactCircle, TableOfCircles)
 {
-    struct Row { ContactCircle c; int raw; const char* title; const char* badge; std::optional<int> limit; };
+    struct Row
+    {
+        ContactCircle c;
+        int raw;
+        const char* title;
+        const char* badge;
+        std::optional<int> limit;
+    };
     const Row rows[] = {
         {ContactCircle::closest, 1, "Closest", "5", 5},
         {ContactCircle::goodFriends, 2, "Good Friends", "15", 15},
@@ -30,15 +37,19 @@ TEST(ContactCircle, TableOfCircles)
     for (qint64 bad : {0, 7, -1})
         EXPECT_FALSE(contactCircleFromRawValue(bad).has_value());
 
-    QList<ContactCircle> shuffled = {ContactCircle::acquaintance, ContactCircle::closest, ContactCircle::known,
-                                     ContactCircle::friends, ContactCircle::goodFriends, ContactCircle::meaningful};
+    QList<ContactCircle> shuffled = {ContactCircle::acquaintance, ContactCircle::closest,
+                                     ContactCircle::known,        ContactCircle::friends,
+                                     ContactCircle::goodFriends,  ContactCircle::meaningful};
     std::sort(shuffled.begin(), shuffled.end());
     EXPECT_EQ(shuffled, allContactCircles());
 }
 
 TEST(CircleSuggestion, CodedFormRoundTripsAndRejectsBadRecords)
 {
-    CircleSuggestion s{ContactCircle::friends, 0.82, {"Calls weekly", "Same city"}, "manual",
+    CircleSuggestion s{ContactCircle::friends,
+                       0.82,
+                       {"Calls weekly", "Same city"},
+                       "manual",
                        QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC)};
     const QJsonObject coded = s.toJson();
     EXPECT_EQ(coded.value("madeAt").toString(), "2025-03-01T09:30:00Z");

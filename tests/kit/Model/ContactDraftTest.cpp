@@ -21,8 +21,7 @@ PhoneNumberEntry entry(const QString& id, std::optional<QString> label, const QS
     return {id, std::move(label), value};
 }
 
-SocialProfileEntry profile(const QString& id, const QString& service, const QString& username,
-                           const QString& url = {})
+SocialProfileEntry profile(const QString& id, const QString& service, const QString& username, const QString& url = {})
 {
     return {id, std::nullopt, SocialProfile{url, username, QString(), service}};
 }
@@ -91,8 +90,8 @@ TEST(ContactDraftRead, ReadsNamesEntriesAndLinksInCardOrder)
     c.setBirthday(DateComponents{std::nullopt, 4, 1});
     c.setSocialProfiles({profile("s1", "LinkedIn", "anna-berg"), profile("s2", "Flickr", "anna"),
                          profile("s3", "", "", "https://instagram.com/anna.b")});
-    c.setInstantMessageAddresses({message("m1", "Skype", "anna"), message("m2", "  Tele-Gram ", "annab"),
-                                  message("m3", "Signal", "")});
+    c.setInstantMessageAddresses(
+        {message("m1", "Skype", "anna"), message("m2", "  Tele-Gram ", "annab"), message("m3", "Signal", "")});
 
     const ContactDraft d(c);
     EXPECT_EQ(d.id, "card-1");
@@ -108,8 +107,8 @@ TEST(ContactDraftRead, ReadsNamesEntriesAndLinksInCardOrder)
     EXPECT_EQ(d.urls, (QList{field("u2", labels::urlHomePage, "https://example.org/solcontacts://c/X")}))
         << "anchor entries in any letter case stay out; a later mention of the prefix does not";
     ASSERT_EQ(d.addresses.size(), 1);
-    EXPECT_EQ(d.addresses[0], (ContactDraft::Address{"a1", "", "Storgatan 1\nLgh 2", "Umeå", "", "903 26",
-                                                     "Sweden", false}));
+    EXPECT_EQ(d.addresses[0],
+              (ContactDraft::Address{"a1", "", "Storgatan 1\nLgh 2", "Umeå", "", "903 26", "Sweden", false}));
     EXPECT_EQ(d.birthday, (DateComponents{std::nullopt, 4, 1}));
 
     // Profiles first (card order), then messages; the unknown service, the
@@ -188,14 +187,24 @@ TEST(ContactDraft, IsEmpty)
          true},
         {"labels without values", [](ContactDraft& d) { d.phones << field("p", labels::home, "  "); }, true},
         {"link whose handle cleans to nothing",
-         [](ContactDraft& d) { d.links << LinkedAccount{"l", LinkService::instagram, " @ ", false}; }, true},
+         [](ContactDraft& d) {
+             d.links << LinkedAccount{"l", LinkService::instagram, " @ ", false};
+         },
+         true},
         {"blank address", [](ContactDraft& d) { d.addresses << address("a", " \t", " "); }, true},
         {"line break in a name", [](ContactDraft& d) { d.nickname = QStringLiteral("\n"); }, false},
         {"address of a line break", [](ContactDraft& d) { d.addresses << address("a", "\n", ""); }, false},
         {"an e-mail", [](ContactDraft& d) { d.emails << field("e", "", "a@b"); }, false},
-        {"a link", [](ContactDraft& d) { d.links << LinkedAccount{"l", LinkService::github, "anna", false}; },
+        {"a link",
+         [](ContactDraft& d) {
+             d.links << LinkedAccount{"l", LinkService::github, "anna", false};
+         },
          false},
-        {"a birthday", [](ContactDraft& d) { d.birthday = DateComponents{1990, 1, 2}; }, false},
+        {"a birthday",
+         [](ContactDraft& d) {
+             d.birthday = DateComponents{1990, 1, 2};
+         },
+         false},
     };
     for (const Case& c : cases) {
         ContactDraft d;
@@ -263,8 +272,8 @@ TEST(ContactDraftWrite, KeyedRewriteKeepsIdentifiersAndOrder)
     ContactDraft d(c);
     d.givenName = QStringLiteral("  Anna \n");
     d.phones[0].value = QStringLiteral("  111 000 1111 ");
-    d.phones[0].label = QString();          // an empty label stays empty, not absent
-    d.phones[1].value = QStringLiteral(" \t");  // blank: dropped
+    d.phones[0].label = QString();             // an empty label stays empty, not absent
+    d.phones[1].value = QStringLiteral(" \t"); // blank: dropped
     d.phones.insert(1, field("not-on-card", labels::phoneMobile, "444"));
     d.apply(c);
 
@@ -308,10 +317,7 @@ TEST(ContactDraftWrite, AnchorEntries)
     };
     const QString fresh = QStringLiteral("solcontacts://c/CCCCCCCC?r=2");
     const QList<Case> cases{
-        {"no anchor URL keeps both, in front",
-         cardUrls,
-         std::nullopt,
-         {cardUrls[1], cardUrls[2], cardUrls[0]}},
+        {"no anchor URL keeps both, in front", cardUrls, std::nullopt, {cardUrls[1], cardUrls[2], cardUrls[0]}},
         {"anchor URL replaces the first and drops the second",
          cardUrls,
          fresh,
@@ -410,8 +416,8 @@ TEST(ContactDraftWrite, LinksWriteProfilesAndMessages)
 
     ContactDraft d(c);
     ASSERT_EQ(d.links.size(), 4);
-    d.links[0].handle = QStringLiteral("@anna.b"); // changed as text, same cleaned handle
-    d.links[1].handle = QStringLiteral(" @ ");     // cleans to nothing: its entry goes
+    d.links[0].handle = QStringLiteral("@anna.b");  // changed as text, same cleaned handle
+    d.links[1].handle = QStringLiteral(" @ ");      // cleans to nothing: its entry goes
     d.links[2].handle = QStringLiteral("@newname"); // a message link: username changes in place
     d.links << LinkedAccount{"added", LinkService::whatsapp, "+46 70 999 99 99", true};
     d.applyLinks(c);
@@ -455,10 +461,9 @@ TEST(ContactDraftWrite, LinksNeedBothKeys)
                                  "X-SOCIALPROFILE;TYPE=linkedin;X-USER=anna:https://linkedin.com/in/anna\r\n"
                                  "END:VCARD\r\n");
     ContactStore store(root);
-    Contact c = store.unifiedContact(store.unifiedContacts(ContactPredicate::matchingName("Berg"),
-                                                           {ContactKey::identifier})[0]
-                                         .identifier(),
-                                     {ContactKey::socialProfiles});
+    Contact c = store.unifiedContact(
+        store.unifiedContacts(ContactPredicate::matchingName("Berg"), {ContactKey::identifier})[0].identifier(),
+        {ContactKey::socialProfiles});
     ContactDraft d;
     d.links << LinkedAccount{"x", LinkService::github, "anna", true};
     d.applyLinks(c);
@@ -598,7 +603,7 @@ TEST_F(StoreDraft, NewCardFromADraftReadsBackTheSame)
     d.phones << field("n1", labels::phoneMobile, "+46 70 555 00 11", true) << field("n2", "", "555", true);
     d.emails << field("n3", labels::work, "cleo@acme.example", true);
     d.urls << field("n4", "blog", "https://cleo.example", true);
-    d.addresses << ContactDraft::Address{"n5", labels::home, "Kungsgatan 2\nLgh 1", "Stockholm", "", "111 22",
+    d.addresses << ContactDraft::Address{"n5",     labels::home, "Kungsgatan 2\nLgh 1", "Stockholm", "", "111 22",
                                          "Sweden", true};
     d.birthday = DateComponents{std::nullopt, 12, 24};
     d.links << LinkedAccount{"n6", LinkService::x, "@cleo", true}
@@ -662,11 +667,8 @@ TEST(ContactDraftMerge, FirstNonBlankTextWins)
         QString expected;
     };
     const QList<Case> cases{
-        {{"  ", "Anna"}, "Anna"},
-        {{"Ann", "Anna"}, "Ann"},
-        {{"", "\t", "Cleo"}, "Cleo"},
-        {{"", " "}, " "},
-        {{"\n", "Anna"}, "\n"},
+        {{"  ", "Anna"}, "Anna"}, {{"Ann", "Anna"}, "Ann"}, {{"", "\t", "Cleo"}, "Cleo"},
+        {{"", " "}, " "},         {{"\n", "Anna"}, "\n"},
     };
     for (const Case& c : cases) {
         QList<ContactDraft> drafts;
@@ -706,9 +708,8 @@ TEST(ContactDraftMerge, Phones)
 {
     const QList<ContactDraft::Field> first{field("p1", labels::work, "+1 (212) 555-0100"), field("p2", "", "")};
     const QList<ContactDraft::Field> later{field("q1", labels::home, "212-555-0100"),
-                                           field("q2", labels::phoneMobile, " 070 12 34 567 "),
-                                           field("q3", "", "n/a"), field("q4", "", "  "),
-                                           field("q5", "", "0701234567")};
+                                           field("q2", labels::phoneMobile, " 070 12 34 567 "), field("q3", "", "n/a"),
+                                           field("q4", "", "  "), field("q5", "", "0701234567")};
     const auto merged = ContactDraft::mergedPhones(first, later);
     ASSERT_EQ(merged.size(), 3);
     EXPECT_EQ(merged[0], first[0]);
@@ -752,12 +753,12 @@ TEST(ContactDraftMerge, Addresses)
     ContactDraft a;
     a.addresses << address("a1", "Storgatan 1", "903 26", "Umeå") << address("a2", "", "", "Anywhere");
     ContactDraft b;
-    b.addresses << address("b1", "storgatan 1.", "90326", "Umea")   // same street and code
-                << address("b2", "Storgatan 1", "903 27")          // another code
-                << address("b3", "", "", "Elsewhere")               // neither, like a2
-                << address("b4", " \t", "")                         // empty
+    b.addresses << address("b1", "storgatan 1.", "90326", "Umea") // same street and code
+                << address("b2", "Storgatan 1", "903 27")         // another code
+                << address("b3", "", "", "Elsewhere")             // neither, like a2
+                << address("b4", " \t", "")                       // empty
                 << ContactDraft::Address{.id = "b5", .street = "Kungsgatan 2", .isNew = true}
-                << address("b6", "KUNGSGATAN  2", "");              // same as b5, taken just before
+                << address("b6", "KUNGSGATAN  2", ""); // same as b5, taken just before
     const ContactDraft m = ContactDraft::merged({a, b});
     QStringList ids;
     for (const auto& x : m.addresses)
@@ -775,8 +776,7 @@ TEST(ContactDraftMerge, LinksOnePerAccount)
     ContactDraft b;
     b.links << LinkedAccount{"k1", LinkService::instagram, " anna.b", false}
             << LinkedAccount{"k2", LinkService::whatsapp, "(212) 555-0100", false}
-            << LinkedAccount{"k3", LinkService::x, "@", false}
-            << LinkedAccount{"k4", LinkService::x, "anna.b", false}
+            << LinkedAccount{"k3", LinkService::x, "@", false} << LinkedAccount{"k4", LinkService::x, "anna.b", false}
             << LinkedAccount{"k5", LinkService::x, "@ANNA.B", false};
     const ContactDraft m = ContactDraft::merged({a, b});
     ASSERT_EQ(m.links.size(), 3);
@@ -853,7 +853,8 @@ TEST(ContactDraftLabels, ListsAndNames)
     EXPECT_EQ(ContactDraft::phoneLabels(),
               (QStringList{labels::phoneMobile, labels::phoneIPhone, labels::home, labels::work, labels::phoneMain,
                            labels::phoneHomeFax, labels::phoneWorkFax, labels::other}));
-    EXPECT_EQ(ContactDraft::emailLabels(), (QStringList{labels::home, labels::work, labels::emailICloud, labels::other}));
+    EXPECT_EQ(ContactDraft::emailLabels(),
+              (QStringList{labels::home, labels::work, labels::emailICloud, labels::other}));
     EXPECT_EQ(ContactDraft::urlLabels(), (QStringList{labels::urlHomePage, labels::home, labels::work, labels::other}));
     EXPECT_EQ(ContactDraft::addressLabels(), (QStringList{labels::home, labels::work, labels::other}));
 

@@ -43,31 +43,23 @@ TEST(Duplicates, MatchKeys)
          {person("a", "Anna", "Berg"), person("b", "ÄNNA", "BÉRG")},
          {"a+b:same name"}},
         {"given name only never matches", {person("a", "Anna", ""), person("b", "Anna", "")}, {}},
-        {"folded name under four characters",
-         {person("a", "A", "B"), person("b", "a", "b")},
-         {}},
+        {"folded name under four characters", {person("a", "A", "B"), person("b", "a", "b")}, {}},
         {"characters, not code units, count",
          {person("a", "\U0001F44D\U0001F3FD", "B"), person("b", "\U0001F44D\U0001F3FD", "B")},
          {}},
         {"four characters are enough", {person("a", "Al", "B"), person("b", "al", "b")}, {"a+b:same name"}},
-        {"surrounding blanks do not count towards the length",
-         {person("a", " A", "B "), person("b", " A", "B ")},
-         {}},
+        {"surrounding blanks do not count towards the length", {person("a", " A", "B "), person("b", " A", "B ")}, {}},
         {"country prefix and punctuation",
          {person("a", "", "", {"+1 (212) 555-0100"}), person("b", "", "", {"212 555 0100"})},
          {"a+b:same phone"}},
-        {"six digits never match",
-         {person("a", "", "", {"555-010"}), person("b", "", "", {"555010"})},
-         {}},
+        {"six digits never match", {person("a", "", "", {"555-010"}), person("b", "", "", {"555010"})}, {}},
         {"seven digits match",
          {person("a", "", "", {"555-0100"}), person("b", "", "", {"5550100"})},
          {"a+b:same phone"}},
         {"e-mail in any case with blanks",
          {person("a", "", "", {}, {"Anna@Example.org"}), person("b", "", "", {}, {" anna@example.ORG\t"})},
          {"a+b:same email"}},
-        {"no @, no match",
-         {person("a", "", "", {}, {"anna"}), person("b", "", "", {}, {"anna"})},
-         {}},
+        {"no @, no match", {person("a", "", "", {}, {"anna"}), person("b", "", "", {}, {"anna"})}, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(summary(Duplicates::groups(c.people)), c.expected) << c.name;
@@ -123,10 +115,10 @@ TEST(Duplicates, ReasonsAndOrder)
     };
     const auto groups = Duplicates::groups(people);
     EXPECT_EQ(summary(groups), (QStringList{
-                                   "m1+m2+m3:same email,same name", // strong, three members
-                                   "pairB1+pairB2:same phone",      // strong, two, sort key Berg
+                                   "m1+m2+m3:same email,same name",    // strong, three members
+                                   "pairB1+pairB2:same phone",         // strong, two, sort key Berg
                                    "pair1+pair2:same phone,same name", // strong, two, Young
-                                   "n1+n2:same name",                // name only comes last
+                                   "n1+n2:same name",                  // name only comes last
                                }));
     EXPECT_FALSE(groups.last().hasStrongReason());
 }

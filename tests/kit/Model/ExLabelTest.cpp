@@ -20,7 +20,7 @@ TEST(ExLabel, FormerAndRestoredAreInverseForTheRestorableLabels)
     EXPECT_EQ(ExLabel::former(labels::work), "ex-" + workName);
     EXPECT_EQ(ExLabel::former(""), "ex-other");
     EXPECT_EQ(ExLabel::former("Office"), "ex-Office");
-    EXPECT_EQ(ExLabel::former("EX-work"), "EX-work");  // no second mark
+    EXPECT_EQ(ExLabel::former("EX-work"), "EX-work"); // no second mark
 
     for (const QString& label : {labels::phoneMobile, labels::phoneIPhone, labels::home, labels::work, labels::other,
                                  labels::phoneMain, labels::emailICloud, labels::urlHomePage, labels::school}) {
@@ -35,12 +35,16 @@ TEST(ExLabel, FormerAndRestoredAreInverseForTheRestorableLabels)
 
 TEST(ExLabel, RestoredFallsBackToACustomLabel)
 {
-    struct Row { QString label; QString restored; };
+    struct Row
+    {
+        QString label;
+        QString restored;
+    };
     const QString faxName = labels::displayName(labels::phoneWorkFax);
     const Row rows[] = {
         {"ex-Office", "Office"},
         {"ex-", ""},
-        {"_$!<Work>!$_", "_$!<Work>!$_"},  // not former: unchanged
+        {"_$!<Work>!$_", "_$!<Work>!$_"}, // not former: unchanged
         {"Office", "Office"},
         // A predefined label outside the restorable nine comes back as a
         // custom label holding its display name.
@@ -53,7 +57,11 @@ TEST(ExLabel, RestoredFallsBackToACustomLabel)
 
 TEST(ExLabel, CurrentEntriesComeBeforeFormerOnes)
 {
-    struct Entry { QString label; int n; };
+    struct Entry
+    {
+        QString label;
+        int n;
+    };
     const QList<Entry> entries = {{"home", 1}, {"ex-work", 2}, {"mobile", 3}, {"EX-HOME", 4}, {"", 5}};
     const QList<Entry> sorted = ExLabel::currentFirst(entries, [](const Entry& e) { return e.label; });
     QList<int> order;

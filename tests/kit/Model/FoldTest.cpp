@@ -6,24 +6,28 @@ using sol::fold;
 
 TEST(Fold, FoldsCaseAndDiacriticsWithoutLocale)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"", ""},
         {"Émile ZOLA", "emile zola"},
         {"Ångström", "angstrom"},
-        {"A\u030Angstro\u0308m", "angstrom"},            // decomposed input folds the same
+        {"A\u030Angstro\u0308m", "angstrom"}, // decomposed input folds the same
         {"Nguyễn", "nguyen"},
-        {"Straße", "strasse"},                           // ß case-folds to ss
-        {"\uFB01ne", "fine"},                            // the fi ligature case-folds to f i
-        {"Øster", "øster"},                              // a letter with a stroke has no accent to drop
+        {"Straße", "strasse"}, // ß case-folds to ss
+        {"\uFB01ne", "fine"},  // the fi ligature case-folds to f i
+        {"Øster", "øster"},    // a letter with a stroke has no accent to drop
         {"Łódź", "łodz"},
-        {"ΒΛΑΧΟΓΙΑΝΝΆΚΗΣ", "βλαχογιαννακησ"},           // final sigma and tonos fold away
+        {"ΒΛΑΧΟΓΙΑΝΝΆΚΗΣ", "βλαχογιαννακησ"}, // final sigma and tonos fold away
         {"Βλαχογιαννάκης", "βλαχογιαννακησ"},
         {"Ёлка", "елка"},
-        {"0123 +1 (818)", "0123 +1 (818)"},            // digits and signs stay
-        {"٩٧١", "٩٧١"},                                  // other numerals are not rewritten
-        {"İstanbul", "istanbul"},                        // no Turkish locale rule; the dot is a mark
-        {"ǅemal", "ǆemal"},                              // a digraph letter stays one letter
+        {"0123 +1 (818)", "0123 +1 (818)"}, // digits and signs stay
+        {"٩٧١", "٩٧١"},                     // other numerals are not rewritten
+        {"İstanbul", "istanbul"},           // no Turkish locale rule; the dot is a mark
+        {"ǅemal", "ǆemal"},                 // a digraph letter stays one letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -10,7 +10,6 @@ using namespace sol;
 
 namespace {
 
-
 std::optional<QString> urlText(const std::optional<QUrl>& url)
 {
     if (!url)
@@ -29,10 +28,10 @@ TEST(LinkService, TableOfServices)
 {
     const QList<LinkService>& all = allLinkServices();
     ASSERT_EQ(all.size(), 13);
-    const QStringList raws = {"signal", "whatsapp", "telegram", "instagram", "facebook", "linkedin", "x",
-                              "threads", "bluesky", "mastodon", "tiktok", "youtube", "github"};
-    const QStringList names = {"Signal", "WhatsApp", "Telegram", "Instagram", "Facebook", "LinkedIn", "X",
-                               "Threads", "Bluesky", "Mastodon", "TikTok", "YouTube", "GitHub"};
+    const QStringList raws = {"signal",  "whatsapp", "telegram", "instagram", "facebook", "linkedin", "x",
+                              "threads", "bluesky",  "mastodon", "tiktok",    "youtube",  "github"};
+    const QStringList names = {"Signal",  "WhatsApp", "Telegram", "Instagram", "Facebook", "LinkedIn", "X",
+                               "Threads", "Bluesky",  "Mastodon", "TikTok",    "YouTube",  "GitHub"};
     for (qsizetype i = 0; i < all.size(); ++i) {
         const LinkService s = all[i];
         EXPECT_EQ(rawValue(s), raws[i]);
@@ -55,14 +54,24 @@ TEST(LinkService, TableOfServices)
 
 TEST(LinkService, ServiceFromACardEntrysServiceName)
 {
-    struct Row { const char* name; std::optional<LinkService> service; };
+    struct Row
+    {
+        const char* name;
+        std::optional<LinkService> service;
+    };
     const Row rows[] = {
-        {"LinkedIn", LinkService::linkedin}, {"linked in", LinkService::linkedin},
-        {"Linked-In", LinkService::linkedin}, {"Twitter", LinkService::x},
-        {"twitter", LinkService::x},         {"X", LinkService::x},
-        {"GitHub", LinkService::github},     {"whatsapp", LinkService::whatsapp},
-        {"Facebook Messenger", {}},          {"Skype", {}},
-        {"", {}},                            {"x2", LinkService::x},
+        {"LinkedIn", LinkService::linkedin},
+        {"linked in", LinkService::linkedin},
+        {"Linked-In", LinkService::linkedin},
+        {"Twitter", LinkService::x},
+        {"twitter", LinkService::x},
+        {"X", LinkService::x},
+        {"GitHub", LinkService::github},
+        {"whatsapp", LinkService::whatsapp},
+        {"Facebook Messenger", {}},
+        {"Skype", {}},
+        {"", {}},
+        {"x2", LinkService::x},
     };
     for (const Row& r : rows)
         EXPECT_EQ(linkServiceFromServiceName(r.name), r.service) << r.name;
@@ -70,11 +79,16 @@ TEST(LinkService, ServiceFromACardEntrysServiceName)
 
 TEST(LinkService, CleaningHandles)
 {
-    struct Row { LinkService s; const char* typed; const char* clean; };
+    struct Row
+    {
+        LinkService s;
+        const char* typed;
+        const char* clean;
+    };
     const Row rows[] = {
         {LinkService::instagram, "  @jane doe \n", "janedoe"},
         {LinkService::instagram, "@@jane", "@jane"},
-        {LinkService::instagram, "ja\tne", "ja\tne"},  // only U+0020 is removed inside
+        {LinkService::instagram, "ja\tne", "ja\tne"}, // only U+0020 is removed inside
         {LinkService::mastodon, " @jane doe@mastodon.social ", "jane doe@mastodon.social"},
         {LinkService::x, "https://x.com/jane/status/1", "jane"},
         {LinkService::x, "https://twitter.com/intent/tweet", "https://twitter.com/intent/tweet"},
@@ -91,12 +105,17 @@ TEST(LinkService, CleaningHandles)
 
 TEST(LinkService, HandleFromAProfileAddress)
 {
-    struct Row { LinkService s; const char* address; std::optional<QString> handle; };
+    struct Row
+    {
+        LinkService s;
+        const char* address;
+        std::optional<QString> handle;
+    };
     const Row rows[] = {
         {LinkService::linkedin, "https://www.linkedin.com/in/jane-doe/", "jane-doe"},
         {LinkService::linkedin, "https://www.linkedin.com/pub/jane", "jane"},
         {LinkService::linkedin, "https://www.linkedin.com/company/acme", {}},
-        {LinkService::linkedin, "https://www.linkedin.com/In/jane", {}},  // exact case
+        {LinkService::linkedin, "https://www.linkedin.com/In/jane", {}}, // exact case
         {LinkService::linkedin, "https://www.linkedin.com/in", {}},
         {LinkService::youtube, "youtube.com/channel/UC123", "UC123"},
         {LinkService::youtube, "youtube.com/user/jane", "jane"},
@@ -123,14 +142,19 @@ TEST(LinkService, HandleFromAProfileAddress)
 
 TEST(LinkService, DetectingTheServiceOfAnAddress)
 {
-    struct Row { const char* address; std::optional<LinkService> s; const char* handle; };
+    struct Row
+    {
+        const char* address;
+        std::optional<LinkService> s;
+        const char* handle;
+    };
     const Row rows[] = {
         {"https://m.facebook.com/jane", LinkService::facebook, "jane"},
         {"https://www.instagram.com/jane/", LinkService::instagram, "jane"},
         {"twitter.com/jane", LinkService::x, "jane"},
         {"HTTPS://WWW.GITHUB.COM/Jane", LinkService::github, "Jane"},
         {"https://t.me/jane", LinkService::telegram, "jane"},
-        {"https://www.linkedin.com/company/acme", {}, ""},  // known host, no handle
+        {"https://www.linkedin.com/company/acme", {}, ""}, // known host, no handle
         {"https://example.org/jane", {}, ""},
         {"https://mastodon.social/@jane", {}, ""},
         {"not a url at all", {}, ""},
@@ -148,14 +172,19 @@ TEST(LinkService, DetectingTheServiceOfAnAddress)
 
 TEST(LinkService, PhoneNumbers)
 {
-    struct Row { const char* text; bool looks; std::optional<QString> number; };
+    struct Row
+    {
+        const char* text;
+        bool looks;
+        std::optional<QString> number;
+    };
     const Row rows[] = {
         {"(555) 123-4567", true, "+15551234567"},
         {"0049 30 1234567", true, "+49301234567"},
         {"+49 30 1234567", true, "+49301234567"},
         {"  +44 20 7946 0958", true, "+442079460958"},
         {"1 555 123 4567", true, "+15551234567"},
-        {"030.1234567", true, "+10301234567"},  // ten digits read as a US number
+        {"030.1234567", true, "+10301234567"}, // ten digits read as a US number
         {"030 12345678", true, "+03012345678"},
         {"12345", false, {}},
         {"123456", false, {}},
@@ -192,14 +221,22 @@ TEST(LinkedAccount, LinksFromCardEntries)
 
 TEST(LinkedAccount, AppAndWebAddresses)
 {
-    struct Row { LinkService s; const char* handle; std::optional<QString> app; std::optional<QString> web; };
+    struct Row
+    {
+        LinkService s;
+        const char* handle;
+        std::optional<QString> app;
+        std::optional<QString> web;
+    };
     const Row rows[] = {
-        {LinkService::signal, "+1 555 123 4567", "sgnl://signal.me/#p/+15551234567", "https://signal.me/#p/+15551234567"},
+        {LinkService::signal, "+1 555 123 4567", "sgnl://signal.me/#p/+15551234567",
+         "https://signal.me/#p/+15551234567"},
         {LinkService::signal, "jane", {}, {}},
         {LinkService::whatsapp, "(555) 123-4567", "whatsapp://send?phone=15551234567", "https://wa.me/15551234567"},
         {LinkService::telegram, "+49 30 1234567", "tg://resolve?phone=49301234567", "https://t.me/+49301234567"},
         {LinkService::telegram, "@jane_doe", "tg://resolve?domain=jane_doe", "https://t.me/jane_doe"},
-        {LinkService::instagram, "jané+1", "instagram://user?username=jan%C3%A9%2B1", "https://www.instagram.com/jan%C3%A9+1"},
+        {LinkService::instagram, "jané+1", "instagram://user?username=jan%C3%A9%2B1",
+         "https://www.instagram.com/jan%C3%A9+1"},
         {LinkService::instagram, "@jane", "instagram://user?username=jane", "https://www.instagram.com/jane"},
         {LinkService::facebook, "jane.doe", {}, "https://www.facebook.com/jane.doe"},
         {LinkService::linkedin, "jane-doe", {}, "https://www.linkedin.com/in/jane-doe"},
@@ -227,8 +264,8 @@ TEST(LinkedAccount, CardTextCannotSteerAnAddressElsewhere)
 {
     // Characters that would add a query, fragment, path or host are escaped,
     // and every address keeps the service's fixed scheme and host.
-    const QStringList hostile = {"jane?x=1#frag", "jane/../../logout", "jane%2F..", "évé\"<b>", "a&b=c",
-                                 "javascript:alert(1)"};
+    const QStringList hostile = {"jane?x=1#frag", "jane/../../logout",  "jane%2F..", "évé\"<b>",
+                                 "a&b=c",         "javascript:alert(1)"};
     for (LinkService s : allLinkServices()) {
         for (const QString& handle : hostile) {
             SCOPED_TRACE(rawValue(s).toStdString() + " " + handle.toStdString());
@@ -250,13 +287,12 @@ TEST(LinkedAccount, CardTextCannotSteerAnAddressElsewhere)
         }
     }
     // A Mastodon server must be a plain host name (with an optional port).
-    for (const char* handle : {"jane@evil.org/phish", "jane@evil.org?x", "jane@evil.org#x", "jane@ev il.org",
-                               "jane@.org"})
+    for (const char* handle :
+         {"jane@evil.org/phish", "jane@evil.org?x", "jane@evil.org#x", "jane@ev il.org", "jane@.org"})
         EXPECT_FALSE(link(LinkService::mastodon, handle).webURL().has_value()) << handle;
     EXPECT_EQ(urlText(link(LinkService::mastodon, "jane@social.example:8443").webURL()),
               "https://social.example:8443/@jane");
-    EXPECT_EQ(urlText(link(LinkService::mastodon, "ja ne@social.example").webURL()),
-              "https://social.example/@ja%20ne");
+    EXPECT_EQ(urlText(link(LinkService::mastodon, "ja ne@social.example").webURL()), "https://social.example/@ja%20ne");
 }
 
 TEST(LinkedAccount, KeysAndOneLinkPerAccount)
@@ -271,8 +307,8 @@ TEST(LinkedAccount, KeysAndOneLinkPerAccount)
     EXPECT_NE(LinkedAccount::dedupeKey(LinkService::x, "jane"), LinkedAccount::dedupeKey(LinkService::github, "jane"));
 
     const QList<LinkedAccount> links = {
-        link(LinkService::telegram, "Jane", "a"), link(LinkService::instagram, "jane", "b"),
-        link(LinkService::telegram, "@jane", "c"), link(LinkService::signal, "+1 555 123 4567", "d"),
+        link(LinkService::telegram, "Jane", "a"),         link(LinkService::instagram, "jane", "b"),
+        link(LinkService::telegram, "@jane", "c"),        link(LinkService::signal, "+1 555 123 4567", "d"),
         link(LinkService::signal, "(555) 123-4567", "e"), link(LinkService::telegram, "john", "f"),
     };
     QStringList ids;

@@ -11,25 +11,38 @@ using namespace sol;
 
 TEST(PastJob, EmptyWhenCompanyAndTitleAreBlank)
 {
-    struct Row { const char* company; const char* title; const char* years; bool empty; };
+    struct Row
+    {
+        const char* company;
+        const char* title;
+        const char* years;
+        bool empty;
+    };
     const Row rows[] = {
         {"", "", "", true},
         {"  ", "\t ", "2019–2021", true},
-        {"\u00A0", "\u2003", "", true},   // no-break and em spaces are blanks too
+        {"\u00A0", "\u2003", "", true}, // no-break and em spaces are blanks too
         {"", "Engineer", "", false},
         {"Acme", "", "", false},
-        {"\n", "", "", false},            // line breaks are not trimmed
+        {"\n", "", "", false}, // line breaks are not trimmed
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.company);
-        EXPECT_EQ(PastJob(QString::fromUtf8(r.company), QString::fromUtf8(r.title), QString::fromUtf8(r.years)).isEmpty(),
-                  r.empty);
+        EXPECT_EQ(
+            PastJob(QString::fromUtf8(r.company), QString::fromUtf8(r.title), QString::fromUtf8(r.years)).isEmpty(),
+            r.empty);
     }
 }
 
 TEST(PastJob, SummaryLeavesOutEmptyParts)
 {
-    struct Row { const char* company; const char* title; const char* years; const char* summary; };
+    struct Row
+    {
+        const char* company;
+        const char* title;
+        const char* years;
+        const char* summary;
+    };
     const Row rows[] = {
         {"Acme", "Engineer", "2019–2021", "Engineer, Acme · 2019–2021"},
         {"Acme", "", "2019–2021", "Acme · 2019–2021"},
@@ -39,8 +52,9 @@ TEST(PastJob, SummaryLeavesOutEmptyParts)
         {"", "", "", ""},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(PastJob(QString::fromUtf8(r.company), QString::fromUtf8(r.title), QString::fromUtf8(r.years)).summary(),
-                  QString::fromUtf8(r.summary));
+        EXPECT_EQ(
+            PastJob(QString::fromUtf8(r.company), QString::fromUtf8(r.title), QString::fromUtf8(r.years)).summary(),
+            QString::fromUtf8(r.summary));
 }
 
 TEST(PastJob, SearchTextIsCompanyAndTitleOfEachJobFolded)
@@ -91,8 +105,12 @@ TEST(PastJob, CodedFormRoundTripsAndRejectsBadRecords)
         return o;
     };
     const QJsonObject bad[] = {
-        without("id"), without("company"), without("title"), without("years"),
-        with("years", QJsonValue::Null), with("title", 3),
+        without("id"),
+        without("company"),
+        without("title"),
+        without("years"),
+        with("years", QJsonValue::Null),
+        with("title", 3),
         with("id", "not-a-uuid"),
         with("id", "{" + idText + "}"),
         with("id", idText.left(35) + "G"),

@@ -12,7 +12,10 @@ using namespace sol;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 QStringList list(std::initializer_list<const char*> items)
 {
@@ -81,18 +84,38 @@ TEST(Person, DerivesNamesSortKeysAndLetters)
         // A spacing mark makes the first character more than a plain letter.
         {"a\u0903b", "", "", {}, {}, "a\u0903b", "a\u0903b a\u0903b", "#", "a\u0903b ", "#"},
         // Only an e-mail address: shown, and filed under its first letter.
-        {"", "", "", list({"bob@example.com"}), {"555"}, "bob@example.com", "bob@example.com ", "B",
-         "bob@example.com ", "B"},
-        {"", "", "", list({"9lives@example.com"}), {}, "9lives@example.com", "9lives@example.com ", "#",
-         "9lives@example.com ", "#"},
+        {"",
+         "",
+         "",
+         list({"bob@example.com"}),
+         {"555"},
+         "bob@example.com",
+         "bob@example.com ",
+         "B",
+         "bob@example.com ",
+         "B"},
+        {"",
+         "",
+         "",
+         list({"9lives@example.com"}),
+         {},
+         "9lives@example.com",
+         "9lives@example.com ",
+         "#",
+         "9lives@example.com ",
+         "#"},
         // An empty first address is still the first one available.
         {"", "", "", list({"", "x@example.com"}), {"555"}, "", " ", "#", " ", "#"},
         // Middle name and nickname play no part in the names.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
-        const Person p({.givenName = u(c.given), .middleName = "Middle", .familyName = u(c.family),
-                        .nickname = "Nick", .organization = u(c.org), .phoneNumbers = c.phones,
+        const Person p({.givenName = u(c.given),
+                        .middleName = "Middle",
+                        .familyName = u(c.family),
+                        .nickname = "Nick",
+                        .organization = u(c.org),
+                        .phoneNumbers = c.phones,
                         .emailAddresses = c.emails});
         EXPECT_EQ(p.displayName(), u(c.display));
         EXPECT_EQ(p.sortKey(), u(c.sortKey));
@@ -107,16 +130,14 @@ TEST(Person, DerivesNamesSortKeysAndLetters)
 TEST(Person, DerivesSearchTextPhoneDigitsAndAreaCodes)
 {
     const Person p = full();
-    EXPECT_EQ(p.searchText(),
-              u("emile\nedouard\nzola\nmimi\nacme\nwriter\nletters\nemile zola\nemile@example.com\n"
-                "12 rue de rivoli paris\n75001"));
+    EXPECT_EQ(p.searchText(), u("emile\nedouard\nzola\nmimi\nacme\nwriter\nletters\nemile zola\nemile@example.com\n"
+                                "12 rue de rivoli paris\n75001"));
     EXPECT_EQ(p.phoneDigits(), list({"12125550100", "00442079460000", ""}));
     EXPECT_EQ(p.areaCodes(), list({"212", "+44"}));
 
     // Empty texts keep their place; phone numbers stay out of the search text
     // unless one became the display name. Numerals outside ASCII are digits.
-    const Person q({.phoneNumbers = list({"(212) 555-0100", "(212) 555-0199", "٢١٢"}),
-                    .postalCodes = list({"90210"})});
+    const Person q({.phoneNumbers = list({"(212) 555-0100", "(212) 555-0199", "٢١٢"}), .postalCodes = list({"90210"})});
     EXPECT_EQ(q.searchText(), u("\n\n\n\n\n\n\n(212) 555-0100\n90210"));
     EXPECT_EQ(q.areaCodes(), list({"212", "212"}));
     EXPECT_EQ(q.phoneDigits(), list({"2125550100", "2125550199", "٢١٢"}));
@@ -158,7 +179,8 @@ TEST(Person, WithReplacesOnlyTheGivenFields)
 TEST(Person, WithGivesWhatBuildingTheChangedFieldsGivesAndLeavesTheOriginal)
 {
     PersonTextPool pool;
-    const Person people[] = {full(), Person({.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})}, &pool)};
+    const Person people[] = {full(),
+                             Person({.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})}, &pool)};
     const Person::Changes changes[] = {
         {},
         {.accountIDs = list({"gmail", "icloud"})},
@@ -251,10 +273,8 @@ TEST(Person, EachSeldomSetFieldAloneKeepsItsValueThroughCodingAndWith)
     // present but empty, must stay distinct from the person without it.
     const Person::Fields plain{.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})};
     const std::function<void(Person::Fields&)> setters[] = {
-        [](Person::Fields& f) { f.middleName = "Beth"; },
-        [](Person::Fields& f) { f.nickname = "Annie"; },
-        [](Person::Fields& f) { f.department = "Sales"; },
-        [](Person::Fields& f) { f.solID = QString("AB12CD34"); },
+        [](Person::Fields& f) { f.middleName = "Beth"; },  [](Person::Fields& f) { f.nickname = "Annie"; },
+        [](Person::Fields& f) { f.department = "Sales"; }, [](Person::Fields& f) { f.solID = QString("AB12CD34"); },
         [](Person::Fields& f) { f.solID = QString(); },
     };
     for (size_t i = 0; i < std::size(setters); ++i) {
@@ -316,7 +336,12 @@ TEST(Person, StoredSearchTextComesBackExactlyAndComparesByItsText)
 TEST(Person, DecodingIsStrict)
 {
     const QJsonObject good = full().toJson();
-    struct Case { const char* key; QJsonValue value; bool ok; };
+    struct Case
+    {
+        const char* key;
+        QJsonValue value;
+        bool ok;
+    };
     const Case cases[] = {
         {"solID", QJsonValue::Null, true},
         {"circle", QJsonValue::Null, true},
@@ -374,9 +399,13 @@ TEST(Person, CompactJsonIsWhatQtsWriterWrites)
     const Person people[] = {
         full(),
         Person({.id = "c2", .givenName = "Ann"}),
-        Person({.id = controls, .givenName = u("Zoë Ørsted 😀 山田 e\u0301"), .familyName = controls,
-                .phoneNumbers = list({"", "+44 ٣٤ 5678"}), .filledCount = -9007199254740991,
-                .solID = QString(""), .circle = ContactCircle::acquaintance}),
+        Person({.id = controls,
+                .givenName = u("Zoë Ørsted 😀 山田 e\u0301"),
+                .familyName = controls,
+                .phoneNumbers = list({"", "+44 ٣٤ 5678"}),
+                .filledCount = -9007199254740991,
+                .solID = QString(""),
+                .circle = ContactCircle::acquaintance}),
         Person({.id = "c4", .givenName = lone, .emailAddresses = {lone}, .filledCount = 9007199254740993}),
     };
     for (const Person& p : people) {
@@ -396,7 +425,12 @@ TEST(Person, PlainJsonReadsWhatQtReadsOrDeclines)
         EXPECT_TRUE(b.contains(from)) << from;
         return b.replace(from, to);
     };
-    struct Case { const char* what; QByteArray json; bool plain; };
+    struct Case
+    {
+        const char* what;
+        QByteArray json;
+        bool plain;
+    };
     const Case cases[] = {
         {"compact", good, true},
         {"indented", QJsonDocument(full().toJson()).toJson(QJsonDocument::Indented), true},
@@ -456,13 +490,17 @@ TEST(Person, PeopleBuiltThroughOnePoolShareTextsAndStayTheSameValues)
     first.appendCompactJson(firstJson);
     other.appendCompactJson(otherJson);
 
-    struct Way { const char* what; std::function<Person(const Person&, const QByteArray&, PersonTextPool&)> build; };
+    struct Way
+    {
+        const char* what;
+        std::function<Person(const Person&, const QByteArray&, PersonTextPool&)> build;
+    };
     const Way ways[] = {
         {"fields", [](const Person& p, const QByteArray&, PersonTextPool& pool) { return Person(p.fields(), &pool); }},
-        {"plain JSON", [](const Person&, const QByteArray& json, PersonTextPool& pool) {
-             return *Person::fromPlainJson(json, &pool);
-         }},
-        {"JSON object", [](const Person&, const QByteArray& json, PersonTextPool& pool) {
+        {"plain JSON", [](const Person&, const QByteArray& json,
+                          PersonTextPool& pool) { return *Person::fromPlainJson(json, &pool); }},
+        {"JSON object",
+         [](const Person&, const QByteArray& json, PersonTextPool& pool) {
              return Person::fromJson(QJsonDocument::fromJson(json).object(), &pool);
          }},
     };

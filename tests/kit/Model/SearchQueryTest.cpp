@@ -1,14 +1,17 @@
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Model/SearchQuery.h"
 
-#include <gtest/gtest.h>
 #include <thread>
+#include <gtest/gtest.h>
 
 using namespace sol;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 QStringList ids(const QList<Person>& people, const SearchQuery& q, std::optional<QByteArrayView> extra = {})
 {
@@ -23,10 +26,17 @@ QStringList ids(const QList<Person>& people, const SearchQuery& q, std::optional
 QList<Person> fixture()
 {
     return {
-        Person({.id = "smith", .givenName = "John", .familyName = "Smith",
-                .phoneNumbers = {"+1 (212) 555-0100"}, .emailAddresses = {"john@example.com"},
-                .postalCodes = {"62701"}, .places = {"12 Elm St Springfield IL"}}),
-        Person({.id = "zola", .givenName = u("Émile"), .familyName = "Zola", .organization = "Acme",
+        Person({.id = "smith",
+                .givenName = "John",
+                .familyName = "Smith",
+                .phoneNumbers = {"+1 (212) 555-0100"},
+                .emailAddresses = {"john@example.com"},
+                .postalCodes = {"62701"},
+                .places = {"12 Elm St Springfield IL"}}),
+        Person({.id = "zola",
+                .givenName = u("Émile"),
+                .familyName = "Zola",
+                .organization = "Acme",
                 .places = {"212 Rue de Rivoli Paris"}}),
         Person({.id = "brun", .givenName = "EMILE", .familyName = "Brun", .phoneNumbers = {"555-12", "34 99"}}),
         Person({.id = "ann", .givenName = "Ann"}),
@@ -41,7 +51,7 @@ TEST(SearchQuery, PreparesWholeTextAndWords)
     {
         const char* text;
         const char* whole;
-        QList<std::pair<const char*, const char*>> words;  // folded bytes, digit bytes
+        QList<std::pair<const char*, const char*>> words; // folded bytes, digit bytes
     };
     const Case cases[] = {
         {"", "", {}},
@@ -72,24 +82,28 @@ TEST(SearchQuery, PreparesWholeTextAndWords)
 TEST(SearchQuery, MatchesWholeTextWordsAndPhoneDigits)
 {
     const QList<Person> people = fixture();
-    struct Case { const char* query; QStringList expected; };
+    struct Case
+    {
+        const char* query;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"", {"smith", "zola", "brun", "ann"}},
         {" \t", {"smith", "zola", "brun", "ann"}},
-        {"\n", {"smith", "zola", "brun", "ann"}},      // every search text joins fields by line feeds
-        {"\r", {}},                                      // not empty, but no words and found nowhere
-        {"smith john", {"smith"}},                       // words in any order, in different fields
+        {"\n", {"smith", "zola", "brun", "ann"}}, // every search text joins fields by line feeds
+        {"\r", {}},                               // not empty, but no words and found nowhere
+        {"smith john", {"smith"}},                // words in any order, in different fields
         {"mit", {"smith"}},
         {"Émile", {"zola", "brun"}},
         {"emile", {"zola", "brun"}},
         {"EMILE zola", {"zola"}},
-        {"212", {"smith", "zola"}},                      // digits of a phone, or the text of a place
+        {"212", {"smith", "zola"}}, // digits of a phone, or the text of a place
         {"212-555", {"smith"}},
         {"(212) 555-0100", {"smith"}},
-        {"+", {}},                                       // signs alone are no phone number
+        {"+", {}}, // signs alone are no phone number
         {"+4", {"brun"}},
-        {"1234", {}},                                    // digits split across two numbers
-        {"555 99", {"brun"}},                            // different words, different numbers
+        {"1234", {}},         // digits split across two numbers
+        {"555 99", {"brun"}}, // different words, different numbers
         {"springfield il", {"smith"}},
         {"john zzz", {}},
         {"zzz", {}},
@@ -147,8 +161,10 @@ TEST(SearchQuery, PeopleOutliveTheThreadThatBuiltThem)
     QList<Person> people;
     std::thread reader([&people] {
         for (int i = 0; i < 500; ++i)
-            people.append(Person({.id = QString::number(i), .givenName = QStringLiteral("Name%1").arg(i),
-                                  .phoneNumbers = {QStringLiteral("+1 (818) 555-%1").arg(i, 4, 10, QLatin1Char('0'))}}));
+            people.append(
+                Person({.id = QString::number(i),
+                        .givenName = QStringLiteral("Name%1").arg(i),
+                        .phoneNumbers = {QStringLiteral("+1 (818) 555-%1").arg(i, 4, 10, QLatin1Char('0'))}}));
         // One person whose texts are far larger than usual.
         people.append(Person({.id = "big", .organization = QString(20000, u'x') + "needle"}));
     });
@@ -156,7 +172,7 @@ TEST(SearchQuery, PeopleOutliveTheThreadThatBuiltThem)
     int named = 0;
     for (const Person& p : people)
         named += p.matches(SearchQuery("name49")) ? 1 : 0;
-    EXPECT_EQ(named, 11);   // name49 and name490 to name499
+    EXPECT_EQ(named, 11); // name49 and name490 to name499
     EXPECT_EQ(ids(people, SearchQuery("818-555-0123")), QStringList({"123"}));
     EXPECT_EQ(ids(people, SearchQuery("needle")), QStringList({"big"}));
 

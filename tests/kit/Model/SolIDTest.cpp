@@ -9,7 +9,10 @@ using SolID::Anchor;
 using SolID::QueryItem;
 
 namespace {
-std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> none()
+{
+    return std::nullopt;
+}
 } // namespace
 
 namespace sol::SolID {
@@ -30,17 +33,21 @@ TEST(SolID, CardsWithoutAnAnchorHaveNoIdentifier)
 
 TEST(SolID, IdentifierIsTheRunOfLettersAndDigitsUpperCased)
 {
-    struct Row { const char* url; const char* id; };
+    struct Row
+    {
+        const char* url;
+        const char* id;
+    };
     const Row rows[] = {
         {"solcontacts://c/7K2M9QXA", "7K2M9QXA"},
         {"SOLCONTACTS://C/7k2m9qxa", "7K2M9QXA"},
-        {"SolContacts://c/aBc", "ABC"},          // no length check
-        {"solcontacts://c/OIL1", "OIL1"},        // no alphabet check
+        {"SolContacts://c/aBc", "ABC"},   // no length check
+        {"solcontacts://c/OIL1", "OIL1"}, // no alphabet check
         {"solcontacts://c/AB/CD", "AB"},
         {"solcontacts://c/AB-CD?h=1", "AB"},
         {"solcontacts://c/AB?r=2", "AB"},
-        {"solcontacts://c/émile", "ÉMILE"},      // Unicode letters count
-        {"solcontacts://c/x\U0001D7D9y", "X\U0001D7D9Y"},  // and numbers beyond the BMP
+        {"solcontacts://c/émile", "ÉMILE"},               // Unicode letters count
+        {"solcontacts://c/x\U0001D7D9y", "X\U0001D7D9Y"}, // and numbers beyond the BMP
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.url);
@@ -114,7 +121,11 @@ TEST(SolID, QueryItemsSetTheFlagsAndCircleOrAreKept)
 
 TEST(SolID, WrittenFormIsCanonicalAndReadsBackEqual)
 {
-    struct Row { const char* read; const char* written; };
+    struct Row
+    {
+        const char* read;
+        const char* written;
+    };
     const Row rows[] = {
         {"solcontacts://c/7K2M9QXA", "solcontacts://c/7K2M9QXA"},
         {"solcontacts://c/7K2M9QXA?", "solcontacts://c/7K2M9QXA"},

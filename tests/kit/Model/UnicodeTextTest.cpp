@@ -10,9 +10,9 @@ namespace {
 QString marks(const char* spelled)
 {
     static const std::pair<const char*, char16_t> names[] = {
-        {"{LRM}", 0x200E}, {"{RLM}", 0x200F}, {"{ALM}", 0x061C}, {"{LRE}", 0x202A}, {"{RLE}", 0x202B},
-        {"{PDF}", 0x202C}, {"{LRO}", 0x202D}, {"{RLO}", 0x202E}, {"{LRI}", 0x2066}, {"{RLI}", 0x2067},
-        {"{FSI}", 0x2068}, {"{PDI}", 0x2069},
+        {"{LRM}", 0x200E}, {"{RLM}", 0x200F}, {"{ALM}", 0x061C}, {"{LRE}", 0x202A},
+        {"{RLE}", 0x202B}, {"{PDF}", 0x202C}, {"{LRO}", 0x202D}, {"{RLO}", 0x202E},
+        {"{LRI}", 0x2066}, {"{RLI}", 0x2067}, {"{FSI}", 0x2068}, {"{PDI}", 0x2069},
     };
     QString out = QString::fromUtf8(spelled);
     for (const auto& [name, code] : names)

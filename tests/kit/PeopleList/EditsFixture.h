@@ -21,12 +21,12 @@
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QBuffer>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
-#include <QCoroTask>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -56,9 +56,7 @@ std::optional<E> failureOf(QCoro::Task<T>&& task)
 class EditsFixture : public ::testing::Test
 {
 protected:
-    EditsFixture()
-        : root(dir.filePath(QStringLiteral("contacts")))
-        , cloud(dir.filePath(QStringLiteral("cloud")))
+    EditsFixture() : root(dir.filePath(QStringLiteral("contacts"))), cloud(dir.filePath(QStringLiteral("cloud")))
     {
         ContactStore store(root); // a new root gets its "local" container
         Q_UNUSED(store);
@@ -112,12 +110,13 @@ protected:
     QString addPerson(const QString& account, const QString& given, const QString& family,
                       const std::optional<SolID::Anchor>& anchor = std::nullopt, const QStringList& more = {})
     {
-        QStringList lines{QStringLiteral("N:%1;%2;;;").arg(family, given), QStringLiteral("FN:%1 %2").arg(given, family)};
+        QStringList lines{QStringLiteral("N:%1;%2;;;").arg(family, given),
+                          QStringLiteral("FN:%1 %2").arg(given, family)};
         return addCard(account, lines + more, anchor);
     }
 
-    static SolID::Anchor anchor(const QString& id, bool primary = false, std::optional<ContactCircle> circle = std::nullopt,
-                                bool hidden = false)
+    static SolID::Anchor anchor(const QString& id, bool primary = false,
+                                std::optional<ContactCircle> circle = std::nullopt, bool hidden = false)
     {
         SolID::Anchor a(id, hidden, circle);
         a.primary = primary;
@@ -147,11 +146,15 @@ protected:
             ids.insert(c.identifier());
         return ids;
     }
-    QSet<QString> allCardIDs() const { return idsIn(QStringLiteral("local")) + idsIn(QStringLiteral("work")) + idsIn(QStringLiteral("home")); }
+    QSet<QString> allCardIDs() const
+    {
+        return idsIn(QStringLiteral("local")) + idsIn(QStringLiteral("work")) + idsIn(QStringLiteral("home"));
+    }
     bool exists(const QString& cardID) const
     {
-        return !ContactStore(root).unifiedContacts(ContactPredicate::withIdentifiers({cardID}),
-                                                   ContactKeys{ContactKey::identifier}).isEmpty();
+        return !ContactStore(root)
+                    .unifiedContacts(ContactPredicate::withIdentifiers({cardID}), ContactKeys{ContactKey::identifier})
+                    .isEmpty();
     }
     // The card as the store holds it now, every key read.
     Contact read(const QString& cardID) const { return ContactStore(root).unifiedContact(cardID, ContactKeys::all()); }
@@ -170,16 +173,10 @@ protected:
         return out;
     }
     // The note as the scripting peer reads it ("" without one).
-    QString noteOf(const QString& cardID) const
-    {
-        return run(ContactsAppScript::notes({cardID})).value(0);
-    }
+    QString noteOf(const QString& cardID) const { return run(ContactsAppScript::notes({cardID})).value(0); }
 
     // A small JPEG picture.
-    static QByteArray picture(QColor color = Qt::red)
-    {
-        return solidPicture(QSize(32, 32), color);
-    }
+    static QByteArray picture(QColor color = Qt::red) { return solidPicture(QSize(32, 32), color); }
 
     // ---- The list -----------------------------------------------------------
 

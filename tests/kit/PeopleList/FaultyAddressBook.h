@@ -133,7 +133,10 @@ public:
         auto t = m_inner->restore(std::move(vCard), std::move(into));
         co_return co_await std::move(t);
     }
-    QCoro::Task<std::optional<QString>> unifiedID(QString cardID) override { return m_inner->unifiedID(std::move(cardID)); }
+    QCoro::Task<std::optional<QString>> unifiedID(QString cardID) override
+    {
+        return m_inner->unifiedID(std::move(cardID));
+    }
     QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) override
     {
         enter(QStringLiteral("writeAnchor"), cardID, true);
@@ -146,7 +149,10 @@ public:
         auto t = m_inner->copyPhoto(std::move(from), std::move(to));
         co_await std::move(t);
     }
-    QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) override { return m_inner->photos(std::move(personIDs)); }
+    QCoro::Task<QList<QByteArray>> photos(QStringList personIDs) override
+    {
+        return m_inner->photos(std::move(personIDs));
+    }
     QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) override
     {
         enter(QStringLiteral("notes"), cardIDs.join(QLatin1Char(',')), false);

@@ -6,8 +6,8 @@
 #include "SolContactsKit/Tasks.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -24,8 +24,8 @@ namespace {
 
 Person rec(const QString& id, const QString& given, const QString& family, std::optional<QString> solID = {})
 {
-    return Person({.id = id, .givenName = given, .familyName = family, .accountIDs = {"a1"}, .detailed = true,
-                   .solID = solID});
+    return Person(
+        {.id = id, .givenName = given, .familyName = family, .accountIDs = {"a1"}, .detailed = true, .solID = solID});
 }
 
 class CardsTest : public ::testing::Test
@@ -257,8 +257,7 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
 class PoolHold
 {
 public:
-    explicit PoolHold(QThreadPool& pool)
-        : m_threads(pool.maxThreadCount())
+    explicit PoolHold(QThreadPool& pool) : m_threads(pool.maxThreadCount())
     {
         for (int i = 0; i < m_threads; ++i)
             pool.start([entered = m_entered, gate = m_gate] {

@@ -37,8 +37,8 @@ TEST_F(AccountsTest, ACopyInAnotherAccountCarriesAnchorPhotoAndNote)
 
     const QString added = run(list->edits().addAccount("work", ann));
     EXPECT_EQ(newCardIn("work", {}), added);
-    EXPECT_EQ(book->writes, (QStringList{"ensureSolID " + ann, "save new", "writeAnchor " + ann,
-                                         "copyPhoto " + added, "setNote " + added}));
+    EXPECT_EQ(book->writes, (QStringList{"ensureSolID " + ann, "save new", "writeAnchor " + ann, "copyPhoto " + added,
+                                         "setNote " + added}));
     const SolID::Anchor old = *anchorOf(ann);
     const SolID::Anchor copy = *anchorOf(added);
     EXPECT_EQ(copy.id, old.id);
@@ -76,9 +76,13 @@ TEST_F(AccountsTest, AFailedStepIsNamedAndTheNewCardStays)
     const QString ann = addPerson("local", "Ann", "Brevell");
     run(book->setNote("met in May", {ann}));
     load();
-    struct Row { QString op; QString step; };
-    const Row rows[] = {{"save", "save copy"}, {"writeAnchor", "mark primary"}, {"copyPhoto", "copy photo"},
-                        {"setNote", "copy note"}};
+    struct Row
+    {
+        QString op;
+        QString step;
+    };
+    const Row rows[] = {
+        {"save", "save copy"}, {"writeAnchor", "mark primary"}, {"copyPhoto", "copy photo"}, {"setNote", "copy note"}};
     QSet<QString> work;
     for (const Row& row : rows) {
         book->failAt(1, row.op);
@@ -145,7 +149,11 @@ TEST_F(AccountsTest, RemovingAnAccountDeletesItsCardsButNeverTheLastAccount)
 // lookup and count following.
 TEST_F(AccountsTest, RemovingTheAccountOfTheLeadingCardKeepsThePersonUnderARemainingCard)
 {
-    struct Row { const char* name; QStringList others; };
+    struct Row
+    {
+        const char* name;
+        QStringList others;
+    };
     const Row rows[] = {{"one other card", {"work"}}, {"two other cards", {"work", "home"}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

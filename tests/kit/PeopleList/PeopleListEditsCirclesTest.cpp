@@ -18,7 +18,9 @@ protected:
         int n = 0;
         for (qsizetype i = 0; i < counts.size(); ++i)
             for (int k = 0; k < counts[i]; ++k)
-                snapshot.people << Person({.id = QString("p%1").arg(++n), .givenName = "P", .detailed = true,
+                snapshot.people << Person({.id = QString("p%1").arg(++n),
+                                           .givenName = "P",
+                                           .detailed = true,
                                            .circle = allContactCircles()[i]});
         snapshot.people << Person({.id = "m", .detailed = true, .circle = ContactCircle::meaningful})
                         << Person({.id = "g", .detailed = true, .circle = ContactCircle::goodFriends})
@@ -36,16 +38,18 @@ TEST_F(CircleRoomTest, CirclesNestAndEveryLimitOnTheWayCounts)
     EXPECT_TRUE(list->edits().hasRoom(ContactCircle::closest, "n"));
 
     fill({5, 10, 34}); // with "g": 50 from closest to friends, "m" one more in meaningful
-    struct Row { std::optional<ContactCircle> circle; QString who; bool room; };
+    struct Row
+    {
+        std::optional<ContactCircle> circle;
+        QString who;
+        bool room;
+    };
     const Row rows[] = {
-        {ContactCircle::closest, "n", false},
-        {ContactCircle::closest, "p1", true},      // already there
-        {ContactCircle::goodFriends, "m", false},  // friends would grow past 50
-        {ContactCircle::closest, "g", false},      // closest is full
-        {ContactCircle::meaningful, "n", true},
-        {ContactCircle::known, "g", true},         // moving outward
-        {ContactCircle::acquaintance, "n", true},
-        {std::nullopt, "n", true},
+        {ContactCircle::closest, "n", false},     {ContactCircle::closest, "p1", true}, // already there
+        {ContactCircle::goodFriends, "m", false},                                       // friends would grow past 50
+        {ContactCircle::closest, "g", false},                                           // closest is full
+        {ContactCircle::meaningful, "n", true},   {ContactCircle::known, "g", true},    // moving outward
+        {ContactCircle::acquaintance, "n", true}, {std::nullopt, "n", true},
     };
     for (const Row& row : rows)
         EXPECT_EQ(list->edits().hasRoom(row.circle, row.who), row.room)
@@ -70,7 +74,10 @@ protected:
         load();
         ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b, c}));
     }
-    std::optional<ContactCircle> listedCircle(const QString& card) const { return list->cardRecords(card).value(0).circle(); }
+    std::optional<ContactCircle> listedCircle(const QString& card) const
+    {
+        return list->cardRecords(card).value(0).circle();
+    }
 
     QString id, a, b, c;
 };
@@ -136,8 +143,8 @@ TEST_F(CircleWriteTest, HidingWritesEveryCard)
 TEST_F(CircleWriteTest, ThePrimaryMarkMovesAndEveryAnchorKeepsItsOtherItems)
 {
     id = SolID::generate();
-    a = addCard("local", {"N:Brevell;Ann;;;", "FN:Ann Brevell",
-                          "item1.URL:solcontacts://c/" + id + "?p=1&r=3&sync=7&x"});
+    a = addCard("local",
+                {"N:Brevell;Ann;;;", "FN:Ann Brevell", "item1.URL:solcontacts://c/" + id + "?p=1&r=3&sync=7&x"});
     b = addCard("work", {"N:Brevell;Ann;;;", "FN:Ann Brevell", "item1.URL:solcontacts://c/" + id + "?r=2&tag=blue"});
     load();
     ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b}));
@@ -182,7 +189,11 @@ TEST_F(CircleWriteTest, ASolIDIsMadeOnceAndKept)
 // route for both writes.
 TEST_F(CircleWriteTest, ASolIDWrittenRightAfterASaveKeepsTheSavedEdit)
 {
-    struct Row { const char* family; bool noted; };
+    struct Row
+    {
+        const char* family;
+        bool noted;
+    };
     const Row rows[] = {{"Vemi", false}, {"Orrin", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.family);

@@ -28,7 +28,7 @@ TEST_F(FaultyAddressBookTest, TheNthWriteFailsAndNeverReachesTheStore)
     EXPECT_EQ(book->writes, (QStringList{"setHidden " + ann, "setHidden " + bob + " (failed)"}));
 
     EXPECT_TRUE(anchorOf(ann)->hidden);
-    EXPECT_FALSE(anchorOf(bob)); // untouched: still no anchor at all
+    EXPECT_FALSE(anchorOf(bob));     // untouched: still no anchor at all
     run(book->setHidden(true, bob)); // the fault was used up
     EXPECT_TRUE(anchorOf(bob)->hidden);
 }

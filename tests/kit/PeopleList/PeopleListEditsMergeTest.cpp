@@ -154,10 +154,11 @@ TEST_F(MergeTest, AMergeFailingAtAnyWriteLosesNoCard)
     int total = 0;
     for (int n = 1;; ++n) {
         const QString tag = QString("M%1").arg(n);
-        const QString a = addPerson("local", "Ann" + tag, "Brevell", std::nullopt,
-                                    {"TEL:111", "X-ABRELATEDNAMES:rel-a-" + tag,
-                                     "PHOTO;ENCODING=b;TYPE=JPEG:" + picture().toBase64()});
-        const QString b = addPerson("local", "Ann" + tag, "Brevell", std::nullopt, {"TEL:222", "X-ABRELATEDNAMES:rel-b-" + tag});
+        const QString a = addPerson(
+            "local", "Ann" + tag, "Brevell", std::nullopt,
+            {"TEL:111", "X-ABRELATEDNAMES:rel-a-" + tag, "PHOTO;ENCODING=b;TYPE=JPEG:" + picture().toBase64()});
+        const QString b = addPerson("local", "Ann" + tag, "Brevell", std::nullopt,
+                                    {"TEL:222", "X-ABRELATEDNAMES:rel-b-" + tag});
         const QString c = addPerson("work", "Ann" + tag, "Brevell", std::nullopt, {"X-ABRELATEDNAMES:rel-c-" + tag});
         run(book->setNote("note " + tag, {b}));
         load();

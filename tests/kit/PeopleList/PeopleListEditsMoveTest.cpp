@@ -122,8 +122,8 @@ TEST_F(MoveOps, MovingIntoAnExistingCardMergesAndTrashesTheOther)
     withTrash();
     refuseNotedCards(); // noted cards are written and deleted through the scripting peer
     const QString work = addPerson("work", "Ann", "Brevell", anchor("ANNB2345", true), {"TEL:+1 818 555 0101"});
-    const QString local =
-        addPerson("local", "Ann", "Brevell", anchor("ANNB2345"), {"TEL:+1 310 555 0102", "BDAY:1980-05-04"});
+    const QString local = addPerson("local", "Ann", "Brevell", anchor("ANNB2345"),
+                                    {"TEL:+1 310 555 0102", "BDAY:1980-05-04"});
     run(real->setNote("Work note.", {work}));
     run(real->setNote("Home note.", {local}));
     load();
@@ -328,16 +328,15 @@ TEST_P(MoveFaults, AFailureHalfWayLosesNothing)
     EXPECT_EQ(phonesIn("local", "Vemi").isEmpty() || phonesIn("home", "Vemi").isEmpty(), c.removedAny);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, MoveFaults,
-    ::testing::Values(MoveFault{"ReadingADraft", 2, "draft", false},
-                      MoveFault{"ReadingTheNotes", 1, "notes", false},
-                      MoveFault{"SavingTheKeptCard", 1, "save", false},
-                      MoveFault{"WritingTheNote", 1, "setNote", false},
-                      MoveFault{"ReadingTheVCards", 1, "vCards", false},
-                      MoveFault{"WritingTheTrashFile", 0, "trash", false},
-                      MoveFault{"TheSecondDeletion", 2, "deleteCard", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, MoveFaults,
+                         ::testing::Values(MoveFault{"ReadingADraft", 2, "draft", false},
+                                           MoveFault{"ReadingTheNotes", 1, "notes", false},
+                                           MoveFault{"SavingTheKeptCard", 1, "save", false},
+                                           MoveFault{"WritingTheNote", 1, "setNote", false},
+                                           MoveFault{"ReadingTheVCards", 1, "vCards", false},
+                                           MoveFault{"WritingTheTrashFile", 0, "trash", false},
+                                           MoveFault{"TheSecondDeletion", 2, "deleteCard", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -346,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MoveOps, TwoPeopleSharingOneFileBothMove)
 {
     withTrash();
-    writeFile("home/shared1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
-                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
+    writeFile("home/shared1.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
     const QStringList ids = idsIn("home").values();
     ASSERT_EQ(ids.size(), 2);
     load();

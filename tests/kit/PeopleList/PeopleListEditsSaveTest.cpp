@@ -147,7 +147,12 @@ TEST_F(SaveTest, FormerMarksFollowTheLabelRule)
     const QString phone = d.phones.value(0).id;
     ASSERT_EQ(d.emails.value(0).label, labels::work);
 
-    struct Row { bool former; QString field; QString label; };
+    struct Row
+    {
+        bool former;
+        QString field;
+        QString label;
+    };
     const Row rows[] = {
         {true, email, "ex-" + ContactDraft::labelName(labels::work)},
         {true, email, "ex-" + ContactDraft::labelName(labels::work)}, // already former: unchanged
@@ -171,14 +176,13 @@ TEST_F(SaveTest, FormerMarksFollowTheLabelRule)
 
 TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
 {
-    const QString bob = addPerson("local", "Bob", "Vemi", std::nullopt,
-                                  {"TEL;TYPE=CELL:555 0100", "item1.X-ABDATE:2001-06-01",
-                                   "item1.X-ABLabel:_$!<Anniversary>!$_", "item2.X-ABRELATEDNAMES:Cy Vemi",
-                                   "item2.X-ABLabel:_$!<Spouse>!$_",
-                                   "X-SOCIALPROFILE;TYPE=tumblr;X-USER=bobv:https://bobv.tumblr.example",
-                                   "X-SOCIALPROFILE;TYPE=github;X-USER=bobv:https://github.com/bobv",
-                                   "IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:bob@jabber.example",
-                                   "X-SOLTEST-KEEP:kept"});
+    const QString bob = addPerson(
+        "local", "Bob", "Vemi", std::nullopt,
+        {"TEL;TYPE=CELL:555 0100", "item1.X-ABDATE:2001-06-01", "item1.X-ABLabel:_$!<Anniversary>!$_",
+         "item2.X-ABRELATEDNAMES:Cy Vemi", "item2.X-ABLabel:_$!<Spouse>!$_",
+         "X-SOCIALPROFILE;TYPE=tumblr;X-USER=bobv:https://bobv.tumblr.example",
+         "X-SOCIALPROFILE;TYPE=github;X-USER=bobv:https://github.com/bobv",
+         "IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:bob@jabber.example", "X-SOLTEST-KEEP:kept"});
     load();
     const Contact card = read(bob);
     ASSERT_EQ(card.dates().size(), 1);
@@ -205,7 +209,13 @@ TEST_F(SaveTest, FormerMarksReachEveryKindOfEntryAndNothingElseOfTheCard)
         return fields;
     };
 
-    struct Row { const char* what; QString field; bool former; QString label; };
+    struct Row
+    {
+        const char* what;
+        QString field;
+        bool former;
+        QString label;
+    };
     const Row rows[] = {
         {"date", date, true, "ex-anniversary"},
         // Back to the predefined label, not to custom text that reads the same.

@@ -99,10 +99,9 @@ TEST_F(TrashOps, APersonOfTwoAccountsGoesToTheTrashAndComesBack)
     EXPECT_EQ(idsIn("work").size(), 2);
     EXPECT_EQ(run(list->edits().note(*id)), "Met at the fair.");
     EXPECT_EQ(run(list->edits().cardPhotos(*id)), QList<QByteArray>{photo});
-    EXPECT_EQ(log.starting("restore: "), (QStringList{"restore: imported, mapping", "restore: mapped",
-                                                      "restore: imported, mapping", "restore: mapped",
-                                                      "restore: trash file removed", "restore: refetched",
-                                                      "restore: done"}));
+    EXPECT_EQ(log.starting("restore: "),
+              (QStringList{"restore: imported, mapping", "restore: mapped", "restore: imported, mapping",
+                           "restore: mapped", "restore: trash file removed", "restore: refetched", "restore: done"}));
 }
 
 TEST_F(TrashOps, WithoutAStoreMovingAndRestoringFailAndDeletingDoesNothing)
@@ -295,8 +294,8 @@ TEST_F(TrashOps, DeletingAndEmptyingTheTrash)
     // Deleting it again fails, and the list stays as it was.
     EXPECT_TRUE(failureOf<FileError>(list->edits().deleteFromTrash(first)));
     EXPECT_EQ(list->trashItems().size(), 1);
-    EXPECT_EQ(goneLines(), QStringList{"[list] Delete Forever: 1 Trash item deleted for good: \u201C" + first.id +
-                                       "\u201D"})
+    EXPECT_EQ(goneLines(),
+              QStringList{"[list] Delete Forever: 1 Trash item deleted for good: \u201C" + first.id + "\u201D"})
         << "one line, and none for the failed second try";
 
     // Emptying goes on past what cannot go (a folder named like a Trash
@@ -321,8 +320,8 @@ TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
     const QHash<QString, QString> names{{"acc1", "Home"}, {"acc2", "Work"}};
     const QList<CardRef> all{c, a, b};
 
-    const QList<TrashFile::Card> got =
-        PeopleListEdits::trashCards({a, b, c}, {"va", "vb", "vc"}, all, QStringList{"note c", "note a", ""}, names);
+    const QList<TrashFile::Card> got = PeopleListEdits::trashCards({a, b, c}, {"va", "vb", "vc"}, all,
+                                                                   QStringList{"note c", "note a", ""}, names);
     ASSERT_EQ(got.size(), 3);
     EXPECT_EQ(got[0].accountName, "Home");
     EXPECT_EQ(got[0].vcard, "va");
@@ -345,8 +344,9 @@ TEST(TrashCards, PairsCardsWithTheirVCardsAccountNamesAndNotes)
 // still goes.
 TEST_F(TrashOps, TwoPeopleSharingOneFileBothGo)
 {
-    writeFile("home/shared1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
-                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
+    writeFile("home/shared1.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:rolf-1\r\nN:Brandt;Rolf;;;\r\nFN:Rolf Brandt\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sara-1\r\nN:Lind;Sara;;;\r\nFN:Sara Lind\r\nEND:VCARD\r\n");
     QStringList ids = idsIn("home").values();
     ASSERT_EQ(ids.size(), 2);
     load();

@@ -41,8 +41,8 @@ TEST(PeopleListErrors, Messages)
     EXPECT_EQ(store.step(), "copy photo");
 
     // A step error keeps its underlying error unchanged, so callers can act on it.
-    const PeopleList::StepError nested(
-        "save copy", std::make_exception_ptr(AddressBookError(AddressBookError::Code::notFound)));
+    const PeopleList::StepError nested("save copy",
+                                       std::make_exception_ptr(AddressBookError(AddressBookError::Code::notFound)));
     EXPECT_EQ(nested.message(), "save copy: That contact no longer exists. (1)");
     EXPECT_THROW(std::rethrow_exception(nested.underlying()), AddressBookError);
 }
@@ -58,13 +58,18 @@ TEST(PeopleListErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
     };
     const QList<Case> cases = {
         {"one card", {record("c1", {"a1"})}, {"c1"}, {}},
-        {"second card in a covered account", {record("c1", {"a1"}), record("c2", {"a1"}), record("c3", {"a2"})},
-         {"c1", "c3"}, {"c2"}},
+        {"second card in a covered account",
+         {record("c1", {"a1"}), record("c2", {"a1"}), record("c3", {"a2"})},
+         {"c1", "c3"},
+         {"c2"}},
         {"a card in several accounts covers them all",
          {record("c1", {"a1", "a2"}), record("c2", {"a2"}), record("c3", {"a1", "a2"})},
-         {"c1", "c3"}, {"c2"}},
-        {"a card without an account is always kept", {record("c1", {}), record("c2", {}), record("c3", {"a1"})},
-         {"c1", "c2", "c3"}, {}},
+         {"c1", "c3"},
+         {"c2"}},
+        {"a card without an account is always kept",
+         {record("c1", {}), record("c2", {}), record("c3", {"a1"})},
+         {"c1", "c2", "c3"},
+         {}},
     };
     for (const Case& c : cases) {
         const auto [kept, surplus] = PeopleList::splitByAccount(c.records);
@@ -76,11 +81,9 @@ TEST(PeopleListErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
 TEST(PeopleListErrors, SortCardRefsByOrderThenCardID)
 {
     const QList<CardRef> refs = {
-        {"z", "u9", "a1"}, // outside the order
-        {"b", "u2", "a1"},
-        {"a", "u2", "a2"}, // same position as b: card id decides
-        {"c", "u1", "a1"},
-        {"d", "u8", "a1"}, // outside the order
+        {"z", "u9", "a1"},                    // outside the order
+        {"b", "u2", "a1"}, {"a", "u2", "a2"}, // same position as b: card id decides
+        {"c", "u1", "a1"}, {"d", "u8", "a1"}, // outside the order
     };
     QStringList sorted;
     for (const CardRef& r : PeopleList::sortCardRefs(refs, {"u1", "u2", "u1"}))

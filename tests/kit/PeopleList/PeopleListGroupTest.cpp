@@ -66,16 +66,21 @@ TEST_F(GroupTest, FirstCardOfAGroup)
         QStringList members;
     };
     const Case cases[] = {
-        {"smaller sort key first",
-         {{"x2", "Ann", "Zed", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
+        {"smaller sort key first", {{"x2", "Ann", "Zed", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
         {"equal sort keys: smaller id first",
-         {{"x2", "Ann", "Abe", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
+         {{"x2", "Ann", "Abe", "S1"}, {"x1", "Ann", "Abe", "S1"}},
+         "x1",
+         {"x1", "x2"}},
         {"primary card before a smaller sort key",
-         {{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Zed", "S1", {"a1"}, true}}, "x2", {"x2", "x1"}},
+         {{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Zed", "S1", {"a1"}, true}},
+         "x2",
+         {"x2", "x1"}},
         {"two primary cards: sort key decides",
-         {{"x1", "Ann", "Zed", "S1", {"a1"}, true}, {"x2", "Ann", "Abe", "S1", {"a1"}, true},
+         {{"x1", "Ann", "Zed", "S1", {"a1"}, true},
+          {"x2", "Ann", "Abe", "S1", {"a1"}, true},
           {"x0", "Ann", "Aaa", "S1"}},
-         "x2", {"x2", "x1", "x0"}},
+         "x2",
+         {"x2", "x1", "x0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,21 +109,36 @@ TEST_F(GroupTest, MergedFields)
     const Case cases[] = {
         {"accounts in card order, each once",
          {{"x1", "Ann", "Abe", "S1", {"a1", "a2"}}, {"x2", "Ann", "Bee", "S1", {"a2", "a3"}}},
-         {"a1", "a2", "a3"}, false, std::nullopt, 0},
+         {"a1", "a2", "a3"},
+         false,
+         std::nullopt,
+         0},
         {"hidden only when every card is",
          {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, false}},
-         {"a1", "a2"}, false, std::nullopt, 0},
+         {"a1", "a2"},
+         false,
+         std::nullopt,
+         0},
         {"all hidden",
          {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, true}},
-         {"a1", "a2"}, true, std::nullopt, 1},
+         {"a1", "a2"},
+         true,
+         std::nullopt,
+         1},
         {"closest circle wins",
          {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, C::friends},
           {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::closest}},
-         {"a1"}, false, C::closest, 0},
+         {"a1"},
+         false,
+         C::closest,
+         0},
         {"a circle beats none",
          {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, std::nullopt},
           {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::known}},
-         {"a1"}, false, C::known, 0},
+         {"a1"},
+         false,
+         C::known,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +234,8 @@ public:
         static const char* const given[] = {"Ann", "Bob", "Cy", "Émile", "Zoë", "7up", ""};
         static const char* const family[] = {"Abe", "Abe", "Brevell", "Ötzi", "Vemi", "Ωmega", ""};
         static const char* const zips[] = {"10001", "10001-1234", "\u00C9X", "e\u0301x", "--", "sw1a 1aa"};
-        static const char* const phones[] = {"(212) 555-0100", "646 555 0101", "+44 20 7946 0000", "12", "+353 1 234 5678"};
+        static const char* const phones[] = {"(212) 555-0100", "646 555 0101", "+44 20 7946 0000", "12",
+                                             "+353 1 234 5678"};
         Person::Fields f;
         f.id = id;
         f.givenName = QString::fromUtf8(given[m_rng.bounded(int(std::size(given)))]);
@@ -270,9 +291,12 @@ TEST(PatchedChanges, EqualAFullRegroupOnRandomEdits)
         const char* name;
         Edit edit;
     };
-    const Kind kinds[] = {{"add", Edit::add},           {"update name", Edit::rename},
-                          {"update sort-relevant field", Edit::sortField}, {"delete", Edit::remove},
-                          {"card joins a group", Edit::joinGroup},       {"card leaves a group", Edit::leaveGroup}};
+    const Kind kinds[] = {{"add", Edit::add},
+                          {"update name", Edit::rename},
+                          {"update sort-relevant field", Edit::sortField},
+                          {"delete", Edit::remove},
+                          {"card joins a group", Edit::joinGroup},
+                          {"card leaves a group", Edit::leaveGroup}};
     const QList<Account> accounts{{"a1", "Home"}, {"a2", "Work"}};
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);

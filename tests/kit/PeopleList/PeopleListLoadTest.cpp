@@ -180,8 +180,8 @@ struct FirstScreen
 
 TEST_F(LoadTest, TheHeadIsShownFirstThenTheWholeSnapshotReplacesIt)
 {
-    book->records.append(Person({.id = "c4", .givenName = "Dee", .familyName = "Amos", .accountIDs = {"a1"},
-                                 .detailed = true, .hidden = true}));
+    book->records.append(Person(
+        {.id = "c4", .givenName = "Dee", .familyName = "Amos", .accountIDs = {"a1"}, .detailed = true, .hidden = true}));
     QCoro::waitFor(list.start());
     // The save after the full read carries the first screen.
     ASSERT_TRUE(cache->head.has_value());
@@ -297,8 +297,8 @@ TEST_F(LoadTest, ALaunchWritesTheSnapshotAgainOnlyWhenSomethingInItChanged)
             EXPECT_EQ(snapshots->saves, 0);
             EXPECT_EQ(snapshots->stored->historyToken, QByteArray("t0"));
             // A later change is written as before.
-            fresh.apply(AddressBookSnapshot{book->records.mid(1), book->accountList, QByteArray("t0"),
-                                            written.fullReadAt});
+            fresh.apply(
+                AddressBookSnapshot{book->records.mid(1), book->accountList, QByteArray("t0"), written.fullReadAt});
             fresh.saveSnapshot();
             ASSERT_TRUE(waitUntil([&] { return snapshots->saves == 1; }));
             EXPECT_EQ(snapshots->stored->people.size(), 2);
@@ -364,9 +364,8 @@ TEST_F(LoadTest, CallersDuringARefreshShareOneMoreRefresh)
     auto first = list.load();
     auto second = list.load();
     auto third = list.load();
-    EXPECT_EQ(log.starting("load: queued"),
-              (QStringList{"load: queued behind a running refresh (1 waiting)",
-                           "load: queued behind a running refresh (2 waiting)"}));
+    EXPECT_EQ(log.starting("load: queued"), (QStringList{"load: queued behind a running refresh (1 waiting)",
+                                                         "load: queued behind a running refresh (2 waiting)"}));
 
     book->resume("readAll(details)"); // the first refresh ends, the extra one starts
     EXPECT_EQ(book->callCount("readAll(details)"), 2);
@@ -545,8 +544,12 @@ TEST_F(LoadTest, TheDetailedReadTakesOverFromTheNamesBatchByBatch)
     list.setSortOrder(PeopleList::SortOrder::lastName);
 
     // A card re-read meanwhile keeps its newer record.
-    book->records[5] = Person({.id = "c5", .givenName = "G5", .familyName = "F0", .organization = "Edited",
-                               .accountIDs = {"a1"}, .detailed = true});
+    book->records[5] = Person({.id = "c5",
+                               .givenName = "G5",
+                               .familyName = "F0",
+                               .organization = "Edited",
+                               .accountIDs = {"a1"},
+                               .detailed = true});
     QCoro::waitFor(list.refetch({"c5"}));
     book->release("readDetails(parts)");
     ASSERT_TRUE(waitUntil([&] { return detailed("c0") && detailed("c15"); }));
@@ -676,7 +679,8 @@ TEST_F(LoadTest, AChangeRefreshPatchesTheSortedListInsteadOfSortingAgain)
     // Every order is there at once, patched: nothing is sorted again.
     EXPECT_EQ(list.index().size(), 7);
     for (PeopleList::SortOrder order : allSortOrders())
-        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order)) << rawValue(order).toStdString();
+        EXPECT_EQ(list.index().value(order), PeopleList::sections(list.people(), order))
+            << rawValue(order).toStdString();
     EXPECT_TRUE(log.starting("index: ").isEmpty());
     EXPECT_NE(list.sections(), shownBefore);
     EXPECT_EQ(list.sections(), PeopleList::sections(list.people(), PeopleList::SortOrder::lastName));
@@ -759,19 +763,26 @@ TEST_F(LoadTest, ReconcileCatchesWhatTheHistoryMissed)
     };
     const Person added = rec("c4", "Dee", "Nox");
     const Case cases[] = {
-        {"one gone", {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"})}, std::nullopt,
-         "reconcile: 1 gone, 0 new", 2},
+        {"one gone",
+         {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"})},
+         std::nullopt,
+         "reconcile: 1 gone, 0 new",
+         2},
         {"one new",
          {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos"), added},
-         std::nullopt, "reconcile: 0 gone, 1 new", 4},
+         std::nullopt,
+         "reconcile: 0 gone, 1 new",
+         4},
         {"no ids never empties the list", {}, QSet<QString>{}, "reconcile: no IDs read", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PeopleList fresh(book);
-        fresh.apply(AddressBookSnapshot{{rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}),
-                                         rec("c3", "Cy", "Amos")},
-                                        book->accountList, QByteArray("t0"), QDateTime::currentDateTimeUtc()});
+        fresh.apply(AddressBookSnapshot{
+            {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos")},
+            book->accountList,
+            QByteArray("t0"),
+            QDateTime::currentDateTimeUtc()});
         book->records = c.store;
         book->idsAnswer = c.ids;
         log.clear();
@@ -807,8 +818,7 @@ TEST_F(LoadTest, ReconcileAndRefetchOfTheSameNewCard)
     QCoro::waitFor(refetching);
     book->release("people");
     QCoro::waitFor(refreshing);
-    EXPECT_EQ(std::count_if(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.id() == "c4"; }),
-              1);
+    EXPECT_EQ(std::count_if(list.raw().cbegin(), list.raw().cend(), [](const Person& p) { return p.id() == "c4"; }), 1);
     EXPECT_EQ(list.people().size(), 4);
 }
 
@@ -828,10 +838,14 @@ TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
     AddressBookChanges membership;
     membership.membership = {{"c1", {"a2", "a1"}}, {"c3", {"a1"}}};
     const Case cases[] = {
-        {"changed goes to the end, deleted go, unknown deletions change nothing", changed,
-         {"c3", "c1"}, {{"a1"}, {"a1"}}},
-        {"membership replaces the accounts, a missing id has none", membership,
-         {"c1", "c2", "c3"}, {{"a2", "a1"}, {}, {"a1"}}},
+        {"changed goes to the end, deleted go, unknown deletions change nothing",
+         changed,
+         {"c3", "c1"},
+         {{"a1"}, {"a1"}}},
+        {"membership replaces the accounts, a missing id has none",
+         membership,
+         {"c1", "c2", "c3"},
+         {{"a2", "a1"}, {}, {"a1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,7 +160,7 @@ TEST_F(SearchTest, NarrowingNeverOutlivesAChangeOfView)
 TEST_F(SearchTest, FormerJobsNeedTheAnchor)
 {
     list.setPastJobs(QHash<QString, QList<PastJob>>{{"SOLANN01", {PastJob("Globex", "Clerk", "")}},
-                                                   {"NOBODY", {PastJob("Globex", "", "")}}});
+                                                    {"NOBODY", {PastJob("Globex", "", "")}}});
     list.setSearchText("globex");
     EXPECT_EQ(shown(), QStringList{"ann"});
     EXPECT_EQ(list.pastJobText().value("SOLANN01"), "globex\nclerk");
@@ -308,11 +308,13 @@ TEST_F(SearchTest, HeadingFilterIsLoggedAndClearedByAnOrderChange)
 TEST_F(SearchTest, DuplicateGroupsLeaveOutHiddenAndNamesOnlyPeople)
 {
     QList<Person> records;
-    for (const P& p : QList<P>{{"x1", "Ann", "Brevell", {"a1"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
-                               {"x2", "Ann", "Brevell", {"a2"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
-                               {"x3", "Ann", "Brevell", {"a2"}, "", std::nullopt, true, std::nullopt, {"818 555 0101"}}})
+    for (const P& p :
+         QList<P>{{"x1", "Ann", "Brevell", {"a1"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
+                  {"x2", "Ann", "Brevell", {"a2"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
+                  {"x3", "Ann", "Brevell", {"a2"}, "", std::nullopt, true, std::nullopt, {"818 555 0101"}}})
         records.append(person(p));
-    records.append(test::ScriptedAddressBook::namesOnly(person({"x4", "Ann", "Brevell"})).with({.accountIDs = QStringList{}}));
+    records.append(
+        test::ScriptedAddressBook::namesOnly(person({"x4", "Ann", "Brevell"})).with({.accountIDs = QStringList{}}));
     list.apply(AddressBookSnapshot{records, {}, {}, {}});
     const QList<DuplicateGroup> groups = list.duplicateGroups();
     ASSERT_EQ(groups.size(), 1);

@@ -74,8 +74,8 @@ TEST(SortOrders, EmptyListGivesNoSections)
 
 TEST(SortOrders, NameOrders)
 {
-    const QList<P> list = {{"d", "Dan", "4Runner"},  {"g", "Gus", "Ωmega"},  {"e", "Eve", "Émile"},
-                           {"a", "Amy", "Zorn"},     {"b", "Bea", "ebb"},    {"z", "Zed", "Alder"}};
+    const QList<P> list = {{"d", "Dan", "4Runner"}, {"g", "Gus", "Ωmega"}, {"e", "Eve", "Émile"},
+                           {"a", "Amy", "Zorn"},    {"b", "Bea", "ebb"},   {"z", "Zed", "Alder"}};
     EXPECT_EQ(ascending(list, O::lastName), "A: z | E: b e | Z: a | #: d g");
     EXPECT_EQ(descending(list, O::lastName), "Z: a | E: e b | A: z | #: g d");
     EXPECT_EQ(ascending(list, O::firstName), "A: a | B: b | D: d | E: e | G: g | Z: z");
@@ -137,8 +137,10 @@ TEST(SortOrders, CanonicallyEquivalentZipCodesShareOneSection)
 
 TEST(SortOrders, CompletenessAndPictureOrders)
 {
-    const QList<P> list = {{"a", "A", "Aa", {}, {}, 1}, {"b", "B", "Bb", {}, {}, 0},
-                           {"c", "C", "Cc", {}, {}, 5, true}, {"d", "D", "Dd", {}, {}, 5}};
+    const QList<P> list = {{"a", "A", "Aa", {}, {}, 1},
+                           {"b", "B", "Bb", {}, {}, 0},
+                           {"c", "C", "Cc", {}, {}, 5, true},
+                           {"d", "D", "Dd", {}, {}, 5}};
     EXPECT_EQ(ascending(list, O::completeness), "5 fields: c d | 1 field: a | 0 fields: b");
     EXPECT_EQ(descending(list, O::completeness), "0 fields: b | 1 field: a | 5 fields: d c");
     EXPECT_EQ(ascending(list, O::photo), "Picture: c | No Picture: a b d");

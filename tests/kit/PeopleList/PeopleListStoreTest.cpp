@@ -12,11 +12,11 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QPromise>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -28,15 +28,14 @@ namespace {
 class StoreTest : public ::testing::Test
 {
 protected:
-    StoreTest()
-        : root(dir.filePath("contacts"))
+    StoreTest() : root(dir.filePath("contacts"))
     {
         ContactStore store(root); // a new root gets its local container
         Q_UNUSED(store);
-        writeCard("local", "ann.vcf", {"N:Brevell;Ann;;;", "FN:Ann Brevell", "TEL:(818) 555-0101",
-                                       "item1.URL:solcontacts://c/ABCD2345"});
-        writeCard("team", "ann.vcf", {"N:Brevell;Ann;;;", "FN:Ann Brevell", "ORG:Tandrill",
-                                      "item1.URL:solcontacts://c/ABCD2345?p=1"});
+        writeCard("local", "ann.vcf",
+                  {"N:Brevell;Ann;;;", "FN:Ann Brevell", "TEL:(818) 555-0101", "item1.URL:solcontacts://c/ABCD2345"});
+        writeCard("team", "ann.vcf",
+                  {"N:Brevell;Ann;;;", "FN:Ann Brevell", "ORG:Tandrill", "item1.URL:solcontacts://c/ABCD2345?p=1"});
         writeCard("team", "bob.vcf", {"N:Vemi;Bob;;;", "FN:Bob Vemi"});
         writeFile("team/displayname", "Team\n");
         book = std::make_shared<SystemAddressBook>(root);
@@ -127,7 +126,8 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
 
     // A new card in an account the list knows.
     writeCard("local", "cy.vcf", {"N:Amos;Cy;;;", "FN:Cy Amos", "TEL:310 555 0100"});
-    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 3 && !list.isLoading(); }, 10000)) << names(list).join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 3 && !list.isLoading(); }, 10000))
+        << names(list).join(", ").toStdString();
     EXPECT_EQ(list.people().first().displayName(), "Cy Amos");
     EXPECT_EQ(list.timings().refreshKind, QString("changes"));
 
@@ -139,9 +139,12 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
 
     // A removed card: Ann keeps her other card.
     QFile::remove(root + "/local/ann.vcf");
-    ASSERT_TRUE(waitUntil([&] { return list.people().first().displayName() == "Cy Amos"
-                                       && list.person(list.people().at(1).id())->memberIDs().isEmpty(); },
-                          10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return list.people().first().displayName() == "Cy Amos"
+                   && list.person(list.people().at(1).id())->memberIDs().isEmpty();
+        },
+        10000));
     EXPECT_EQ(list.people().size(), 3);
     EXPECT_EQ(list.count("local"), 1);
 
@@ -193,7 +196,8 @@ public:
 TEST_F(StoreTest, AFirstLaunchShowsTheFirstPeopleReadThenFillsInToTheListOfOneRead)
 {
     for (int i = 0; i < 30; ++i)
-        writeCard(i % 3 ? "team" : "local", QString("p%1.vcf").arg(i), {QString("N:Fam%1;Giv%2;;;").arg(29 - i).arg(i)});
+        writeCard(i % 3 ? "team" : "local", QString("p%1.vcf").arg(i),
+                  {QString("N:Fam%1;Giv%2;;;").arg(29 - i).arg(i)});
     auto gated = std::make_shared<GatedBook>(root);
     gated->setFirstPartSize(5);
     gated->namesGate.start();

@@ -201,22 +201,84 @@ namespace {
 }
 } // namespace
 
-QCoro::Task<std::optional<ContactDraft>> ScriptedAddressBook::draft(QString) { readOnly(); co_return std::nullopt; }
-QCoro::Task<QString> ScriptedAddressBook::save(ContactDraft) { readOnly(); co_return QString(); }
-QCoro::Task<void> ScriptedAddressBook::deleteContact(QString) { readOnly(); co_return; }
-QCoro::Task<QString> ScriptedAddressBook::ensureSolID(QString) { readOnly(); co_return QString(); }
-QCoro::Task<void> ScriptedAddressBook::setHidden(bool, QString) { readOnly(); co_return; }
-QCoro::Task<void> ScriptedAddressBook::setCircle(std::optional<ContactCircle>, QString) { readOnly(); co_return; }
-QCoro::Task<void> ScriptedAddressBook::setContactPhoto(QByteArray, QString) { readOnly(); co_return; }
-QCoro::Task<QList<CardRef>> ScriptedAddressBook::cards(QStringList) { readOnly(); co_return {}; }
-QCoro::Task<void> ScriptedAddressBook::deleteCard(QString) { readOnly(); co_return; }
-QCoro::Task<QList<QByteArray>> ScriptedAddressBook::vCards(QStringList) { readOnly(); co_return {}; }
-QCoro::Task<QString> ScriptedAddressBook::restore(QByteArray, std::optional<QString>) { readOnly(); co_return QString(); }
-QCoro::Task<void> ScriptedAddressBook::writeAnchor(SolID::Anchor, QString) { readOnly(); co_return; }
-QCoro::Task<void> ScriptedAddressBook::copyPhoto(QString, QString) { readOnly(); co_return; }
-QCoro::Task<QList<QByteArray>> ScriptedAddressBook::photos(QStringList) { co_return {}; }
-QCoro::Task<std::optional<QStringList>> ScriptedAddressBook::notes(QStringList) { co_return std::nullopt; }
-QCoro::Task<void> ScriptedAddressBook::setNote(QString, QStringList) { readOnly(); co_return; }
+QCoro::Task<std::optional<ContactDraft>> ScriptedAddressBook::draft(QString)
+{
+    readOnly();
+    co_return std::nullopt;
+}
+QCoro::Task<QString> ScriptedAddressBook::save(ContactDraft)
+{
+    readOnly();
+    co_return QString();
+}
+QCoro::Task<void> ScriptedAddressBook::deleteContact(QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<QString> ScriptedAddressBook::ensureSolID(QString)
+{
+    readOnly();
+    co_return QString();
+}
+QCoro::Task<void> ScriptedAddressBook::setHidden(bool, QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<void> ScriptedAddressBook::setCircle(std::optional<ContactCircle>, QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<void> ScriptedAddressBook::setContactPhoto(QByteArray, QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<QList<CardRef>> ScriptedAddressBook::cards(QStringList)
+{
+    readOnly();
+    co_return {};
+}
+QCoro::Task<void> ScriptedAddressBook::deleteCard(QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<QList<QByteArray>> ScriptedAddressBook::vCards(QStringList)
+{
+    readOnly();
+    co_return {};
+}
+QCoro::Task<QString> ScriptedAddressBook::restore(QByteArray, std::optional<QString>)
+{
+    readOnly();
+    co_return QString();
+}
+QCoro::Task<void> ScriptedAddressBook::writeAnchor(SolID::Anchor, QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<void> ScriptedAddressBook::copyPhoto(QString, QString)
+{
+    readOnly();
+    co_return;
+}
+QCoro::Task<QList<QByteArray>> ScriptedAddressBook::photos(QStringList)
+{
+    co_return {};
+}
+QCoro::Task<std::optional<QStringList>> ScriptedAddressBook::notes(QStringList)
+{
+    co_return std::nullopt;
+}
+QCoro::Task<void> ScriptedAddressBook::setNote(QString, QStringList)
+{
+    readOnly();
+    co_return;
+}
 
 namespace {
 QMutex logMutex;

@@ -32,14 +32,14 @@ public:
     QList<Account> accountList;
     QByteArray token = "t0";
     QDateTime readAt = QDateTime::currentDateTimeUtc(); // fullReadAt of a detailed read
-    QList<AddressBookChanges> changeAnswers; // answered in turn; none left: nothing changed
+    QList<AddressBookChanges> changeAnswers;            // answered in turn; none left: nothing changed
     // readDetails() hands the records of its start in batches of this many
     // (0: in none) once "readDetails(parts)" lets it, then answers as
     // readAll(true) does.
     qsizetype partSize = 0;
     std::optional<QSet<QString>> idsAnswer;  // allIDs(); default: the ids of records
     QHash<QString, QString> unified;         // unifiedID(): card id -> unified id
-    QHash<QString, ContactCard> cardAnswers;  // card()
+    QHash<QString, ContactCard> cardAnswers; // card()
     QHash<QString, QByteArray> thumbnailAnswers;
 
     // Every call, by operation name, in call order.

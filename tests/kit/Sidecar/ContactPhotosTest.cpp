@@ -1,9 +1,9 @@
-#include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "Platform/Pictures/Pictures.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "tests/common/DrawnFace.h"
+#include "tests/common/Pictures.h"
 #include "tests/common/TempDir.h"
 #include "tests/kit/Sidecar/SidecarTesting.h"
-#include "tests/common/Pictures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -79,10 +79,18 @@ protected:
 TEST_F(ContactPhotosTest, FoldersBelongToTheirSolID)
 {
     EXPECT_EQ(store.root(), root);
-    struct Case { QString entry; bool belongs; };
+    struct Case
+    {
+        QString entry;
+        bool belongs;
+    };
     const Case cases[] = {
-        {"Ann Lee " + ID, true}, {ID, true},           {"Ann" + ID, false},
-        {"Ann " + ID + "x", false}, {"Ann " + ID.toLower(), false}, {"Ann " + ID + " ", false},
+        {"Ann Lee " + ID, true},
+        {ID, true},
+        {"Ann" + ID, false},
+        {"Ann " + ID + "x", false},
+        {"Ann " + ID.toLower(), false},
+        {"Ann " + ID + " ", false},
     };
     for (const Case& c : cases) {
         QDir(root).removeRecursively();
@@ -93,7 +101,11 @@ TEST_F(ContactPhotosTest, FoldersBelongToTheirSolID)
 
 TEST_F(ContactPhotosTest, NewFolderNamesAreSafeAndKeepTheID)
 {
-    struct Case { QString name; QString folder; };
+    struct Case
+    {
+        QString name;
+        QString folder;
+    };
     const Case cases[] = {
         {"A/B: C\\D", "A-B- C-D " + ID},
         {"  Ann Lee\t", "Ann Lee " + ID},
@@ -220,7 +232,8 @@ TEST_F(ContactPhotosTest, ANewPhotoNeverReplacesAStoredOne)
     tmp.write("photos/" + stamp + " AAAA.jpg", "stored");
     tmp.write("photos/." + stamp + " BBBB.jpg.icloud", "");
     QStringList tags{"AAAA", "BBBB", "CCCC"};
-    EXPECT_EQ(ContactPhotos::newPhotoPath(dir, date, [&] { return tags.takeFirst(); }), dir + "/" + stamp + " CCCC.jpg");
+    EXPECT_EQ(ContactPhotos::newPhotoPath(dir, date, [&] { return tags.takeFirst(); }),
+              dir + "/" + stamp + " CCCC.jpg");
     EXPECT_TRUE(ContactPhotos::newPhotoPath(dir, date, [] { return QString("AAAA"); }).isEmpty());
     EXPECT_EQ(tmp.read("photos/" + stamp + " AAAA.jpg"), "stored");
 }
@@ -234,9 +247,11 @@ TEST_F(ContactPhotosTest, DeletingStaysInsideTheStore)
 
     const QString outside = tmp.write("elsewhere/keep.jpg", picture(Qt::red));
     const QString folder = folderOf(ID);
-    for (const QUrl& url : {QUrl::fromLocalFile(outside), QUrl::fromLocalFile(folder + "/photos/../../../elsewhere/keep.jpg"),
-                            QUrl::fromLocalFile(folder), QUrl("https://example.com/a.jpg")})
-        EXPECT_EQ(codeOf([&] { await(store.deletePhoto(url)); }), FileError::Code::refused) << url.toString().toStdString();
+    for (const QUrl& url :
+         {QUrl::fromLocalFile(outside), QUrl::fromLocalFile(folder + "/photos/../../../elsewhere/keep.jpg"),
+          QUrl::fromLocalFile(folder), QUrl("https://example.com/a.jpg")})
+        EXPECT_EQ(codeOf([&] { await(store.deletePhoto(url)); }), FileError::Code::refused)
+            << url.toString().toStdString();
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
@@ -258,7 +273,8 @@ TEST_F(ContactPhotosTest, RemovingAFolderNeverFollowsLinks)
     ASSERT_TRUE(QFile::link(outside.path(), root + "/Eve " + ID));
     EXPECT_FALSE(await(store.folder(ID, {}, false)));
     await(store.removeFolder(ID));
-    EXPECT_EQ(codeOf([&] { await(store.addPhoto(picture(Qt::red), ID, "Eve", at(9, 0, 0))); }), FileError::Code::refused);
+    EXPECT_EQ(codeOf([&] { await(store.addPhoto(picture(Qt::red), ID, "Eve", at(9, 0, 0))); }),
+              FileError::Code::refused);
     EXPECT_EQ(outside.read("precious.txt"), "keep");
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"precious.txt"});
 }
@@ -490,7 +506,11 @@ TEST_F(ContactPhotosTest, PosterReadingIsForgiving)
     EXPECT_FALSE(await(store.poster(ID))); // a record without a picture is no poster
 
     tmp.write(dir + "poster.jpg", picture(Qt::red));
-    struct Case { QByteArray record; QPointF focus; };
+    struct Case
+    {
+        QByteArray record;
+        QPointF focus;
+    };
     const Case cases[] = {
         {R"({"focusX":0.2,"focusY":0.7,"setAt":"2025-03-01T09:30:00Z","source":"import","extra":1})", {0.2, 0.7}},
         {R"({"focusX":0.2,"focusY":0.7,"source":"import"})", Poster::defaultFocus()},
@@ -521,7 +541,8 @@ TEST_F(ContactPhotosTest, PosterFromOneOfThePhotos)
     EXPECT_TRUE(poster.isLocal);
 
     const QUrl missing = QUrl::fromLocalFile(root + "/Bob BOBB0001/photos/gone.jpg");
-    EXPECT_EQ(codeOf([&] { await(store.setPosterFromPhoto(missing, "BOBB0001", "Bob")); }), FileError::Code::noSuchFile);
+    EXPECT_EQ(codeOf([&] { await(store.setPosterFromPhoto(missing, "BOBB0001", "Bob")); }),
+              FileError::Code::noSuchFile);
     EXPECT_FALSE(QFileInfo::exists(root + "/Bob BOBB0001"));
     const QString outside = tmp.write("secret.jpg", picture(Qt::red));
     EXPECT_EQ(codeOf([&] { await(store.setPosterFromPhoto(QUrl::fromLocalFile(outside), ID, "Ann")); }),
@@ -601,12 +622,14 @@ TEST_F(ContactPhotosTest, EverybodysPastJobsByID)
 TEST_F(ContactPhotosTest, RecordsBehindLinksOutOfTheStoreAreNotRead)
 {
     TempDir outside;
-    const QString foreign = outside.write("jobs.json", QJsonDocument(QJsonArray{PastJob("Leak", "", "").toJson()}).toJson());
+    const QString foreign = outside.write("jobs.json",
+                                          QJsonDocument(QJsonArray{PastJob("Leak", "", "").toJson()}).toJson());
     QDir().mkpath(personDir("Ann " + ID));
     ASSERT_TRUE(QFile::link(foreign, personDir("Ann " + ID) + "/jobs.json"));
     EXPECT_TRUE(await(store.pastJobs(ID)).isEmpty());
     EXPECT_TRUE(await(store.allPastJobs()).isEmpty());
-    EXPECT_EQ(codeOf([&] { await(store.setPastJobs({PastJob("Acme", "", "")}, ID, "Ann")); }), FileError::Code::refused);
+    EXPECT_EQ(codeOf([&] { await(store.setPastJobs({PastJob("Acme", "", "")}, ID, "Ann")); }),
+              FileError::Code::refused);
     EXPECT_TRUE(QFile(foreign).open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(outside.read("jobs.json")).contains("Leak"));
 }

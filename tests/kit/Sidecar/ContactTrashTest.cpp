@@ -1,6 +1,6 @@
-#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "Platform/Coding.h"
 #include "Platform/Lzfse/Lzfse.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/common/TempDir.h"
 #include "tests/kit/Sidecar/SidecarTesting.h"
 
@@ -109,16 +109,18 @@ TEST_F(ContactTrashTest, FileNamesAreNumberedAndMadeSafe)
     EXPECT_EQ(await(trash.add(person("Ann"))), stamp() + " Ann 2.solcontact");
     EXPECT_EQ(await(trash.add(person("Ann"))), stamp() + " Ann 3.solcontact");
 
-    struct Case { QString name; QString title; };
+    struct Case
+    {
+        QString name;
+        QString title;
+    };
     const Case cases[] = {
-        {"A/B: C\\D  e", "A-B- C-D  e"},
-        {"", ""},
-        {"../../etc/passwd", "..-..-etc-passwd"},
-        {"Ann\nLee\t", "Ann-Lee-"},
-        {" Zoë ", " Zoë "},
+        {"A/B: C\\D  e", "A-B- C-D  e"}, {"", ""},           {"../../etc/passwd", "..-..-etc-passwd"},
+        {"Ann\nLee\t", "Ann-Lee-"},      {" Zoë ", " Zoë "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContactTrash::fileName(when, c.name), stamp() + " " + c.title + ".solcontact") << c.name.toStdString();
+        EXPECT_EQ(ContactTrash::fileName(when, c.name), stamp() + " " + c.title + ".solcontact")
+            << c.name.toStdString();
 
     // A title beyond the file-name limit is cut, numbered names included.
     const QString longName = QString(150, QChar(0x00E9));
@@ -161,7 +163,8 @@ TEST_F(ContactTrashTest, DamagedFilesAreLeftOutAndThrowWhenRead)
     v2["version"] = 2;
     v2["name"] = "Version two";
     QJsonObject nullNote = good;
-    QJsonArray cards{QJsonObject{{"accountID", "a"}, {"accountName", "A"}, {"vcard", "QkVHSU4="}, {"note", QJsonValue()}}};
+    QJsonArray cards{
+        QJsonObject{{"accountID", "a"}, {"accountName", "A"}, {"vcard", "QkVHSU4="}, {"note", QJsonValue()}}};
     nullNote["cards"] = cards;
     nullNote["name"] = "Null note";
     tmp.write("Documents/Trash/v2.solcontact", stored(v2));
@@ -217,7 +220,8 @@ TEST_F(ContactTrashTest, SizeIsBoundedByWhatOnePersonCanHold)
     // Tiny on disk, they decode to their full size: the listing decodes the
     // small one beside the others and the larger ones on their own.
     tmp.write("Documents/Trash/small.solcontact", lzfse::encode(jsonOf("Small", 4000)));
-    tmp.write("Documents/Trash/large.solcontact", lzfse::encode(jsonOf("Large", 4 * ContactTrash::parallelDecodedBytes)));
+    tmp.write("Documents/Trash/large.solcontact",
+              lzfse::encode(jsonOf("Large", 4 * ContactTrash::parallelDecodedBytes)));
     tmp.write("Documents/Trash/over.solcontact", lzfse::encode(jsonOf("Over", cap + 1)));
     // Stored bytes of a large record (not compressible) take the deferred path too.
     TrashFile photos = person("Photos");
@@ -347,7 +351,8 @@ TEST_F(ContactTrashTest, ALeftOutFileIsLoggedOnceUntilItChanges)
     const auto logged = [&](const QString& name) {
         AppLog::flush();
         const QList<QByteArray> lines = logs.read("app.log").split('\n');
-        return std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray& l) { return l.contains(name.toUtf8()); });
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [&](const QByteArray& l) { return l.contains(name.toUtf8()); });
     };
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(await(trash.items()).size(), 1);

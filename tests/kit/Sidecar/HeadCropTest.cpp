@@ -33,7 +33,12 @@ QRectF box(double x, double y, double w, double h, QSize copy = {1600, 1200})
 TEST(HeadCrop, CropSquareAroundTheFace)
 {
     const QSize copy(1600, 1200);
-    struct Case { const char* what; std::optional<QRectF> face; QRect expected; };
+    struct Case
+    {
+        const char* what;
+        std::optional<QRectF> face;
+        QRect expected;
+    };
     const Case cases[] = {
         {"no face: centred square of the shorter side", std::nullopt, {200, 0, 1200, 1200}},
         {"face raised by a tenth of its height", box(750, 340, 100, 120), {656, 244, 288, 288}},
@@ -107,5 +112,5 @@ TEST(HeadCrop, FindsADrawnFaceWithTheCascade)
     const auto crop = HeadCrop::crop(data, 800);
     ASSERT_TRUE(crop);
     EXPECT_NEAR(crop->width(), crop->height(), 1); // fractional edges round outward
-    EXPECT_LT(crop->width(), 600); // around the face, not the centred square of 600
+    EXPECT_LT(crop->width(), 600);                 // around the face, not the centred square of 600
 }

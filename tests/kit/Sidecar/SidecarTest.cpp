@@ -135,12 +135,17 @@ TEST(Sidecar, PrepareUsesTheCloudFolderFromTheEnvironment)
     EnvGuard data("XDG_DATA_HOME", tmp.filePath("data"));
     EXPECT_EQ(Sidecar::cloudFolder(), tmp.filePath("data/SolContacts/Cloud"));
     // The default folder's parent is the app's own, and is made on first use.
-    EXPECT_EQ(QCoro::waitFor(Sidecar::prepare()), Sidecar::Status::ready(tmp.filePath("data/SolContacts/Cloud/Documents")));
+    EXPECT_EQ(QCoro::waitFor(Sidecar::prepare()),
+              Sidecar::Status::ready(tmp.filePath("data/SolContacts/Cloud/Documents")));
 }
 
 TEST(Sidecar, NamesAreMadeSafeForFiles)
 {
-    struct Case { QString in; QString out; };
+    struct Case
+    {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {"A/B: C\\D", "A-B- C-D"},
         {"Ann\nSmith\t", "Ann-Smith-"},
@@ -174,7 +179,11 @@ TEST(Sidecar, LinksLeadingOutOfTheFolderAreNotInside)
     ASSERT_TRUE(QFile::link(outside.path(), root + "/out"));
     ASSERT_TRUE(QFile::link(root + "/sub", root + "/in"));
     ASSERT_TRUE(QFile::link(tmp.filePath("gone"), root + "/dangling"));
-    struct Case { QString path; bool inside; };
+    struct Case
+    {
+        QString path;
+        bool inside;
+    };
     const Case cases[] = {
         {root, true},
         {root + "/sub/file", true},

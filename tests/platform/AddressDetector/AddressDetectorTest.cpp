@@ -48,13 +48,13 @@ TEST(AddressDetector, FindsTheUsualAddressForms)
         // An address inside a sentence: words around it are dropped, a unit before the number is kept.
         {"Send it to 350 Fifth Avenue, New York, NY 10118 by Friday", "350 Fifth Avenue", "New York", "NY", "10118",
          nullptr},
-        {"Meet me at 1600 Amphitheatre Pkwy Mountain View CA 94043 at noon", "1600 Amphitheatre Pkwy",
-         "Mountain View", "CA", "94043", nullptr},
+        {"Meet me at 1600 Amphitheatre Pkwy Mountain View CA 94043 at noon", "1600 Amphitheatre Pkwy", "Mountain View",
+         "CA", "94043", nullptr},
         {"Suite 5 12 Elm St, Austin, TX", "Suite 5 12 Elm St", "Austin", "TX", nullptr, nullptr},
         {"PO Box 123, Austin TX 78701", "PO Box 123", "Austin", "TX", "78701", nullptr},
         // The first of two addresses.
-        {"12 Elm St, Springfield, IL 62701\n\n9 Oak Ave, Austin, TX 78701", "12 Elm St", "Springfield", "IL",
-         "62701", nullptr},
+        {"12 Elm St, Springfield, IL 62701\n\n9 Oak Ave, Austin, TX 78701", "12 Elm St", "Springfield", "IL", "62701",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -22,8 +22,9 @@ const char* childRootVariable = "SOL_CRASH_CHILD_ROOT";
 
 QByteArray cardOf(int person, const QString& title)
 {
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p" + QByteArray::number(person) + "\r\nN:Pair;P" + QByteArray::number(person)
-        + ";;;\r\nFN:P" + QByteArray::number(person) + " Pair\r\nTITLE:" + title.toUtf8() + "\r\nEND:VCARD\r\n";
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p" + QByteArray::number(person) + "\r\nN:Pair;P"
+           + QByteArray::number(person) + ";;;\r\nFN:P" + QByteArray::number(person)
+           + " Pair\r\nTITLE:" + title.toUtf8() + "\r\nEND:VCARD\r\n";
 }
 
 // The titles of every person's two cards, by given name.
@@ -55,7 +56,8 @@ TEST(ContactStoreCrash, ChildSavesPairsUntilKilled)
     for (quint64 generation = QRandomGenerator::global()->generate64();; ++generation) {
         const QString who = people.at(QRandomGenerator::global()->bounded(int(people.size())));
         const QList<Contact> both = store.unifiedContacts(
-            ContactPredicate::withIdentifiers({cards[who].at(0).identifier(), cards[who].at(1).identifier()}), ContactKeys::all());
+            ContactPredicate::withIdentifiers({cards[who].at(0).identifier(), cards[who].at(1).identifier()}),
+            ContactKeys::all());
         SaveRequest r;
         for (Contact c : both) {
             c.setJobTitle(QStringLiteral("generation %1").arg(generation));
@@ -75,7 +77,8 @@ TEST(ContactStoreCrash, SaveOfSeveralCardsIsWholeAfterEveryKill)
     const QString root = tmp.filePath(QStringLiteral("book"));
     for (int i = 0; i < pairs; ++i)
         for (const char* account : {"a", "b"})
-            tmp.write(QStringLiteral("book/%1/p%2.vcf").arg(QLatin1String(account)).arg(i), cardOf(i, QStringLiteral("start")));
+            tmp.write(QStringLiteral("book/%1/p%2.vcf").arg(QLatin1String(account)).arg(i),
+                      cardOf(i, QStringLiteral("start")));
 
     int kills = 0;
     for (int round = 0; round < 12; ++round) {
@@ -95,7 +98,8 @@ TEST(ContactStoreCrash, SaveOfSeveralCardsIsWholeAfterEveryKill)
             if (child.waitForReadyRead(-1))
                 out += child.readAllStandardOutput();
         ASSERT_GE(out.count("saved\n"), saves) << out.constData() << child.readAllStandardError().constData();
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(QRandomGenerator::global()->bounded(4000));
+        const auto spinUntil = std::chrono::steady_clock::now()
+                               + std::chrono::microseconds(QRandomGenerator::global()->bounded(4000));
         while (std::chrono::steady_clock::now() < spinUntil)
             QThread::yieldCurrentThread();
         child.kill();
@@ -112,5 +116,6 @@ TEST(ContactStoreCrash, SaveOfSeveralCardsIsWholeAfterEveryKill)
         }
     }
     // Nothing of the interrupted saves is left over once the store has opened.
-    EXPECT_TRUE(QDir(root + QStringLiteral("/.solcontacts/saves")).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QDir(root + QStringLiteral("/.solcontacts/saves")).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty());
 }

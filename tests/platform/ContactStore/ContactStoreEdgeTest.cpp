@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 using namespace sol;
 
@@ -27,7 +27,8 @@ struct EdgeFixture : test::BookFixture
     QHash<QString, Contact> all(const ContactStore& store)
     {
         QHash<QString, Contact> out;
-        for (const Contact& c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+        for (const Contact& c :
+             store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
             out.insert(c.givenName(), c);
         return out;
     }
@@ -69,7 +70,8 @@ TEST_F(EdgeFixture, AByteOrderMarkInFrontOfSeveralCardsIsReadAndKept)
     EXPECT_EQ(after.value(QStringLiteral("Rolf")).jobTitle(), "Pilot");
     for (const QString& name : {QStringLiteral("Rolf"), QStringLiteral("Sara")}) {
         EXPECT_EQ(after.value(name).identifier(), before.value(name).identifier()) << name.toStdString();
-        EXPECT_EQ(after.value(name).phoneNumbers().value(0).identifier, before.value(name).phoneNumbers().value(0).identifier);
+        EXPECT_EQ(after.value(name).phoneNumbers().value(0).identifier,
+                  before.value(name).phoneNumbers().value(0).identifier);
     }
 
     // Deleting the first contact never takes the second card with it.
@@ -109,7 +111,8 @@ TEST_F(EdgeFixture, AKeptSoftLineBreakNeverSwallowsTheNextProperty)
         chidi.setJobTitle(title);
         save(store, [&](SaveRequest& r) { r.updateContact(chidi); });
         const Contact reread = all(store).value(QStringLiteral("Chidi"));
-        EXPECT_EQ(reread.phoneNumbers().value(0).value, "+234 803 555 0172") << read(QStringLiteral("acct/qp.vcf")).constData();
+        EXPECT_EQ(reread.phoneNumbers().value(0).value, "+234 803 555 0172")
+            << read(QStringLiteral("acct/qp.vcf")).constData();
         EXPECT_EQ(reread.jobTitle(), title);
     }
 }
@@ -133,9 +136,11 @@ TEST_F(EdgeFixture, ACardKeepsItsIdentifierWhenAnotherCardOfItsFileComesOrGoes)
     // A write to the identifier of the card that left fails; it never lands on another card.
     Contact gone = first.value(QStringLiteral("Sara"));
     gone.setJobTitle(QStringLiteral("Ghost"));
-    EXPECT_EQ(codeOf([&] { save(store, [&](SaveRequest& r) { r.updateContact(gone); }); }), ContactStoreError::recordDoesNotExist);
-    EXPECT_EQ(codeOf([&] { save(store, [&](SaveRequest& r) { r.deleteContact(first.value(QStringLiteral("Sara"))); }); }),
+    EXPECT_EQ(codeOf([&] { save(store, [&](SaveRequest& r) { r.updateContact(gone); }); }),
               ContactStoreError::recordDoesNotExist);
+    EXPECT_EQ(
+        codeOf([&] { save(store, [&](SaveRequest& r) { r.deleteContact(first.value(QStringLiteral("Sara"))); }); }),
+        ContactStoreError::recordDoesNotExist);
     EXPECT_FALSE(read(QStringLiteral("acct/shared1.vcf")).contains("Ghost"));
 
     // Another program puts a card in front of him: he still goes by the same identifier.
@@ -161,7 +166,8 @@ TEST_F(EdgeFixture, ACardKeepsItsIdentifierWhenAnotherCardOfItsFileComesOrGoes)
 TEST_F(EdgeFixture, TheStoresOwnFoldersAreNeverWrittenThroughALinkThatLeadsOut)
 {
     // Cut off before its END line, so an edit first keeps a backup copy.
-    const QByteArray torn = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nX-UNREAD;;=:?\r\n";
+    const QByteArray torn =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nX-UNREAD;;=:?\r\n";
     for (const QString& linked : {QStringLiteral(".solcontacts/backup"), QStringLiteral(".solcontacts")}) {
         SCOPED_TRACE(linked.toStdString());
         const QString book = tmp.filePath(QStringLiteral("book-") + QString::number(qHash(linked)));
@@ -177,11 +183,13 @@ TEST_F(EdgeFixture, TheStoresOwnFoldersAreNeverWrittenThroughALinkThatLeadsOut)
         f.close();
 
         ContactStore store(book);
-        QList<Contact> found = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Benedetta")), ContactKeys::all());
+        QList<Contact> found = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Benedetta")),
+                                                     ContactKeys::all());
         ASSERT_EQ(found.size(), 1);
         Contact c = found.first();
         c.setJobTitle(QStringLiteral("Engineer"));
-        EXPECT_EQ(codeOf([&] { save(store, [&](SaveRequest& r) { r.updateContact(c); }); }), ContactStoreError::ioFailure);
+        EXPECT_EQ(codeOf([&] { save(store, [&](SaveRequest& r) { r.updateContact(c); }); }),
+                  ContactStoreError::ioFailure);
         QFile after(book + QStringLiteral("/acct/torn.vcf"));
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), torn);
@@ -265,7 +273,8 @@ TEST_F(EdgeFixture, ACutChangeHistoryIsReportedOnce)
     save(first, [&](SaveRequest& r) { r.updateContact(sara); });
     // A token after the save: following it reads the log's records up to the damage.
     const QByteArray token = first.currentHistoryToken();
-    const QStringList logs = QDir(root + QStringLiteral("/.solcontacts/history")).entryList({QStringLiteral("*.log")}, QDir::Files);
+    const QStringList logs =
+        QDir(root + QStringLiteral("/.solcontacts/history")).entryList({QStringLiteral("*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     // A crash of another writer left half a record behind the whole ones.
     QFile log(root + QStringLiteral("/.solcontacts/history/") + logs.first());

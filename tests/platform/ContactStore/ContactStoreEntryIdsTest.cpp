@@ -143,7 +143,8 @@ TEST_F(EntryIds, DeletingTheCardDropsItsTable)
 TEST_F(EntryIds, EachCardOfAFileOfSeveralKeepsItsOwnTable)
 {
     const auto person = [](const char* uid, const char* given, const char* phone) {
-        return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nN:Doe;%2;;;\r\nFN:%2 Doe\r\nTEL;TYPE=CELL:%3\r\nEND:VCARD\r\n")
+        return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nN:Doe;%2;;;\r\nFN:%2 "
+                              "Doe\r\nTEL;TYPE=CELL:%3\r\nEND:VCARD\r\n")
             .arg(QLatin1String(uid), QLatin1String(given), QLatin1String(phone))
             .toUtf8();
     };

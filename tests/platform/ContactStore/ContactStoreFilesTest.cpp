@@ -27,7 +27,8 @@ struct CardFilesFixture : test::BookFixture
     }
     QHash<QString, Contact> all(ContactStore& store)
     {
-        return byGivenName(store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()));
+        return byGivenName(
+            store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()));
     }
 };
 
@@ -35,10 +36,13 @@ using test::codeOf;
 
 // An export dropped into an account folder: cards with and without a UID, odd
 // spelling and line ends, and text between the cards that no card owns.
-const QByteArray anna = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Export;Anna;;;\r\nFN:Anna Export\r\nX-ODD;x-p=\"a,b\":keep\r\nEND:VCARD\r\n";
+const QByteArray anna = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Export;Anna;;;\r\nFN:Anna "
+                        "Export\r\nX-ODD;x-p=\"a,b\":keep\r\nEND:VCARD\r\n";
 const QByteArray bert = "begin:vcard\nversion:3.0\nN:Export;Bert;;;\nFN:Bert Export\nTEL:+1 555 0102\nend:vcard\n";
-const QByteArray cleo = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cleo-1\r\nN:Export;Cleo;;;\r\nFN:Cleo Export\r\nEND:VCARD\r\n";
-const QByteArray dora = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dora-1\r\nN:Export;Dora;;;\r\nFN:Dora Export\r\nEND:VCARD\r\n";
+const QByteArray cleo =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cleo-1\r\nN:Export;Cleo;;;\r\nFN:Cleo Export\r\nEND:VCARD\r\n";
+const QByteArray dora =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dora-1\r\nN:Export;Dora;;;\r\nFN:Dora Export\r\nEND:VCARD\r\n";
 const QByteArray between = "\r\n";
 const QByteArray exportFile = anna + bert + between + cleo + dora;
 
@@ -48,15 +52,18 @@ TEST_F(CardFilesFixture, EveryCardOfAFileOfSeveralIsAContactWithAStableSafeIdent
 {
     // Two more that share a UID.
     write(QStringLiteral("acct/export.vcf"),
-          exportFile + "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:twin\r\nFN:Eve Twin\r\nEND:VCARD\r\n"
-                       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:twin\r\nFN:Fay Twin\r\nEND:VCARD\r\n");
-    write(QStringLiteral("acct/single.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Alone;Sam;;;\r\nFN:Sam Alone\r\nEND:VCARD\r\n");
+          exportFile
+              + "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:twin\r\nFN:Eve Twin\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:twin\r\nFN:Fay Twin\r\nEND:VCARD\r\n");
+    write(QStringLiteral("acct/single.vcf"),
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Alone;Sam;;;\r\nFN:Sam Alone\r\nEND:VCARD\r\n");
     ContactStore store(root);
     const auto first = all(store);
     ASSERT_EQ(first.keys().size(), 7);
     QSet<QString> ids;
     for (const Contact& c : first) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_:-]+$")).match(c.identifier()).hasMatch()) << c.identifier().toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_:-]+$")).match(c.identifier()).hasMatch())
+            << c.identifier().toStdString();
         ids.insert(c.identifier());
         // Each resolves to its own card, and stays the same on the next read.
         EXPECT_EQ(store.unifiedContact(c.identifier(), {ContactKey::givenName}).givenName(), c.givenName());
@@ -66,7 +73,8 @@ TEST_F(CardFilesFixture, EveryCardOfAFileOfSeveralIsAContactWithAStableSafeIdent
     EXPECT_EQ(all(other).value(QStringLiteral("Cleo")).identifier(), first.value(QStringLiteral("Cleo")).identifier());
     EXPECT_EQ(first.value(QStringLiteral("Bert")).phoneNumbers().value(0).value, "+1 555 0102");
     // A card identifier never turns into a path of its own making.
-    EXPECT_THROW(store.unifiedContact(first.value(QStringLiteral("Cleo")).identifier() + QStringLiteral("/../x"), {}), ContactStoreError);
+    EXPECT_THROW(store.unifiedContact(first.value(QStringLiteral("Cleo")).identifier() + QStringLiteral("/../x"), {}),
+                 ContactStoreError);
 }
 
 // The identifier a card goes by: its file's own when it is the only card of its file that can be
@@ -76,20 +84,20 @@ TEST_F(CardFilesFixture, EveryCardOfAFileOfSeveralIsAContactWithAStableSafeIdent
 TEST_F(CardFilesFixture, EachCardGoesByTheIdentifierItsFileAndItsKeyGiveIt)
 {
     const auto card = [](const QByteArray& uid, const QByteArray& formatted, const QByteArray& given) {
-        return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.isEmpty() ? QByteArray() : "UID:" + uid + "\r\n") + "N:Key;" + given
-            + ";;;\r\nFN:" + formatted + "\r\nEND:VCARD\r\n";
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.isEmpty() ? QByteArray() : "UID:" + uid + "\r\n") + "N:Key;"
+               + given + ";;;\r\nFN:" + formatted + "\r\nEND:VCARD\r\n";
     };
     // Nothing in it can be read: the store keeps it as text between cards.
     const QByteArray unreadable = "BEGIN:VCARD\r\nVERSION:3.0\r\nno colon here\r\nEND:VCARD\r\n";
     const auto key = [](char kind, const QByteArray& text) {
         return QStringLiteral(":") + QLatin1Char(kind)
-            + QString::fromLatin1(text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+               + QString::fromLatin1(text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     struct Shape
     {
         const char* what;
         QByteArray bytes;
-        QHash<QString, QString> afterFileId;    // by given name; empty: the file's own identifier
+        QHash<QString, QString> afterFileId; // by given name; empty: the file's own identifier
     };
     const QList<Shape> shapes = {
         {"one card", card("a", "Ann Key", "Ann"), {{"Ann", ""}}},
@@ -98,9 +106,11 @@ TEST_F(CardFilesFixture, EachCardGoesByTheIdentifierItsFileAndItsKeyGiveIt)
         {"two cards with an unreadable one between",
          card("abc", "Di Key", "Di") + unreadable + card("abcde", "Ed Key", "Ed"),
          {{"Di", key('u', "abc")}, {"Ed", key('u', "abcde")}}},
-        {"a UID and a name beyond ASCII", card("zoë-1", "Fa Key", "Fa") + card({}, "Gü Key", "Gus"),
+        {"a UID and a name beyond ASCII",
+         card("zoë-1", "Fa Key", "Fa") + card({}, "Gü Key", "Gus"),
          {{"Fa", key('u', "zoë-1")}, {"Gus", key('n', "Gü Key")}}},
-        {"two cards of one name and no UID", card({}, "Twin", "Hal") + card({}, "Twin", "Ian"),
+        {"two cards of one name and no UID",
+         card({}, "Twin", "Hal") + card({}, "Twin", "Ian"),
          {{"Hal", key('n', "Twin")}, {"Ian", key('n', "Twin") + QStringLiteral(":1")}}},
     };
     for (qsizetype i = 0; i < shapes.size(); ++i)
@@ -169,7 +179,8 @@ TEST_F(CardFilesFixture, AnEditOrDeleteRewritesOneCardAndLeavesTheOthersByteForB
 TEST_F(CardFilesFixture, ASaveThatCannotKeepItsBackupFailsAndLeavesTheFileAlone)
 {
     // Cut off before its END line, so the codec read it only partly.
-    const QByteArray torn = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nX-UNREAD;;=:?\r\n";
+    const QByteArray torn =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nX-UNREAD;;=:?\r\n";
     write(QStringLiteral("acct/torn.vcf"), torn);
     // Where the backup folder would go, a file stands in the way.
     write(QStringLiteral(".solcontacts/backup"), "not a folder");
@@ -216,7 +227,8 @@ struct StoreWarnings
     StoreWarnings()
     {
         lines.clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+        previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
     }
     ~StoreWarnings() { qInstallMessageHandler(previous); }
     static int count(const QString& part)
@@ -237,7 +249,8 @@ TEST_F(CardFilesFixture, NothingIsReadOrWrittenThroughALinkThatLeadsOutOfTheAddr
     tmp.write(QStringLiteral("elsewhere/olga.vcf"), outsider);
     tmp.write(QStringLiteral("elsewhere/acct2/inner.vcf"), outsider);
     const QString outside = tmp.filePath(QStringLiteral("elsewhere/olga.vcf"));
-    write(QStringLiteral("acct/real.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Inside;Ida;;;\r\nFN:Ida Inside\r\nEND:VCARD\r\n");
+    write(QStringLiteral("acct/real.vcf"),
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Inside;Ida;;;\r\nFN:Ida Inside\r\nEND:VCARD\r\n");
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/acct/link.vcf")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/acct/real.vcf"), root + QStringLiteral("/acct/alias.vcf")));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("elsewhere/acct2")), root + QStringLiteral("/linked")));
@@ -252,10 +265,12 @@ TEST_F(CardFilesFixture, NothingIsReadOrWrittenThroughALinkThatLeadsOutOfTheAddr
     EXPECT_TRUE(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("linked")})).isEmpty());
     // The link is logged once, not on every read.
     store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Outside")), {});
-    EXPECT_EQ(StoreWarnings::count(QStringLiteral("link.vcf")), 1) << StoreWarnings::lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoreWarnings::count(QStringLiteral("link.vcf")), 1)
+        << StoreWarnings::lines.join(QLatin1Char('\n')).toStdString();
 
     // A card read while its file was inside, whose file then turns into a link out, is not written.
-    write(QStringLiteral("acct/turn.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Turncoat;Tom;;;\r\nFN:Tom Turncoat\r\nEND:VCARD\r\n");
+    write(QStringLiteral("acct/turn.vcf"),
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Turncoat;Tom;;;\r\nFN:Tom Turncoat\r\nEND:VCARD\r\n");
     Contact tom = all(store).value(QStringLiteral("Tom"));
     ASSERT_FALSE(tom.identifier().isEmpty());
     QFile::remove(root + QStringLiteral("/acct/turn.vcf"));
@@ -295,7 +310,9 @@ TEST_F(CardFilesFixture, ACardFileWhoseNameIsNotUtf8IsListedEditedAndDeleted)
         const int fd = ::open((folder + names[i]).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
-        f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Latin;Name%1;;;\r\nFN:Name%1 Latin\r\nEND:VCARD\r\n").arg(i).toUtf8());
+        f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Latin;Name%1;;;\r\nFN:Name%1 Latin\r\nEND:VCARD\r\n")
+                    .arg(i)
+                    .toUtf8());
     }
     const auto rawNames = [&] {
         QSet<QByteArray> out;

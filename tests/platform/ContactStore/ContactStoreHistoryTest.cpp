@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QFile>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -97,9 +97,10 @@ TEST_F(HistoryFixture, OwnSavesAreReportedInOrderToEveryStoreObjectOfTheRoot)
     a.execute(r);
     const QString three = r.addedContacts().value(0).identifier();
 
-    ContactStore b(root);   // another object, as each operation opens its own
+    ContactStore b(root); // another object, as each operation opens its own
     const ChangeHistoryResult result = b.changeHistory({token, true, false});
-    const QList<ChangeHistoryEvent> expected = {{Kind::updateContact, one}, {Kind::addContact, three}, {Kind::deleteContact, two}};
+    const QList<ChangeHistoryEvent> expected = {
+        {Kind::updateContact, one}, {Kind::addContact, three}, {Kind::deleteContact, two}};
     EXPECT_EQ(result.events, expected);
     EXPECT_TRUE(since(b, result.currentHistoryToken).isEmpty());
     EXPECT_EQ(result.currentHistoryToken, a.currentHistoryToken());
@@ -232,8 +233,9 @@ TEST_F(HistoryFixture, AnotherProcessFollowsATokenByTheFilesTheFirstOneHadSeen)
     const QString three = idOf(first, QStringLiteral("Three"));
 
     ContactStore second = ContactStore::separateForTesting(root);
-    EXPECT_EQ(asSet(since(second, atStart)),
-              (Events{{int(Kind::updateContact), one}, {int(Kind::updateContact), two}, {int(Kind::addContact), three}}));
+    EXPECT_EQ(
+        asSet(since(second, atStart)),
+        (Events{{int(Kind::updateContact), one}, {int(Kind::updateContact), two}, {int(Kind::addContact), three}}));
     const ChangeHistoryResult fromSave = second.changeHistory({afterSave, true, false});
     EXPECT_EQ(asSet(fromSave.events), (Events{{int(Kind::updateContact), two}, {int(Kind::addContact), three}}));
 
@@ -246,7 +248,8 @@ TEST_F(HistoryFixture, AnotherProcessFollowsATokenByTheFilesTheFirstOneHadSeen)
     r2.updateContact(d);
     r2.deleteContact(second.unifiedContact(three, {}));
     second.execute(r2);
-    EXPECT_EQ(asSet(since(first, firstNow)), (Events{{int(Kind::updateContact), two}, {int(Kind::deleteContact), three}}));
+    EXPECT_EQ(asSet(since(first, firstNow)),
+              (Events{{int(Kind::updateContact), two}, {int(Kind::deleteContact), three}}));
     EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), fromSave.currentHistoryToken)),
               (Events{{int(Kind::updateContact), two}, {int(Kind::deleteContact), three}}));
 
@@ -266,7 +269,7 @@ TEST_F(HistoryFixture, HistoryAnotherProcessCannotReadAsksToStartOverAndACutLogM
     SaveRequest r;
     r.updateContact(c);
     first.execute(r);
-    const QByteArray token = first.currentHistoryToken();   // the first token: the base is taken here
+    const QByteArray token = first.currentHistoryToken(); // the first token: the base is taken here
     const QString history = path(QStringLiteral(".solcontacts/history"));
     const QStringList bases = QDir(history).entryList({QStringLiteral("*.base")}, QDir::Files);
     ASSERT_EQ(bases.size(), 1);
@@ -286,7 +289,11 @@ TEST_F(HistoryFixture, HistoryAnotherProcessCannotReadAsksToStartOverAndACutLogM
     const QList<Damage> damages = {
         {"base removed", [&] { QFile::remove(base); }},
         {"base cut short", [&] { QFile::resize(base, kept.size() / 2); }},
-        {"base of another instance", [&] { tmp.write(QStringLiteral("book/.solcontacts/history/") + bases.first(), kept.left(4) + QByteArray(16, 'x') + kept.mid(20)); }},
+        {"base of another instance",
+         [&] {
+             tmp.write(QStringLiteral("book/.solcontacts/history/") + bases.first(),
+                       kept.left(4) + QByteArray(16, 'x') + kept.mid(20));
+         }},
         {"history folder removed", [&] { QDir(history).removeRecursively(); }},
     };
     for (const Damage& d : damages) {
@@ -326,10 +333,11 @@ TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
         return out;
     };
     const QByteArray nick = "NICKNAME:Ann\r\n";
-    tmp.write(QStringLiteral("book/acct/export.vcf"),
-              card(QStringLiteral("a"), QStringLiteral("Anna")) + card(QStringLiteral("b"), QStringLiteral("Bert"))
-                  + card(QStringLiteral("c"), QStringLiteral("Cleo")));
-    tmp.write(QStringLiteral("book/acct/pair.vcf"), card(QStringLiteral("e"), QStringLiteral("Emil")) + card(QStringLiteral("f"), QStringLiteral("Fritz")));
+    tmp.write(QStringLiteral("book/acct/export.vcf"), card(QStringLiteral("a"), QStringLiteral("Anna"))
+                                                          + card(QStringLiteral("b"), QStringLiteral("Bert"))
+                                                          + card(QStringLiteral("c"), QStringLiteral("Cleo")));
+    tmp.write(QStringLiteral("book/acct/pair.vcf"),
+              card(QStringLiteral("e"), QStringLiteral("Emil")) + card(QStringLiteral("f"), QStringLiteral("Fritz")));
     ContactStore first(root);
     const QString anna = idOf(first, QStringLiteral("Anna"));
     const QString bert = idOf(first, QStringLiteral("Bert"));
@@ -342,14 +350,16 @@ TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
     // One card edited, one gone, one new; the other file removed. The first process reads the file
     // after its change, then hands out a token, then the new card goes again.
     rewriteInPlace(QStringLiteral("acct/export.vcf"),
-                   card(QStringLiteral("a"), QStringLiteral("Anna"), QString::fromLatin1(nick)) + card(QStringLiteral("c"), QStringLiteral("Cleo"))
+                   card(QStringLiteral("a"), QStringLiteral("Anna"), QString::fromLatin1(nick))
+                       + card(QStringLiteral("c"), QStringLiteral("Cleo"))
                        + card(QStringLiteral("d"), QStringLiteral("Dora")));
     QFile::remove(path(QStringLiteral("acct/pair.vcf")));
     const QString dora = idOf(first, QStringLiteral("Dora"));
     ASSERT_FALSE(dora.isEmpty());
     const QByteArray withDora = first.currentHistoryToken();
     rewriteInPlace(QStringLiteral("acct/export.vcf"),
-                   card(QStringLiteral("a"), QStringLiteral("Anna"), QStringLiteral("NICKNAME:Annie\r\n")) + card(QStringLiteral("c"), QStringLiteral("Cleo")));
+                   card(QStringLiteral("a"), QStringLiteral("Anna"), QStringLiteral("NICKNAME:Annie\r\n"))
+                       + card(QStringLiteral("c"), QStringLiteral("Cleo")));
 
     EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), atStart)),
               (Events{{int(Kind::updateContact), anna},
@@ -357,8 +367,9 @@ TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
                       {int(Kind::updateContact), cleo},
                       {int(Kind::deleteContact), emil},
                       {int(Kind::deleteContact), fritz}}));
-    EXPECT_EQ(asSet(since(ContactStore::separateForTesting(root), withDora)),
-              (Events{{int(Kind::updateContact), anna}, {int(Kind::updateContact), cleo}, {int(Kind::deleteContact), dora}}));
+    EXPECT_EQ(
+        asSet(since(ContactStore::separateForTesting(root), withDora)),
+        (Events{{int(Kind::updateContact), anna}, {int(Kind::updateContact), cleo}, {int(Kind::deleteContact), dora}}));
 }
 
 TEST_F(HistoryFixture, ALaterLaunchThatFollowedATokenListsEveryCardAndReadsWhatItKnowsOnlyByIdentifier)
@@ -366,8 +377,8 @@ TEST_F(HistoryFixture, ALaterLaunchThatFollowedATokenListsEveryCardAndReadsWhatI
     tmp.write(QStringLiteral("book/acct/bad.vcf"), "no card in here\r\n");
     tmp.write(QStringLiteral("book/acct/export.vcf"),
               card(QStringLiteral("a"), QStringLiteral("Anna")) + card(QStringLiteral("b"), QStringLiteral("Bert")));
-    tmp.write(QStringLiteral("book/acct/pic.vcf"),
-              card(QStringLiteral("p"), QStringLiteral("Pia"), QStringLiteral("PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n")));
+    tmp.write(QStringLiteral("book/acct/pic.vcf"), card(QStringLiteral("p"), QStringLiteral("Pia"),
+                                                        QStringLiteral("PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n")));
     const auto ids = [](const ContactStore& store, const ContactKeys& keys = {ContactKey::identifier}) {
         QStringList out;
         store.enumerateContacts({keys, std::nullopt, true}, [&out](const Contact& c, bool&) { out << c.identifier(); });
@@ -381,8 +392,8 @@ TEST_F(HistoryFixture, ALaterLaunchThatFollowedATokenListsEveryCardAndReadsWhatI
         token = first.currentHistoryToken();
     }
     // After the token: a file of one card becomes a file of two, and a new one comes.
-    rewriteInPlace(QStringLiteral("acct/two.vcf"),
-                   card(QStringLiteral("2"), QStringLiteral("Two")) + card(QStringLiteral("2b"), QStringLiteral("Twin")));
+    rewriteInPlace(QStringLiteral("acct/two.vcf"), card(QStringLiteral("2"), QStringLiteral("Two"))
+                                                       + card(QStringLiteral("2b"), QStringLiteral("Twin")));
     tmp.write(QStringLiteral("book/acct/three.vcf"), card(QStringLiteral("3"), QStringLiteral("Three")));
     // What a launch that reads every file lists.
     const QStringList truth = ids(ContactStore::separateForTesting(root), {ContactKey::givenName});

@@ -17,8 +17,8 @@ namespace {
 
 QByteArray card(const QByteArray& uid, const QByteArray& given, const QByteArray& family, const QByteArray& email = {})
 {
-    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + family + ";" + given + ";;;\r\nFN:" + given + " "
-        + family + "\r\nTITLE:Engineer\r\n";
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + family + ";" + given + ";;;\r\nFN:" + given
+                     + " " + family + "\r\nTITLE:Engineer\r\n";
     if (!email.isEmpty())
         out += "EMAIL;TYPE=WORK:" + email + "\r\n";
     return out + "END:VCARD\r\n";
@@ -60,24 +60,29 @@ TEST_F(ReadFixture, AFetchSeesACardAsItsFileIsNowAfterAnotherProgramChangedIt)
     for (const StoreKind& kind : storeKinds) {
         SCOPED_TRACE(kind.name);
         // A book of its own for each kind of store.
-        const QString book = QStringLiteral("book-") + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString book = QStringLiteral("book-")
+                             + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
         const QString ada = book + QStringLiteral("/acct/ada.vcf");
         tmp.write(ada, card("ada-1", "Ada", "Lovelace", "ada@example.org"));
         tmp.write(book + QStringLiteral("/acct/bob.vcf"), card("bob-1", "Bob", "Byron"));
         ContactStore store = kind.open(tmp.filePath(book));
         // Everything read once, so the index knows both files.
         ASSERT_EQ(givenNames(store, std::nullopt).size(), 2);
-        const QString id = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("lovelace")), {}).value(0).identifier();
+        const QString id =
+            store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("lovelace")), {}).value(0).identifier();
         ASSERT_FALSE(id.isEmpty());
 
         tmp.write(ada, card("ada-1", "Augusta", "King", "augusta@example.org"));
 
-        EXPECT_EQ(store.unifiedContact(id, {ContactKey::givenName, ContactKey::familyName}).familyName(), QStringLiteral("King"));
-        EXPECT_EQ(givenNames(store, ContactPredicate::matchingName(QStringLiteral("aug king"))), QStringList{QStringLiteral("Augusta")});
+        EXPECT_EQ(store.unifiedContact(id, {ContactKey::givenName, ContactKey::familyName}).familyName(),
+                  QStringLiteral("King"));
+        EXPECT_EQ(givenNames(store, ContactPredicate::matchingName(QStringLiteral("aug king"))),
+                  QStringList{QStringLiteral("Augusta")});
         EXPECT_TRUE(givenNames(store, ContactPredicate::matchingName(QStringLiteral("lovelace"))).isEmpty());
         EXPECT_EQ(givenNames(store, ContactPredicate::matchingEmailAddress(QStringLiteral("AUGUSTA@example.org"))),
                   QStringList{QStringLiteral("Augusta")});
-        EXPECT_TRUE(givenNames(store, ContactPredicate::matchingEmailAddress(QStringLiteral("ada@example.org"))).isEmpty());
+        EXPECT_TRUE(
+            givenNames(store, ContactPredicate::matchingEmailAddress(QStringLiteral("ada@example.org"))).isEmpty());
         EXPECT_EQ(givenNames(store, std::nullopt), (QStringList{QStringLiteral("Augusta"), QStringLiteral("Bob")}));
 
         // A second card put into the same file is a contact of its own, also for a fetch of
@@ -107,7 +112,7 @@ TEST_F(ReadFixture, SearchesFromTheIndexLookOnlyAtNamesAndAddresses)
     struct Case
     {
         ContactPredicate predicate;
-        QStringList found;    // the given names of the cards found
+        QStringList found; // the given names of the cards found
     };
     const Case cases[] = {
         {ContactPredicate::matchingName(QStringLiteral("ann")), {}},
@@ -136,7 +141,8 @@ TEST_F(ReadFixture, ACardWhoseFileVanishedOrLostItsCardIsNotFound)
         void (*change)(const QString& path);
     } changes[] = {
         {"removed", [](const QString& path) { QFile::remove(path); }},
-        {"no card left", [](const QString& path) {
+        {"no card left",
+         [](const QString& path) {
              QFile f(path);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write("not a card at all\r\n");
@@ -149,12 +155,14 @@ TEST_F(ReadFixture, ACardWhoseFileVanishedOrLostItsCardIsNotFound)
             write(QStringLiteral("acct/bob.vcf"), card("bob-1", "Bob", "Byron"));
             ContactStore store = kind.open(root);
             ASSERT_EQ(givenNames(store, std::nullopt).size(), 2);
-            const QString id = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ada")), {}).value(0).identifier();
+            const QString id =
+                store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ada")), {}).value(0).identifier();
             ASSERT_FALSE(id.isEmpty());
 
             change.change(root + QStringLiteral("/acct/ada.vcf"));
 
-            EXPECT_EQ(codeOf([&] { store.unifiedContact(id, {ContactKey::givenName}); }), ContactStoreError::recordDoesNotExist);
+            EXPECT_EQ(codeOf([&] { store.unifiedContact(id, {ContactKey::givenName}); }),
+                      ContactStoreError::recordDoesNotExist);
             EXPECT_EQ(codeOf([&] { store.unifiedContact(id, {}); }), ContactStoreError::recordDoesNotExist);
             EXPECT_EQ(givenNames(store, std::nullopt), QStringList{QStringLiteral("Bob")});
             EXPECT_FALSE(identifiers(store).contains(id));
@@ -187,7 +195,8 @@ TEST_F(ReadFixture, AContactFetchedByItsIdentifierAloneSavesOnlyWhatItChanges)
     // Read without its fields, such a contact cannot tell another program's value in the field
     // it changes from its own: the save is refused rather than overwrite it.
     Contact stale = store.unifiedContact(contact.identifier(), {});
-    write(QStringLiteral("acct/ada.vcf"), read(QStringLiteral("acct/ada.vcf")).replace("NICKNAME:Countess", "NICKNAME:Enchantress"));
+    write(QStringLiteral("acct/ada.vcf"),
+          read(QStringLiteral("acct/ada.vcf")).replace("NICKNAME:Countess", "NICKNAME:Enchantress"));
     stale.setNickname(QStringLiteral("Lady"));
     SaveRequest refused;
     refused.updateContact(stale);
@@ -201,13 +210,15 @@ TEST_F(ReadFixture, AFirstOpenFindsEveryCardOfEveryAccountOnceAndLaterChangesOnc
 {
     for (const StoreKind& kind : storeKinds) {
         SCOPED_TRACE(kind.name);
-        const QString book = QStringLiteral("first-") + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString book = QStringLiteral("first-")
+                             + QString::fromLatin1(kind.name).replace(QLatin1Char(' '), QLatin1Char('-'));
         // Accounts whose folder names begin alike, one without cards, and a file that is no card.
         QHash<QString, QStringList> expected;
         for (const char* account : {"a", "ab", "b"})
             for (int i = 0; i < 40; ++i) {
                 const QByteArray given = QByteArray(account) + "x" + QByteArray::number(i);
-                tmp.write(book + QStringLiteral("/%1/n%2.vcf").arg(QLatin1String(account)).arg(i), card(given, given, "Doe"));
+                tmp.write(book + QStringLiteral("/%1/n%2.vcf").arg(QLatin1String(account)).arg(i),
+                          card(given, given, "Doe"));
                 expected[QLatin1String(account)] << QString::fromLatin1(given);
             }
         QDir().mkpath(tmp.filePath(book + QStringLiteral("/empty")));
@@ -215,7 +226,8 @@ TEST_F(ReadFixture, AFirstOpenFindsEveryCardOfEveryAccountOnceAndLaterChangesOnc
 
         ContactStore store = kind.open(tmp.filePath(book));
         const QByteArray token = store.currentHistoryToken();
-        for (const QString& account : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("empty")}) {
+        for (const QString& account :
+             {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("empty")}) {
             QStringList names = expected.value(account);
             names.sort();
             EXPECT_EQ(givenNames(store, ContactPredicate::inContainer(account)), names) << account.toStdString();
@@ -223,7 +235,8 @@ TEST_F(ReadFixture, AFirstOpenFindsEveryCardOfEveryAccountOnceAndLaterChangesOnc
         const QStringList ids = identifiers(store);
         EXPECT_EQ(ids.size(), 120);
         EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), 120);
-        const QString gone = store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ax0")), {}).value(0).identifier();
+        const QString gone =
+            store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("ax0")), {}).value(0).identifier();
         ASSERT_FALSE(gone.isEmpty());
 
         // After the open: a card added to an account, one removed from another, and a new account.
@@ -242,7 +255,8 @@ TEST_F(ReadFixture, AFirstOpenFindsEveryCardOfEveryAccountOnceAndLaterChangesOnc
         EXPECT_EQ(deleted, QSet<QString>{gone});
         EXPECT_EQ(added.size(), 2);
         EXPECT_FALSE(added.intersects(QSet<QString>(ids.cbegin(), ids.cend())));
-        QStringList all = expected.value(QStringLiteral("a")) + expected.value(QStringLiteral("ab")) + expected.value(QStringLiteral("b"));
+        QStringList all = expected.value(QStringLiteral("a")) + expected.value(QStringLiteral("ab"))
+                          + expected.value(QStringLiteral("b"));
         all.removeOne(QStringLiteral("ax0"));
         all << QStringLiteral("Newcomer") << QStringLiteral("Cee");
         all.sort();

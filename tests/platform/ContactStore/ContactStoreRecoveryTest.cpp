@@ -23,8 +23,8 @@ constexpr int stoppedExitCode = 3;
 
 QByteArray cardOf(const QByteArray& name, const QByteArray& title)
 {
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + name + "\r\nN:Saved;" + name + ";;;\r\nFN:" + name + " Saved\r\nTITLE:"
-        + title + "\r\nEND:VCARD\r\n";
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + name + "\r\nN:Saved;" + name + ";;;\r\nFN:" + name
+           + " Saved\r\nTITLE:" + title + "\r\nEND:VCARD\r\n";
 }
 
 // The book every case starts from: four cards the save changes or deletes, one it leaves alone.
@@ -99,7 +99,8 @@ void expectWhole(test::TempDir& tmp, const QString& root, bool finished)
     EXPECT_EQ(tmp.read(QStringLiteral("book/acct/other.vcf")), cardOf("other", "untouched"));
     if (!finished) {
         for (const QString& name : savedCards)
-            EXPECT_EQ(tmp.read(QStringLiteral("book/acct/%1.vcf").arg(name)), cardOf(name.toUtf8(), "old")) << name.toStdString();
+            EXPECT_EQ(tmp.read(QStringLiteral("book/acct/%1.vcf").arg(name)), cardOf(name.toUtf8(), "old"))
+                << name.toStdString();
     }
     EXPECT_EQ(saveRecords(root), QStringList());
     EXPECT_EQ(stagedFiles(root), QStringList());
@@ -154,7 +155,8 @@ TEST(ContactStoreRecoveryChild, SavesAndDiesBeforeAStep)
 {
     const QString root = qEnvironmentVariable(childRootVariable);
     if (root.isEmpty())
-        GTEST_SKIP() << "runs only as the child of ContactStoreRecovery.ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen";
+        GTEST_SKIP()
+            << "runs only as the child of ContactStoreRecovery.ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen";
     const int stop = qEnvironmentVariableIntValue(childStopVariable);
     int steps = 0;
     ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep, const QString&) {
@@ -170,11 +172,10 @@ TEST_F(ContactStoreRecovery, ACrashAtEachStepLeavesTheSaveWholeAtTheNextOpen)
 {
     if (!qEnvironmentVariableIsEmpty(childRootVariable))
         GTEST_SKIP();
-    enum class Harm
-    {
+    enum class Harm {
         none,
-        missing,   // a staged file removed after the crash
-        damaged,   // a staged file cut short after the crash
+        missing, // a staged file removed after the crash
+        damaged, // a staged file cut short after the crash
     };
     struct Case
     {
@@ -214,20 +215,20 @@ TEST_F(ContactStoreRecovery, ACommitAndRollbackThatFailLeaveTheSaveToTheNextOpen
     struct Case
     {
         const char* name;
-        ContactStore::SaveStep failingStep;   // the commit fails here...
+        ContactStore::SaveStep failingStep; // the commit fails here...
         QString failingPath;
-        QString unrestorable;                 // ...and the rollback cannot put this back
+        QString unrestorable; // ...and the rollback cannot put this back
         bool finished;
     };
     const QString acct = root + QStringLiteral("/acct/");
     const Case cases[] = {
         {"a rename fails, every file is put back", ContactStore::SaveStep::rename, acct + "p2.vcf", {}, false},
-        {"a rename fails, a changed file cannot be put back", ContactStore::SaveStep::rename, acct + "p2.vcf", acct + "p1.vcf",
-         true},
+        {"a rename fails, a changed file cannot be put back", ContactStore::SaveStep::rename, acct + "p2.vcf",
+         acct + "p1.vcf", true},
         {"the deletion fails, a changed file cannot be put back", ContactStore::SaveStep::deletion, acct + "p3.vcf",
          acct + "p0.vcf", true},
-        {"the deletion fails, the new file cannot be taken away", ContactStore::SaveStep::deletion, acct + "p3.vcf", "newcomer",
-         true},
+        {"the deletion fails, the new file cannot be taken away", ContactStore::SaveStep::deletion, acct + "p3.vcf",
+         "newcomer", true},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -239,8 +240,8 @@ TEST_F(ContactStoreRecovery, ACommitAndRollbackThatFailLeaveTheSaveToTheNextOpen
         ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
             if (step == tc.failingStep && path == here(tc.failingPath))
                 return false;
-            const bool newFile = tc.unrestorable == QLatin1String("newcomer") && !path.contains(QStringLiteral("/acct/p"))
-                && path.startsWith(caseAcct);
+            const bool newFile = tc.unrestorable == QLatin1String("newcomer")
+                                 && !path.contains(QStringLiteral("/acct/p")) && path.startsWith(caseAcct);
             return !(step == ContactStore::SaveStep::restore && (path == here(tc.unrestorable) || newFile));
         });
         QString message;
@@ -291,14 +292,15 @@ TEST_F(ContactStoreRecovery, ASaveIsRefusedWhileAnEarlierOneCannotBeFinished)
         ContactStore store = ContactStore::separateForTesting(root);
         ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
             return !(step == ContactStore::SaveStep::rename && path == acct + "p2.vcf")
-                && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
+                   && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
         });
         EXPECT_EQ(test::codeOf([&] { saveSeveral(store); }), ContactStoreError::ioFailure);
         ContactStore::setSaveStepHookForTesting({});
         ASSERT_NO_FATAL_FAILURE(block(acct + QStringLiteral("p2.vcf")));
 
         SaveRequest r;
-        for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+        for (Contact c :
+             store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
             if (c.givenName() == QLatin1String("other")) {
                 c.setJobTitle(QStringLiteral("later"));
                 r.updateContact(c);
@@ -311,7 +313,8 @@ TEST_F(ContactStoreRecovery, ASaveIsRefusedWhileAnEarlierOneCannotBeFinished)
             EXPECT_EQ(e.code(), ContactStoreError::ioFailure);
             message = e.message();
         }
-        EXPECT_TRUE(message.contains(QLatin1String("An earlier change could not be finished"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("An earlier change could not be finished")))
+            << message.toStdString();
         EXPECT_EQ(tmp.read(QStringLiteral("book/acct/other.vcf")), cardOf("other", "untouched"));
         EXPECT_EQ(saveRecords(root).size(), 1);
     }
@@ -327,14 +330,15 @@ TEST_F(ContactStoreRecovery, ASaveAfterAnUnfinishedOneKeepsItsChange)
     ContactStore store(root);
     ContactStore::setSaveStepHookForTesting([&](ContactStore::SaveStep step, const QString& path) {
         return !(step == ContactStore::SaveStep::rename && path == acct + "p2.vcf")
-            && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
+               && !(step == ContactStore::SaveStep::restore && path == acct + "p0.vcf");
     });
     EXPECT_EQ(test::codeOf([&] { saveSeveral(store); }), ContactStoreError::ioFailure);
     ContactStore::setSaveStepHookForTesting({});
 
     const auto retitleP1 = [&] {
         SaveRequest r;
-        for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+        for (Contact c :
+             store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
             if (c.givenName() == QLatin1String("p1")) {
                 c.setJobTitle(QStringLiteral("later"));
                 r.updateContact(c);

@@ -28,7 +28,8 @@ struct SafetyFixture : ::testing::Test
 {
     test::TempDir tmp;
     QString root = tmp.filePath(QStringLiteral("book"));
-    QByteArray oneBytes = card(QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("TITLE:Pilot\r\nX-KEEP:yes\r\n"));
+    QByteArray oneBytes = card(QStringLiteral("1"), QStringLiteral("One"),
+                               QStringLiteral("TITLE:Pilot\r\nX-KEEP:yes\r\n"));
 
     void SetUp() override
     {
@@ -125,7 +126,7 @@ TEST_F(SafetyFixture, ConcurrentWritersLoseNothing)
     for (int w = 0; w < setters.size(); ++w) {
         running << QtConcurrent::run([this, w, &setters] {
             for (int i = 0; i < 10; ++i) {
-                ContactStore store(root);   // one object per operation
+                ContactStore store(root); // one object per operation
                 Contact c = get(store, QStringLiteral("One"));
                 setters[w](c, i);
                 SaveRequest r;
@@ -172,12 +173,13 @@ TEST_F(SafetyFixture, MalformedAndLeftoverFilesAreSkippedAndLogged)
     static QMutex logMutex;
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-        if (type == QtWarningMsg && QByteArray(ctx.category) == "com.tirnakel.solcontacts.store") {
-            QMutexLocker lock(&logMutex);
-            logged << msg;
-        }
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+            if (type == QtWarningMsg && QByteArray(ctx.category) == "com.tirnakel.solcontacts.store") {
+                QMutexLocker lock(&logMutex);
+                logged << msg;
+            }
+        });
     ContactStore store(root);
     QStringList names;
     store.enumerateContacts({ContactKeys{ContactKey::givenName}, std::nullopt, true},
@@ -201,7 +203,7 @@ TEST_F(SafetyFixture, InjectedPassingErrorsFailWithoutWriting)
     for (int i = 0; i < 2; ++i) {
         SaveRequest r;
         r.updateContact(c);
-        ContactStore other(root);   // the injection belongs to the root, not to one object
+        ContactStore other(root); // the injection belongs to the root, not to one object
         EXPECT_EQ(codeOf([&] { other.execute(r); }), ContactStoreError::passing);
         EXPECT_EQ(read(QStringLiteral("acct/one.vcf")), oneBytes);
     }
@@ -268,9 +270,11 @@ TEST_F(SafetyFixture, NoteRefusalSwitchRefusesChangesToNotedCardsUnlessPermitted
 TEST_F(SafetyFixture, PermissionStatus)
 {
     EXPECT_EQ(ContactStore::authorizationStatus(root), AuthorizationStatus::authorized);
-    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("not/yet/there"))), AuthorizationStatus::authorized);
+    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("not/yet/there"))),
+              AuthorizationStatus::authorized);
     tmp.write(QStringLiteral("plainfile"), "x");
-    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("plainfile/book"))), AuthorizationStatus::denied);
+    EXPECT_EQ(ContactStore::authorizationStatus(tmp.filePath(QStringLiteral("plainfile/book"))),
+              AuthorizationStatus::denied);
     ContactStore unusable(tmp.filePath(QStringLiteral("plainfile/book")));
     EXPECT_EQ(codeOf([&] { (void)unusable.containers(); }), ContactStoreError::authorizationDenied);
 
@@ -289,7 +293,8 @@ TEST_F(SafetyFixture, PermissionStatus)
     ContactStore::setAuthorizationStatusForTesting(AuthorizationStatus::limited);
     EXPECT_NO_THROW((void)store.containers());
     ContactStore::setAuthorizationStatusForTesting(std::nullopt);
-    ContactStore::setRequestAccessErrorForTesting(ContactStoreError(ContactStoreError::ioFailure, QStringLiteral("no")));
+    ContactStore::setRequestAccessErrorForTesting(
+        ContactStoreError(ContactStoreError::ioFailure, QStringLiteral("no")));
     store.requestAccess([&](bool granted, const std::optional<ContactStoreError>& error) {
         EXPECT_FALSE(granted);
         ASSERT_TRUE(error.has_value());
@@ -301,8 +306,8 @@ TEST_F(SafetyFixture, PermissionStatus)
 TEST_F(SafetyFixture, ADamagedCardIsKeptAsideBeforeAnEditRewritesIt)
 {
     // Cut off before its END line, as by a sync tool that was killed.
-    const QByteArray torn =
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta Okafor\r\nTEL;TYPE=CELL:+1 646 555 0182\r\n";
+    const QByteArray torn = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Benedetta;;;\r\nFN:Benedetta "
+                            "Okafor\r\nTEL;TYPE=CELL:+1 646 555 0182\r\n";
     tmp.write(QStringLiteral("book/acct/torn.vcf"), torn);
     ContactStore store(root);
     Contact c = get(store, QStringLiteral("Benedetta"));

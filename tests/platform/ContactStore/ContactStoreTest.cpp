@@ -9,9 +9,9 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -29,9 +29,8 @@ const QByteArray ada =
     "BDAY:1815-12-10\r\nX-SOCIALPROFILE;TYPE=twitter;X-USER=ada:https://twitter.com/ada\r\n"
     "IMPP;X-SERVICE-TYPE=Skype;TYPE=HOME:skype:ada.l\r\nX-CUSTOM-THING;X-P=1:keep me\r\nEND:VCARD\r\n";
 
-const QByteArray noted =
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:noted-1\r\nN:Babbage;Charles;;;\r\nFN:Charles Babbage\r\n"
-    "NOTE:Met at the Royal Society\r\nTEL;TYPE=WORK:+44 20 7946 0100\r\nEND:VCARD\r\n";
+const QByteArray noted = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:noted-1\r\nN:Babbage;Charles;;;\r\nFN:Charles Babbage\r\n"
+                         "NOTE:Met at the Royal Society\r\nTEL;TYPE=WORK:+44 20 7946 0100\r\nEND:VCARD\r\n";
 
 const ContactKeys allKeys = ContactKeys::all();
 
@@ -138,8 +137,9 @@ TEST_F(StoreFixture, IdentifiersNeverBecomePaths)
 {
     ContactStore store(root);
     // Identifiers shaped like paths or like another card's file name find nothing.
-    for (const QString& id : {QStringLiteral("home/ada.vcf"), QStringLiteral("../book/home/ada.vcf"), QStringLiteral("ada"),
-                              QStringLiteral("aG9tZQ:Li4vLi4vZXRjL3Bhc3N3ZA"), QStringLiteral("")}) {
+    for (const QString& id :
+         {QStringLiteral("home/ada.vcf"), QStringLiteral("../book/home/ada.vcf"), QStringLiteral("ada"),
+          QStringLiteral("aG9tZQ:Li4vLi4vZXRjL3Bhc3N3ZA"), QStringLiteral("")}) {
         EXPECT_THROW(store.unifiedContact(id, allKeys), ContactStoreError) << id.toStdString();
         Contact fake;
         fake.setIdentifier(id);
@@ -202,7 +202,7 @@ TEST_F(StoreFixture, RelabellingKeepsTheEntryAndCustomLabelsRoundTrip)
 
     const auto back = only(store, QStringLiteral("Lovelace")).emailAddresses();
     ASSERT_EQ(back.size(), 3);
-    EXPECT_EQ(back[0].identifier, emails[0].identifier);   // same value: same entry
+    EXPECT_EQ(back[0].identifier, emails[0].identifier); // same value: same entry
     EXPECT_EQ(back[0].label, QStringLiteral("club"));
     EXPECT_EQ(back[1].label, labels::home);
     EXPECT_EQ(back[2].label, std::nullopt);
@@ -295,12 +295,18 @@ TEST_F(StoreFixture, EveryLabelSurvivesAWriteAndARead)
         const char* expectInFile;
     };
     const QList<Case> cases = {
-        {labels::home, "TEL;TYPE=HOME:"},         {labels::work, "TEL;TYPE=WORK:"},
-        {labels::other, "TEL;TYPE=OTHER:"},       {labels::phoneMobile, "TEL;TYPE=CELL:"},
-        {labels::phoneMain, "TEL;TYPE=MAIN:"},     {labels::phoneHomeFax, "TEL;TYPE=HOME,FAX:"},
-        {labels::phoneWorkFax, "TEL;TYPE=WORK,FAX:"}, {labels::phoneOtherFax, "TEL;TYPE=OTHER,FAX:"},
-        {labels::phonePager, "TEL;TYPE=PAGER:"},   {labels::phoneIPhone, "TEL;TYPE=IPHONE:"},
-        {labels::school, "X-ABLABEL:_$!<School>!$_"}, {QStringLiteral("boat, \"deck\"; 2"), "X-ABLABEL:boat\\, \"deck\"\\; 2"},
+        {labels::home, "TEL;TYPE=HOME:"},
+        {labels::work, "TEL;TYPE=WORK:"},
+        {labels::other, "TEL;TYPE=OTHER:"},
+        {labels::phoneMobile, "TEL;TYPE=CELL:"},
+        {labels::phoneMain, "TEL;TYPE=MAIN:"},
+        {labels::phoneHomeFax, "TEL;TYPE=HOME,FAX:"},
+        {labels::phoneWorkFax, "TEL;TYPE=WORK,FAX:"},
+        {labels::phoneOtherFax, "TEL;TYPE=OTHER,FAX:"},
+        {labels::phonePager, "TEL;TYPE=PAGER:"},
+        {labels::phoneIPhone, "TEL;TYPE=IPHONE:"},
+        {labels::school, "X-ABLABEL:_$!<School>!$_"},
+        {QStringLiteral("boat, \"deck\"; 2"), "X-ABLABEL:boat\\, \"deck\"\\; 2"},
         {std::nullopt, "TEL:"},
     };
     ContactStore store(root);
@@ -357,7 +363,8 @@ TEST_F(StoreFixture, PicturesAreStoredUnchangedWithAThumbnailOnRequest)
     const QImage thumb = QImage::fromData(*back.thumbnailImageData(), "JPEG");
     EXPECT_EQ(thumb.size(), QSize(320, 160));
     // Fetching the picture key alone gives no thumbnail.
-    EXPECT_FALSE(store.unifiedContact(c.identifier(), {ContactKey::imageData}).isKeyAvailable(ContactKey::thumbnailImageData));
+    EXPECT_FALSE(
+        store.unifiedContact(c.identifier(), {ContactKey::imageData}).isKeyAvailable(ContactKey::thumbnailImageData));
 
     Contact removed = back;
     removed.setImageData(std::nullopt);
@@ -370,8 +377,9 @@ TEST_F(StoreFixture, PicturesAreStoredUnchangedWithAThumbnailOnRequest)
 
 TEST_F(StoreFixture, PredicatesSelectTheRightCards)
 {
-    writeFile(QStringLiteral("work/emile.vcf"),
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zola;Émile;;;\r\nFN:Émile Zola\r\nEMAIL:Emile@Example.ORG\r\nEND:VCARD\r\n");
+    writeFile(
+        QStringLiteral("work/emile.vcf"),
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zola;Émile;;;\r\nFN:Émile Zola\r\nEMAIL:Emile@Example.ORG\r\nEND:VCARD\r\n");
     ContactStore store(root);
     const auto given = [&](const ContactPredicate& p) {
         QStringList out;
@@ -393,8 +401,8 @@ TEST_F(StoreFixture, PredicatesSelectTheRightCards)
     EXPECT_TRUE(given(ContactPredicate::inContainer(QStringLiteral("nowhere"))).isEmpty());
 
     const QString ada = only(store, QStringLiteral("Lovelace"), {}).identifier();
-    const QList<Contact> byId =
-        store.unifiedContacts(ContactPredicate::withIdentifiers({QStringLiteral("unknown"), ada, ada}), {});
+    const QList<Contact> byId = store.unifiedContacts(
+        ContactPredicate::withIdentifiers({QStringLiteral("unknown"), ada, ada}), {});
     ASSERT_EQ(byId.size(), 1);
     EXPECT_EQ(byId[0].identifier(), ada);
     EXPECT_EQ(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("work")})).size(), 1);
@@ -410,8 +418,9 @@ TEST_F(StoreFixture, PredicatesSelectTheRightCards)
 
 TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
 {
-    for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",
-                             "evolution-v30.vcf", "outlook-v21-qp.vcf", "intl-cjk-phonetic.vcf", "icloud-anchor-url.vcf"}) {
+    for (const char* name :
+         {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf", "evolution-v30.vcf",
+          "outlook-v21-qp.vcf", "intl-cjk-phonetic.vcf", "icloud-anchor-url.vcf"}) {
         SCOPED_TRACE(name);
         const QByteArray original = test::corpusCard(name);
         ASSERT_FALSE(original.isEmpty());
@@ -446,11 +455,13 @@ TEST_F(StoreFixture, APictureIsReadFromTheCardOnlyWhenAskedFor)
     const QByteArray jpeg = test::solidPicture(QSize(64, 48), Qt::darkRed, "JPEG");
     ASSERT_FALSE(jpeg.isEmpty());
     writeFile(QStringLiteral("home/pic.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pictured;Pia;;;\r\nFN:Pia Pictured\r\n"
-                                              "PHOTO;ENCODING=b;TYPE=JPEG:" + jpeg.toBase64() + "\r\nEND:VCARD\r\n");
+                                              "PHOTO;ENCODING=b;TYPE=JPEG:"
+                                                  + jpeg.toBase64() + "\r\nEND:VCARD\r\n");
     ContactStore store(root);
 
     // A read without the picture knows there is one, but carries none of its bytes.
-    const Contact light = only(store, QStringLiteral("Pictured"), {ContactKey::givenName, ContactKey::imageDataAvailable});
+    const Contact light = only(store, QStringLiteral("Pictured"),
+                               {ContactKey::givenName, ContactKey::imageDataAvailable});
     EXPECT_TRUE(light.imageDataAvailable());
     EXPECT_FALSE(light.fields().imageData.has_value());
     EXPECT_FALSE(only(store, QStringLiteral("Lovelace"), {ContactKey::imageDataAvailable}).imageDataAvailable());

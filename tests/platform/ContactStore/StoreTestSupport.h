@@ -47,7 +47,8 @@ inline QByteArray corpusCard(const char* name)
 // the account does not hold exactly one card.
 inline Contact retitleOnlyCard(ContactStore& store, const QString& title)
 {
-    const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all());
+    const QList<Contact> all = store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")),
+                                                     ContactKeys::all());
     EXPECT_EQ(all.size(), 1);
     if (all.size() != 1)
         return {};

@@ -51,7 +51,7 @@ TEST(VCardMapping, GroupsOfManyEntriesReadAndWriteOnce)
     QByteArray ownGroups = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
     for (int i = 0; i < 4000; ++i)
         ownGroups += "item" + QByteArray::number(i) + ".TEL:+1 555 " + QByteArray::number(i) + "\r\nitem"
-            + QByteArray::number(i) + ".X-ABLabel:Desk " + QByteArray::number(i) + "\r\n";
+                     + QByteArray::number(i) + ".X-ABLabel:Desk " + QByteArray::number(i) + "\r\n";
     ownGroups += "END:VCARD\r\n";
 
     for (const QByteArray& bytes : {shared, ownGroups}) {
@@ -83,8 +83,9 @@ TEST(VCardMapping, PhonesHeldAsTelUrisReadAsNumbers)
                              "TEL;VALUE=uri:tel:+1%20555%200100\r\n"
                              "TEL:+44 20 7946 0382\r\nEND:VCARD\r\n";
     const ContactFields f = vcardmapping::readFields(cardOf(bytes), QStringLiteral("c"));
-    EXPECT_EQ(values(f.phoneNumbers), (QStringList{QStringLiteral("+45-20-55-50-11"), QStringLiteral("+47-22-55-50-00;ext=214"),
-                                                   QStringLiteral("+1 555 0100"), QStringLiteral("+44 20 7946 0382")}));
+    EXPECT_EQ(values(f.phoneNumbers),
+              (QStringList{QStringLiteral("+45-20-55-50-11"), QStringLiteral("+47-22-55-50-00;ext=214"),
+                           QStringLiteral("+1 555 0100"), QStringLiteral("+44 20 7946 0382")}));
     EXPECT_EQ(f.phoneNumbers[0].label, QString(labels::phoneMobile));
 }
 
@@ -106,7 +107,7 @@ TEST(VCardMapping, EditsWriteTheCardsOwnVersion)
     const QByteArray written = vcard::serialize(card);
     const QList<QByteArray> out = lines(written);
     for (const char* kept : {"BEGIN:VCARD", "VERSION:4.0", "KIND:individual", "FN:Ann Example", "BDAY:--0229",
-                                   "TEL;VALUE=uri;TYPE=cell:tel:+45-20-55-50-11"})
+                             "TEL;VALUE=uri;TYPE=cell:tel:+45-20-55-50-11"})
         EXPECT_TRUE(out.contains(QByteArray(kept))) << kept << " in\n" << written.constData();
     // A number with spaces cannot be a tel: URI as it stands, so it is text, without VALUE=uri.
     EXPECT_TRUE(out.contains("TEL;TYPE=home:+45 20 55 50 99")) << written.constData();
@@ -115,12 +116,14 @@ TEST(VCardMapping, EditsWriteTheCardsOwnVersion)
     EXPECT_TRUE(written.contains(".X-ABDATE:20120922\n")) << written.constData();
     const ContactFields again = vcardmapping::readFields(cardOf(written), QStringLiteral("c"));
     EXPECT_EQ(again.phoneNumbers, vcardmapping::readFields(card, QStringLiteral("c")).phoneNumbers);
-    EXPECT_EQ(values(again.phoneNumbers), (QStringList{QStringLiteral("+45-20-55-50-11"), QStringLiteral("+45 20 55 50 99"),
-                                                       QStringLiteral("+45-33-12-12-12")}));
+    EXPECT_EQ(values(again.phoneNumbers),
+              (QStringList{QStringLiteral("+45-20-55-50-11"), QStringLiteral("+45 20 55 50 99"),
+                           QStringLiteral("+45-33-12-12-12")}));
     EXPECT_EQ(again.birthday, (DateComponents{std::nullopt, 2, 29}));
 
     // A 3.0 card that holds a 4.0-style phone: the edited number is text.
-    Card old = cardOf("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;VALUE=uri;TYPE=CELL:tel:+45-20-55-50-11\r\nEND:VCARD\r\n");
+    Card old = cardOf(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;VALUE=uri;TYPE=CELL:tel:+45-20-55-50-11\r\nEND:VCARD\r\n");
     ContactFields g = vcardmapping::readFields(old, QStringLiteral("c"));
     g.phoneNumbers[0] = g.phoneNumbers[0].bySettingValue(QStringLiteral("+45-20-55-50-10"));
     g.birthday = DateComponents{1985, 4, 12};
@@ -174,7 +177,8 @@ TEST(VCardMapping, AlternativesReadAsOneEntry)
     f.postalAddresses[0] = f.postalAddresses[0].bySettingLabel(QString(labels::home));
     vcardmapping::writeFields(card, QStringLiteral("c"), f, {ContactKey::postalAddresses});
     QByteArray written = vcard::serialize(card);
-    EXPECT_TRUE(written.contains("ADR;ALTID=1;LANGUAGE=ja:;;東京都港区芝公園4-2-8;;;;Japan\r\n")) << written.constData();
+    EXPECT_TRUE(written.contains("ADR;ALTID=1;LANGUAGE=ja:;;東京都港区芝公園4-2-8;;;;Japan\r\n"))
+        << written.constData();
     EXPECT_TRUE(written.contains("TITLE;ALTID=2;LANGUAGE=fr:Directrice\r\n"));
     ContactFields again = vcardmapping::readFields(cardOf(written), QStringLiteral("c"));
     ASSERT_EQ(again.postalAddresses.size(), 2);

@@ -13,11 +13,7 @@ namespace {
 class ContactsAppTest : public ::testing::Test
 {
 protected:
-    ContactsAppTest()
-        : root(dir.filePath(QStringLiteral("contacts")))
-    {
-        ContactsApp::setRootPath(root);
-    }
+    ContactsAppTest() : root(dir.filePath(QStringLiteral("contacts"))) { ContactsApp::setRootPath(root); }
     ~ContactsAppTest() override { ContactsApp::setRootPath(QString()); }
 
     QString addCard(const QString& given, const QString& note = {})
@@ -45,7 +41,7 @@ protected:
     static QString envelope(const QString& inner)
     {
         return QStringLiteral("with timeout of 30 seconds\ntell application \"Contacts\"\n") + inner
-            + QStringLiteral("\n  save\nend tell\nend timeout");
+               + QStringLiteral("\n  save\nend tell\nend timeout");
     }
 
     test::TempDir dir;
@@ -60,16 +56,17 @@ TEST_F(ContactsAppTest, OnlyTheSystemsFormsCompile)
         QString(),
         QStringLiteral("tell application \"Contacts\" to quit"),
         QStringLiteral("do shell script \"rm -rf ~\""),
-        good + QLatin1Char('\n'),                                                                   // trailing line feed
-        QLatin1Char(' ') + good,                                                                    // leading blank
-        envelope(QStringLiteral("  set p to person id \"X\"\n  set note of p to \"a\" & \"b\"")),   // an expression
-        envelope(QStringLiteral("  set p to person id \"X\"\n  set note of p to \"a\\nb\"")),       // an escape quoting never makes
-        envelope(QStringLiteral("  set p to person id \"X\"\n  set note of p to \"open")),          // an unclosed text
-        envelope(QStringLiteral("  set p to person id \"X\"\n  set notes of p to \"a\"")),          // an unknown property
+        good + QLatin1Char('\n'),                                                                 // trailing line feed
+        QLatin1Char(' ') + good,                                                                  // leading blank
+        envelope(QStringLiteral("  set p to person id \"X\"\n  set note of p to \"a\" & \"b\"")), // an expression
+        envelope(QStringLiteral(
+            "  set p to person id \"X\"\n  set note of p to \"a\\nb\"")), // an escape quoting never makes
+        envelope(QStringLiteral("  set p to person id \"X\"\n  set note of p to \"open")), // an unclosed text
+        envelope(QStringLiteral("  set p to person id \"X\"\n  set notes of p to \"a\"")), // an unknown property
         envelope(QStringLiteral("  set p to person id \"X\"\n  make new phone at end of phones of p with properties "
-                                "{label:\"home\", value:\"1\", value:\"2\"}")),                     // a key twice
+                                "{label:\"home\", value:\"1\", value:\"2\"}")), // a key twice
         envelope(QStringLiteral("  set p to person id \"X\"\n  make new phone at end of emails of p with properties "
-                                "{label:\"home\", value:\"1\"}")),                                  // kinds mixed
+                                "{label:\"home\", value:\"1\"}")), // kinds mixed
         envelope(QStringLiteral("  delete person id \"X\"\n  delete person id \"Y\"")),
         QStringLiteral("tell application \"Contacts\" to return (image of person id \"X\") is missing value"),
     };
@@ -139,8 +136,9 @@ TEST_F(ContactsAppTest, DeleteReadNotesAndImageQuery)
     // The system's note read: one guarded read a person, an empty text where there is none.
     QString read = QStringLiteral("with timeout of 10 seconds\ntell application \"Contacts\"\n  set out to {}\n");
     for (const QString& id : {a, QStringLiteral("gone")})
-        read += QStringLiteral("  try\n    set n to note of person id \"%1\"\n    if n is missing value then set n to \"\"\n"
-                               "  on error\n    set n to \"\"\n  end try\n  set end of out to n\n")
+        read += QStringLiteral(
+                    "  try\n    set n to note of person id \"%1\"\n    if n is missing value then set n to \"\"\n"
+                    "  on error\n    set n to \"\"\n  end try\n  set end of out to n\n")
                     .arg(id);
     read += QStringLiteral("  return out\nend tell\nend timeout");
     const ScriptResult notes = run(read);
@@ -149,7 +147,8 @@ TEST_F(ContactsAppTest, DeleteReadNotesAndImageQuery)
     EXPECT_EQ(notes.itemText(2), QString());
     EXPECT_EQ(notes.itemText(3), std::nullopt);
 
-    const QString image = QStringLiteral("tell application \"Contacts\" to return (image of person id \"%1\") is not missing value");
+    const QString image = QStringLiteral(
+        "tell application \"Contacts\" to return (image of person id \"%1\") is not missing value");
     EXPECT_EQ(run(image.arg(b)).booleanValue(), false);
     {
         Contact c = ContactStore(root).unifiedContact(b, ContactKeys{ContactKey::imageData});

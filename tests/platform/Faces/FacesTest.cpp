@@ -10,7 +10,12 @@ using namespace sol::faces;
 
 TEST(Faces, NormalisedBoxMovesTheOriginToTheLowerLeft)
 {
-    struct Case { QRectF pixel; QSize size; QRectF expected; };
+    struct Case
+    {
+        QRectF pixel;
+        QSize size;
+        QRectF expected;
+    };
     const Case cases[] = {
         {{750, 340, 100, 120}, {1600, 1200}, {750.0 / 1600, 1 - 460.0 / 1200, 100.0 / 1600, 0.1}},
         {{0, 0, 100, 100}, {1600, 1200}, {0, 1 - 100.0 / 1200, 100.0 / 1600, 100.0 / 1200}},
@@ -97,8 +102,8 @@ TEST(FacesDeathTest, OpenCvIsOpenedByTheFirstDetector)
         {
             if (openCvLoaded())
                 std::exit(1);
-            const QList<QRectF> found =
-                CascadeFaceDetector::shared().faces(sol::test::drawnFace({600, 450}, {200, 100, 150, 180}));
+            const QList<QRectF> found = CascadeFaceDetector::shared().faces(
+                sol::test::drawnFace({600, 450}, {200, 100, 150, 180}));
             std::exit(found.size() == 1 && openCvLoaded() ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");

@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <gtest/gtest.h>
 
 using sol::lzfse::LzfseError;
 using sol::test::testDataPath;
@@ -61,9 +61,10 @@ QByteArray le32(uint32_t v)
 // Word text with repeats at all distances, like contact notes and exports.
 QByteArray makeText(qsizetype size, uint32_t seed)
 {
-    static const char* words[] = {"contact", "Anna", "street", "phone", "+44 20 7946", "email", "birthday",
-                                  "note", "meeting", "the", "of", "and", "Solmira", "work", "home",
-                                  "address", "Berlin", "\n", "{\"name\": ", "\"id\": 12,", "group", "family"};
+    static const char* words[] = {"contact",     "Anna",        "street",  "phone",   "+44 20 7946", "email",
+                                  "birthday",    "note",        "meeting", "the",     "of",          "and",
+                                  "Solmira",     "work",        "home",    "address", "Berlin",      "\n",
+                                  "{\"name\": ", "\"id\": 12,", "group",   "family"};
     std::mt19937 rng(seed);
     QByteArray text;
     text.reserve(size + 32);
@@ -157,7 +158,7 @@ TEST(Lzfse, BadBlockHeaderFields)
         const char* what;
         const char* vectorName;
         int offset; // byte offset of a little-endian u64 holding the field
-        int bit; // first bit of the field in that u64
+        int bit;    // first bit of the field in that u64
         int width;
         uint64_t value;
     };
@@ -212,11 +213,15 @@ TEST(Lzfse, StreamEdges)
         {"cut inside the end marker", "bvx-" + le32(0) + "bvx"},
         {"raw block longer than the input", "bvx-" + le32(100) + "hi" + end},
         {"empty LZVN block", "bvxn" + le32(0) + le32(8) + eos + end},
-        {"LZVN match with no distance yet", "bvxn" + le32(4) + le32(10) + QByteArray::fromHex("E161F3") + eos.left(7) + end},
+        {"LZVN match with no distance yet",
+         "bvxn" + le32(4) + le32(10) + QByteArray::fromHex("E161F3") + eos.left(7) + end},
         {"LZVN distance 0", "bvxn" + le32(4) + le32(11) + QByteArray::fromHex("4000") + "a" + eos + end},
-        {"LZVN output shorter than declared", "bvxn" + le32(5) + le32(10) + QByteArray::fromHex("E261") + "b" + eos + end},
-        {"LZVN output longer than declared", "bvxn" + le32(1) + le32(10) + QByteArray::fromHex("E261") + "b" + eos + end},
-        {"LZVN end marker before the payload end", "bvxn" + le32(1) + le32(11) + QByteArray::fromHex("E161") + eos + "x" + end},
+        {"LZVN output shorter than declared",
+         "bvxn" + le32(5) + le32(10) + QByteArray::fromHex("E261") + "b" + eos + end},
+        {"LZVN output longer than declared",
+         "bvxn" + le32(1) + le32(10) + QByteArray::fromHex("E261") + "b" + eos + end},
+        {"LZVN end marker before the payload end",
+         "bvxn" + le32(1) + le32(11) + QByteArray::fromHex("E161") + eos + "x" + end},
         {"LZVN payload without end marker", "bvxn" + le32(1) + le32(2) + QByteArray::fromHex("E161") + end},
         {"LZVN literal past the payload", "bvxn" + le32(5) + le32(3) + QByteArray::fromHex("E56162") + end},
         {"LZVN claims more output than its payload can hold", "bvxn" + le32(0x7FFFFFFF) + le32(8) + eos + end},
@@ -308,8 +313,8 @@ TEST(Lzfse, EncoderCompresses)
 // LzfseError; anything else (a crash, another exception) fails the test.
 TEST(Lzfse, MutatedStreamsDecodeOrThrow)
 {
-    const char* names[] = {"contact-json", "contact-json-v1", "lzvn-1000", "lzvn-small-100", "lzfse-4096",
-                           "mixed-kinds", "short-ascii", "empty"};
+    const char* names[] = {"contact-json", "contact-json-v1", "lzvn-1000",   "lzvn-small-100",
+                           "lzfse-4096",   "mixed-kinds",     "short-ascii", "empty"};
     std::mt19937 rng(20261214);
     int decoded = 0, rejected = 0;
     for (const char* name : names) {

@@ -1,6 +1,6 @@
 #include "Platform/Pictures/Pictures.h"
-#include "tests/common/TempDir.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/TempDir.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -26,13 +26,13 @@ QImage halves(int w, int h, QImage::Format format = QImage::Format_RGB32)
 QByteArray jpegWithOrientation(const QImage& img, quint16 orientation)
 {
     QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0*\0\0\0\x08", 8);               // big-endian TIFF, IFD at 8
-    exif += QByteArray("\0\x01", 2);                          // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);        // orientation, SHORT, count 1
+    exif += QByteArray("MM\0*\0\0\0\x08", 8);          // big-endian TIFF, IFD at 8
+    exif += QByteArray("\0\x01", 2);                   // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, count 1
     exif += char(0);
     exif += char(orientation);
     exif += QByteArray("\0\0", 2);
-    exif += QByteArray("\0\0\0\0", 4);                        // no next IFD
+    exif += QByteArray("\0\0\0\0", 4); // no next IFD
     QByteArray segment("\xFF\xE1", 2);
     const quint16 len = quint16(exif.size() + 2);
     segment += char(len >> 8);
@@ -71,13 +71,21 @@ QByteArray heicFixture()
 TEST(Pictures, FormatsAreToldByContent)
 {
     const QImage img = halves(40, 20);
-    struct Case { QByteArray data; QByteArray format; };
+    struct Case
+    {
+        QByteArray data;
+        QByteArray format;
+    };
     const Case cases[] = {
         {test::encoded(img, "jpeg"), "jpeg"},
         {test::encoded(img, "png"), "png"},
         {heicFixture(), "heic"},
         // An ISO media file of another brand opens with the same kind of box.
-        {QByteArray("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24) + QByteArray(64, '\0'), ""},
+        {QByteArray("\0\0\0\x18"
+                    "ftypisom\0\0\x02\0isomiso2",
+                    24)
+             + QByteArray(64, '\0'),
+         ""},
         {QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"), ""},
         {QByteArray(), ""},
     };
@@ -116,9 +124,14 @@ TEST(Pictures, ReadsScaleDownButNeverUp)
 {
     const QByteArray png = test::encoded(halves(400, 300), "png");
     const QByteArray jpeg = test::encoded(halves(400, 300), "jpeg");
-    struct Case { QByteArray data; int maxPixel; QSize expected; };
+    struct Case
+    {
+        QByteArray data;
+        int maxPixel;
+        QSize expected;
+    };
     const Case cases[] = {
-        {png, 100, {100, 75}},  {png, 0, {400, 300}},   {png, 1000, {400, 300}},
+        {png, 100, {100, 75}},  {png, 0, {400, 300}},    {png, 1000, {400, 300}},
         {jpeg, 100, {100, 75}}, {jpeg, 400, {400, 300}}, {jpeg, 200, {200, 150}},
     };
     for (const Case& c : cases) {

@@ -17,8 +17,14 @@ using namespace sol::vcard;
 
 // Readable failure messages: gtest would print Qt strings as lists of 2-byte objects, and a
 // PrintTo overload here would clash with the instantiations of other test files.
-static std::string str(const QString& s) { return s.toStdString(); }
-static std::string str(const QStringList& l) { return "[" + l.join(QStringLiteral("|")).toStdString() + "]"; }
+static std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+static std::string str(const QStringList& l)
+{
+    return "[" + l.join(QStringLiteral("|")).toStdString() + "]";
+}
 static std::string describeParameters(const QList<Parameter>& ps)
 {
     std::string out;
@@ -209,7 +215,8 @@ void checkCard(const Card& card, const QJsonObject& want, const QString& verdict
         EXPECT_EQ(card.readOnly, want.value(QLatin1String("read_only")).toBool());
     }
     for (const Property& p : card.properties)
-        EXPECT_FALSE(p.rawValue.contains(QChar::ReplacementCharacter) && !warnings.contains(QLatin1String("quoted-printable")))
+        EXPECT_FALSE(p.rawValue.contains(QChar::ReplacementCharacter)
+                     && !warnings.contains(QLatin1String("quoted-printable")))
             << p.name.toStdString() << " holds U+FFFD";
 }
 
@@ -322,8 +329,8 @@ TEST(VCardWriter, WritesCorpusFilesAsExpected)
     };
     const QList<Case> cases = {
         {"icloud-macos-full.vcf",
-         {"\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n", "\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n",
-          "\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"},
+         {"\r\nX-ABUID:3F1C9E7A-52B0-4D8E-9A61-0C7E2B94D15F\\:ABPerson\r\n",
+          "\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23\r\n", "\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"},
          {}},
         {"bad-version-5.vcf", {"\r\nX-FUTURE-PROP;FOO=bar:something a 4.0 reader has never seen\r\n"}, {}},
         {"outlook-v21-qp.vcf",
@@ -374,7 +381,8 @@ TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject want = it.value().toObject();
         const QString version = want.value(QLatin1String("version")).toString();
-        if (want.value(QLatin1String("verdict")).toString() != QLatin1String("read") || version.contains(QLatin1String("2.1")))
+        if (want.value(QLatin1String("verdict")).toString() != QLatin1String("read")
+            || version.contains(QLatin1String("2.1")))
             continue;
         SCOPED_TRACE(it.key().toStdString());
         const QByteArray original = corpusFile(it.key());
@@ -392,8 +400,8 @@ TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
 // Values chosen so a multi-byte character straddles the 75th octet at every offset.
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 {
-    const QStringList wide = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"),
-                                QStringLiteral("物流"), QStringLiteral("a\u0301")};
+    const QStringList wide = {QStringLiteral("ã"), QStringLiteral("€"), QStringLiteral("🦊"), QStringLiteral("物流"),
+                              QStringLiteral("a\u0301")};
     for (const QString& chars : wide) {
         for (int prefix = 0; prefix < 8; ++prefix) {
             Card card;
@@ -429,19 +437,16 @@ TEST(VCardReader, QuotedPrintableLineBreaksOfEveryKindBecomeOneEscape)
         const char* raw;
     };
     const QList<Case> cases = {
-        {"a=0D=0Ab", "a\\nb"},
-        {"a=0Db", "a\\nb"},
-        {"a=0Ab", "a\\nb"},
-        {"a=0D=0A=0D=0Ab", "a\\n\\nb"},
-        {"a=0A=0Db", "a\\n\\nb"},
-        {"ends=0D", "ends\\n"},
+        {"a=0D=0Ab", "a\\nb"},          {"a=0Db", "a\\nb"},       {"a=0Ab", "a\\nb"},
+        {"a=0D=0A=0D=0Ab", "a\\n\\nb"}, {"a=0A=0Db", "a\\n\\nb"}, {"ends=0D", "ends\\n"},
         {"=0D=0Astarts", "\\nstarts"},
     };
     for (const char* version : {"2.1", "3.0"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(version) + " " + c.encoded);
             const QByteArray bytes = QByteArray("BEGIN:VCARD\r\nVERSION:") + version
-                                     + "\r\nFN:Ann\r\nNOTE;ENCODING=QUOTED-PRINTABLE:" + c.encoded + "\r\nEND:VCARD\r\n";
+                                     + "\r\nFN:Ann\r\nNOTE;ENCODING=QUOTED-PRINTABLE:" + c.encoded
+                                     + "\r\nEND:VCARD\r\n";
             const ParseResult result = parse(bytes);
             ASSERT_EQ(result.cards.size(), 1);
             const Property* note = result.cards.first().first(QStringLiteral("NOTE"));
@@ -487,7 +492,8 @@ TEST(VCardWriter, EscapesEverySpecialCharacter)
     }
 
     // Structured parts keep their separators.
-    const QStringList parts = {QStringLiteral("Flat 3;\nRow"), QStringLiteral("a,b"), QString(), QStringLiteral("c\\d")};
+    const QStringList parts = {QStringLiteral("Flat 3;\nRow"), QStringLiteral("a,b"), QString(),
+                               QStringLiteral("c\\d")};
     Card card;
     card.properties << Property::structured(QStringLiteral("adr"), parts);
     EXPECT_EQ(card.properties.first().name, QStringLiteral("ADR"));
@@ -501,7 +507,8 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     Card card;
     Property p = Property::text(QStringLiteral("X-THING"), QStringLiteral("v"));
     p.parameters << Parameter{QStringLiteral("LABEL"), {QStringLiteral("say \"hi\"\nnext ^ line")}}
-                 << Parameter{QStringLiteral("X-LIST"), {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
+                 << Parameter{QStringLiteral("X-LIST"),
+                              {QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}}
                  << Parameter{QStringLiteral("BAD NAME"), {QStringLiteral("x")}};
     card.properties << p;
     Property injected;
@@ -522,7 +529,8 @@ TEST(VCardWriter, ParameterValuesAndNamesCannotBreakTheLine)
     const Card& reread = again.cards.first();
     EXPECT_TRUE(reread.warnings.isEmpty());
     ASSERT_EQ(reread.properties.size(), 2);
-    EXPECT_EQ(reread.properties[0].parameterValues(QStringLiteral("LABEL")), QStringList{QStringLiteral("say \"hi\"\nnext ^ line")});
+    EXPECT_EQ(reread.properties[0].parameterValues(QStringLiteral("LABEL")),
+              QStringList{QStringLiteral("say \"hi\"\nnext ^ line")});
     EXPECT_EQ(reread.properties[0].parameters[1].values,
               (QStringList{QStringLiteral("work,voice"), QStringLiteral("a:b"), QStringLiteral("c;d")}));
     EXPECT_EQ(reread.properties[1].text(), QStringLiteral("first\nEND:VCARD\nBEGIN:VCARD\nFN:Mallory"));
@@ -621,7 +629,8 @@ TEST(VCardReader, CharsetsOf21Values)
     const ParseResult r = parse(bytes);
     ASSERT_EQ(r.cards.size(), 1);
     const Card& c = r.cards.first();
-    EXPECT_EQ(c.first(QStringLiteral("N"))->components(), (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
+    EXPECT_EQ(c.first(QStringLiteral("N"))->components(),
+              (QStringList{QStringLiteral("Müller"), QStringLiteral("Jörg")}));
     EXPECT_EQ(c.first(QStringLiteral("NOTE"))->text(), QStringLiteral("Café € 5"));
     EXPECT_EQ(c.first(QStringLiteral("TITLE"))->text(), QStringLiteral("Café"));
     EXPECT_EQ(c.first(QStringLiteral("X-CYRILLIC"))->text(), QStringLiteral("Петр"));
@@ -677,7 +686,7 @@ TEST(VCardReader, LongFoldedLinesStayLinear)
 {
     // A quote that never closes, continued by folds that each bring a ':' and a soft-break '='.
     const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Kept\r\nX-A;ENCODING=QUOTED-PRINTABLE;P=\"x"
-        + QByteArray("\r\n :=").repeated(200000) + "\r\n end\r\nTEL:1\r\nEND:VCARD\r\n";
+                             + QByteArray("\r\n :=").repeated(200000) + "\r\n end\r\nTEL:1\r\nEND:VCARD\r\n";
     const ParseResult r = parse(bytes);
     ASSERT_EQ(r.cards.size(), 1);
     EXPECT_EQ(r.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Kept"));
@@ -778,8 +787,23 @@ namespace {
 // survives a write and a second read unchanged.
 TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
 {
-    const QByteArray specials[] = {"\r", "\n", "\r\n", "\r\n ", "=", "\"", ";", ":", ",", "\\", "^", "\xC3",
-                                   "\x80", QByteArray(1, '\0'), "BEGIN:VCARD\r\n", "END:VCARD\r\n", "\t"};
+    const QByteArray specials[] = {"\r",
+                                   "\n",
+                                   "\r\n",
+                                   "\r\n ",
+                                   "=",
+                                   "\"",
+                                   ";",
+                                   ":",
+                                   ",",
+                                   "\\",
+                                   "^",
+                                   "\xC3",
+                                   "\x80",
+                                   QByteArray(1, '\0'),
+                                   "BEGIN:VCARD\r\n",
+                                   "END:VCARD\r\n",
+                                   "\t"};
     QRandomGenerator rng(20240611);
     const QDir dir(sol::test::testDataPath(QStringLiteral("vcard")));
     for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
@@ -802,16 +826,18 @@ TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
                 const ParseResult again = parse(serialize(card));
                 ASSERT_EQ(again.cards.size(), 1) << name.toStdString() << " round " << round;
                 const Card& reread = again.cards.first();
-                ASSERT_EQ(reread.properties.size(), card.properties.size()) << name.toStdString() << " round " << round
-                    << serialize(card).toStdString() << "\nfrom\n" << bytes.toStdString();
+                ASSERT_EQ(reread.properties.size(), card.properties.size())
+                    << name.toStdString() << " round " << round << serialize(card).toStdString() << "\nfrom\n"
+                    << bytes.toStdString();
                 for (qsizetype i = 0; i < card.properties.size(); ++i) {
                     EXPECT_EQ(reread.properties[i].group, card.properties[i].group);
                     EXPECT_EQ(reread.properties[i].name, card.properties[i].name);
                     EXPECT_EQ(str(reread.properties[i].rawValue), str(card.properties[i].rawValue))
                         << name.toStdString() << " round " << round;
                     EXPECT_TRUE(reread.properties[i].parameters == card.properties[i].parameters)
-                        << name.toStdString() << " round " << round << " " << describeParameters(card.properties[i].parameters)
-                        << " became " << describeParameters(reread.properties[i].parameters);
+                        << name.toStdString() << " round " << round << " "
+                        << describeParameters(card.properties[i].parameters) << " became "
+                        << describeParameters(reread.properties[i].parameters);
                 }
             }
         }
@@ -830,7 +856,7 @@ TEST(VCardKeeping, UninterpretedLinesAreWrittenBackAsRead)
     {
         const char* what;
         QByteArray line;
-        QString readName;     // the property the line reads as; empty when it is kept unread
+        QString readName; // the property the line reads as; empty when it is kept unread
     };
     const QList<Case> cases = {
         {"name with _", "X-MY_APP-ID:42\r\n", QStringLiteral("X-MY_APP-ID")},
@@ -911,7 +937,8 @@ TEST(VCardKeeping, CardsAreWrittenInTheirOwnVersion)
 
     for (const char* version : {"2.1", "3.0"}) {
         SCOPED_TRACE(version);
-        const Card old = parse(QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\nFN:Ann\r\nEND:VCARD\r\n").cards.value(0);
+        const Card old =
+            parse(QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\nFN:Ann\r\nEND:VCARD\r\n").cards.value(0);
         EXPECT_TRUE(serialize(old).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
     }
 }
@@ -928,10 +955,12 @@ TEST(VCardKeeping, AnOpenSoftLineBreakNeverJoinsTheNextLine)
         QByteArray bytes;
         const char* name;
     };
-    for (const Case& c : {Case{"before END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"},
-                          Case{"at the end of a cut file", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel, "TEL"},
-                          Case{"after a joined soft break", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + folded + "END:VCARD\r\n", "NOTE"},
-                          Case{"in a 2.1 card", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"}}) {
+    for (const Case& c :
+         {Case{"before END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"},
+          Case{"at the end of a cut file", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + tel, "TEL"},
+          Case{"after a joined soft break", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chidi\r\n" + folded + "END:VCARD\r\n",
+               "NOTE"},
+          Case{"in a 2.1 card", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Chidi\r\n" + tel + "END:VCARD\r\n", "TEL"}}) {
         SCOPED_TRACE(c.what);
         Card card = parse(c.bytes).cards.value(0);
         const Property* before = card.first(QLatin1String(c.name));
@@ -960,7 +989,8 @@ TEST(VCardKeeping, TornCardDropsItsCutLastProperty)
     const qsizetype photoAt = bytes.indexOf("PHOTO");
     // Cut inside a line, at a fold, and before END:VCARD: a folded line without END can never be
     // told whole.
-    for (const qsizetype cut : {photoAt + 2000, bytes.indexOf("\r\n", photoAt + 2000) + 2, bytes.indexOf("END:VCARD")}) {
+    for (const qsizetype cut :
+         {photoAt + 2000, bytes.indexOf("\r\n", photoAt + 2000) + 2, bytes.indexOf("END:VCARD")}) {
         SCOPED_TRACE(cut);
         const ParseResult r = parse(bytes.left(cut));
         ASSERT_EQ(r.cards.size(), 1);
@@ -1006,9 +1036,9 @@ TEST(VCardKeeping, RunsOfUnreadLinesAreWrittenBackByteForByte)
     struct Case
     {
         const char* what;
-        QByteArray lines;             // the unread lines, LF-ended
+        QByteArray lines; // the unread lines, LF-ended
         int maxProperties;
-        QString runName;              // the name every line of the run shares; empty when none
+        QString runName; // the name every line of the run shares; empty when none
     };
     // With a limit of 3, FN, TEL and NOTE are read and no line after them.
     const QList<Case> cases = {
@@ -1019,9 +1049,8 @@ TEST(VCardKeeping, RunsOfUnreadLinesAreWrittenBackByteForByte)
     for (const char* eol : {"CRLF", "LF", "CR", "mixed"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + eol);
-            const QByteArray bytes = withLineEnds("BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nTEL:1\nNOTE:before\n" + c.lines
-                                                      + "END:VCARD\n",
-                                                  eol);
+            const QByteArray bytes = withLineEnds(
+                "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nTEL:1\nNOTE:before\n" + c.lines + "END:VCARD\n", eol);
             ParseLimits limits;
             limits.maxProperties = c.maxProperties;
             const ParseResult r = parse(bytes, limits);
@@ -1037,7 +1066,9 @@ TEST(VCardKeeping, RunsOfUnreadLinesAreWrittenBackByteForByte)
             // An edit of the line before the run leaves the run's bytes and line ends as they were;
             // the edited line takes the card's line end, that of its BEGIN line.
             card.properties[2].rawValue = QStringLiteral("edited");
-            const auto lineEndAt = [&](qsizetype at) { return bytes.mid(at, 2) == "\r\n" ? bytes.mid(at, 2) : bytes.mid(at, 1); };
+            const auto lineEndAt = [&](qsizetype at) {
+                return bytes.mid(at, 2) == "\r\n" ? bytes.mid(at, 2) : bytes.mid(at, 1);
+            };
             const qsizetype note = bytes.indexOf("NOTE:before");
             QByteArray expected = bytes;
             expected.replace(note, 11 + lineEndAt(note + 11).size(), "NOTE:edited" + lineEndAt(11));
@@ -1047,7 +1078,8 @@ TEST(VCardKeeping, RunsOfUnreadLinesAreWrittenBackByteForByte)
 
     // Written as 4.0 instead of 3.0, each line of the run is unfolded and folded again alone: none
     // joins another, and the card's line ends come with the new version.
-    Card card = parse("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n" + mixed.replace("\n", "\r\n") + "END:VCARD\r\n").cards.value(0);
+    Card card = parse("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n" + mixed.replace("\n", "\r\n") + "END:VCARD\r\n")
+                    .cards.value(0);
     ASSERT_EQ(card.properties.size(), 4) << "FN, a run, X-L and a run";
     card.version = QStringLiteral("4.0");
     EXPECT_EQ(serialize(card).toStdString(),
@@ -1062,16 +1094,21 @@ TEST(VCardKeeping, RunsCountAndTearByTheirLines)
     ParseLimits limits;
     limits.maxProperties = 5;
     const Card limited = parse("BEGIN:VCARD\r\nVERSION:3.0\r\na\r\nb\r\nc\r\nFN:Ann\r\nTEL:1\r\nTEL:2\r\n"
-                               "END:VCARD\r\n", limits).cards.value(0);
+                               "END:VCARD\r\n",
+                               limits)
+                             .cards.value(0);
     EXPECT_EQ(texts(limited, QStringLiteral("FN")), QStringList{QStringLiteral("Ann")});
-    EXPECT_EQ(texts(limited, QStringLiteral("TEL")), QStringList{QStringLiteral("1")}) << "three lines and two properties fill five";
+    EXPECT_EQ(texts(limited, QStringLiteral("TEL")), QStringList{QStringLiteral("1")})
+        << "three lines and two properties fill five";
 
     const QByteArray whole = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nfirst unread\r\nsecond unread\r\n";
-    const QByteArray cut = "third unread, cut before its line break and too long to be told whole: " + QByteArray(40, 'x');
+    const QByteArray cut = "third unread, cut before its line break and too long to be told whole: "
+                           + QByteArray(40, 'x');
     const ParseResult r = parse(whole + cut);
     ASSERT_EQ(r.cards.size(), 1);
     EXPECT_EQ(serialize(r.cards.first()).toStdString(), (whole + "END:VCARD\r\n").toStdString());
-    EXPECT_TRUE(r.cards.first().warnings.join(QLatin1Char('\n')).contains(QLatin1String("a line at the end of the file")));
+    EXPECT_TRUE(
+        r.cards.first().warnings.join(QLatin1Char('\n')).contains(QLatin1String("a line at the end of the file")));
 }
 
 // Many cards in one file: each written back unchanged gives its own bytes, so the file is the
@@ -1109,7 +1146,8 @@ TEST(VCardKeeping, ManyCardsInOneFileAreWrittenBackByteForByte)
         for (int i = 0; i < 300; ++i) {
             const ParseResult part = parse(bytes, begins[i], begins[i + 1]);
             ASSERT_EQ(part.cards.size(), 1);
-            EXPECT_EQ(serialize(part.cards.first()), bytes.sliced(begins[i], begins[i + 1] - begins[i])) << "card " << i;
+            EXPECT_EQ(serialize(part.cards.first()), bytes.sliced(begins[i], begins[i + 1] - begins[i]))
+                << "card " << i;
             EXPECT_EQ(part.cards.first().first(QStringLiteral("FN"))->text(), QStringLiteral("Card %1").arg(i));
             EXPECT_EQ(part.cards.first().damaged, whole.cards[i].damaged);
         }
@@ -1133,7 +1171,8 @@ TEST(VCardReader, IllegalNamesAreListedUpToACap)
 TEST(VCardReader, PathologicalShapesReadLinearly)
 {
     // 15 MB of CR-only lines: a note folded 300,000 times and many short properties.
-    QByteArray crOnly = "BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rNOTE:" + QByteArray("\r folded note line ").repeated(300000) + "\r";
+    QByteArray crOnly = "BEGIN:VCARD\rVERSION:3.0\rFN:Ann\rNOTE:" + QByteArray("\r folded note line ").repeated(300000)
+                        + "\r";
     for (int i = 0; i < 9000; ++i)
         crOnly += "X-N:" + QByteArray::number(i) + "\r";
     crOnly += "END:VCARD\r";
@@ -1144,7 +1183,7 @@ TEST(VCardReader, PathologicalShapesReadLinearly)
     EXPECT_EQ(serialize(r.cards.first()), crOnly);
 
     const QByteArray hugeParameters = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;TYPE=" + QByteArray(15'000'000, ',')
-        + ":1\r\nTEL;TYPE=\"" + QByteArray(15'000'000, ',') + "\":2\r\nEND:VCARD\r\n";
+                                      + ":1\r\nTEL;TYPE=\"" + QByteArray(15'000'000, ',') + "\":2\r\nEND:VCARD\r\n";
     ParseLimits roomy;
     roomy.maxFileBytes = 64 * 1024 * 1024;
     const ParseResult p = parse(hugeParameters, roomy);
