@@ -120,7 +120,7 @@ void PeopleList::setIndex(const QHash<SortOrder, QList<Section>>& index)
 
 void PeopleList::setHistoryToken(const std::optional<QByteArray>& token)
 {
-    assign(m_historyToken, token, &PeopleList::historyTokenChanged);
+    m_historyToken = token;
 }
 
 void PeopleList::setFullReadAt(const std::optional<QDateTime>& at)

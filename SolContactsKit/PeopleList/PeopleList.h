@@ -1,22 +1,37 @@
 #pragma once
 // The one list model of the whole address book.
 //
-// PeopleList lives on the GUI thread. It starts from the snapshot file, reads
-// the address book (a quick pass of names, then the detailed read, later the
-// change history), groups each person's cards into one Person, and keeps the
-// visible list: sorted, sectioned, filtered and searched. Views observe it
-// through one change signal per observable property; a signal fires only when
-// the value really changed, except for changes in place (counters, toggles,
-// one field of the timings), which always fire. Views that must redraw rows
-// watch the tokens listID, scrollToTopToken and cardsVersion.
+// What a list is: the people (each person the cards of one contact grouped,
+// read from the address book, with every card's record and the lookups by
+// id), their order (a sort order and direction, the people in sections under
+// headings, each order's sections kept sorted in the background), the
+// filters (account, circle, heading, hidden people, the Trash, and the
+// search text, which applies after a short pause) and the notices: those
+// the store sends when its cards change, which end in a reload once they
+// pause, and the list's own, one change signal per observable property.
+// A signal fires only when the value really changed, except for changes in
+// place (counters, toggles, one field of the timings), which always fire;
+// views that redraw rows watch the tokens listID, scrollToTopToken and
+// cardsVersion.
 //
-// Everything here runs on the GUI thread; every AddressBook call is awaited
-// and does its blocking work elsewhere. Only one refresh runs at a time:
-// load() callers that arrive during a refresh wait for one more refresh.
+// Loading: start() shows the snapshot file, then reads the book (a quick
+// pass of names, then the detailed read, later the change history). Only
+// one refresh runs at a time: load() callers that arrive during one wait
+// for one more refresh.
 //
-// The writing operations (saving, circles, merging, accounts, Trash) belong
-// to the list's PeopleListEdits, reached through edits(); it acts on the
-// state below.
+// Threads: the list lives on the GUI thread and is used there only. Every
+// AddressBook call is awaited and does its blocking work elsewhere; grouping
+// and sorting a large book run off the GUI thread on copies and are handed
+// back, a result that a newer one superseded being dropped.
+//
+// Ownership: the list shares the address book and the snapshot store with
+// the app, and owns its card cache, its store watcher and its writing
+// operations (PeopleListEdits, reached through edits(): saving, circles,
+// merging, accounts, Trash), which act on the state below.
+//
+// Failures: a failed read keeps the people the list holds and shows its
+// message in errorMessage until a read succeeds; a failed write is passed on
+// to its caller, which may show it in actionError.
 #include "Platform/Error.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
@@ -142,11 +157,7 @@ public:
     const std::optional<SectionKey>& headingFilter() const { return m_headingFilter; }
     const QHash<QString, Person>& byID() const { return m_byID; }
     const QHash<SortOrder, QList<Section>>& index() const { return m_index; }
-    // The generation of the indexing task last started (0: none yet).
-    quint64 indexTask() const { return m_indexGeneration; }
     const std::optional<QByteArray>& historyToken() const { return m_historyToken; }
-    const std::optional<QDateTime>& fullReadAt() const { return m_fullReadAt; }
-    bool watching() const { return m_watching; }
     int cardsVersion() const { return m_cards.version(); }
     const std::optional<BulkProgress>& bulkProgress() const { return m_bulkProgress; }
     bool showingTrash() const { return m_showingTrash; }
@@ -170,7 +181,6 @@ public:
     const QHash<QString, QString>& aliases() const { return m_aliases; }
     const QHash<QString, QString>& pastJobText() const { return m_pastJobText; }
     int peopleVersion() const { return m_peopleVersion; }
-    int pastJobsVersion() const { return m_pastJobsVersion; }
     const std::optional<LastSearch>& lastSearch() const { return m_lastSearch; }
     const QSet<QString>& pendingTrash() const { return m_pendingTrash; }
     bool searchTaskPending() const { return m_searchTaskPending; }
@@ -315,27 +325,6 @@ public:
     const QList<TrashItem>& trashItems() const { return m_trashItems; }
     Q_SIGNAL void trashItemsChanged();
 
-private:
-    // ---- What the writing operations use of the list's own state ----------
-    const std::shared_ptr<AddressBook>& addressBook() const override { return m_addressBook; }
-    const SolLog& log() const override { return m_log; }
-    QList<Person>& records() override { return m_records; }
-    // Writers of raw outside a read (refetch, the optimistic circle and
-    // hidden changes) name the cards they changed, so that a full read that
-    // was already under way does not put the older records back.
-    void noteRecordsChanged(const QStringList& cardIDs) override;
-    // After a write deleted some of a person's cards (an account removed, a
-    // move): each of those ids that no longer names a card is looked up as
-    // the person of `to` from now on, so that a selection or an open page
-    // holding the person's old id (its leading card) finds it again.
-    void aliasGoneCards(const QStringList& cards, const QString& to) override;
-    std::shared_ptr<ContactTrash>& trashStore() override { return m_trash; }
-    QSet<QString>& trashPending() override { return m_pendingTrash; }
-    void setBulkProgress(const std::optional<BulkProgress>& progress) override;
-    void setTrashItems(const QList<TrashItem>& items) override;
-    void setTrashProgress(const std::optional<TrashProgress>& progress) override;
-
-public:
 signals:
     void accessChanged();
     void peopleChanged();
@@ -361,10 +350,7 @@ signals:
     void headingFilterChanged();
     void byIDChanged();
     void indexChanged();
-    void indexTaskChanged();
-    void historyTokenChanged();
     void fullReadAtChanged();
-    void watchingChanged();
     void cardsVersionChanged();
     void bulkProgressChanged();
     void showingTrashChanged();
@@ -488,7 +474,25 @@ private:
     };
     bool previewShown() const;
 
-private:
+    // ---- What the writing operations use of the list's own state ----------
+    const std::shared_ptr<AddressBook>& addressBook() const override { return m_addressBook; }
+    const SolLog& log() const override { return m_log; }
+    QList<Person>& records() override { return m_records; }
+    // Writers of raw outside a read (refetch, the optimistic circle and
+    // hidden changes) name the cards they changed, so that a full read that
+    // was already under way does not put the older records back.
+    void noteRecordsChanged(const QStringList& cardIDs) override;
+    // After a write deleted some of a person's cards (an account removed, a
+    // move): each of those ids that no longer names a card is looked up as
+    // the person of `to` from now on, so that a selection or an open page
+    // holding the person's old id (its leading card) finds it again.
+    void aliasGoneCards(const QStringList& cards, const QString& to) override;
+    std::shared_ptr<ContactTrash>& trashStore() override { return m_trash; }
+    QSet<QString>& trashPending() override { return m_pendingTrash; }
+    void setBulkProgress(const std::optional<BulkProgress>& progress) override;
+    void setTrashItems(const QList<TrashItem>& items) override;
+    void setTrashProgress(const std::optional<TrashProgress>& progress) override;
+
     // ---- The data --------------------------------------------------------------
     // Where the list reads and writes, and its log.
     std::shared_ptr<AddressBook> m_addressBook;

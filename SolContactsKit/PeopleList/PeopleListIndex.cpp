@@ -24,7 +24,6 @@ void PeopleList::startIndexing()
     // and its background work stops at the next order.
     const quint64 generation = ++m_indexGeneration;
     m_latestIndexGeneration->store(generation);
-    emit indexTaskChanged();
     // While the launch or a refresh loads, every list applied is soon
     // replaced, and the cores are wanted by the read: the other orders are
     // sorted once the load has ended. The order shown is sorted with its

@@ -596,7 +596,6 @@ void PeopleList::startWatching()
     if (m_watching)
         return;
     m_watching = true;
-    emit watchingChanged();
     m_notices = m_addressBook->storeChanges();
     if (!m_notices)
         return;

@@ -100,7 +100,7 @@ TEST_F(LoadTest, LaunchWithoutSnapshotReadsNamesThenDetails)
     EXPECT_EQ(list.historyToken(), QByteArray("t0"));
     EXPECT_EQ(list.timings().refreshKind, QString("full"));
     EXPECT_FALSE(list.timings().cacheMs);
-    EXPECT_TRUE(list.watching());
+    EXPECT_NE(book->notices(), nullptr);
     EXPECT_FALSE(list.isLoading());
     ASSERT_TRUE(waitUntil([&] { return cache->saves == 1; }));
     EXPECT_EQ(cache->stored->people.size(), 3);

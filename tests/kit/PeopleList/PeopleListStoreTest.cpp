@@ -121,7 +121,6 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
 {
     PeopleList list(book);
     QCoro::waitFor(list.start());
-    ASSERT_TRUE(list.watching());
     ASSERT_EQ(list.people().size(), 2);
 
     // A new card in an account the list knows.
