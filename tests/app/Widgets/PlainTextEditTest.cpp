@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
@@ -135,6 +136,55 @@ TEST_F(PlainTextEditTest, ASingleLineFieldTakesAnEmptyClipboard)
     setClipboard(withText(QStringLiteral("!")));
     QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(line.text(), "kept!");
+}
+
+// A field that grows with a long text draws that text itself: in the
+// palette's text colour (a dark theme's light text), as plain text however
+// much it looks like markup or holds direction marks, and it selects, copies
+// and pastes the user's way.
+TEST_F(PlainTextEditTest, ALongTextDrawsInThePalettesColourAndEditsAsPlainText)
+{
+    const QString line = QStringLiteral("<b>x</b> \u200Fmark & more");
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines << line;
+    const QString text = lines.join(QLatin1Char('\n'));
+
+    PlainTextEdit note;
+    QPalette palette = note.palette();
+    const QColor ink(0, 170, 0);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::Base, Qt::white);
+    note.setPalette(palette);
+    note.setGrowsWithText(true);
+    note.resize(360, 240);
+    note.show();
+    note.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&note));
+    QSignalSpy loaded(&note, &PlainTextEdit::loaded);
+    note.setLongText(text);
+    ASSERT_TRUE(note.isLoading());
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(note.text(), text);
+
+    const QImage drawn = note.viewport()->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inked += c.green() > 120 && c.red() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(inked, 50) << "the text is drawn in the palette's text colour";
+
+    note.setFocus();
+    QTest::keyClick(&note, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&note, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&note, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    QTest::keyClick(&note, Qt::Key_End, Qt::ControlModifier);
+    setClipboard(withText(QStringLiteral("; <i>y</i>!")));
+    QTest::keyClick(&note, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(note.text(), text + QStringLiteral("; <i>y</i>!"));
 }
 
 // The page's note, as the user reaches it: a click into it, then Ctrl+V.
