@@ -2,10 +2,12 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/AreaCodes.h"
+#include "tests/kit/PeopleList/SectionsShape.h"
 
 #include <gtest/gtest.h>
 
 using namespace sol;
+using test::shape;
 using O = PeopleList::SortOrder;
 
 namespace {
@@ -39,19 +41,6 @@ QList<Person> people(const QList<P>& list)
     std::stable_sort(result.begin(), result.end(),
                      [](const Person& a, const Person& b) { return compareCodePoints(a.sortKey(), b.sortKey()) < 0; });
     return result;
-}
-
-// "Title: id id | Title: id"
-QString shape(const QList<PeopleList::Section>& sections)
-{
-    QStringList parts;
-    for (const PeopleList::Section& s : sections) {
-        QStringList ids;
-        for (const Person& p : s.people)
-            ids.append(p.id());
-        parts.append(s.key.title() + ": " + ids.join(' '));
-    }
-    return parts.join(" | ");
 }
 
 QString ascending(const QList<P>& list, O order)

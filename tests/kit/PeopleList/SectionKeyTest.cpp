@@ -6,10 +6,12 @@
 #include "SolContactsKit/Model/AreaCodes.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "tests/common/Translators.h"
+#include "tests/kit/PeopleList/SectionsShape.h"
 
 #include <gtest/gtest.h>
 
 using namespace sol;
+using test::shape;
 using K = SectionKey::Kind;
 using O = SortOrder;
 
@@ -72,18 +74,6 @@ QList<Person> withZips(const QList<std::pair<QString, QStringList>>& people)
     for (const auto& [id, zips] : people)
         result.append(Person({.id = id, .familyName = id, .postalCodes = zips, .detailed = true}));
     return result;
-}
-
-QString shape(const QList<PeopleList::Section>& sections)
-{
-    QStringList parts;
-    for (const PeopleList::Section& s : sections) {
-        QStringList ids;
-        for (const Person& p : s.people)
-            ids.append(p.id());
-        parts.append(s.key.title() + ": " + ids.join(' '));
-    }
-    return parts.join(" | ");
 }
 
 } // namespace
