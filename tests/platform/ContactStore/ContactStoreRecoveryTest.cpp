@@ -58,6 +58,18 @@ void saveSeveral(ContactStore& store)
     store.execute(r);
 }
 
+// A save that gives the card of that given name the title "later".
+SaveRequest retitled(const ContactStore& store, const QString& givenName)
+{
+    SaveRequest r;
+    for (Contact c : store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+        if (c.givenName() == givenName) {
+            c.setJobTitle(QStringLiteral("later"));
+            r.updateContact(c);
+        }
+    return r;
+}
+
 // Every card of the account, by given name: its title.
 QMap<QString, QString> titles(const QString& root)
 {
@@ -298,13 +310,7 @@ TEST_F(ContactStoreRecovery, ASaveIsRefusedWhileAnEarlierOneCannotBeFinished)
         ContactStore::setSaveStepHookForTesting({});
         ASSERT_NO_FATAL_FAILURE(block(acct + QStringLiteral("p2.vcf")));
 
-        SaveRequest r;
-        for (Contact c :
-             store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
-            if (c.givenName() == QLatin1String("other")) {
-                c.setJobTitle(QStringLiteral("later"));
-                r.updateContact(c);
-            }
+        SaveRequest r = retitled(store, QStringLiteral("other"));
         ASSERT_EQ(r.operations().size(), 1);
         QString message;
         try {
@@ -336,13 +342,7 @@ TEST_F(ContactStoreRecovery, ASaveAfterAnUnfinishedOneKeepsItsChange)
     ContactStore::setSaveStepHookForTesting({});
 
     const auto retitleP1 = [&] {
-        SaveRequest r;
-        for (Contact c :
-             store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
-            if (c.givenName() == QLatin1String("p1")) {
-                c.setJobTitle(QStringLiteral("later"));
-                r.updateContact(c);
-            }
+        SaveRequest r = retitled(store, QStringLiteral("p1"));
         ASSERT_EQ(r.operations().size(), 1);
         store.execute(r);
     };
