@@ -18,11 +18,6 @@ PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr
     m_searchTimer.setInterval(30);
     connect(&m_searchTimer, &QTimer::timeout, this, &PeopleList::commitSearch);
 
-    m_noticeTimer.setSingleShot(true);
-    m_noticeTimer.setTimerType(Qt::PreciseTimer);
-    m_noticeTimer.setInterval(500);
-    connect(&m_noticeTimer, &QTimer::timeout, this, &PeopleList::onStoreQuiet);
-
     m_access = m_addressBook->access();
 }
 
@@ -81,8 +76,6 @@ void PeopleList::setIsLoading(bool loading)
     if (m_isLoading == loading)
         return;
     m_isLoading = loading;
-    if (!loading)
-        m_starting = false;
     emit isLoadingChanged();
     if (!loading && m_indexingDeferred)
         startIndexing();

@@ -17,7 +17,10 @@
 // Loading: start() shows the snapshot file, then reads the book (a quick
 // pass of names, then the detailed read, later the change history). Only
 // one refresh runs at a time: load() callers that arrive during one wait
-// for one more refresh.
+// for one more refresh. The list's loader (PeopleListLoader) does this
+// through what the list lends it (PeopleListLoadServices); the list takes
+// what the reads hand it: a snapshot to apply, a batch of details to put in
+// place, the file to write back.
 //
 // Threads: the list lives on the GUI thread and is used there only. Every
 // AddressBook call is awaited and does its blocking work elsewhere; grouping
@@ -25,9 +28,9 @@
 // back, a result that a newer one superseded being dropped.
 //
 // Ownership: the list shares the address book and the snapshot store with
-// the app, and owns its card cache, its store watcher and its writing
-// operations (PeopleListEdits, reached through edits(): saving, circles,
-// merging, accounts, Trash), which act on the state below.
+// the app, and owns its card cache, its loader (with the store watcher)
+// and its writing operations (PeopleListEdits, reached through edits():
+// saving, circles, merging, accounts, Trash), which act on the state below.
 //
 // Failures: a failed read keeps the people the list holds and shows its
 // message in errorMessage until a read succeeds; a failed write is passed on
@@ -43,6 +46,7 @@
 #include "SolContactsKit/PeopleList/CardCache.h"
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 #include "SolContactsKit/PeopleList/PeopleListErrors.h"
+#include "SolContactsKit/PeopleList/PeopleListLoader.h"
 #include "SolContactsKit/PeopleList/PeopleListServices.h"
 #include "SolContactsKit/PeopleList/SectionKey.h"
 #include "SolContactsKit/PeopleList/SortOrder.h"
@@ -61,7 +65,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -74,9 +77,10 @@ namespace sol {
 class ContactCard;
 class PeopleListProbe;
 
-// The list lends its writing operations the services they need of its own
-// state (see PeopleListServices.h), privately.
-class PeopleList : public QObject, private PeopleListServices
+// The list lends its writing operations and its loader the services they
+// need of its own state (see PeopleListServices.h and PeopleListLoader.h),
+// privately.
+class PeopleList : public QObject, private PeopleListServices, private PeopleListLoadServices
 {
     Q_OBJECT
     // Tests set the records and the Trash's pending set directly.
@@ -101,14 +105,7 @@ public:
     };
 
     // Timings of the reads, for the status line (whole milliseconds).
-    struct Timings
-    {
-        std::optional<qint64> cacheMs;
-        std::optional<qint64> fetchMs;
-        std::optional<QDateTime> refreshedAt;
-        std::optional<QString> refreshKind; // "full" or "changes"
-        bool operator==(const Timings&) const = default;
-    };
+    using Timings = LoadTimings;
 
     using SortOrder = sol::SortOrder;
 
@@ -200,11 +197,16 @@ public:
     void sort(SortOrder by);
     void showAll();
     void scrollToTop();
+    // Whole milliseconds since a time on the list's clock, for logs and timings.
+    using Clock = std::chrono::steady_clock;
+    static qint64 millisSince(Clock::time_point start);
 
     // ---- Start-up and loading ----------------------------------------------
-    QCoro::Task<void> start();
+    // Shows the snapshot file, then loads, then watches the store.
+    QCoro::Task<void> start() { return m_loader.start(); }
     // Runs a refresh or waits for one that starts after this call.
-    QCoro::Task<void> load();
+    QCoro::Task<void> load() { return m_loader.load(); }
+    PeopleListLoader& loader() { return m_loader; }
     void apply(const AddressBookSnapshot& snapshot);
     // Writes the records to the snapshot file in the background, unless the
     // file read at launch already holds them and nothing else changed.
@@ -222,15 +224,6 @@ public:
     bool showFirstScreen(const SnapshotHead& head);
     // True while the people are a head's first rows only.
     bool showsFirstScreenOnly() const { return m_preview.has_value(); }
-    void startWatching();
-    // Takes one batch of the detailed read as it arrives (read: the read it
-    // belongs to): each card still holding its names-pass record, alone in
-    // its person and keeping its place in the list, gets its detailed record
-    // soon, so that the names pass's record is let go before the whole book
-    // is read. Cards that join others or changed since the read began, and a
-    // batch that meets a list changed meanwhile, wait for the end of the
-    // read, which groups everything again.
-    void takeDetailedPart(quint64 read, const QList<Person>& part);
 
     // ---- Grouping ----------------------------------------------------------
     void applyRaw();
@@ -244,11 +237,6 @@ public:
     QStringList cardIDs(const QString& of) const;
     QList<Person> cardRecords(const QString& of) const;
     static QList<Person> groupCards(const QList<Person>& records);
-
-    // ---- Change history ----------------------------------------------------
-    QCoro::Task<bool> refreshFromChanges();
-    QCoro::Task<void> reconcile();
-    static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records);
 
     // ---- Refetch and caches ------------------------------------------------
     // The card functions forward to the card cache; the list reads what it
@@ -357,18 +345,6 @@ signals:
     void trashProgressChanged();
 
 private:
-    using Clock = std::chrono::steady_clock;
-    static qint64 millisSince(Clock::time_point start);
-
-    // A caller of load() waiting for the running refresh.
-    struct LoadWaiter
-    {
-        PeopleList* list;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { list->m_waiters.append(h); }
-        void await_resume() const noexcept {}
-    };
-
     // Everything applyRaw() derives from raw, made where it may take long.
     struct Grouping
     {
@@ -392,11 +368,12 @@ private:
         qsizetype placed = 0;
     };
     // Pure, for any thread: the batch's records in the places of the names
-    // pass's ones they replace (see takeDetailedPart).
+    // pass's ones they replace. Only a card still holding its names-pass
+    // record, alone in its person and keeping its place in the list, is
+    // placed; the others wait for the end of the read, which groups
+    // everything again.
     static DetailsPlaced detailsInPlace(DetailsPlaced list, const QList<Person>& part,
                                         const QHash<QString, QString>& groupOf);
-    // Puts the waiting batches of the given read in place, one after another, off the GUI thread.
-    QCoro::Task<void> placeDetails(quint64 read);
     // Pure: touches no state of the list, so it runs on any thread.
     static Grouping group(QList<Person> raw, const QHash<QString, Person>& oldByID, const QList<Person>& oldPeople,
                           std::optional<SortOrder> order);
@@ -407,20 +384,9 @@ private:
     // counts (`same`: no person changed), and the sorted sections held.
     void patchLookups(const QList<Person>& removed, const QList<Person>& after, bool same);
     void patchIndex(const QList<Person>& removed, const QList<Person>& after);
-    // apply() with the grouping done off the GUI thread for a large book.
-    // keepChangedDuringRead: the snapshot is the detailed read, and cards
-    // whose records changed since it began keep the records raw holds.
-    QCoro::Task<void> applyOffThread(AddressBookSnapshot snapshot, bool keepChangedDuringRead);
     // Steps of apply() before the records: token, time, accounts, filter.
     void applyHeader(const AddressBookSnapshot& snapshot);
 
-    QCoro::Task<void> refresh();
-    // apply() of a snapshot whose records differ from raw only in the given
-    // cards (absent: in any way).
-    void applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards);
-    // mergeChanges(), naming the cards whose records it changed, added or removed.
-    static QList<Person> mergeChanges(const AddressBookChanges& changes, const QList<Person>& records,
-                                      QSet<QString>* touched);
     void logRebuild(Clock::time_point since);
     void applySections(const QList<Section>& shown);
     void startSearchTask();
@@ -431,8 +397,6 @@ private:
     // small list is sorted on the spot by the caller (false).
     bool sortOffThread(SortOrder order);
     QCoro::Task<void> runSort(SortOrder order, QList<Person> people, int peopleVersion);
-    void onStoreNotice();
-    void onStoreQuiet();
 
     // Assigns an observable property and emits its signal when the value
     // really changed; true then, so that the caller runs the property's hook.
@@ -445,20 +409,15 @@ private:
         emit(this->*changed)();
         return true;
     }
-    void setAccess(AddressBookAccess access);
     // knownSame: the caller has already compared the new people with the old.
     void setPeople(const QList<Person>& people, std::optional<bool> knownSame = std::nullopt);
     void setAccounts(const QList<Account>& accounts);
     void setSections(const QList<Section>& sections);
     void setMatchCount(qint64 count);
-    void setIsLoading(bool loading);
-    void setErrorMessage(const std::optional<QString>& message);
-    void setTimings(const Timings& timings);
     void setHiddenCount(qint64 count);
     void setCircleCounts(const QHash<ContactCircle, qint64>& counts);
     void setHeadings(const QList<Heading>& headings);
     void setIndex(const QHash<SortOrder, QList<Section>>& index);
-    void setHistoryToken(const std::optional<QByteArray>& token);
     void setFullReadAt(const std::optional<QDateTime>& at);
     // Runs the shared hook of sortOrder, descending, showingHidden and circleFilter.
     void orderOrViewChanged();
@@ -492,6 +451,21 @@ private:
     void setBulkProgress(const std::optional<BulkProgress>& progress) override;
     void setTrashItems(const QList<TrashItem>& items) override;
     void setTrashProgress(const std::optional<TrashProgress>& progress) override;
+
+    // ---- What the loader uses of the list's own state ------------------------
+    // (addressBook(), log() and records() above serve it too.)
+    const std::shared_ptr<SnapshotStore>& snapshotStore() const override { return m_cache; }
+    const std::optional<QDateTime>& fullReadAt() const override { return m_fullReadAt; }
+    void setAccess(AddressBookAccess access) override;
+    void setIsLoading(bool loading) override;
+    void setTimings(const Timings& timings) override;
+    void setErrorMessage(const std::optional<QString>& message) override;
+    void setHistoryToken(const std::optional<QByteArray>& token) override;
+    void applyChanged(const AddressBookSnapshot& snapshot, const std::optional<QSet<QString>>& changedCards) override;
+    QCoro::Task<void> applyOffThread(AddressBookSnapshot snapshot, std::function<QSet<QString>()> endOfRead) override;
+    QCoro::Task<void> placeDetails(QList<Person> part, std::function<bool()> stillWanted) override;
+    void rememberOnDisk(const QString& order, bool descending) override;
+    void forgetOnDisk() override;
 
     // ---- The data --------------------------------------------------------------
     // Where the list reads and writes, and its log.
@@ -541,19 +515,11 @@ private:
     QHash<QString, qint64> m_accountCounts;
     CardCache m_cards;
 
-    // Loading and the watcher: the refresh under way, its waiters, the history read from, the notices.
-    bool m_refreshRunning = false; // load() runs refreshes until none is requested; later calls queue
-    bool m_reloadRequested = false;
-    QList<std::coroutine_handle<>> m_waiters;
-    bool m_starting = false; // indexing waits for the end of the launch's or a refresh's load
-    bool m_fullReadInFlight = false;
-    quint64 m_fullReads = 0; // the detailed reads begun, naming the one under way
-    // Some records are the detailed read's, taken before it ended, and the
-    // others still the names pass's: the list counts as holding names only.
+    // What the reads left: the history to follow and the time of the last
+    // full read. Some records may be the detailed read's, taken before it
+    // ended, and the others still the names pass's: the list then counts as
+    // holding names only.
     bool m_detailsPartial = false;
-    QList<Person> m_detailsWaiting; // batches of the detailed read not yet put in place
-    bool m_detailsUnderWay = false;
-    QSet<QString> m_changedDuringRead; // cards whose records changed while a detailed read was under way
     std::optional<QByteArray> m_historyToken;
     std::optional<QDateTime> m_fullReadAt;
     // What the snapshot file read at launch holds, until the first save: the
@@ -570,10 +536,6 @@ private:
     };
     std::optional<OnDisk> m_onDisk;
     bool m_snapshotCurrent = false;
-    bool m_watching = false;
-    std::unique_ptr<StoreNotices> m_notices;
-    QTimer m_noticeTimer;
-    int m_noticeCount = 0;
 
     // The background index: each order's sections, sorted off the GUI thread.
     QHash<SortOrder, QList<Section>> m_index;
@@ -583,7 +545,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latestIndexGeneration;
     bool m_indexingDeferred = false;
 
-    // The writing operations, and a bulk write's progress.
+    // The loader, the writing operations, and a bulk write's progress.
+    PeopleListLoader m_loader{*this, *this};
     PeopleListEdits m_edits{*this, *this};
     std::optional<BulkProgress> m_bulkProgress;
 

@@ -28,7 +28,7 @@ void PeopleList::startIndexing()
     // replaced, and the cores are wanted by the read: the other orders are
     // sorted once the load has ended. The order shown is sorted with its
     // people, and one picked meanwhile is sorted on its own.
-    if (m_isLoading || m_starting) {
+    if (m_isLoading || m_loader.starting()) {
         m_indexingDeferred = true;
         return;
     }

@@ -613,10 +613,10 @@ TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
 TEST_F(LoadTest, StoreNoticesInABurstCauseOneLoad)
 {
     readyForChanges();
-    list.startWatching();
+    list.loader().startWatching();
     StoreNotices* notices = book->notices();
     ASSERT_NE(notices, nullptr);
-    list.startWatching();
+    list.loader().startWatching();
     EXPECT_EQ(book->notices(), notices); // the second call did nothing
 
     // The notices come one event-loop turn apart with no pause between
@@ -849,7 +849,7 @@ TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Person> merged = PeopleList::mergeChanges(c.changes, records);
+        const QList<Person> merged = PeopleListLoader::mergeChanges(c.changes, records);
         QStringList ids;
         QList<QStringList> accounts;
         for (const Person& p : merged) {
@@ -862,7 +862,7 @@ TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
     // A record whose accounts already match is kept as the same value.
     AddressBookChanges same;
     same.membership = {{"c1", {"a1"}}, {"c2", {"a1"}}, {"c3", {"a1"}}};
-    EXPECT_EQ(PeopleList::mergeChanges(same, records), records);
+    EXPECT_EQ(PeopleListLoader::mergeChanges(same, records), records);
 }
 
 } // namespace
