@@ -83,12 +83,14 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     : QWidget(parent), m_list(list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
+    layout->setContentsMargins(mergemetrics::pickedPadding, mergemetrics::pickedPadding, mergemetrics::pickedPadding,
+                               mergemetrics::pickedPadding);
+    layout->setSpacing(mergemetrics::pickedSpacing);
     layout->addStretch(1);
 
     auto* symbol = new QLabel;
-    symbol->setPixmap(icons::icon(icons::Glyph::person).pixmap(48, 48));
+    symbol->setPixmap(
+        icons::icon(icons::Glyph::person).pixmap(mergemetrics::pageSymbolSize, mergemetrics::pageSymbolSize));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
@@ -107,7 +109,7 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     // Every line is as tall as the first, so only the lines in sight are
     // ever measured or drawn.
     m_area->setUniformItemSizes(true);
-    m_area->setFont(fonts::ofSize(12));
+    m_area->setFont(fonts::ofSize(mergemetrics::pickedListFontSize));
     m_area->viewport()->setBackgroundRole(QPalette::Window);
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setItemDelegate(new NameLineDelegate(m_area));
@@ -168,7 +170,8 @@ void PickedView::refresh()
     const qint64 height = qint64(shown.size()) * (metrics.height() + lineGap);
     m_area->setFixedHeight(
         int(std::clamp<qint64>(height, mergemetrics::pickedListMinHeight, mergemetrics::pickedListMaxHeight)));
-    m_area->setFixedWidth(std::min(mergemetrics::pickedListMaxWidth, widest + 2 + 4 * sideMargin));
+    m_area->setFixedWidth(
+        std::min(mergemetrics::pickedListMaxWidth, widest + mergemetrics::pickedListSlack + 4 * sideMargin));
 }
 
 QString PickedView::shownLine(int row) const
