@@ -77,7 +77,7 @@ QRectF DropTargets::circleRect() const
 {
     const double total = circleSide + columnGap + rectWidth;
     const double left = (width() - total) / 2;
-    const double top = (height() - targetHeight) / 2 - 14;
+    const double top = (height() - targetHeight) / 2 - pagemetrics::dropTargetsRise;
     return QRectF(left, top, circleSide, targetHeight);
 }
 
@@ -226,7 +226,7 @@ void DropTargets::paintEvent(QPaintEvent*)
     const QColor accent = palette().color(QPalette::Highlight);
     QFont headline = font();
     headline.setBold(true);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
+    headline.setPointSizeF(headline.pointSizeF() * pagemetrics::dropHeadlineScale);
 
     struct Target
     {
@@ -243,11 +243,11 @@ void DropTargets::paintEvent(QPaintEvent*)
     for (const Target& t : targets) {
         QColor fill = accent;
         fill.setAlphaF(t.hovered ? 0.35 : 0.12);
-        const double line = t.hovered ? 4 : 2;
+        const double line = t.hovered ? pagemetrics::dropHoverLineWidth : pagemetrics::dropLineWidth;
         QPen pen(accent, line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         if (!t.hovered)
-            pen.setDashPattern({8 / line, 6 / line});
+            pen.setDashPattern({pagemetrics::dropDash / line, pagemetrics::dropDashGap / line});
         // Stroked inside the edge.
         const QRectF inner = t.shape.adjusted(line / 2, line / 2, -line / 2, -line / 2);
         p.setPen(pen);
@@ -260,11 +260,12 @@ void DropTargets::paintEvent(QPaintEvent*)
         if (t.circle)
             drawPersonSymbol(p, t.shape.center(), pagemetrics::dropSymbolSize, accent);
         else
-            drawPhotoSymbol(p, t.shape.center(), 44, accent);
+            drawPhotoSymbol(p, t.shape.center(), pagemetrics::dropSymbolSize, accent);
         p.setFont(headline);
         p.setPen(palette().color(QPalette::WindowText));
-        const QRectF label(t.shape.left() - 20, t.shape.bottom() + labelGap, t.shape.width() + 40,
-                           QFontMetricsF(headline).height() + 2);
+        const QRectF label(t.shape.left() - pagemetrics::dropLabelOverhang, t.shape.bottom() + labelGap,
+                           t.shape.width() + 2 * pagemetrics::dropLabelOverhang,
+                           QFontMetricsF(headline).height() + pagemetrics::textSlack);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, t.label);
     }
 }

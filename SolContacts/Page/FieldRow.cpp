@@ -104,7 +104,7 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
     m_value->installEventFilter(this);
     m_logo = new QLabel(this);
     m_open = new QPushButton(QStringLiteral("Open"), this);
-    m_open->setFont(fonts::ofSize(11));
+    m_open->setFont(fonts::ofSize(openButtonFontSize));
     connect(m_open, &QPushButton::clicked, this, &FieldRow::openLink);
     const struct
     {
@@ -247,7 +247,7 @@ int FieldRow::Metrics::widthBound(const QString& text) const
         sum += advance;
     }
     // Room for kerning that widens a pair.
-    return sum + sum / 8 + 4;
+    return sum + sum / 8 + kerningRoom;
 }
 
 int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics)
@@ -313,8 +313,9 @@ void FieldRow::layoutChildren()
     if (!m_open->isHidden())
         m_open->setGeometry(w - openButtonWidth, openButtonTop, openButtonWidth, openButtonHeight);
     if (m_editor)
-        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + 2))
-                                  .adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY));
+        m_editor->setGeometry(
+            QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + editorTextRoom))
+                .adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY));
 }
 
 bool FieldRow::eventFilter(QObject* watched, QEvent* event)
@@ -360,7 +361,7 @@ bool FieldRow::eventFilter(QObject* watched, QEvent* event)
             QMenu* menu = makeMenu(this);
             if (menu) {
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + 2)));
+                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + labelMenuDrop)));
             }
             return true;
         }

@@ -3,6 +3,8 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Editor/AddressPaste.h"
+#include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
@@ -104,7 +106,7 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(padding, padding + arrowDepth, padding, padding);
-    m_layout->setSpacing(12);
+    m_layout->setSpacing(pagemetrics::quickEditSpacing);
     auto* heading = new QLabel(title(m_mode));
     QFont f = heading->font();
     f.setBold(true);
@@ -113,12 +115,12 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     m_busy = new QProgressBar;
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
-    m_busy->setFixedSize(60, 8);
+    m_busy->setFixedSize(pagemetrics::quickBusyWidth, pagemetrics::busyBarHeight);
     m_layout->addWidget(m_busy);
     m_errorLabel = new QLabel;
     m_errorLabel->setWordWrap(true);
     QFont caption = m_errorLabel->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setPointSizeF(caption.pointSizeF() * pagemetrics::captionScale);
     m_errorLabel->setFont(caption);
     QPalette red = m_errorLabel->palette();
     red.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
@@ -136,7 +138,7 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     m_layout->addLayout(buttons);
-    setFixedWidth(380);
+    setFixedWidth(pagemetrics::quickEditWidth);
     refresh();
     load();
 }
@@ -175,12 +177,14 @@ void QuickEditView::place()
 {
     if (!m_anchor) {
         if (!isVisible())
-            move(100, 100);
+            move(pagemetrics::unanchoredPosition, pagemetrics::unanchoredPosition);
         return;
     }
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
+    const QRect area = screen ? screen->availableGeometry()
+                              : anchor.adjusted(-pagemetrics::unboundedScreenReach, -pagemetrics::unboundedScreenReach,
+                                                pagemetrics::unboundedScreenReach, pagemetrics::unboundedScreenReach);
     const QSize size = this->size();
 
     // Under the anchor when it fits; above it when only that fits, or when
@@ -348,7 +352,7 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
 {
     auto* stack = new QVBoxLayout(m_form);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(pagemetrics::quickFormSpacing);
     m_labelMenu = new LabelMenu(ContactDraft::addressLabels());
     m_labelMenu->setLabel(address.label);
     connect(m_labelMenu, &LabelMenu::labelChanged, this, [this](const QString& label) {
@@ -363,16 +367,16 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
     m_street->setPlaceholderText(QStringLiteral("Street (or paste a whole address)"));
     m_street->setTabChangesFocus(true);
     const int line = m_street->fontMetrics().lineSpacing();
-    m_street->setFixedHeight(line * 3 + 12);
+    m_street->setFixedHeight(line * editormetrics::streetLines + editormetrics::streetFrame);
     stack->addWidget(m_street);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    row->setSpacing(pagemetrics::quickFormSpacing);
     m_city = lineEdit(QStringLiteral("City"), QString());
     m_state = lineEdit(QStringLiteral("State"), QString());
-    m_state->setFixedWidth(70);
+    m_state->setFixedWidth(pagemetrics::stateFieldWidth);
     m_zip = lineEdit(QStringLiteral("Zip"), QString());
-    m_zip->setFixedWidth(80);
+    m_zip->setFixedWidth(pagemetrics::zipFieldWidth);
     row->addWidget(m_city, 1);
     row->addWidget(m_state);
     row->addWidget(m_zip);
@@ -452,7 +456,7 @@ void QuickEditView::buildNamesForm()
 {
     auto* grid = new QGridLayout(m_form);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(pagemetrics::quickFormSpacing);
     int row = 0;
     for (const NamePart& part : namePartList) {
         const QString title = QString::fromLatin1(part.title);
