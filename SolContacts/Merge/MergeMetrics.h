@@ -122,6 +122,13 @@ inline constexpr double pickedTitleFontSize = 20;
 inline constexpr double pickedListFontSize = 12;
 // The list is this much wider than its widest line and its margins.
 inline constexpr int pickedListSlack = 2;
+// Room between two lines and on either side of them.
+inline constexpr int pickedLineGap = 4;
+inline constexpr int pickedSideMargin = 12;
+// How many lines the panel's width is measured on: enough for every pick a
+// user reads line by line, few enough that picking everyone stays quick.
+// A later line wider than these is cut like any line too wide for the panel.
+inline constexpr int pickedMeasuredLines = 200;
 // The list of names: never wider or taller than this, never lower than this.
 inline constexpr int pickedListMaxWidth = 480;
 inline constexpr int pickedListMaxHeight = 260;

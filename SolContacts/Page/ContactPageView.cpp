@@ -77,7 +77,9 @@ int textHeight(const QLabel* label, int width, int maxLines)
 int textWidth(const QLabel* label, int width)
 {
     const QFontMetrics fm(label->font());
-    return fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, label->text()).width()
+    return fm.boundingRect(QRect(0, 0, width, pagemetrics::measureBoxHeight), Qt::TextWordWrap | Qt::AlignHCenter,
+                           label->text())
+               .width()
            + pagemetrics::textSlack;
 }
 

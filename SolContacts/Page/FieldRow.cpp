@@ -146,7 +146,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         cardtext::setValue(m_value, row.item.value, cardtext::Kind::address);
         const QString digits = page::phoneDigits(row.item.value);
         const QString schemes[] = {QStringLiteral("tel"), QStringLiteral("sms"), QStringLiteral("facetime")};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < phoneButtonCount; ++i) {
             m_buttons[i]->setUrl(page::schemeUrl(schemes[i], digits));
             m_buttons[i]->setOnPoster(m_onPoster);
             m_buttons[i]->show();
@@ -215,7 +215,8 @@ int FieldRow::heightFor(int width) const
     // The text the label lays out: the shown form, whose marks have no
     // width yet keep a last space from hanging past the line's end.
     const QRect box = QFontMetrics(m_value->font())
-                          .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
+                          .boundingRect(QRect(0, 0, m, measureBoxHeight), Qt::TextWordWrap | Qt::AlignLeft,
+                                        m_value->text());
     return std::max(minRowHeight, box.height());
 }
 
@@ -272,8 +273,9 @@ int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> 
     // take a line more than the bare text where a last space only just
     // hangs past the line.
     const QString shown = cardtext::shown(text, link ? cardtext::Kind::words : valueKind(kind));
-    return std::max(minRowHeight,
-                    fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
+    return std::max(
+        minRowHeight,
+        fm.boundingRect(QRect(0, 0, m, measureBoxHeight), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
 }
 
 void FieldRow::resizeEvent(QResizeEvent*)
@@ -289,9 +291,9 @@ void FieldRow::layoutChildren()
         m_label->setGeometry(0, 0, w - phoneButtonsRoom, phoneLabelHeight);
         fitLabel(m_label);
         m_value->setGeometry(0, phoneValueTop, w - phoneButtonsRoom, phoneValueHeight);
-        for (int i = 0; i < 3; ++i)
-            m_buttons[i]->setGeometry(w - phoneButtonSize - phoneButtonStep * (2 - i), 1, phoneButtonSize,
-                                      phoneButtonSize);
+        for (int i = 0; i < phoneButtonCount; ++i)
+            m_buttons[i]->setGeometry(w - phoneButtonSize - phoneButtonStep * (phoneButtonCount - 1 - i), 1,
+                                      phoneButtonSize, phoneButtonSize);
         if (m_editor) {
             // A little larger than the value, yet inside the row.
             QRect r = m_value->geometry().adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY);

@@ -148,6 +148,7 @@ inline constexpr int phoneRowHeight = 38;
 inline constexpr int phoneLabelHeight = 15;
 inline constexpr int phoneValueTop = 16;
 inline constexpr int phoneValueHeight = 20;
+inline constexpr int phoneButtonCount = 3;
 inline constexpr int phoneButtonSize = 34;
 // From one button's left to the next.
 inline constexpr int phoneButtonStep = 40;
@@ -180,6 +181,8 @@ inline constexpr int editorTextRoom = 2;
 inline constexpr int kerningRoom = 4;
 // A label's menu opens this far below the label.
 inline constexpr int labelMenuDrop = 2;
+// Wrapped text is measured in a box this tall, taller than any of it.
+inline constexpr int measureBoxHeight = 10000;
 // The value never wraps narrower than this, and a row is never lower.
 inline constexpr int minValueWidth = 50;
 inline constexpr int minRowHeight = 20;
@@ -193,6 +196,13 @@ inline constexpr int noteFrame = 12;
 inline constexpr int noteBusyWidth = 40;
 
 // ---- The quick editor ---------------------------------------------------------
+// The balloon: the arrow's depth and half width, the corner radius, the room
+// between the arrow's tip and the anchor, and around the content.
+inline constexpr int balloonArrowDepth = 9;
+inline constexpr int balloonArrowHalf = 10;
+inline constexpr double balloonRadius = 8;
+inline constexpr int balloonAnchorGap = 1;
+inline constexpr int balloonPadding = 16;
 // The balloon's width, and between its heading, busy bar, form and buttons.
 inline constexpr int quickEditWidth = 380;
 inline constexpr int quickEditSpacing = 12;
@@ -244,6 +254,14 @@ inline constexpr double thumbSymbolStroke = 1.6;
 // The drop targets stay this many milliseconds after a drag leaves them,
 // so a drag passing between two of them does not make them blink.
 inline constexpr int dropTargetsHideMs = 250;
+// The round target (the contact photo) and the other (the pictures): the
+// round one's side, the other's width, the height both take, between the
+// two, and between a target and its label.
+inline constexpr double dropCircleSide = 170;
+inline constexpr double dropRectWidth = 220;
+inline constexpr double dropTargetHeight = 170;
+inline constexpr double dropColumnGap = 40;
+inline constexpr double dropLabelGap = 10;
 // The corners of a drop target over the page, and the person drawn in a
 // round one.
 inline constexpr double dropTargetRadius = 16;

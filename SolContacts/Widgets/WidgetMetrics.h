@@ -1,8 +1,8 @@
 #pragma once
 // The measures of the shared widgets, in pixels unless said otherwise: the
 // notice over an empty list, the question box, the panel (a heading over a
-// rounded box), the check row, the round buttons' glyphs, the drawn symbols
-// and a round picture's initials. Every view that uses them gets the same
+// rounded box), the check row, the round buttons' glyphs, the drawn symbols,
+// the wordmark and a round picture's initials. Every view that uses them gets the same
 // figures.
 
 namespace sol::widgetmetrics {
@@ -62,6 +62,14 @@ inline constexpr double symbolGrid = 16;
 inline constexpr double symbolStroke = 1.6;
 inline constexpr double largeSymbolStroke = 1.0;
 inline constexpr int largeSymbolSize = 32;
+
+// ---- The wordmark ------------------------------------------------------------------
+// Around the logo and the two words, at the sides, above and below; between
+// the logo and the words.
+inline constexpr int wordmarkMarginX = 18;
+inline constexpr int wordmarkMarginTop = 4;
+inline constexpr int wordmarkMarginBottom = 8;
+inline constexpr int wordmarkGap = 10;
 
 // ---- A round picture's initials ----------------------------------------------------
 // Without a picture, the initials' size as a part of the circle's height.
