@@ -1,5 +1,7 @@
 #include "SolContacts/Editor/AddLinkButton.h"
 
+#include "SolContacts/Editor/EditorMetrics.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -19,7 +21,7 @@ QSize AddLinkButton::sizeHint() const
     // The style's push buttons are at least 75 wide with their text centred,
     // which is what set short and long links apart; only the text counts here.
     const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(text()) + 2 * margin, metrics.height() + 2 * 4};
+    return {metrics.horizontalAdvance(text()) + 2 * margin, metrics.height() + 2 * editormetrics::addLinkPaddingY};
 }
 
 void AddLinkButton::paintEvent(QPaintEvent*)

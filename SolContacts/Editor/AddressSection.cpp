@@ -40,7 +40,7 @@ AddressSection::AddressSection(std::shared_ptr<ContactEditor> editor, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(14);
+    m_rows->setSpacing(editormetrics::addressSpacing);
     layout->addLayout(m_rows);
     m_add = new AddLinkButton(QStringLiteral("Add Address"));
     layout->addWidget(m_add, 0, Qt::AlignLeft);

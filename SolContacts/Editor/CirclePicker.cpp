@@ -23,13 +23,11 @@ namespace sol {
 
 namespace {
 
-constexpr int notchAreaHeight = 33 + 3 + 14 + 3 + 12 + 3 + 11;
-
 QLabel* caption(QWidget* parent, QFont::Weight weight = QFont::Normal)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(fonts::ofSize(11, weight));
+    label->setFont(fonts::ofSize(editormetrics::pickerCaptionFontSize, weight));
     return label;
 }
 
@@ -81,7 +79,7 @@ CirclePicker::CirclePicker(PeopleList& list, QString personID, std::optional<Cir
     m_reasons->setWordWrap(true);
     m_use = new QPushButton(QStringLiteral("Use"), m_suggestionRow);
     m_use->setFlat(true);
-    m_use->setFont(fonts::ofSize(11));
+    m_use->setFont(fonts::ofSize(editormetrics::pickerCaptionFontSize));
     connect(m_use, &QPushButton::clicked, this, [this] {
         if (m_suggestion)
             pick(m_suggestion->circle);
@@ -125,8 +123,8 @@ const QList<std::optional<ContactCircle>>& CirclePicker::order()
 double CirclePicker::notchDiameter(std::optional<ContactCircle> c)
 {
     if (!c)
-        return 18;
-    return 18 + 2.5 * (6 - (rawValue(*c) - 1));
+        return editormetrics::noCircleNotchDiameter;
+    return editormetrics::noCircleNotchDiameter + editormetrics::notchDiameterStep * (6 - (rawValue(*c) - 1));
 }
 
 QString CirclePicker::leadID() const
@@ -247,24 +245,25 @@ void CirclePicker::refresh()
 QRectF CirclePicker::notchRect(int index) const
 {
     const int n = int(order().size());
-    const double slot = std::max(30.0, double(width()) / n);
+    const double slot = std::max(editormetrics::minNotchWidth, double(width()) / n);
     const double gap = n > 1 ? (width() - slot * n) / (n - 1) : 0;
-    return {index * (slot + gap), 4, slot, double(notchAreaHeight)};
+    return {index * (slot + gap), editormetrics::pickerPadding, slot, double(editormetrics::notchAreaHeight)};
 }
 
 int CirclePicker::heightForWidth(int width) const
 {
-    int h = 4 + notchAreaHeight + 10 + m_title->sizeHint().height();
+    using namespace editormetrics;
+    int h = pickerPadding + notchAreaHeight + pickerRowGap + m_title->sizeHint().height();
     if (!m_suggestionRow->isHidden())
-        h += 10 + m_suggestionRow->sizeHint().height();
+        h += pickerRowGap + m_suggestionRow->sizeHint().height();
     if (!m_messageLabel->isHidden())
-        h += 10 + m_messageLabel->heightForWidth(width);
-    return h + 4;
+        h += pickerRowGap + m_messageLabel->heightForWidth(width);
+    return h + pickerPadding;
 }
 
 QSize CirclePicker::sizeHint() const
 {
-    return {360, heightForWidth(360)};
+    return {editormetrics::pickerWidth, heightForWidth(editormetrics::pickerWidth)};
 }
 
 void CirclePicker::resizeEvent(QResizeEvent*)
@@ -274,20 +273,20 @@ void CirclePicker::resizeEvent(QResizeEvent*)
 
 void CirclePicker::layoutRows()
 {
-    int y = 4 + notchAreaHeight + 10;
+    int y = editormetrics::pickerPadding + editormetrics::notchAreaHeight + editormetrics::pickerRowGap;
     const int th = m_title->sizeHint().height();
     m_title->setGeometry(0, y, width() - editormetrics::helpButtonRoom, th);
     m_help->setGeometry(width() - editormetrics::helpButtonRight, y + (th - editormetrics::helpButtonSize) / 2,
                         editormetrics::helpButtonSize, editormetrics::helpButtonSize);
     y += th;
     if (!m_suggestionRow->isHidden()) {
-        y += 10;
+        y += editormetrics::pickerRowGap;
         const int sh = m_suggestionRow->sizeHint().height();
         m_suggestionRow->setGeometry(0, y, width(), sh);
         y += sh;
     }
     if (!m_messageLabel->isHidden()) {
-        y += 10;
+        y += editormetrics::pickerRowGap;
         m_messageLabel->setGeometry(0, y, width(), m_messageLabel->heightForWidth(width()));
     }
 }
@@ -300,7 +299,8 @@ void CirclePicker::paintEvent(QPaintEvent*)
     const QColor primary = palette().color(QPalette::WindowText);
     const std::optional<ContactCircle> cur = current();
     const QList<std::optional<ContactCircle>>& notches = order();
-    const double discCentreY = 4 + 33 / 2.0;
+    using namespace editormetrics;
+    const double discCentreY = pickerPadding + notchDiscHeight / 2.0;
     // The bars first, so the discs sit on them.
     for (int i = 0; i + 1 < notches.size(); ++i) {
         QColor bar = secondary;
@@ -308,9 +308,9 @@ void CirclePicker::paintEvent(QPaintEvent*)
         const QRectF a = notchRect(i);
         const QRectF b = notchRect(i + 1);
         p.fillRect(
-            QRectF(a.center().x() + notchDiameter(notches[i]) / 2, discCentreY - 1,
+            QRectF(a.center().x() + notchDiameter(notches[i]) / 2, discCentreY - notchBarWidth / 2,
                    b.center().x() - notchDiameter(notches[i + 1]) / 2 - a.center().x() - notchDiameter(notches[i]) / 2,
-                   2),
+                   notchBarWidth),
             bar);
     }
     for (int i = 0; i < notches.size(); ++i) {
@@ -325,30 +325,33 @@ void CirclePicker::paintEvent(QPaintEvent*)
         QColor border = hasRoom ? tone : secondary;
         if (!hasRoom)
             border.setAlphaF(0.4f);
-        QPen pen(border, 2);
+        QPen pen(border, notchRingWidth);
         if (!hasRoom)
             pen.setDashPattern({1.5, 1.5});
         p.setPen(pen);
-        p.drawEllipse(disc.adjusted(1, 1, -1, -1));
+        p.drawEllipse(disc.adjusted(notchRingWidth / 2, notchRingWidth / 2, -notchRingWidth / 2, -notchRingWidth / 2));
         if (!c) {
-            p.setPen(QPen(selected ? QColor(Qt::white) : secondary, 1.5));
+            p.setPen(QPen(selected ? QColor(Qt::white) : secondary, noCircleCrossWidth));
             const QPointF m = disc.center();
-            p.drawLine(m + QPointF(-3, -3), m + QPointF(3, 3));
-            p.drawLine(m + QPointF(-3, 3), m + QPointF(3, -3));
+            const double a = noCircleCrossReach;
+            p.drawLine(m + QPointF(-a, -a), m + QPointF(a, a));
+            p.drawLine(m + QPointF(-a, a), m + QPointF(a, -a));
         }
-        double y = 4 + 33 + 3;
-        p.setFont(fonts::ofSize(11, selected ? QFont::Bold : QFont::Normal));
+        double y = pickerPadding + notchDiscHeight + notchRowGap;
+        p.setFont(fonts::ofSize(notchBadgeFontSize, selected ? QFont::Bold : QFont::Normal));
         p.setPen(selected ? primary : secondary);
-        p.drawText(QRectF(slot.left(), y, slot.width(), 14), Qt::AlignCenter, c ? badge(*c) : QStringLiteral("\u2013"));
-        y += 14 + 3;
-        p.setFont(fonts::ofSize(9));
+        p.drawText(QRectF(slot.left(), y, slot.width(), notchBadgeHeight), Qt::AlignCenter,
+                   c ? badge(*c) : QStringLiteral("\u2013"));
+        y += notchBadgeHeight + notchRowGap;
+        p.setFont(fonts::ofSize(notchSmallFontSize));
         p.setPen(secondary);
-        p.drawText(QRectF(slot.left(), y, slot.width(), 12), Qt::AlignCenter, countText(c));
-        y += 12 + 3;
+        p.drawText(QRectF(slot.left(), y, slot.width(), notchCountHeight), Qt::AlignCenter, countText(c));
+        y += notchCountHeight + notchRowGap;
         if (m_suggestion && c == m_suggestion->circle) {
-            p.setFont(fonts::ofSize(9, QFont::Bold));
+            p.setFont(fonts::ofSize(notchSmallFontSize, QFont::Bold));
             p.setPen(QColor(0xa2, 0x59, 0xd9));
-            p.drawText(QRectF(slot.left(), y, slot.width(), 11), Qt::AlignCenter, QStringLiteral("\u2726"));
+            p.drawText(QRectF(slot.left(), y, slot.width(), notchMarkHeight), Qt::AlignCenter,
+                       QStringLiteral("\u2726"));
         }
     }
 }

@@ -132,7 +132,7 @@ void CirclesDiagram::paintEvent(QPaintEvent*)
     painter.translate((width() - w) / 2, (height() - h) / 2);
 
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(0, 0, w, h), 12, 12);
+    frame.addRoundedRect(QRectF(0, 0, w, h), editormetrics::diagramRadius, editormetrics::diagramRadius);
     painter.setClipPath(frame);
     painter.fillRect(QRectF(0, 0, w, h), paper);
 
@@ -150,24 +150,26 @@ void CirclesDiagram::paintEvent(QPaintEvent*)
         painter.setClipPath(path, Qt::IntersectClip);
         painter.setBrush(Qt::NoBrush);
         for (int step = 0; step < 5; ++step) {
-            painter.setPen(QPen(withAlpha(c, 0.55 * (5 - step) / 10.0), 4.0 + 4.0 * step));
+            painter.setPen(QPen(withAlpha(c, 0.55 * (5 - step) / 10.0),
+                                editormetrics::softRimStep + editormetrics::softRimStep * step));
             painter.drawPath(path);
         }
         painter.restore();
 
         // The highlight: a soft white spot at the upper left of the layer.
         const QRectF spot(l.edge - 2 * l.rx + 0.25 * l.rx, l.centre.y() - 0.75 * l.ry, 0.5 * l.rx, 0.5 * l.ry);
-        QRadialGradient glow(spot.center(), std::max(spot.width(), spot.height()) / 2 + 10);
+        QRadialGradient glow(spot.center(), std::max(spot.width(), spot.height()) / 2 + editormetrics::glowReach);
         glow.setColorAt(0, QColor(255, 255, 255, int(0.35 * 255)));
         glow.setColorAt(1, QColor(255, 255, 255, 0));
         painter.save();
         painter.setClipPath(path, Qt::IntersectClip);
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
-        painter.drawEllipse(spot.adjusted(-10, -10, 10, 10));
+        painter.drawEllipse(spot.adjusted(-editormetrics::glowReach, -editormetrics::glowReach,
+                                          editormetrics::glowReach, editormetrics::glowReach));
         painter.restore();
 
-        painter.strokePath(path, QPen(grey(0.15, 0.85), 2.0));
+        painter.strokePath(path, QPen(grey(0.15, 0.85), editormetrics::outlineWidth));
     }
 
     for (int i = 0; i < g.layers.size(); ++i) {
@@ -194,7 +196,7 @@ void CirclesDiagram::paintEvent(QPaintEvent*)
     const double r = g.meRadius;
     const QPainterPath me = outline(g.meCentre, r, 0.82 * r, 9);
     painter.fillPath(me, QColor::fromRgbF(0.93f, 0.25f, 0.40f, 0.9f));
-    painter.strokePath(me, QPen(grey(0.15, 1), 2.0));
+    painter.strokePath(me, QPen(grey(0.15, 1), editormetrics::outlineWidth));
     painter.setFont(fonts::handwriting(0.7 * r));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(g.meCentre.x() - r, g.meCentre.y() - r, 2 * r, 2 * r), Qt::AlignCenter,

@@ -23,15 +23,18 @@ class Paragraph : public QLabel
 public:
     explicit Paragraph(const QString& text) : QLabel(text) {}
     // The label's own guesses are made for a narrower width than it gets.
-    QSize minimumSizeHint() const override { return {100, 0}; }
-    QSize sizeHint() const override { return {100, std::max(minimumHeight(), fontMetrics().height())}; }
+    QSize minimumSizeHint() const override { return {editormetrics::paragraphHintWidth, 0}; }
+    QSize sizeHint() const override
+    {
+        return {editormetrics::paragraphHintWidth, std::max(minimumHeight(), fontMetrics().height())};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
         // Widths a layout tries on the way are ignored; a real one is wide.
-        if (width() < 200)
+        if (width() < editormetrics::paragraphMinRealWidth)
             return;
         const int needed = heightForWidth(width());
         if (needed > 0 && needed != minimumHeight())
@@ -56,7 +59,7 @@ QWidget* section(const QString& heading, const QString& body)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(editormetrics::helpSectionSpacing);
-    auto* title = new HouseLabel(heading, HouseFace::heading, 15);
+    auto* title = new HouseLabel(heading, HouseFace::heading, editormetrics::helpHeadingFontSize);
     title->setAccessibleDescription(QStringLiteral("heading"));
     layout->addWidget(title);
     layout->addWidget(bodyText(body));
@@ -68,12 +71,12 @@ QWidget* circleRow(ContactCircle circle)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(new CircleBadge(circle, 22), 0, Qt::AlignTop);
+    layout->setSpacing(editormetrics::helpCircleRowSpacing);
+    layout->addWidget(new CircleBadge(circle, editormetrics::helpBadgeSize), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(editormetrics::helpCircleTextSpacing);
     auto* name = new QLabel(title(circle));
-    name->setFont(fonts::ofSize(13, QFont::DemiBold));
+    name->setFont(fonts::ofSize(editormetrics::helpCircleNameFontSize, QFont::DemiBold));
     auto* description = bodyText(blurb(circle));
     description->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(name);
@@ -98,7 +101,7 @@ CirclesHelp::CirclesHelp(QWidget* parent) : QWidget(parent)
     bar->setContentsMargins(editormetrics::helpBarPaddingX, editormetrics::helpBarPaddingY,
                             editormetrics::helpBarPaddingX, editormetrics::helpBarPaddingY);
     auto* heading = new QLabel(QStringLiteral("Circles"));
-    heading->setFont(fonts::ofSize(15, QFont::Bold));
+    heading->setFont(fonts::ofSize(editormetrics::helpHeadingFontSize, QFont::Bold));
     bar->addWidget(heading);
     bar->addStretch(1);
     auto* done = new QPushButton(QStringLiteral("Done"));

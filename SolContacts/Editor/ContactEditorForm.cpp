@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/AddressSection.h"
 #include "SolContacts/Editor/BirthdaySection.h"
 #include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Editor/FieldSection.h"
 #include "SolContacts/Editor/JobsSection.h"
 #include "SolContacts/Editor/LinksEditorSection.h"
@@ -50,7 +51,7 @@ QLabel* formLabel(const QString& title)
         widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString::fromLatin1(f.title)));
     for (const TextField& f : workFields)
         widest = std::max(widest, label->fontMetrics().horizontalAdvance(QString::fromLatin1(f.title)));
-    label->setMinimumWidth(widest + 4);
+    label->setMinimumWidth(widest + editormetrics::fieldTitleSlack);
     return label;
 }
 
@@ -66,8 +67,9 @@ ContactEditorForm::ContactEditorForm(std::shared_ptr<ContactEditor> editor, QWid
     : QWidget(parent), m_editor(std::move(editor))
 {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(20, 16, 20, 20);
-    m_layout->setSpacing(6);
+    m_layout->setContentsMargins(editormetrics::formPaddingX, editormetrics::formPaddingTop,
+                                 editormetrics::formPaddingX, editormetrics::formPaddingBottom);
+    m_layout->setSpacing(editormetrics::formSpacing);
     connect(m_editor.get(), &ContactEditor::draftReplaced, this, &ContactEditorForm::rebuild);
     connect(m_editor.get(), &ContactEditor::noteStateChanged, this, &ContactEditorForm::refreshNote);
     connect(&m_editor->list(), &PeopleList::accountsChanged, this, &ContactEditorForm::refreshAccounts);
@@ -80,15 +82,15 @@ void ContactEditorForm::addSection(const QString& header, QWidget* content)
 {
     auto* section = new QWidget;
     auto* v = new QVBoxLayout(section);
-    v->setContentsMargins(0, 8, 0, 4);
-    v->setSpacing(4);
+    v->setContentsMargins(0, editormetrics::sectionTop, 0, editormetrics::sectionBottom);
+    v->setSpacing(editormetrics::sectionSpacing);
     if (!header.isEmpty()) {
         auto* title = new QLabel(header);
         QFont f = title->font();
         f.setBold(true);
         title->setFont(f);
         title->setForegroundRole(QPalette::PlaceholderText);
-        title->setContentsMargins(4, 0, 0, 0);
+        title->setContentsMargins(editormetrics::sectionTitleIndent, 0, 0, 0);
         v->addWidget(title);
     }
     auto* panel = new QFrame;
@@ -97,7 +99,8 @@ void ContactEditorForm::addSection(const QString& header, QWidget* content)
     panel->setAutoFillBackground(true);
     panel->setBackgroundRole(QPalette::Base);
     auto* inner = new QVBoxLayout(panel);
-    inner->setContentsMargins(10, 8, 10, 8);
+    inner->setContentsMargins(editormetrics::sectionPaddingX, editormetrics::sectionPaddingY,
+                              editormetrics::sectionPaddingX, editormetrics::sectionPaddingY);
     inner->addWidget(content);
     v->addWidget(panel);
     m_layout->addWidget(section);
@@ -249,8 +252,10 @@ void ContactEditorForm::refreshNote()
         auto* note = new PlainTextEdit;
         note->setLongText(m_editor->note());
         m_noteEditor = note;
-        m_noteEditor->setMinimumHeight(80);
-        m_noteEditor->setFixedHeight(std::max(80, m_noteEditor->fontMetrics().lineSpacing() * 6 + 12));
+        m_noteEditor->setMinimumHeight(editormetrics::minNoteHeight);
+        m_noteEditor->setFixedHeight(
+            std::max(editormetrics::minNoteHeight,
+                     m_noteEditor->fontMetrics().lineSpacing() * editormetrics::noteLines + editormetrics::noteFrame));
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
         m_noteEditor->setTabChangesFocus(true);
         connect(m_noteEditor, &QPlainTextEdit::textChanged, this,
@@ -265,8 +270,8 @@ void ContactEditorForm::refreshNote()
     } else {
         auto* busy = new QProgressBar;
         busy->setRange(0, 0);
-        busy->setMaximumWidth(80);
-        busy->setMaximumHeight(10);
+        busy->setMaximumWidth(editormetrics::noteBusyWidth);
+        busy->setMaximumHeight(editormetrics::noteBusyHeight);
         busy->setTextVisible(false);
         layout->addWidget(busy);
     }

@@ -1,5 +1,6 @@
 #include "SolContacts/Editor/ContactEditorRows.h"
 
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
@@ -32,7 +33,7 @@ QToolButton* editorRows::removeButton(std::function<void()> action)
 {
     auto* button = new QToolButton;
     button->setIcon(minusIcon());
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(editormetrics::removeIconSize, editormetrics::removeIconSize));
     button->setAutoRaise(true);
     button->setAccessibleName(QStringLiteral("Remove"));
     button->setToolTip(QStringLiteral("Remove"));

@@ -27,7 +27,8 @@ ContactEditorSheet::ContactEditorSheet(std::shared_ptr<ContactEditor> editor, QW
 
     auto* bar = new QWidget;
     auto* buttons = new QHBoxLayout(bar);
-    buttons->setContentsMargins(16, 10, 16, 12);
+    buttons->setContentsMargins(editormetrics::barPaddingX, editormetrics::barPaddingTop, editormetrics::barPaddingX,
+                                editormetrics::sheetBarPaddingBottom);
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setAutoDefault(false);

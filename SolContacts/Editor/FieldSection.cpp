@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/AddLinkButton.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
@@ -62,7 +63,7 @@ ContactDraft::Field* FieldSection::entryWithID(const QString& id) const
 int FieldSection::pitch() const
 {
     const int gap = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, this);
-    return m_rowHeight + (gap >= 0 ? gap : 6);
+    return m_rowHeight + (gap >= 0 ? gap : editormetrics::fallbackRowGap);
 }
 
 FieldSection::Row* FieldSection::makeRow()
@@ -271,7 +272,7 @@ int FieldSection::labelColumnWidth() const
     for (const QString& label : std::as_const(labels))
         widest = std::max(widest, metrics.horizontalAdvance(ContactDraft::labelName(label)));
     // Room for the menu's own arrow and margins.
-    return std::max(std::min(widest + 32, 200), m_labelFloor);
+    return std::max(std::min(widest + editormetrics::labelMenuRoom, editormetrics::maxLabelMenuWidth), m_labelFloor);
 }
 
 void FieldSection::setLabelColumnFloor(int width)

@@ -49,14 +49,17 @@ protected:
         } else if (isDown()) {
             fill = fill.darker(120);
         }
-        const QRectF body = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const QRectF body = QRectF(rect()).adjusted(editormetrics::saveButtonInset, editormetrics::saveButtonInset,
+                                                    -editormetrics::saveButtonInset, -editormetrics::saveButtonInset);
         p.setPen(isEnabled() ? QPen(fill.darker(115), 1) : QPen(colours.color(QPalette::Mid), 1));
         p.setBrush(fill);
-        p.drawRoundedRect(body, 4, 4);
+        p.drawRoundedRect(body, editormetrics::saveButtonRadius, editormetrics::saveButtonRadius);
         if (hasFocus()) {
             p.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(body.adjusted(2, 2, -2, -2), 3, 3);
+            p.drawRoundedRect(body.adjusted(editormetrics::focusRingInset, editormetrics::focusRingInset,
+                                            -editormetrics::focusRingInset, -editormetrics::focusRingInset),
+                              editormetrics::focusRingRadius, editormetrics::focusRingRadius);
         }
         p.setPen(ink);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -118,7 +121,8 @@ InlineContactEditor::InlineContactEditor(std::shared_ptr<ContactEditor> editor, 
     bar->setBackgroundRole(QPalette::Window);
     bar->setFrameShape(QFrame::NoFrame);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 10);
+    row->setContentsMargins(editormetrics::barPaddingX, editormetrics::barPaddingTop, editormetrics::barPaddingX,
+                            editormetrics::inlineBarPaddingBottom);
     m_heading = new EditingHeading;
     QFont f = m_heading->font();
     f.setBold(true);

@@ -3,6 +3,7 @@
 #include "SolContacts/Editor/AddLinkButton.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContactsKit/Model/PastJob.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ JobsSection::JobsSection(std::shared_ptr<ContactEditor> editor, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(12);
+    m_rows->setSpacing(editormetrics::jobSpacing);
     layout->addLayout(m_rows);
     m_add = new AddLinkButton(QStringLiteral("Add Previous Job"));
     // Former jobs are kept in the cloud folder: without it there is nowhere to put one.
@@ -56,7 +57,7 @@ void JobsSection::rebuild()
         auto* line = new QHBoxLayout;
         line->addWidget(lineEdit(QStringLiteral("Title"), job.title, edit(&PastJob::title)), 1);
         QLineEdit* years = lineEdit(QStringLiteral("Years"), job.years, edit(&PastJob::years));
-        years->setMaximumWidth(110);
+        years->setMaximumWidth(editormetrics::jobYearsMaxWidth);
         line->addWidget(years);
         fields->addLayout(line);
         h->addLayout(fields, 1);

@@ -5,6 +5,7 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorRows.h"
+#include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/ServiceLogo.h"
 
@@ -42,7 +43,7 @@ int serviceColumnWidth(const QFont& font)
     int widest = 0;
     for (const LinkService service : allLinkServices())
         widest = std::max(widest, metrics.horizontalAdvance(displayName(service)));
-    return widest + 28;
+    return widest + editormetrics::serviceMenuRoom;
 }
 
 QIcon phoneIcon()
@@ -123,7 +124,7 @@ void LinksEditorSection::rebuild()
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new ServiceLogo(account.service, 18, false));
+        h->addWidget(new ServiceLogo(account.service, editormetrics::linkLogoSize, false));
 
         r.service = new QToolButton;
         r.service->setText(displayName(account.service));

@@ -27,7 +27,7 @@ QLabel* caption(const QString& text)
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(fonts::ofSize(11));
+    label->setFont(fonts::ofSize(mergemetrics::captionFontSize));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }

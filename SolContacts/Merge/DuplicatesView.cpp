@@ -72,10 +72,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        const QFontMetrics heading(fonts::ofSize(13, QFont::DemiBold));
-        const QFontMetrics small(fonts::ofSize(11));
+        const QFontMetrics heading(fonts::ofSize(mergemetrics::groupNameFontSize, QFont::DemiBold));
+        const QFontMetrics small(fonts::ofSize(mergemetrics::groupTextFontSize));
         Q_UNUSED(option);
-        return {0, 6 + heading.height() + 4 + 2 * small.lineSpacing() + 12};
+        return {0, mergemetrics::groupPaddingY + heading.height() + mergemetrics::groupLineGap + 2 * small.lineSpacing()
+                       + mergemetrics::groupBottom};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -89,8 +90,8 @@ public:
             p->fillRect(full, option.palette.color(QPalette::AlternateBase));
         const QRect r = full.adjusted(mergemetrics::groupPaddingX, mergemetrics::groupPaddingY,
                                       -mergemetrics::groupPaddingX, -mergemetrics::groupPaddingY);
-        const QFont headingFont = fonts::ofSize(13, QFont::DemiBold);
-        const QFont smallFont = fonts::ofSize(11);
+        const QFont headingFont = fonts::ofSize(mergemetrics::groupNameFontSize, QFont::DemiBold);
+        const QFont smallFont = fonts::ofSize(mergemetrics::groupTextFontSize);
         const QFontMetrics heading(headingFont);
         const QFontMetrics small(smallFont);
         const QColor secondary = option.palette.color(QPalette::PlaceholderText);
@@ -98,11 +99,11 @@ public:
         // The capsules first, from the right, so the name knows its room.
         int right = r.right();
         p->setFont(smallFont);
-        const int capsuleHeight = small.height() + 4;
+        const int capsuleHeight = small.height() + mergemetrics::capsuleExtraHeight;
         const int capsuleTop = r.top() + (heading.height() - capsuleHeight) / 2;
         for (qsizetype i = row.reasons.size() - 1; i >= 0; --i) {
             const QString& reason = row.reasons[i];
-            const int width = small.horizontalAdvance(reason) + 12;
+            const int width = small.horizontalAdvance(reason) + mergemetrics::capsuleExtraWidth;
             const QRectF capsule(right - width, capsuleTop, width, capsuleHeight);
             QColor fill = reason == Duplicates::sameName ? QColor(Qt::gray) : QColor(40, 167, 69);
             fill.setAlphaF(0.2f);
@@ -111,14 +112,14 @@ public:
             p->fillPath(shape, fill);
             p->setPen(option.palette.color(QPalette::Text));
             p->drawText(capsule, Qt::AlignCenter, reason);
-            right -= width + 6;
+            right -= width + mergemetrics::capsuleGap;
         }
 
         const QString count = QStringLiteral("\u00D7 %1").arg(row.count);
         const int countWidth = heading.horizontalAdvance(count);
         p->setFont(headingFont);
         p->setPen(option.palette.color(QPalette::Text));
-        const int nameRoom = std::max(0, right - r.left() - countWidth - 12);
+        const int nameRoom = std::max(0, right - r.left() - countWidth - mergemetrics::countRoom);
         const QString name = cardtext::shown(heading.elidedText(row.name, Qt::ElideRight, nameRoom));
         p->drawText(QRect(r.left(), r.top(), nameRoom, heading.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
         p->setPen(secondary);
@@ -127,7 +128,8 @@ public:
                     Qt::AlignLeft | Qt::AlignVCenter, count);
 
         p->setFont(smallFont);
-        const QRect members(r.left(), r.top() + heading.height() + 4, r.width(), 2 * small.lineSpacing());
+        const QRect members(r.left(), r.top() + heading.height() + mergemetrics::groupLineGap, r.width(),
+                            2 * small.lineSpacing());
         QString text = row.members;
         // Two lines at most: what does not fit ends with an ellipsis.
         QTextLayout layout(text, smallFont);
@@ -144,7 +146,8 @@ public:
         layout.endLayout();
         p->drawText(members, Qt::AlignLeft | Qt::AlignTop, text);
         p->setPen(option.palette.color(QPalette::Midlight));
-        p->drawLine(full.bottomLeft() + QPoint(10, 0), full.bottomRight() - QPoint(10, 0));
+        p->drawLine(full.bottomLeft() + QPoint(mergemetrics::separatorInset, 0),
+                    full.bottomRight() - QPoint(mergemetrics::separatorInset, 0));
         p->restore();
     }
 
@@ -177,7 +180,7 @@ DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, Q
         auto* busy = new QProgressBar;
         busy->setRange(0, 0);
         busy->setTextVisible(false);
-        busy->setFixedWidth(160);
+        busy->setFixedWidth(mergemetrics::duplicatesBusyWidth);
         l->addWidget(busy, 0, Qt::AlignHCenter);
         auto* text = new QLabel(QStringLiteral("Looking for duplicates\u2026"));
         text->setAlignment(Qt::AlignCenter);
@@ -189,11 +192,13 @@ DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, Q
         auto* l = new QVBoxLayout(m_emptyPage);
         l->addStretch(1);
         auto* symbol = new QLabel;
-        symbol->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(48, 48));
+        symbol->setPixmap(style()
+                              ->standardIcon(QStyle::SP_DialogApplyButton)
+                              .pixmap(mergemetrics::pageSymbolSize, mergemetrics::pageSymbolSize));
         symbol->setAlignment(Qt::AlignCenter);
         l->addWidget(symbol);
         auto* title = new QLabel(QStringLiteral("No Duplicates"));
-        title->setFont(fonts::ofSize(17, QFont::Bold));
+        title->setFont(fonts::ofSize(mergemetrics::emptyTitleFontSize, QFont::Bold));
         title->setAlignment(Qt::AlignCenter);
         l->addWidget(title);
         auto* text = new QLabel(QStringLiteral("No two contacts share a name, phone or email."));

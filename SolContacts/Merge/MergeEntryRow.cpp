@@ -74,7 +74,7 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_tick = new CheckRow(
         kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); }, nullptr);
     m_tick->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_tick->setFixedWidth(18);
+    m_tick->setFixedWidth(mergemetrics::entryTickWidth);
     row->addWidget(m_tick);
 
     // The shared label pop-up: the list's labels, the entry's own one and

@@ -39,14 +39,14 @@ QWidget* section(const std::optional<QString>& header, QWidget* content, const s
 
 QLabel* caption(const QString& text)
 {
-    QLabel* label = plain(text, 11);
+    QLabel* label = plain(text, mergemetrics::captionFontSize);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
 QLabel* callout(const QString& text, bool secondary)
 {
-    QLabel* label = plain(text, 12);
+    QLabel* label = plain(text, mergemetrics::calloutFontSize);
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;

@@ -22,6 +22,13 @@ inline constexpr int choiceLineSpacing = 2;
 inline constexpr int summaryIndentGap = 8;
 // Between the rows of the plan's lists.
 inline constexpr int planRowSpacing = 6;
+// Between the form's sections, and below the sheet's buttons.
+inline constexpr int sectionGap = 16;
+inline constexpr int sheetBottomMargin = 12;
+// The point sizes of a caption (a section's footer, an account's line) and
+// of a callout.
+inline constexpr double captionFontSize = 11;
+inline constexpr double calloutFontSize = 12;
 
 // ---- A section of the form ---------------------------------------------------
 // Between the heading, the box and the footer, and the footer's indent.
@@ -37,6 +44,8 @@ inline constexpr int minEntryValueWidth = 40;
 inline constexpr int serviceNameWidth = 80;
 // Between an account's name and its busy bar.
 inline constexpr int accountLineSpacing = 6;
+// The column of an entry's tick box.
+inline constexpr int entryTickWidth = 18;
 
 // ---- The result's photo strip ------------------------------------------------
 // The chosen photo and the others, square.
@@ -58,8 +67,9 @@ inline constexpr int minStripContentWidth = 380;
 inline constexpr int minStripSide = 60;
 // How long the strip takes to bring a chosen photo to the middle, in ms.
 inline constexpr int stripScrollMs = 500;
-// The note's editor is never lower than this.
+// The note's editor is never lower or higher than this.
 inline constexpr int minNoteHeight = 70;
+inline constexpr int maxNoteHeight = 140;
 
 // ---- Busy bars -----------------------------------------------------------------
 inline constexpr int busyBarHeight = 8;
@@ -77,10 +87,48 @@ inline constexpr int groupPaddingY = 6;
 // beyond its measured width.
 inline constexpr int countGap = 6;
 inline constexpr int countSlack = 4;
+// The point sizes of a group's name and count, and of its reasons and
+// members.
+inline constexpr double groupNameFontSize = 13;
+inline constexpr double groupTextFontSize = 11;
+// Between the name and the members under it, and below the members (the
+// row's padding included).
+inline constexpr int groupLineGap = 4;
+inline constexpr int groupBottom = 12;
+// The name leaves this much beyond the count's width.
+inline constexpr int countRoom = 12;
+// A reason's capsule: this much wider and taller than its text, and this far
+// from the next.
+inline constexpr int capsuleExtraWidth = 12;
+inline constexpr int capsuleExtraHeight = 4;
+inline constexpr int capsuleGap = 6;
+// The line under a group, this far from the row's sides.
+inline constexpr int separatorInset = 10;
+// While the groups are looked for, and when there are none: the busy bar, and
+// the title's point size.
+inline constexpr int duplicatesBusyWidth = 160;
+inline constexpr double emptyTitleFontSize = 17;
+
+// ---- The symbol of a window's whole page -------------------------------------------
+// "No Duplicates", and the people picked to merge.
+inline constexpr int pageSymbolSize = 48;
 
 // ---- The picked-people panel ---------------------------------------------------
-// The point size of its title.
+// Around the panel, and between its symbol, title, list and buttons.
+inline constexpr int pickedPadding = 16;
+inline constexpr int pickedSpacing = 16;
+// The point sizes of its title and of the names.
 inline constexpr double pickedTitleFontSize = 20;
+inline constexpr double pickedListFontSize = 12;
+// The list is this much wider than its widest line and its margins.
+inline constexpr int pickedListSlack = 2;
+// Room between two lines and on either side of them.
+inline constexpr int pickedLineGap = 4;
+inline constexpr int pickedSideMargin = 12;
+// How many lines the panel's width is measured on: enough for every pick a
+// user reads line by line, few enough that picking everyone stays quick.
+// A later line wider than these is cut like any line too wide for the panel.
+inline constexpr int pickedMeasuredLines = 200;
 // The list of names: never wider or taller than this, never lower than this.
 inline constexpr int pickedListMaxWidth = 480;
 inline constexpr int pickedListMaxHeight = 260;

@@ -78,7 +78,7 @@ private:
     std::function<void()> m_onClick;
 };
 
-QWidget* column(QVBoxLayout** layout, int spacing = 8)
+QWidget* column(QVBoxLayout** layout, int spacing = mergemetrics::itemSpacing)
 {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
@@ -123,7 +123,7 @@ MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(p
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(mergemetrics::sectionGap);
     m_photosSlot = mergeform::slot(layout);
     m_fieldsSlot = mergeform::slot(layout);
     m_entriesSlot = mergeform::slot(layout);
@@ -351,7 +351,7 @@ void MergeResultView::refreshPickMenus()
 void MergeResultView::rebuildEntries()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* all = column(&layout, 16);
+    QWidget* all = column(&layout, mergemetrics::sectionGap);
     const ContactDraft& r = m_model.result();
     using L = MergeModel::EntryList;
     const auto addFields = [&](const QString& title, L which, const QList<ContactDraft::Field>& entries,
@@ -400,7 +400,7 @@ void MergeResultView::rebuildNote()
     if (m_model.note()) {
         m_noteEditor = new PlainTextEdit(*m_model.note());
         m_noteEditor->setMinimumHeight(mergemetrics::minNoteHeight);
-        m_noteEditor->setMaximumHeight(140);
+        m_noteEditor->setMaximumHeight(mergemetrics::maxNoteHeight);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
         QPointer<MergeModel> model = &m_model;
         QPlainTextEdit* editor = m_noteEditor;

@@ -30,7 +30,7 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     setWindowTitle(MergeModel::title(model->group().people.size()));
     setMinimumSize(mergemetrics::sheetMinWidth, mergemetrics::sheetMinHeight);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 12);
+    outer->setContentsMargins(0, 0, 0, mergemetrics::sheetBottomMargin);
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -40,7 +40,7 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     m_form = new QVBoxLayout(formWidget);
     m_form->setContentsMargins(mergemetrics::formSideMargin, mergemetrics::formTopMargin, mergemetrics::formSideMargin,
                                mergemetrics::formTopMargin);
-    m_form->setSpacing(16);
+    m_form->setSpacing(mergemetrics::sectionGap);
     m_scroll->setWidget(formWidget);
     outer->addWidget(m_scroll, 1);
 

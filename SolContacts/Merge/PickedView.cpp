@@ -19,14 +19,6 @@ namespace sol {
 
 namespace {
 
-// Room between two lines and on either side of them.
-constexpr int lineGap = 4;
-constexpr int sideMargin = 12;
-// How many lines the panel's width is measured on: enough for every pick a
-// user reads line by line, few enough that picking everyone stays quick.
-// A later line wider than these is cut like any line too wide for the panel.
-constexpr int measuredLines = 200;
-
 // The picked lines; the whole line shows on hover, never read as markup.
 class NameLines : public QStringListModel
 {
@@ -48,7 +40,7 @@ public:
 
 QString elided(const QFontMetrics& metrics, const QString& line, int viewportWidth)
 {
-    return metrics.elidedText(line, Qt::ElideRight, viewportWidth - 2 * sideMargin);
+    return metrics.elidedText(line, Qt::ElideRight, viewportWidth - 2 * mergemetrics::pickedSideMargin);
 }
 
 // One picked person's line as plain text, cut with an ellipsis where the
@@ -60,14 +52,15 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return QSize(0, option.fontMetrics.height() + lineGap);
+        return QSize(0, option.fontMetrics.height() + mergemetrics::pickedLineGap);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
         const int width = view ? view->viewport()->width() : option.rect.width();
-        const QRect text(sideMargin, option.rect.top(), width - 2 * sideMargin, option.fontMetrics.height());
+        const QRect text(mergemetrics::pickedSideMargin, option.rect.top(), width - 2 * mergemetrics::pickedSideMargin,
+                         option.fontMetrics.height());
         painter->save();
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::WindowText));
@@ -83,12 +76,14 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     : QWidget(parent), m_list(list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
+    layout->setContentsMargins(mergemetrics::pickedPadding, mergemetrics::pickedPadding, mergemetrics::pickedPadding,
+                               mergemetrics::pickedPadding);
+    layout->setSpacing(mergemetrics::pickedSpacing);
     layout->addStretch(1);
 
     auto* symbol = new QLabel;
-    symbol->setPixmap(icons::icon(icons::Glyph::person).pixmap(48, 48));
+    symbol->setPixmap(
+        icons::icon(icons::Glyph::person).pixmap(mergemetrics::pageSymbolSize, mergemetrics::pageSymbolSize));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
 
@@ -107,7 +102,7 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     // Every line is as tall as the first, so only the lines in sight are
     // ever measured or drawn.
     m_area->setUniformItemSizes(true);
-    m_area->setFont(fonts::ofSize(12));
+    m_area->setFont(fonts::ofSize(mergemetrics::pickedListFontSize));
     m_area->viewport()->setBackgroundRole(QPalette::Window);
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setItemDelegate(new NameLineDelegate(m_area));
@@ -163,12 +158,13 @@ void PickedView::refresh()
     m_names->setStringList(shown);
     const QFontMetrics metrics(m_area->font());
     int widest = 0;
-    for (const QString& line : shown.first(std::min<qsizetype>(shown.size(), measuredLines)))
+    for (const QString& line : shown.first(std::min<qsizetype>(shown.size(), mergemetrics::pickedMeasuredLines)))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const qint64 height = qint64(shown.size()) * (metrics.height() + lineGap);
+    const qint64 height = qint64(shown.size()) * (metrics.height() + mergemetrics::pickedLineGap);
     m_area->setFixedHeight(
         int(std::clamp<qint64>(height, mergemetrics::pickedListMinHeight, mergemetrics::pickedListMaxHeight)));
-    m_area->setFixedWidth(std::min(mergemetrics::pickedListMaxWidth, widest + 2 + 4 * sideMargin));
+    m_area->setFixedWidth(std::min(mergemetrics::pickedListMaxWidth,
+                                   widest + mergemetrics::pickedListSlack + 4 * mergemetrics::pickedSideMargin));
 }
 
 QString PickedView::shownLine(int row) const

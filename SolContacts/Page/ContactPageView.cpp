@@ -77,7 +77,10 @@ int textHeight(const QLabel* label, int width, int maxLines)
 int textWidth(const QLabel* label, int width)
 {
     const QFontMetrics fm(label->font());
-    return fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, label->text()).width() + 2;
+    return fm.boundingRect(QRect(0, 0, width, pagemetrics::measureBoxHeight), Qt::TextWordWrap | Qt::AlignHCenter,
+                           label->text())
+               .width()
+           + pagemetrics::textSlack;
 }
 
 // The text as it fits in at most maxLines lines of the width: whole when it
@@ -295,7 +298,7 @@ void ContactPageView::configure(const ContactPage& page)
 
     const page::ActionUrls urls = page::actionUrls(person, card);
     const std::optional<QUrl> actionUrls[] = {urls.message, urls.call, urls.video, urls.mail};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < pagemetrics::actionCount; ++i) {
         m_actions[i]->setUrl(actionUrls[i]);
         m_actions[i]->setOnPoster(m_onPoster);
     }
@@ -578,7 +581,7 @@ void ContactPageView::showAddMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const auto& [title, edit] : addMenuItems())
         menu->addAction(title, this, [this, edit = edit] { send(edit, m_addField); });
-    menu->popup(m_addField->mapToGlobal(QPoint(0, m_addField->height() + 4)));
+    menu->popup(m_addField->mapToGlobal(QPoint(0, m_addField->height() + pagemetrics::addFieldMenuDrop)));
 }
 
 bool ContactPageView::eventFilter(QObject* watched, QEvent* event)
@@ -663,7 +666,7 @@ void ContactPageView::relayout()
     {
         QLabel* label;
         int lines;
-    } lines[] = {{m_nickname, 1}, {m_phonetic, 1}, {m_job, 2}, {m_org, 2}};
+    } lines[] = {{m_nickname, 1}, {m_phonetic, 1}, {m_job, workLineMaxLines}, {m_org, workLineMaxLines}};
     for (const auto& line : lines) {
         if (line.label->isHidden())
             continue;

@@ -10,13 +10,9 @@
 
 namespace sol {
 
-namespace {
+using namespace pagemetrics;
 
-constexpr double circleSide = 170;
-constexpr double rectWidth = 220;
-constexpr double targetHeight = 170;
-constexpr double columnGap = 40;
-constexpr double labelGap = 10;
+namespace {
 
 void drawPersonSymbol(QPainter& p, const QPointF& c, double size, const QColor& ink)
 {
@@ -64,7 +60,7 @@ DropTargets::DropTargets(QWidget* pane, OnDrop onDrop) : QWidget(pane), m_onDrop
     pane->installEventFilter(this);
     m_hide = new QTimer(this);
     m_hide->setSingleShot(true);
-    m_hide->setInterval(pagemetrics::dropTargetsHideMs);
+    m_hide->setInterval(dropTargetsHideMs);
     connect(m_hide, &QTimer::timeout, this, [this] {
         if (!m_paneTargeted && !m_inside && !m_overCircle && !m_overRect)
             setShown(false);
@@ -75,16 +71,16 @@ DropTargets::DropTargets(QWidget* pane, OnDrop onDrop) : QWidget(pane), m_onDrop
 
 QRectF DropTargets::circleRect() const
 {
-    const double total = circleSide + columnGap + rectWidth;
+    const double total = dropCircleSide + dropColumnGap + dropRectWidth;
     const double left = (width() - total) / 2;
-    const double top = (height() - targetHeight) / 2 - 14;
-    return QRectF(left, top, circleSide, targetHeight);
+    const double top = (height() - dropTargetHeight) / 2 - dropTargetsRise;
+    return QRectF(left, top, dropCircleSide, dropTargetHeight);
 }
 
 QRectF DropTargets::rectRect() const
 {
     const QRectF c = circleRect();
-    return QRectF(c.right() + columnGap, c.top(), rectWidth, targetHeight);
+    return QRectF(c.right() + dropColumnGap, c.top(), dropRectWidth, dropTargetHeight);
 }
 
 bool DropTargets::eventFilter(QObject* watched, QEvent* event)
@@ -169,7 +165,7 @@ void DropTargets::dropEvent(QDropEvent* event)
 void DropTargets::hover(const QPointF& pos)
 {
     QPainterPath circle;
-    circle.addEllipse(circleRect().adjusted(0, 0, 0, -(targetHeight - circleSide)));
+    circle.addEllipse(circleRect().adjusted(0, 0, 0, -(dropTargetHeight - dropCircleSide)));
     const bool overCircle = circle.contains(pos);
     const bool overRect = rectRect().contains(pos);
     if (overCircle != m_overCircle || overRect != m_overRect) {
@@ -226,7 +222,7 @@ void DropTargets::paintEvent(QPaintEvent*)
     const QColor accent = palette().color(QPalette::Highlight);
     QFont headline = font();
     headline.setBold(true);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
+    headline.setPointSizeF(headline.pointSizeF() * dropHeadlineScale);
 
     struct Target
     {
@@ -237,17 +233,18 @@ void DropTargets::paintEvent(QPaintEvent*)
     };
     const QRectF c = circleRect();
     const Target targets[] = {
-        {QRectF(c.left(), c.top(), circleSide, circleSide), m_overCircle, true, QStringLiteral("Contact Photo")},
+        {QRectF(c.left(), c.top(), dropCircleSide, dropCircleSide), m_overCircle, true,
+         QStringLiteral("Contact Photo")},
         {rectRect(), m_overRect, false, QStringLiteral("Add to Photos")},
     };
     for (const Target& t : targets) {
         QColor fill = accent;
         fill.setAlphaF(t.hovered ? 0.35 : 0.12);
-        const double line = t.hovered ? 4 : 2;
+        const double line = t.hovered ? dropHoverLineWidth : dropLineWidth;
         QPen pen(accent, line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         if (!t.hovered)
-            pen.setDashPattern({8 / line, 6 / line});
+            pen.setDashPattern({dropDash / line, dropDashGap / line});
         // Stroked inside the edge.
         const QRectF inner = t.shape.adjusted(line / 2, line / 2, -line / 2, -line / 2);
         p.setPen(pen);
@@ -255,16 +252,15 @@ void DropTargets::paintEvent(QPaintEvent*)
         if (t.circle)
             p.drawEllipse(inner);
         else
-            p.drawRoundedRect(inner, pagemetrics::dropTargetRadius - line / 2,
-                              pagemetrics::dropTargetRadius - line / 2);
+            p.drawRoundedRect(inner, dropTargetRadius - line / 2, dropTargetRadius - line / 2);
         if (t.circle)
-            drawPersonSymbol(p, t.shape.center(), pagemetrics::dropSymbolSize, accent);
+            drawPersonSymbol(p, t.shape.center(), dropSymbolSize, accent);
         else
-            drawPhotoSymbol(p, t.shape.center(), 44, accent);
+            drawPhotoSymbol(p, t.shape.center(), dropSymbolSize, accent);
         p.setFont(headline);
         p.setPen(palette().color(QPalette::WindowText));
-        const QRectF label(t.shape.left() - 20, t.shape.bottom() + labelGap, t.shape.width() + 40,
-                           QFontMetricsF(headline).height() + 2);
+        const QRectF label(t.shape.left() - dropLabelOverhang, t.shape.bottom() + dropLabelGap,
+                           t.shape.width() + 2 * dropLabelOverhang, QFontMetricsF(headline).height() + textSlack);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, t.label);
     }
 }

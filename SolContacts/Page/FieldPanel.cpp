@@ -19,7 +19,7 @@ FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent)
 {
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(fonts::ofSize(13, QFont::DemiBold));
+    m_title->setFont(fonts::ofSize(titleFontSize, QFont::DemiBold));
     m_plus = new QToolButton(this);
     m_plus->setAutoRaise(true);
     m_plus->setIcon(icons::icon(icons::Glyph::plus));

@@ -7,6 +7,7 @@
 // dozen views. Row views are pooled: made when the band needs more than
 // before, hidden and handed to other entries when not needed, never deleted.
 #include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/PageMetrics.h"
 
 #include <QHash>
 #include <QWidget>
@@ -74,7 +75,7 @@ private:
     QHash<int, FieldRow*> m_bound;
     QList<FieldRow*> m_free;
     int m_bandTop = 0;
-    int m_bandBottom = 2400;
+    int m_bandBottom = pagemetrics::initialRowBand;
     std::optional<int> m_kept;
     // Row heights and tops inside the box for m_measuredWidth; -1: not yet.
     mutable int m_measuredWidth = -1;

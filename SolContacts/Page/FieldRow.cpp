@@ -104,7 +104,7 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
     m_value->installEventFilter(this);
     m_logo = new QLabel(this);
     m_open = new QPushButton(QStringLiteral("Open"), this);
-    m_open->setFont(fonts::ofSize(11));
+    m_open->setFont(fonts::ofSize(openButtonFontSize));
     connect(m_open, &QPushButton::clicked, this, &FieldRow::openLink);
     const struct
     {
@@ -146,7 +146,7 @@ void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
         cardtext::setValue(m_value, row.item.value, cardtext::Kind::address);
         const QString digits = page::phoneDigits(row.item.value);
         const QString schemes[] = {QStringLiteral("tel"), QStringLiteral("sms"), QStringLiteral("facetime")};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < phoneButtonCount; ++i) {
             m_buttons[i]->setUrl(page::schemeUrl(schemes[i], digits));
             m_buttons[i]->setOnPoster(m_onPoster);
             m_buttons[i]->show();
@@ -215,7 +215,8 @@ int FieldRow::heightFor(int width) const
     // The text the label lays out: the shown form, whose marks have no
     // width yet keep a last space from hanging past the line's end.
     const QRect box = QFontMetrics(m_value->font())
-                          .boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, m_value->text());
+                          .boundingRect(QRect(0, 0, m, measureBoxHeight), Qt::TextWordWrap | Qt::AlignLeft,
+                                        m_value->text());
     return std::max(minRowHeight, box.height());
 }
 
@@ -247,7 +248,7 @@ int FieldRow::Metrics::widthBound(const QString& text) const
         sum += advance;
     }
     // Room for kerning that widens a pair.
-    return sum + sum / 8 + 4;
+    return sum + sum / 8 + kerningRoom;
 }
 
 int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> kind, const Metrics& metrics)
@@ -272,8 +273,9 @@ int FieldRow::heightOf(const PanelRow& row, int width, std::optional<FieldKind> 
     // take a line more than the bare text where a last space only just
     // hangs past the line.
     const QString shown = cardtext::shown(text, link ? cardtext::Kind::words : valueKind(kind));
-    return std::max(minRowHeight,
-                    fm.boundingRect(QRect(0, 0, m, 10000), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
+    return std::max(
+        minRowHeight,
+        fm.boundingRect(QRect(0, 0, m, measureBoxHeight), Qt::TextWordWrap | Qt::AlignLeft, shown).height());
 }
 
 void FieldRow::resizeEvent(QResizeEvent*)
@@ -289,9 +291,9 @@ void FieldRow::layoutChildren()
         m_label->setGeometry(0, 0, w - phoneButtonsRoom, phoneLabelHeight);
         fitLabel(m_label);
         m_value->setGeometry(0, phoneValueTop, w - phoneButtonsRoom, phoneValueHeight);
-        for (int i = 0; i < 3; ++i)
-            m_buttons[i]->setGeometry(w - phoneButtonSize - phoneButtonStep * (2 - i), 1, phoneButtonSize,
-                                      phoneButtonSize);
+        for (int i = 0; i < phoneButtonCount; ++i)
+            m_buttons[i]->setGeometry(w - phoneButtonSize - phoneButtonStep * (phoneButtonCount - 1 - i), 1,
+                                      phoneButtonSize, phoneButtonSize);
         if (m_editor) {
             // A little larger than the value, yet inside the row.
             QRect r = m_value->geometry().adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY);
@@ -313,8 +315,9 @@ void FieldRow::layoutChildren()
     if (!m_open->isHidden())
         m_open->setGeometry(w - openButtonWidth, openButtonTop, openButtonWidth, openButtonHeight);
     if (m_editor)
-        m_editor->setGeometry(QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + 2))
-                                  .adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY));
+        m_editor->setGeometry(
+            QRect(v, 0, m_value->width(), std::max(minRowHeight, m_value->fontMetrics().height() + editorTextRoom))
+                .adjusted(-editorOutsetX, -editorOutsetY, editorOutsetX, editorOutsetY));
 }
 
 bool FieldRow::eventFilter(QObject* watched, QEvent* event)
@@ -360,7 +363,7 @@ bool FieldRow::eventFilter(QObject* watched, QEvent* event)
             QMenu* menu = makeMenu(this);
             if (menu) {
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + 2)));
+                menu->popup(mapToGlobal(QPoint(m_label->x(), m_label->geometry().bottom() + labelMenuDrop)));
             }
             return true;
         }

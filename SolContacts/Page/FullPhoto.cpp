@@ -21,7 +21,7 @@ FullPhoto::FullPhoto(QWidget* parent) : QWidget(parent)
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(120);
+    m_progress->setFixedWidth(pagemetrics::fullPhotoBusyWidth);
     m_notice = new QLabel(QStringLiteral("This photo can't be shown."));
     m_notice->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
     m_notice->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 #include "SolContactsKit/Sidecar/HeadCrop.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -111,7 +112,7 @@ void HeadPhotoView::paintEvent(QPaintEvent*)
     p.setBrush(g);
     p.drawEllipse(r);
     p.setPen(Qt::white);
-    p.setFont(fonts::ofSize(r.height() * 0.4, QFont::DemiBold));
+    p.setFont(fonts::ofSize(r.height() * widgetmetrics::initialsScale, QFont::DemiBold));
     // The same letters as every other round picture of the person.
     p.drawText(r, Qt::AlignCenter, avatar::initials(m_name));
 }

@@ -1,6 +1,7 @@
 #include "SolContacts/Page/LinkCapsule.h"
 
 #include "SolContacts/Page/PageAddresses.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/PosterPalette.h"
@@ -23,8 +24,9 @@ void LinkCapsule::configure(const LinkedAccount& link, bool onPoster)
     setText(QLatin1Char(' ') + displayName(link.service));
     setToolTip(cardtext::toolTip(
         QStringLiteral("Open %1 in %2").arg(cardtext::shown(link.cleanHandle()), displayName(link.service))));
-    setFont(fonts::ofSize(13, QFont::Medium));
-    m_fittingWidth = QFontMetrics(font()).horizontalAdvance(text()) + 16 + 28;
+    setFont(fonts::ofSize(pagemetrics::capsuleFontSize, QFont::Medium));
+    m_fittingWidth = QFontMetrics(font()).horizontalAdvance(text()) + pagemetrics::capsuleLogoSize
+                     + pagemetrics::capsulePadding;
     update();
 }
 
@@ -55,10 +57,12 @@ void LinkCapsule::paintEvent(QPaintEvent*)
     const QColor tint = m_onPoster ? posterpalette::text : brandColor(m_link->service).value_or(text);
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(this->text());
-    const int x = (width() - 16 - textWidth) / 2;
-    p.drawPixmap(x, (height() - 16) / 2, serviceLogoPixmap(m_link->service, 16, tint, devicePixelRatioF()));
+    const int logo = pagemetrics::capsuleLogoSize;
+    const int x = (width() - logo - textWidth) / 2;
+    p.drawPixmap(x, (height() - logo) / 2, serviceLogoPixmap(m_link->service, logo, tint, devicePixelRatioF()));
     p.setPen(text);
-    p.drawText(QRect(x + 16, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
+    p.drawText(QRect(x + logo, 0, textWidth + pagemetrics::textSlack, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               this->text());
 }
 
 } // namespace sol

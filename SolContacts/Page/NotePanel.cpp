@@ -1,6 +1,7 @@
 #include "SolContacts/Page/NotePanel.h"
 
 #include "SolContacts/Actions/ListAction.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Panel.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
@@ -42,7 +43,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_content = new QWidget;
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(4);
+    content->setSpacing(pagemetrics::noteSpacing);
     m_loading = new QLabel(QStringLiteral("Loading\u2026"));
     m_loading->setForegroundRole(QPalette::PlaceholderText);
     content->addWidget(m_loading);
@@ -60,7 +61,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_failedLabel = new QLabel;
     m_failedLabel->setWordWrap(true);
     QFont caption = m_failedLabel->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setPointSizeF(caption.pointSizeF() * pagemetrics::captionScale);
     m_failedLabel->setFont(caption);
     QPalette red = m_failedLabel->palette();
     red.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
@@ -73,7 +74,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
-    m_progress->setFixedSize(40, 8);
+    m_progress->setFixedSize(pagemetrics::noteBusyWidth, pagemetrics::busyBarHeight);
     m_revert = new QPushButton(QStringLiteral("Revert"));
     m_save = new QPushButton(QStringLiteral("Save"));
     for (QPushButton* b : {m_revert, m_save})
@@ -247,7 +248,8 @@ void NotePanel::refresh()
 void NotePanel::fitEditor()
 {
     // The editor grows with its text instead of scrolling.
-    const int h = std::max(40, m_editor->textLines() * m_editor->fontMetrics().lineSpacing() + 12);
+    const int h = std::max(pagemetrics::minNoteHeight,
+                           m_editor->textLines() * m_editor->fontMetrics().lineSpacing() + pagemetrics::noteFrame);
     if (m_editor->height() != h) {
         m_editor->setFixedHeight(h);
         updateGeometry();

@@ -43,7 +43,7 @@ QWidget* archiveLabel()
     wide.setHorizontalStretch(255);
     box->setSizePolicy(wide);
     QFont f = note->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setPointSizeF(f.pointSizeF() * pagemetrics::captionScale);
     note->setFont(f);
     layout->addWidget(note);
     return box;
@@ -201,7 +201,7 @@ void PersonPane::refreshSidecarSoon(quint64 generation)
     // reading their sidecar. It is a timer of the pane's, not a wait inside
     // the load: a pane that goes during it leaves no load behind, waiting
     // for a timer that went with it.
-    QTimer::singleShot(120, this, [this, generation] {
+    QTimer::singleShot(pagemetrics::picturesDelayMs, this, [this, generation] {
         if (m_generation == generation)
             refreshSidecar(generation);
     });

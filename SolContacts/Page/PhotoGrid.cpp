@@ -20,7 +20,7 @@ PhotoGrid::PhotoGrid(const QString& title, PhotoAction onView, PhotoAction onDel
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_thumbs = new ThumbGrid(0, 110, 4, 4);
+    m_thumbs = new ThumbGrid(0, pagemetrics::gridMinColumnWidth, pagemetrics::thumbSpacing, pagemetrics::gridMargin);
     m_thumbs->setActions(std::move(onView), std::move(onSetPoster), std::move(onSetContactPhoto), std::move(onDelete));
     auto* holder = new QWidget;
     auto* inner = new QVBoxLayout(holder);

@@ -1,5 +1,6 @@
 #include "SolContacts/Page/PhotoThumb.h"
 
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QContextMenuEvent>
@@ -52,7 +53,7 @@ void PhotoThumb::paintEvent(QPaintEvent*)
     const double side = std::min(width(), height());
     const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
     QPainterPath clip;
-    clip.addRoundedRect(square, 6, 6);
+    clip.addRoundedRect(square, pagemetrics::thumbRadius, pagemetrics::thumbRadius);
     p.setClipPath(clip);
     QColor fill = palette().color(QPalette::PlaceholderText);
     fill.setAlphaF(0.15);
@@ -66,7 +67,7 @@ void PhotoThumb::paintEvent(QPaintEvent*)
     } else if (!m_item.isLocal) {
         // A cloud with a downward arrow: the file is still on its way.
         const QColor ink = palette().color(QPalette::PlaceholderText);
-        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(ink, pagemetrics::thumbSymbolStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         const QPointF c = square.center();
         const double u = std::max(6.0, side / 10);

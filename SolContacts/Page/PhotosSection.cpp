@@ -52,7 +52,7 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_seeAll->setFlat(true);
     m_seeAll->setCursor(Qt::PointingHandCursor);
     QFont caption = m_seeAll->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    caption.setPointSizeF(caption.pointSizeF() * pagemetrics::seeAllScale);
     m_seeAll->setFont(caption);
     m_seeAll->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: palette(link); }"));
     m_seeAll->hide();
@@ -66,7 +66,7 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_noStore->setForegroundRole(QPalette::PlaceholderText);
     m_noStore->setWordWrap(true);
     layout->addWidget(m_noStore);
-    m_strip = new ThumbGrid(3, 10, 4, 0);
+    m_strip = new ThumbGrid(pagemetrics::stripColumns, pagemetrics::minThumbSide, pagemetrics::thumbSpacing, 0);
     m_strip->setActions([this](const PhotoItem& item) { setViewing(item); }, posterAction(), contactPhotoAction(),
                         deleteAction());
     layout->addSpacing(pagemetrics::photoStripGap);
@@ -76,7 +76,7 @@ PhotosSection::PhotosSection(PeopleList& list, Store store, QWidget* parent)
     m_addRow = new QWidget;
     auto* row = new QHBoxLayout(m_addRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(pagemetrics::photoButtonsSpacing);
     m_fromPictures = new QToolButton;
     m_fromPictures->setText(QStringLiteral("Add from Pictures\u2026"));
     m_fromPictures->setIcon(icons::icon(icons::Glyph::picture));
@@ -139,7 +139,7 @@ void PhotosSection::loadSoon(quint64 generation)
         setItems({});
     // The pause is a timer of the section's, not a wait inside the load: a
     // section that goes during it leaves no load behind.
-    QTimer::singleShot(120, this, [this, generation] {
+    QTimer::singleShot(pagemetrics::picturesDelayMs, this, [this, generation] {
         if (m_loadGeneration == generation)
             load(generation);
     });

@@ -3,6 +3,8 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Editor/AddressPaste.h"
+#include "SolContacts/Editor/EditorMetrics.h"
+#include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
@@ -28,6 +30,8 @@
 
 namespace sol {
 
+using namespace pagemetrics;
+
 namespace {
 
 QPointer<QuickEditView>& shownLast()
@@ -35,14 +39,6 @@ QPointer<QuickEditView>& shownLast()
     static QPointer<QuickEditView> view;
     return view;
 }
-
-// The balloon's measures: the arrow's depth and half width, the corner
-// radius, and the room between the arrow's tip and the anchor.
-constexpr int arrowDepth = 9;
-constexpr int arrowHalf = 10;
-constexpr qreal cornerRadius = 8;
-constexpr int anchorGap = 1;
-constexpr int padding = 16;
 
 QString newID()
 {
@@ -103,8 +99,8 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     m_newAddress = ContactDraft::Address{newID(), labels::home, {}, {}, {}, {}, {}, true};
 
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(padding, padding + arrowDepth, padding, padding);
-    m_layout->setSpacing(12);
+    m_layout->setContentsMargins(balloonPadding, balloonPadding + balloonArrowDepth, balloonPadding, balloonPadding);
+    m_layout->setSpacing(quickEditSpacing);
     auto* heading = new QLabel(title(m_mode));
     QFont f = heading->font();
     f.setBold(true);
@@ -113,12 +109,12 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     m_busy = new QProgressBar;
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
-    m_busy->setFixedSize(60, 8);
+    m_busy->setFixedSize(quickBusyWidth, busyBarHeight);
     m_layout->addWidget(m_busy);
     m_errorLabel = new QLabel;
     m_errorLabel->setWordWrap(true);
     QFont caption = m_errorLabel->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setPointSizeF(caption.pointSizeF() * captionScale);
     m_errorLabel->setFont(caption);
     QPalette red = m_errorLabel->palette();
     red.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
@@ -136,7 +132,7 @@ QuickEditView::QuickEditView(QuickEditMode mode, QString personID, PeopleList& l
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     m_layout->addLayout(buttons);
-    setFixedWidth(380);
+    setFixedWidth(quickEditWidth);
     refresh();
     load();
 }
@@ -175,20 +171,22 @@ void QuickEditView::place()
 {
     if (!m_anchor) {
         if (!isVisible())
-            move(100, 100);
+            move(unanchoredPosition, unanchoredPosition);
         return;
     }
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     QScreen* screen = m_anchor->screen() ? m_anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : anchor.adjusted(-4000, -4000, 4000, 4000);
+    const QRect area = screen ? screen->availableGeometry()
+                              : anchor.adjusted(-unboundedScreenReach, -unboundedScreenReach, unboundedScreenReach,
+                                                unboundedScreenReach);
     const QSize size = this->size();
 
     // Under the anchor when it fits; above it when only that fits, or when
     // neither does and above has more room.
-    const int roomBelow = area.bottom() - anchor.bottom() - anchorGap;
-    const int roomAbove = anchor.top() - area.top() - anchorGap;
+    const int roomBelow = area.bottom() - anchor.bottom() - balloonAnchorGap;
+    const int roomAbove = anchor.top() - area.top() - balloonAnchorGap;
     const bool up = size.height() > roomBelow && (size.height() <= roomAbove || roomAbove > roomBelow);
-    int y = up ? anchor.top() - anchorGap - size.height() : anchor.bottom() + 1 + anchorGap;
+    int y = up ? anchor.top() - balloonAnchorGap - size.height() : anchor.bottom() + 1 + balloonAnchorGap;
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
 
     int x = anchor.center().x() - size.width() / 2;
@@ -202,10 +200,10 @@ void QuickEditView::place()
 
     if (up != m_above) {
         m_above = up;
-        m_layout->setContentsMargins(padding, padding + (up ? 0 : arrowDepth), padding,
-                                     padding + (up ? arrowDepth : 0));
+        m_layout->setContentsMargins(balloonPadding, balloonPadding + (up ? 0 : balloonArrowDepth), balloonPadding,
+                                     balloonPadding + (up ? balloonArrowDepth : 0));
     }
-    const int inset = int(cornerRadius) + arrowHalf;
+    const int inset = int(balloonRadius) + balloonArrowHalf;
     m_arrowX = std::clamp(anchor.center().x() - x, inset, std::max(inset, size.width() - inset));
     move(x, y);
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
@@ -214,16 +212,16 @@ void QuickEditView::place()
 
 QPainterPath QuickEditView::outline() const
 {
-    const QRectF body = QRectF(rect()).adjusted(0.5, m_above ? 0.5 : arrowDepth + 0.5, -0.5,
-                                                m_above ? -arrowDepth - 0.5 : -0.5);
+    const QRectF body = QRectF(rect()).adjusted(0.5, m_above ? 0.5 : balloonArrowDepth + 0.5, -0.5,
+                                                m_above ? -balloonArrowDepth - 0.5 : -0.5);
     QPainterPath path;
-    path.addRoundedRect(body, cornerRadius, cornerRadius);
+    path.addRoundedRect(body, balloonRadius, balloonRadius);
     const qreal edge = m_above ? body.bottom() : body.top();
     const qreal tip = m_above ? height() - 0.5 : 0.5;
     QPainterPath arrow;
-    arrow.moveTo(m_arrowX - arrowHalf, edge);
+    arrow.moveTo(m_arrowX - balloonArrowHalf, edge);
     arrow.lineTo(m_arrowX, tip);
-    arrow.lineTo(m_arrowX + arrowHalf, edge);
+    arrow.lineTo(m_arrowX + balloonArrowHalf, edge);
     arrow.closeSubpath();
     return path.united(arrow).simplified();
 }
@@ -348,7 +346,7 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
 {
     auto* stack = new QVBoxLayout(m_form);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(quickFormSpacing);
     m_labelMenu = new LabelMenu(ContactDraft::addressLabels());
     m_labelMenu->setLabel(address.label);
     connect(m_labelMenu, &LabelMenu::labelChanged, this, [this](const QString& label) {
@@ -363,16 +361,16 @@ void QuickEditView::buildAddressForm(const ContactDraft::Address& address)
     m_street->setPlaceholderText(QStringLiteral("Street (or paste a whole address)"));
     m_street->setTabChangesFocus(true);
     const int line = m_street->fontMetrics().lineSpacing();
-    m_street->setFixedHeight(line * 3 + 12);
+    m_street->setFixedHeight(line * editormetrics::streetLines + editormetrics::streetFrame);
     stack->addWidget(m_street);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    row->setSpacing(quickFormSpacing);
     m_city = lineEdit(QStringLiteral("City"), QString());
     m_state = lineEdit(QStringLiteral("State"), QString());
-    m_state->setFixedWidth(70);
+    m_state->setFixedWidth(stateFieldWidth);
     m_zip = lineEdit(QStringLiteral("Zip"), QString());
-    m_zip->setFixedWidth(80);
+    m_zip->setFixedWidth(zipFieldWidth);
     row->addWidget(m_city, 1);
     row->addWidget(m_state);
     row->addWidget(m_zip);
@@ -452,7 +450,7 @@ void QuickEditView::buildNamesForm()
 {
     auto* grid = new QGridLayout(m_form);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(quickFormSpacing);
     int row = 0;
     for (const NamePart& part : namePartList) {
         const QString title = QString::fromLatin1(part.title);

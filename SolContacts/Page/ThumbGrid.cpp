@@ -1,5 +1,7 @@
 #include "SolContacts/Page/ThumbGrid.h"
 
+#include "SolContacts/Page/PageMetrics.h"
+
 #include <QMenu>
 
 namespace sol {
@@ -68,14 +70,14 @@ int ThumbGrid::heightForWidth(int width) const
     if (m_items.isEmpty())
         return 2 * m_margin;
     const int columns = columnsFor(width);
-    const int side = std::max(10, (width - 2 * m_margin - (columns - 1) * m_spacing) / columns);
+    const int side = std::max(pagemetrics::minThumbSide, (width - 2 * m_margin - (columns - 1) * m_spacing) / columns);
     const int rows = int((m_items.size() + columns - 1) / columns);
     return 2 * m_margin + rows * side + (rows - 1) * m_spacing;
 }
 
 QSize ThumbGrid::sizeHint() const
 {
-    const int w = m_columns > 0 ? 300 : 4 * m_minColumnWidth + 3 * m_spacing + 2 * m_margin;
+    const int w = m_columns > 0 ? pagemetrics::stripHintWidth : 4 * m_minColumnWidth + 3 * m_spacing + 2 * m_margin;
     return QSize(w, heightForWidth(w));
 }
 
@@ -87,7 +89,8 @@ void ThumbGrid::resizeEvent(QResizeEvent*)
 void ThumbGrid::place()
 {
     const int columns = columnsFor(width());
-    const int side = std::max(10, (width() - 2 * m_margin - (columns - 1) * m_spacing) / columns);
+    const int side = std::max(pagemetrics::minThumbSide,
+                              (width() - 2 * m_margin - (columns - 1) * m_spacing) / columns);
     // Left over pixels go to the sides, so the grid stays centred.
     const int used = columns * side + (columns - 1) * m_spacing;
     const int left = (width() - used) / 2;

@@ -40,7 +40,7 @@ public:
             painter->setBrush(appearance::selectionFill(option.palette, focused));
             painter->drawRoundedRect(rect, peoplemetrics::headingFillRadius, peoplemetrics::headingFillRadius);
         }
-        QFont font = fonts::ofSize(12);
+        QFont font = fonts::ofSize(peoplemetrics::headingFontSize);
         painter->setFont(font);
         const QFontMetricsF metrics(font);
         const QString count = index.data(countRole).toString();

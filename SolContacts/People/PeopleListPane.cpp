@@ -1,6 +1,7 @@
 #include "SolContacts/People/PeopleListPane.h"
 
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/StatusLine.h"
 #include "SolContacts/People/TrashScreen.h"
@@ -64,7 +65,7 @@ PeopleListPane::PeopleListPane(PeopleList& list, Navigation& nav, QWidget* paren
     m_spinner = new QProgressBar;
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);
-    m_spinner->setFixedWidth(120);
+    m_spinner->setFixedWidth(peoplemetrics::listBusyWidth);
     over->addWidget(m_spinner, 0, 0, Qt::AlignCenter);
     column->addLayout(over, 1);
     m_status = new StatusLine(list);

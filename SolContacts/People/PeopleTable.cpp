@@ -374,7 +374,9 @@ void PeopleTable::startDrag(Qt::DropActions supportedActions)
     const QString label = ids.size() == 1 ? m_model->personAt(rows.first())->displayName()
                                           : QStringLiteral("%1 people").arg(ids.size());
     const QFontMetrics metrics(font());
-    const QSize size(std::min(metrics.horizontalAdvance(label) + 20, 260), metrics.height() + 10);
+    const QSize size(std::min(metrics.horizontalAdvance(label), peoplemetrics::dragLabelMaxWidth)
+                         + peoplemetrics::dragLabelExtraWidth,
+                     metrics.height() + peoplemetrics::dragLabelExtraHeight);
     QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
@@ -389,7 +391,7 @@ void PeopleTable::startDrag(Qt::DropActions supportedActions)
                    cardtext::shown(metrics.elidedText(label, Qt::ElideRight, peoplemetrics::dragLabelMaxWidth)));
     }
     drag->setPixmap(pixmap);
-    drag->setHotSpot(QPoint(-8, -8));
+    drag->setHotSpot(QPoint(-peoplemetrics::dragHotSpotOffset, -peoplemetrics::dragHotSpotOffset));
     drag->exec(supportedActions, Qt::MoveAction);
 }
 

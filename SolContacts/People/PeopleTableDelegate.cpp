@@ -27,16 +27,17 @@ QString PeopleTableDelegate::detailText(const QString& displayName, const QStrin
 PeopleTableDelegate::Layout PeopleTableDelegate::layout(const QRectF& row, bool hasBadge, bool hasDetail)
 {
     const double x = row.x(), y = row.y(), w = row.width(), h = row.height();
+    using namespace peoplemetrics;
     Layout l;
-    l.avatar = QRectF(x + 6, y + (h - 32) / 2, 32, 32);
-    l.badge = QRectF(x + w - 28, y + (h - 20) / 2, 20, 20);
-    const double right = hasBadge ? l.badge.left() - 6 : x + w - 8;
-    const double t = std::max(0.0, right - (x + 48));
+    l.avatar = QRectF(x + avatarLeft, y + (h - avatarSize) / 2, avatarSize, avatarSize);
+    l.badge = QRectF(x + w - rowBadgeRight, y + (h - rowBadgeSize) / 2, rowBadgeSize, rowBadgeSize);
+    const double right = hasBadge ? l.badge.left() - rowBadgeGap : x + w - rowPaddingRight;
+    const double t = std::max(0.0, right - (x + rowTextLeft));
     if (hasDetail) {
-        l.name = QRectF(x + 48, y + h / 2 - 17, t, 17);
-        l.detail = QRectF(x + 48, y + h / 2 + 1, t, 14);
+        l.name = QRectF(x + rowTextLeft, y + h / 2 - nameLineHeight, t, nameLineHeight);
+        l.detail = QRectF(x + rowTextLeft, y + h / 2 + detailLineGap, t, detailLineHeight);
     } else {
-        l.name = QRectF(x + 48, y + (h - 17) / 2, t, 17);
+        l.name = QRectF(x + rowTextLeft, y + (h - nameLineHeight) / 2, t, nameLineHeight);
     }
     return l;
 }
@@ -57,7 +58,7 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     if (row.isHeader()) {
         painter->fillRect(option.rect, palette.color(QPalette::Base));
-        painter->setFont(fonts::ofSize(11, QFont::DemiBold));
+        painter->setFont(fonts::ofSize(peoplemetrics::sectionFontSize, QFont::DemiBold));
         painter->setPen(palette.color(QPalette::PlaceholderText));
         painter->drawText(
             QRectF(option.rect).adjusted(peoplemetrics::sectionTitleIndent, 0, -peoplemetrics::sectionTitleIndent, 0),
@@ -92,14 +93,14 @@ void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QColor secondary = selected && focused ? text : palette.color(QPalette::PlaceholderText);
     if (selected && focused)
         secondary.setAlphaF(0.8f);
-    QFont nameFont = fonts::ofSize(13);
+    QFont nameFont = fonts::ofSize(peoplemetrics::nameFontSize);
     painter->setFont(nameFont);
     painter->setPen(text);
     const QFontMetricsF nameMetrics(nameFont);
     painter->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
                       cardtext::shown(nameMetrics.elidedText(person.displayName(), Qt::ElideRight, l.name.width())));
     if (!detail.isEmpty()) {
-        QFont detailFont = fonts::ofSize(11);
+        QFont detailFont = fonts::ofSize(peoplemetrics::detailFontSize);
         painter->setFont(detailFont);
         painter->setPen(secondary);
         painter->drawText(

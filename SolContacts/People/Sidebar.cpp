@@ -81,7 +81,8 @@ QIcon drawn(Glyph glyph)
 {
     const QColor ink(0, 122, 204);
     return icons::drawnIcon([glyph, ink](int side) {
-        return icons::lineDrawing(side, ink, 1.4, 1.0, [glyph](QPainter& p) { drawGlyph(p, glyph); });
+        return icons::lineDrawing(side, ink, peoplemetrics::sidebarSymbolStroke, 1.0,
+                                  [glyph](QPainter& p) { drawGlyph(p, glyph); });
     });
 }
 
@@ -141,7 +142,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (row.kind == SidebarModel::Kind::header) {
-            painter->setFont(fonts::ofSize(11, QFont::Bold));
+            painter->setFont(fonts::ofSize(peoplemetrics::sidebarHeaderFontSize, QFont::Bold));
             painter->setPen(palette.color(QPalette::PlaceholderText));
             painter->drawText(
                 rect.adjusted(peoplemetrics::sidebarHeaderIndent, 0, 0, -peoplemetrics::sidebarHeaderBottom),
@@ -180,7 +181,7 @@ public:
             painter->drawPixmap(QRectF(glyph.center() - QPointF(shown.width(), shown.height()) / 2, shown), symbol,
                                 QRectF(QPointF(0, 0), QSizeF(symbol.size())));
         }
-        QFont font = fonts::ofSize(13);
+        QFont font = fonts::ofSize(peoplemetrics::sidebarRowFontSize);
         painter->setFont(font);
         const QFontMetricsF metrics(font);
         double countWidth = 0;
@@ -312,7 +313,7 @@ Sidebar::Sidebar(PeopleList& list, std::function<void()> onPick, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(peoplemetrics::sidebarLeftMargin, peoplemetrics::sidebarTopMargin, 0, 0);
     layout->setSpacing(peoplemetrics::sidebarSpacing);
-    layout->addWidget(new ContactsWordmark(17));
+    layout->addWidget(new ContactsWordmark(peoplemetrics::wordmarkSize));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new SidebarDelegate(*m_model, *m_view));
     m_view->setFrameShape(QFrame::NoFrame);

@@ -39,7 +39,7 @@ StatusLine::StatusLine(PeopleList& list, QWidget* parent) : QLabel(parent), m_li
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    QFont font = fonts::ofSize(11);
+    QFont font = fonts::ofSize(peoplemetrics::statusFontSize);
     setFont(font);
     setForegroundRole(QPalette::PlaceholderText);
     setContentsMargins(peoplemetrics::statusPadding, peoplemetrics::statusPadding, peoplemetrics::statusPadding,

@@ -127,7 +127,7 @@ TrashScreen::TrashScreen(PeopleList& list, QWidget* parent)
     bar->setContentsMargins(peoplemetrics::headerPaddingX, peoplemetrics::headerPaddingY, peoplemetrics::headerPaddingX,
                             peoplemetrics::headerPaddingY);
     m_count = new QLabel;
-    m_count->setFont(fonts::ofSize(11));
+    m_count->setFont(fonts::ofSize(peoplemetrics::trashCountFontSize));
     m_count->setForegroundRole(QPalette::PlaceholderText);
     bar->addWidget(m_count);
     bar->addStretch(1);
@@ -215,8 +215,9 @@ TrashRow::TrashRow(QWidget* content, std::function<void()> restore, std::functio
         button->setFlat(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 12px; }")
-                .arg(fill.name()));
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 %2px; }")
+                .arg(fill.name())
+                .arg(peoplemetrics::swipeButtonPaddingX));
         return button;
     };
     // Trailing edge, outermost first: Delete Forever at the far end, Restore beside it.
@@ -406,7 +407,7 @@ QWidget* TrashScreen::rowWidget(const TrashItem& item, const QString& distinctio
     auto* second = new QLabel(distinction.isEmpty() ? line : distinction + QStringLiteral(" \u00B7 ") + line);
     second->setObjectName(QStringLiteral("secondLine"));
     second->setTextFormat(Qt::PlainText);
-    second->setFont(fonts::ofSize(11));
+    second->setFont(fonts::ofSize(peoplemetrics::detailFontSize));
     second->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(name);
     texts->addWidget(second);

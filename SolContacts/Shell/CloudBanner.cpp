@@ -25,13 +25,13 @@ CloudBanner::CloudBanner(QWidget* parent) : QWidget(parent)
                             bannerPadding);
     row->setSpacing(bannerSpacing);
     auto* symbol = new QLabel;
-    symbol->setPixmap(icons::icon(icons::Glyph::cloudSlash).pixmap(16, 16));
+    symbol->setPixmap(icons::icon(icons::Glyph::cloudSlash).pixmap(bannerSymbolSize, bannerSymbolSize));
     symbol->setAlignment(Qt::AlignTop);
     row->addWidget(symbol, 0, Qt::AlignTop);
     m_text = new QLabel(message());
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    m_text->setFont(fonts::ofSize(11));
+    m_text->setFont(fonts::ofSize(bannerFontSize));
     row->addWidget(m_text, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -4,6 +4,7 @@
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/Panel.h"
@@ -22,11 +23,12 @@ DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& act
     auto* noticeLayout = new QVBoxLayout(m_notice);
     noticeLayout->addStretch(1);
     auto* symbol = new QLabel;
-    symbol->setPixmap(icons::icon(icons::Glyph::person).pixmap(48, 48));
+    symbol->setPixmap(
+        icons::icon(icons::Glyph::person).pixmap(shellmetrics::noticeSymbolSize, shellmetrics::noticeSymbolSize));
     symbol->setAlignment(Qt::AlignCenter);
     noticeLayout->addWidget(symbol);
     auto* noticeTitle = new QLabel(QStringLiteral("No Contact Selected"));
-    noticeTitle->setFont(fonts::ofSize(17, QFont::Bold));
+    noticeTitle->setFont(fonts::ofSize(shellmetrics::noticeTitleFontSize, QFont::Bold));
     noticeTitle->setForegroundRole(QPalette::PlaceholderText);
     noticeTitle->setAlignment(Qt::AlignCenter);
     noticeLayout->addWidget(noticeTitle);

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContactsKit/SolLog.h"
 
 #include <QAbstractItemView>
@@ -123,8 +124,8 @@ QList<KeyNav::Area> KeyNav::areas(QWidget* window) const
         return present;
     for (const Area area : {Area::sidebar, Area::headings, Area::list, Area::page}) {
         QWidget* widget = widgetOf(*registered, area);
-        // A collapsed column (20 wide or less) counts as absent.
-        if (!widget || !widget->isVisibleTo(window) || widget->width() <= 20)
+        // A collapsed column counts as absent.
+        if (!widget || !widget->isVisibleTo(window) || widget->width() <= shellmetrics::collapsedColumnWidth)
             continue;
         if (area == Area::page && !(registered->pageReady && registered->pageReady()))
             continue;
@@ -277,10 +278,11 @@ QString KeyNav::describe(QWidget* window) const
         return QRectF(QRect(w->mapTo(window, rect.topLeft()), rect.size()));
     };
     // The sidebar and the headings column: their frames, or nil while they
-    // are hidden or collapsed to 20 wide or less.
+    // are hidden or collapsed.
     for (const Area area : {Area::sidebar, Area::headings}) {
         QWidget* widget = registered ? widgetOf(*registered, area) : nullptr;
-        const bool shown = widget && widget->isVisibleTo(window) && widget->width() > 20;
+        const bool shown = widget && widget->isVisibleTo(window)
+                           && widget->width() > shellmetrics::collapsedColumnWidth;
         parts.append(name(area) + QStringLiteral(" probe ")
                      + (shown ? rectText(inWindow(widget, widget->rect())) : QStringLiteral("nil")));
     }

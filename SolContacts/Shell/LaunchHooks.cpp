@@ -3,6 +3,7 @@
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/ShellMetrics.h"
 #include "SolContacts/Widgets/Appearance.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -62,12 +63,12 @@ void LaunchHooks::start()
 QCoro::Task<void> LaunchHooks::waitForPeople()
 {
     QPointer<LaunchHooks> self(this);
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < shellmetrics::peopleLooks; ++round) {
         if (!self || !m_window)
             co_return;
         if (!m_window->list().people().isEmpty())
             co_return;
-        co_await m_pause(500ms);
+        co_await m_pause(shellmetrics::peopleLookInterval);
     }
 }
 
@@ -77,7 +78,7 @@ QCoro::Task<bool> LaunchHooks::peopleSettled()
     co_await waitForPeople();
     if (!self || !m_window)
         co_return false;
-    co_await m_pause(1000ms);
+    co_await m_pause(shellmetrics::settlePause);
     co_return self&& m_window;
 }
 
@@ -114,7 +115,7 @@ QCoro::Task<void> LaunchHooks::run()
     const std::optional<double> w = width(args);
     const std::optional<double> h = height(args);
     if (w || h) {
-        co_await m_pause(1000ms);
+        co_await m_pause(shellmetrics::settlePause);
         if (gone())
             co_return;
         if (m_window->isVisible())
@@ -151,7 +152,7 @@ QCoro::Task<void> LaunchHooks::run()
         const QList<Person> chosen = peopleNamed(startsWith(*prefix));
         m_window->navigation().setSelection(chosen.isEmpty() ? std::nullopt : std::optional(chosen.first().id()));
         if (args.contains(QStringLiteral("-SolEditOpen"))) {
-            co_await m_pause(1000ms);
+            co_await m_pause(shellmetrics::settlePause);
             if (gone())
                 co_return;
             m_window->detailActions().requestEdit();

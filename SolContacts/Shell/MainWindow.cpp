@@ -54,7 +54,7 @@ public:
     explicit ListHeader(PeopleList& list) : m_list(list)
     {
         setTextFormat(Qt::PlainText);
-        setFont(fonts::ofSize(17, QFont::Bold));
+        setFont(fonts::ofSize(shellmetrics::listTitleFontSize, QFont::Bold));
         setContentsMargins(peoplemetrics::headerPaddingX, peoplemetrics::headerPaddingY, peoplemetrics::headerPaddingX,
                            peoplemetrics::headerPaddingY);
         setToolTip(QStringLiteral("Click to scroll to the top"));
@@ -224,7 +224,7 @@ void MainWindow::buildToolbar()
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->setIconSize(QSize(16, 16));
+    bar->setIconSize(QSize(shellmetrics::toolbarIconSize, shellmetrics::toolbarIconSize));
     bar->toggleViewAction()->setEnabled(false);
 
     m_newContact = bar->addAction(icons::icon(icons::Glyph::plus), QStringLiteral("New Contact"), this,

@@ -23,7 +23,7 @@ QString listTitle(const PeopleList& list)
 
 int headingsWidth(PeopleList::SortOrder order)
 {
-    return order == PeopleList::SortOrder::areaCode ? 250 : 150;
+    return order == PeopleList::SortOrder::areaCode ? areaCodeHeadingsWidth : letterHeadingsWidth;
 }
 
 bool showsHeadingsColumn(bool showHeadings, PeopleList::SortOrder order, double windowWidth)

@@ -9,15 +9,20 @@
 
 namespace sol::window {
 
-// The narrowest the window's content may be: sidebar 200, list 300,
-// detail 400 and 80 for dividers and margins.
-constexpr int minimumWidth = 200 + 300 + 400 + 80;
 constexpr int sidebarMinimum = 200;
 constexpr int sidebarIdeal = 240;
 constexpr int listMinimum = 300;
 constexpr int listIdeal = 360;
 constexpr int detailMinimum = 400;
 constexpr int detailIdeal = 620;
+// The narrowest the window's content may be: the three columns at their
+// narrowest and this much for dividers and margins.
+constexpr int dividersAndMargins = 80;
+constexpr int minimumWidth = sidebarMinimum + listMinimum + detailMinimum + dividersAndMargins;
+// The headings column: wide enough for area codes and the country names
+// beside them, else for letters and counts.
+constexpr int areaCodeHeadingsWidth = 250;
+constexpr int letterHeadingsWidth = 150;
 
 // "Trash", "Archive", a circle's title with its limit ("Closest · 5"), the
 // filtered account's name, else "Contacts".

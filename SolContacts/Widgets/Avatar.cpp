@@ -2,6 +2,7 @@
 
 #include "Platform/Pictures/Pictures.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -59,7 +60,7 @@ void paint(QPainter& painter, const QRectF& rect, const QImage& image, const QSt
     if (image.isNull()) {
         painter.fillRect(rect, QColor(142, 142, 147));
         painter.setPen(Qt::white);
-        painter.setFont(fonts::ofSize(0.4 * rect.height(), QFont::DemiBold));
+        painter.setFont(fonts::ofSize(widgetmetrics::initialsScale * rect.height(), QFont::DemiBold));
         painter.drawText(rect, Qt::AlignCenter, initials);
     } else {
         const double scale = std::max(rect.width() / image.width(), rect.height() / image.height());

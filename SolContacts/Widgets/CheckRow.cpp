@@ -18,14 +18,18 @@ namespace {
 class TickBox : public QWidget
 {
 public:
-    explicit TickBox(const CheckRow* row) : m_row(row) { setFixedSize(16, 16); }
+    explicit TickBox(const CheckRow* row) : m_row(row)
+    {
+        setFixedSize(widgetmetrics::tickBoxSize, widgetmetrics::tickBoxSize);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const QRectF r = QRectF(rect()).adjusted(widgetmetrics::tickBoxInset, widgetmetrics::tickBoxInset,
+                                                 -widgetmetrics::tickBoxInset, -widgetmetrics::tickBoxInset);
         if (m_row->isOn()) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette().color(QPalette::Highlight));
@@ -34,11 +38,12 @@ protected:
             tick.moveTo(r.left() + 3, r.center().y());
             tick.lineTo(r.left() + r.width() * 0.42, r.bottom() - 3.5);
             tick.lineTo(r.right() - 2.5, r.top() + 3);
-            p.setPen(QPen(palette().color(QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(palette().color(QPalette::HighlightedText), widgetmetrics::tickWidth, Qt::SolidLine,
+                          Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.drawPath(tick);
         } else {
-            p.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2));
+            p.setPen(QPen(palette().color(QPalette::PlaceholderText), widgetmetrics::tickBoxOutlineWidth));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r, widgetmetrics::tickBoxRadius, widgetmetrics::tickBoxRadius);
         }

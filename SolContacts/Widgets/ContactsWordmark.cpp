@@ -1,19 +1,13 @@
 #include "SolContacts/Widgets/ContactsWordmark.h"
 
 #include "SolContacts/Widgets/HouseLabel.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 
 namespace sol {
-
-namespace {
-constexpr int marginX = 18;
-constexpr int marginTop = 4;
-constexpr int marginBottom = 8;
-constexpr int gap = 10;
-} // namespace
 
 ContactsWordmark::ContactsWordmark(double size, QWidget* parent)
     : QWidget(parent), m_size(size),
@@ -32,8 +26,10 @@ QSize ContactsWordmark::sizeHint() const
     const QSize a = m_first->sizeHint();
     const QSize b = m_second->sizeHint();
     const double textHeight = a.height() + b.height() - lineOverlap();
-    const int width = marginX + qCeil(logoSide()) + gap + std::max(a.width(), b.width()) + marginX;
-    const int height = marginTop + qCeil(std::max(logoSide(), textHeight)) + marginBottom;
+    const int width = widgetmetrics::wordmarkMarginX + qCeil(logoSide()) + widgetmetrics::wordmarkGap
+                      + std::max(a.width(), b.width()) + widgetmetrics::wordmarkMarginX;
+    const int height = widgetmetrics::wordmarkMarginTop + qCeil(std::max(logoSide(), textHeight))
+                       + widgetmetrics::wordmarkMarginBottom;
     return {width, height};
 }
 
@@ -48,8 +44,8 @@ void ContactsWordmark::place()
     const QSize b = m_second->sizeHint();
     const double textHeight = a.height() + b.height() - lineOverlap();
     const double inner = std::max(logoSide(), textHeight);
-    const int x = marginX + qCeil(logoSide()) + gap;
-    const double top = marginTop + (inner - textHeight) / 2;
+    const int x = widgetmetrics::wordmarkMarginX + qCeil(logoSide()) + widgetmetrics::wordmarkGap;
+    const double top = widgetmetrics::wordmarkMarginTop + (inner - textHeight) / 2;
     m_first->setGeometry(x, qRound(top), a.width(), a.height());
     m_second->setGeometry(x, qRound(top + a.height() - lineOverlap()), b.width(), b.height());
 }
@@ -57,8 +53,9 @@ void ContactsWordmark::place()
 void ContactsWordmark::paintEvent(QPaintEvent*)
 {
     const QSize hint = sizeHint();
-    const double inner = hint.height() - marginTop - marginBottom;
-    const QRectF logo(marginX, marginTop + (inner - logoSide()) / 2, logoSide(), logoSide());
+    const double inner = hint.height() - widgetmetrics::wordmarkMarginTop - widgetmetrics::wordmarkMarginBottom;
+    const QRectF logo(widgetmetrics::wordmarkMarginX, widgetmetrics::wordmarkMarginTop + (inner - logoSide()) / 2,
+                      logoSide(), logoSide());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

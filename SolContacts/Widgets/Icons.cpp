@@ -1,5 +1,7 @@
 #include "SolContacts/Widgets/Icons.h"
 
+#include "SolContacts/Widgets/WidgetMetrics.h"
+
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -183,7 +185,8 @@ private:
 QPixmap drawn(Glyph glyph, int side, const QColor& ink, double dpr = 1.0)
 {
     // Large symbols keep a line about as heavy as the text beside them.
-    const double stroke = side >= 32 ? 1.0 : 1.6;
+    const double stroke = side >= widgetmetrics::largeSymbolSize ? widgetmetrics::largeSymbolStroke
+                                                                 : widgetmetrics::symbolStroke;
     return lineDrawing(side, ink, stroke, dpr, [glyph](QPainter& p) { drawGlyph(p, glyph); });
 }
 
@@ -196,7 +199,7 @@ QPixmap lineDrawing(int side, const QColor& ink, double stroke, double dpr, cons
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(side / 16.0, side / 16.0);
+    p.scale(side / widgetmetrics::symbolGrid, side / widgetmetrics::symbolGrid);
     p.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     draw(p);

@@ -18,7 +18,7 @@ Notice::Notice(QWidget* parent) : QWidget(parent), m_symbol(new QLabel), m_title
     m_symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_symbol);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(fonts::ofSize(17, QFont::DemiBold));
+    m_title->setFont(fonts::ofSize(widgetmetrics::noticeTitleFontSize, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
@@ -74,7 +74,8 @@ void Notice::drawSymbol()
 {
     if (!m_glyph)
         return;
-    m_symbol->setPixmap(icons::symbol(*m_glyph, 44, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    m_symbol->setPixmap(icons::symbol(*m_glyph, widgetmetrics::messageSymbolSize,
+                                      palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
 }
 
 } // namespace sol

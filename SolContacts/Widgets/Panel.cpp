@@ -24,7 +24,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), widgetmetrics::panelBoxRadius, widgetmetrics::panelBoxRadius);
         p.fillPath(shape, m_panel->boxFill());
     }
 
@@ -47,7 +47,7 @@ Panel::Panel(std::optional<QString> title, QWidget* accessory, QWidget* content,
         if (title) {
             auto* label = new QLabel(*title);
             label->setTextFormat(Qt::PlainText);
-            label->setFont(fonts::ofSize(11, QFont::DemiBold));
+            label->setFont(fonts::ofSize(widgetmetrics::panelHeadingFontSize, QFont::DemiBold));
             label->setForegroundRole(QPalette::PlaceholderText);
             row->addWidget(label);
         }

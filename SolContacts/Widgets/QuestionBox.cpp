@@ -1,6 +1,7 @@
 #include "SolContacts/Widgets/QuestionBox.h"
 
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -8,13 +9,6 @@
 #include <QPushButton>
 
 namespace sol::questions {
-
-namespace {
-
-constexpr int narrowest = 320;
-constexpr int widest = 680;
-
-} // namespace
 
 void prepare(QMessageBox& box, QAbstractButton* safe)
 {
@@ -27,8 +21,8 @@ void prepare(QMessageBox& box, QAbstractButton* safe)
                            : box.icon() == QMessageBox::Warning || box.icon() == QMessageBox::Critical;
     box.setProperty(warnsKey, warns);
     const QColor ink = warns ? QColor(230, 140, 20) : box.palette().color(QPalette::Highlight);
-    box.setIconPixmap(
-        icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question, 44, ink, box.devicePixelRatioF()));
+    box.setIconPixmap(icons::symbol(warns ? icons::Glyph::triangle : icons::Glyph::question,
+                                    widgetmetrics::messageSymbolSize, ink, box.devicePixelRatioF()));
     if (auto* button = qobject_cast<QPushButton*>(safe))
         box.setDefaultButton(button);
     if (safe)
@@ -43,7 +37,9 @@ void prepare(QMessageBox& box, QAbstractButton* safe)
     for (const QString& line : box.informativeText().split(QLatin1Char('\n')))
         paragraph = std::max(paragraph, metrics.horizontalAdvance(line));
     const int title = question ? question->fontMetrics().horizontalAdvance(box.text()) : 0;
-    const int width = std::clamp(std::max(title, paragraph / 2 + metrics.averageCharWidth() * 6), narrowest, widest);
+    const int width = std::clamp(
+        std::max(title, paragraph / 2 + metrics.averageCharWidth() * widgetmetrics::questionSlackChars),
+        widgetmetrics::questionMinWidth, widgetmetrics::questionMaxWidth);
     for (QLabel* label : {question, explanation})
         if (label)
             label->setMinimumWidth(width);

@@ -1,6 +1,7 @@
 #include "SolContacts/Widgets/RoundButton.h"
 
 #include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContacts/Widgets/WidgetMetrics.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,7 +43,8 @@ void drawGlyph(QPainter& p, RoundButton::Glyph glyph, const QRectF& r, const QCo
         break;
     }
     case RoundButton::Glyph::video: {
-        p.drawRoundedRect(QRectF(r.left(), r.top() + h * 0.25, w * 0.65, h * 0.5), 2, 2);
+        p.drawRoundedRect(QRectF(r.left(), r.top() + h * 0.25, w * 0.65, h * 0.5), widgetmetrics::glyphCornerRadius,
+                          widgetmetrics::glyphCornerRadius);
         QPolygonF lens({QPointF(r.left() + w * 0.7, r.center().y()), QPointF(r.right(), r.top() + h * 0.25),
                         QPointF(r.right(), r.bottom() - h * 0.25)});
         p.drawPolygon(lens);
@@ -52,7 +54,7 @@ void drawGlyph(QPainter& p, RoundButton::Glyph glyph, const QRectF& r, const QCo
         // An outline, so the fold reads on any plate colour.
         const QRectF box(r.left(), r.top() + h * 0.2, w, h * 0.6);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, 2, 2);
+        p.drawRoundedRect(box, widgetmetrics::glyphCornerRadius, widgetmetrics::glyphCornerRadius);
         p.drawPolyline(QPolygonF({box.topLeft() + QPointF(1, 1), QPointF(box.center().x(), box.center().y() + 1),
                                   box.topRight() + QPointF(-1, 1)}));
         break;
