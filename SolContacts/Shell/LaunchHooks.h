@@ -40,7 +40,7 @@ public:
 
     void start();
     QCoro::Task<void> run();
-    // Returns once the list has people, or after 120 waits of half a second.
+    // Returns once the list has people, or after the looks ShellMetrics.h allows (a minute).
     QCoro::Task<void> waitForPeople();
 
     // The value after the first occurrence of the flag, when there is one.
