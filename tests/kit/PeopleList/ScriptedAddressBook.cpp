@@ -1,6 +1,7 @@
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "tests/common/People.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,15 +46,11 @@ void ScriptedAddressBook::failNext(const QString& op, const QString& message)
 
 Person ScriptedAddressBook::namesOnly(const Person& p)
 {
-    Person::Fields f;
-    f.id = p.id();
-    f.givenName = p.givenName();
-    f.middleName = p.middleName();
-    f.familyName = p.familyName();
-    f.nickname = p.nickname();
-    f.organization = p.organization();
-    f.accountIDs = p.accountIDs();
-    return Person(f);
+    return person(p.id(), p.givenName(), p.familyName())
+        .middle(p.middleName())
+        .nickname(p.nickname())
+        .org(p.organization())
+        .accounts(p.accountIDs());
 }
 
 QCoro::Task<void> ScriptedAddressBook::pass(QString op)
