@@ -7,7 +7,6 @@
 #include "tests/common/TempDir.h"
 
 #include <QDir>
-#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,13 +32,6 @@ inline int codeOf(const std::function<void()>& f)
         return e.code();
     }
     return 0;
-}
-
-// A file of the vCard corpus as it is; empty when it cannot be read.
-inline QByteArray corpusCard(const char* name)
-{
-    QFile file(testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Gives the one card of account "acct" a new job title and saves it through
