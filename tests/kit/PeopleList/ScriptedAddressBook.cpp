@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
 
 namespace sol::test {
@@ -275,57 +274,6 @@ QCoro::Task<void> ScriptedAddressBook::setNote(QString, QStringList)
 {
     readOnly();
     co_return;
-}
-
-namespace {
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler chained = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (qstrcmp(context.category, "com.tirnakel.solcontacts.list") == 0) {
-        QMutexLocker lock(&logMutex);
-        logLines.append(message);
-        return;
-    }
-    if (chained)
-        chained(type, context, message);
-}
-} // namespace
-
-ListLog::ListLog()
-{
-    clear();
-    m_previous = qInstallMessageHandler(capture);
-    chained = m_previous;
-}
-
-ListLog::~ListLog()
-{
-    qInstallMessageHandler(m_previous);
-}
-
-QStringList ListLog::lines() const
-{
-    QMutexLocker lock(&logMutex);
-    return logLines;
-}
-
-QStringList ListLog::starting(const QString& prefix) const
-{
-    QStringList found;
-    for (const QString& line : lines()) {
-        if (line.startsWith(prefix))
-            found.append(line);
-    }
-    return found;
-}
-
-void ListLog::clear()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
 }
 
 } // namespace sol::test
