@@ -52,4 +52,24 @@ inline Contact retitleOnlyCard(ContactStore& store, const QString& title)
     return all[0];
 }
 
+// A card of the vCard corpus alone in account "acct" of a book in a
+// temporary folder, given a new job title through the store: the card's
+// bytes before, the contact as it was read (empty when the card could not
+// be read) and the card file as the store wrote it.
+struct RetitledCard
+{
+    RetitledCard(const QString& name, const QString& title)
+        : original(corpusCard(name)), file(tmp.write(QStringLiteral("book/acct/card.vcf"), original)),
+          store(tmp.filePath(QStringLiteral("book"))), before(retitleOnlyCard(store, title))
+    {
+    }
+    QByteArray written() const { return readFile(file); }
+
+    TempDir tmp;
+    QByteArray original;
+    QString file;
+    ContactStore store;
+    Contact before;
+};
+
 } // namespace sol::test
