@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmarks share: their state kept out of the user's folders, the
 // book generator of the shared tools and a book made with it, milliseconds of
-// a clock, a wait on the event loop, and the probe of the longest time the
-// GUI thread stays busy.
+// a clock, the median of timings, the memory the process holds, waits on the
+// event loop, and the probe of the longest time the GUI thread stays busy.
 //
 // The shared folder is where $SOL_SHARED_DIR says, else the one beside the
 // source tree (a checkout, or a worktree one level further down).
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,26 @@ inline void keepStateIn(const QTemporaryDir& home)
 inline double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The middle value (of an even count, the upper of the two); 0 when there is none.
+inline double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// The resident memory of this process in KiB; -1 when it cannot be read.
+inline long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 // The generator's path; empty when it is nowhere to be found.
@@ -76,6 +97,18 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Runs the event loop for that long, deleting what was given to deleteLater
+// as the app's loop would.
+inline void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The longest time the GUI thread stays busy: a timer that should fire every

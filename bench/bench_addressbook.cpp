@@ -17,6 +17,7 @@
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "bench/BenchList.h"
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,9 @@
 using namespace sol;
 
 namespace {
+
+using benchtools::ms;
+using benchtools::residentKiB;
 
 template<typename T>
 struct Caught
@@ -92,11 +96,6 @@ void waitVoid(QCoro::Task<void>&& task)
         std::rethrow_exception(c.error);
 }
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 // The median of `runs` timings of `f`.
 template<typename F>
 double median(int runs, F f)
@@ -126,40 +125,7 @@ bool generate(const QString& root, int n)
 // ---- The people list on this store ------------------------------------------
 
 using benchtools::BlockProbe;
-
-// Runs the list's task from the event loop until it and the background sort
-// are done: (wall ms to the task's end, longest GUI-thread block ms).
-std::pair<double, double> listTimed(PeopleList& list, BlockProbe& probe, const std::function<QCoro::Task<void>()>& work)
-{
-    bool done = false;
-    QElapsedTimer t;
-    probe.start();
-    QTimer::singleShot(0, [&] {
-        t.start();
-        [](const std::function<QCoro::Task<void>()>& w, bool& flag) -> QCoro::Task<void> {
-            co_await w();
-            flag = true;
-        }(work, done);
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double wall = ms(t);
-    while (list.index().size() < qsizetype(allSortOrders().size()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return {wall, probe.stopWorstMs()};
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
+using benchtools::timedListTask;
 
 // The list on the store: a cold launch without a snapshot, outside edits
 // brought in by the change history, and a second launch from the snapshot.
@@ -171,7 +137,7 @@ void listFigures(const QString& root, const QString& workDir, int n)
     BlockProbe probe;
     {
         PeopleList list(book, &cache);
-        const auto [launch, launchBlock] = listTimed(list, probe, [&] { return list.start(); });
+        const auto [launch, launchBlock] = timedListTask(list, probe, [&] { return list.start(); });
         line("cold launch, no snapshot, to the list current", launch);
         line("  longest GUI-thread block in it", launchBlock, "goal <= 50 ms at 100,000");
 
@@ -187,7 +153,7 @@ void listFigures(const QString& root, const QString& workDir, int n)
             f.seek(0);
             f.write(bytes);
             f.close();
-            const auto [wall, block] = listTimed(list, probe, [&] { return list.load(); });
+            const auto [wall, block] = timedListTask(list, probe, [&] { return list.load(); });
             walls.push_back(wall);
             blocks.push_back(block);
         }
@@ -206,7 +172,7 @@ void listFigures(const QString& root, const QString& workDir, int n)
     {
         // The snapshot the first list saved, then the change history.
         PeopleList list(book, &cache);
-        const auto [second, secondBlock] = listTimed(list, probe, [&] { return list.start(); });
+        const auto [second, secondBlock] = timedListTask(list, probe, [&] { return list.start(); });
         line("second launch, snapshot then history, to current", second,
              n >= 100000 ? "goal < 1 s at 100,000" : "goal < 150 ms at 10,000");
         line("  longest GUI-thread block in it", secondBlock);

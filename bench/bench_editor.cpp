@@ -60,6 +60,9 @@ using namespace sol;
 
 namespace {
 
+using benchtools::median;
+using benchtools::pump;
+
 // Writes the card into the first account of the book.
 void writeCard(const QString& root, const QString& file, const QByteArray& card)
 {
@@ -103,22 +106,6 @@ void writeHostile(const QString& root)
               "TEL;TYPE=WORK:555 \u05D0 0123 \u05D1 999\r\n"
               "EMAIL;TYPE=HOME:\u202Emoc.elpmaxe@eve\r\n"
               "URL:https://example.org/\u202Egpj.exe\r\nEND:VCARD\r\n");
-}
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 double worst(const QList<double>& v)

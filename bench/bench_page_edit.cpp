@@ -45,13 +45,8 @@ using namespace sol;
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using benchtools::median;
+using benchtools::pump;
 
 bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
@@ -63,12 +58,6 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 FieldPanel* panelTitled(PersonPane& pane, const QString& title)

@@ -13,6 +13,7 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/SearchQuery.h"
 #include "SolContactsKit/SolLog.h"
+#include "bench/BenchList.h"
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,9 @@
 using namespace sol;
 
 namespace {
+
+using benchtools::ms;
+using benchtools::residentKiB;
 
 // The bench never reads the address book: every operation it times works on
 // records it hands to the list itself.
@@ -129,23 +133,6 @@ QList<Person> generate(int count)
         }
     }
     return records;
-}
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 void waitForIndex(PeopleList& list)
@@ -287,6 +274,7 @@ void run(int count)
 }
 
 using benchtools::BlockProbe;
+using benchtools::timedListTask;
 
 // An address book that answers at once from records it was given: the names
 // pass, the membership, the detailed read and one change-history answer.
@@ -307,28 +295,6 @@ public:
         co_return answer;
     }
 };
-
-// Runs the task from the event loop with the probe on, until it and the
-// background sort are done; gives (wall ms, longest GUI-thread block ms).
-std::pair<double, double> timed(PeopleList& list, BlockProbe& probe, const std::function<QCoro::Task<void>()>& work)
-{
-    bool done = false;
-    QElapsedTimer t;
-    probe.start();
-    QTimer::singleShot(0, [&] {
-        t.start();
-        [](const std::function<QCoro::Task<void>()>& w, bool& flag) -> QCoro::Task<void> {
-            co_await w();
-            flag = true;
-        }(work, done);
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double wall = ms(t);
-    while (list.index().size() < qsizetype(allSortOrders().size()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return {wall, probe.stopWorstMs()};
-}
 
 // A launch without a snapshot (names pass, membership, detailed read), then
 // outside edits arriving through the change history, with the longest time
@@ -352,7 +318,7 @@ void runLaunchAndEdits(int count)
     BlockProbe probe;
     {
         PeopleList list(book);
-        const auto [launchMs, launchBlock] = timed(list, probe, [&] { return list.start(); });
+        const auto [launchMs, launchBlock] = timedListTask(list, probe, [&] { return list.start(); });
         std::printf("cold launch without snapshot to sorted index: %.1f ms; longest GUI-thread block %.1f ms "
                     "(goal <= 50 ms at 100,000)\n",
                     launchMs, launchBlock);
@@ -369,7 +335,7 @@ void runLaunchAndEdits(int count)
             changes.changed = {Person(f)};
             changes.token = QByteArray("t") + QByteArray::number(run + 2);
             book->next = changes;
-            const auto [wall, block] = timed(list, probe, [&] { return list.load(); });
+            const auto [wall, block] = timedListTask(list, probe, [&] { return list.load(); });
             walls.push_back(wall);
             blocks.push_back(block);
         }

@@ -26,39 +26,6 @@ using namespace sol;
 
 namespace {
 
-// Fires every millisecond on the GUI thread; the longest pause between two
-// firings is the longest time the thread was busy with something else.
-class BusyProbe
-{
-public:
-    BusyProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
-            m_since.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        m_longest = std::max(m_longest, m_since.nsecsElapsed());
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
 struct Result
 {
     double msPerPerson;
@@ -68,13 +35,13 @@ struct Result
 template<typename F>
 Result measure(int people, F work)
 {
-    BusyProbe probe;
+    benchtools::BlockProbe probe;
     QElapsedTimer t;
     probe.start();
     t.start();
     work();
     const double total = double(t.nsecsElapsed()) / 1e6;
-    return {total / people, probe.stop()};
+    return {total / people, probe.stopWorstMs()};
 }
 
 void print(const char* what, Result r)

@@ -33,24 +33,9 @@ using namespace sol;
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using benchtools::median;
+using benchtools::pump;
+using benchtools::residentKiB;
 
 // A card of one person with n e-mail addresses, in the first account.
 QString writeBigCard(const QString& root, int n)
@@ -71,12 +56,6 @@ QString writeBigCard(const QString& root, int n)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     return name;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

@@ -1,15 +1,11 @@
 // The person pane's pictures offscreen: three 12-megapixel JPEG files
 // dropped on a person ("Add to Photos", then "Contact Photo"), with the
-// longest time the GUI thread stayed busy (a 5 ms probe timer that fires
-// late) and the time until the last thumbnail of the strip is shown; and the
-// viewer paging to the next photo, after a look at each picture (its
-// neighbours decoded ahead) and as fast as the keys go (each picture decoded
-// as it is asked for). Goals: no stall over 50 ms, paging under 100 ms.
-// Figures depend on the machine's load: decoding threads compete with the
-// GUI thread for the cores.
-// With --grab FOLDER it instead saves pictures of the photos strip, the
-// grid, the viewer, the drop targets and the page scrolled to the photos
-// for scripts/screenshots.
+// longest time the GUI thread stayed busy (the benchmarks' block probe) and the time until the last thumbnail of the
+// strip is shown; and the viewer paging to the next photo, after a look at each picture (its neighbours decoded ahead)
+// and as fast as the keys go (each picture decoded as it is asked for). Goals: no stall over 50 ms, paging under 100
+// ms. Figures depend on the machine's load: decoding threads compete with the GUI thread for the cores. With --grab
+// FOLDER it instead saves pictures of the photos strip, the grid, the viewer, the drop targets and the page scrolled to
+// the photos for scripts/screenshots.
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/Page/PersonPane.h"
@@ -17,6 +13,7 @@
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,13 +34,8 @@ using namespace sol;
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using benchtools::median;
+using benchtools::pump;
 
 template<typename F>
 bool pumpUntil(F done, int ms)
@@ -53,12 +45,6 @@ bool pumpUntil(F done, int ms)
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return done();
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 // A photo-like picture: a sky and sea gradient with a sun and some grain.
@@ -91,30 +77,6 @@ void writeCard(const QString& root, const QString& file, const QString& given, c
             + " " + family.toUtf8() + "\r\nTEL;TYPE=CELL:+1 (555) 010-2233\r\nEMAIL:" + given.toLower().toUtf8()
             + "@example.org\r\nEND:VCARD\r\n");
 }
-
-struct Probe
-{
-    qint64 worst = 0;
-    qint64 last = 0;
-    QElapsedTimer clock;
-    QTimer timer;
-    Probe()
-    {
-        clock.start();
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last - 5);
-            last = now;
-        });
-    }
-    void start()
-    {
-        worst = 0;
-        last = clock.elapsed();
-        timer.start(5);
-    }
-    void stop() { timer.stop(); }
-};
 
 bool allThumbsShown(PhotosSection* section, int n)
 {
@@ -221,7 +183,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    Probe probe;
+    benchtools::BlockProbe probe;
     std::printf("pictures on the person pane, three %dx%d JPEG files\n", side, height);
     for (const bool contactPhoto : {false, true}) {
         probe.start();
@@ -236,12 +198,12 @@ int main(int argc, char** argv)
         if (contactPhoto)
             pumpUntil([&] { return !tasks::waitFor(list.edits().cardPhotos(iris.id())).isEmpty(); }, 60000);
         const double all = double(t.nsecsElapsed()) / 1e6;
-        probe.stop();
+        const double stall = probe.stopWorstMs();
         std::printf(
             "  drop on %s: last thumbnail shown after %.0f ms%s, all done after %.0f ms, longest GUI stall %lld "
             "ms (goal < 50)\n",
             contactPhoto ? "Contact Photo" : "Add to Photos", lastThumb, shown ? "" : " (not all shown)", all,
-            static_cast<long long>(probe.worst));
+            static_cast<long long>(stall));
         // The same files again are found identical and not stored twice: use new ones.
         for (int i = 0; i < 3; ++i)
             scene(side, height, 10 + i + (contactPhoto ? 10 : 0)).save(files[i], "JPEG", 90);
@@ -274,10 +236,10 @@ int main(int argc, char** argv)
             viewer->previous();
         pumpUntil([&] { return viewer->photo()->shownFor() == viewer->current()->id(); }, 10000);
     }
-    probe.stop();
+    const double stall = probe.stopWorstMs();
     std::printf("  viewer, next photo shown: median %.1f ms after a look, median %.1f ms paging at once (goal < 100); "
                 "longest GUI stall %lld ms\n",
-                median(paced), median(rapid), static_cast<long long>(probe.worst));
+                median(paced), median(rapid), static_cast<long long>(stall));
     std::printf("  viewer, one paint of the picture: median %.1f ms, longest %.1f ms\n", median(paints),
                 paints.isEmpty() ? 0.0 : *std::max_element(paints.begin(), paints.end()));
     return 0;

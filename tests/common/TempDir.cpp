@@ -21,10 +21,7 @@ QString TempDir::write(const QString& relative, const QByteArray& bytes) const
 
 QByteArray TempDir::read(const QString& relative) const
 {
-    QFile f(m_dir.filePath(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return readFile(m_dir.filePath(relative));
 }
 
 QString writeBelow(const QString& root, const QString& relative, const QByteArray& bytes)
@@ -40,14 +37,19 @@ QString writeBelow(const QString& root, const QString& relative, const QByteArra
 QMap<QString, QByteArray> filesBelow(const QString& root)
 {
     QMap<QString, QByteArray> all;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            all.insert(path, f.readAll());
+        all.insert(QDir(root).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
     }
     return all;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString testDataPath(const QString& relative)
@@ -57,6 +59,16 @@ QString testDataPath(const QString& relative)
 #else
     return relative;
 #endif
+}
+
+QByteArray testData(const QString& relative)
+{
+    return readFile(testDataPath(relative));
+}
+
+QByteArray corpusCard(const QString& name)
+{
+    return testData(QStringLiteral("vcard/") + name);
 }
 
 } // namespace sol::test

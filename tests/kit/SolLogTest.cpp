@@ -1,12 +1,12 @@
 #include "SolContactsKit/SolLog.h"
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -20,21 +20,7 @@ using namespace sol;
 
 namespace {
 
-struct Captured
-{
-    QtMsgType type;
-    QString category;
-    QString message;
-};
-
-QMutex capturedMutex;
-QList<Captured> captured;
-
-void captureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    QMutexLocker lock(&capturedMutex);
-    captured.append({type, QString::fromUtf8(context.category), message});
-}
+using Captured = test::LogCapture::Line;
 
 class SolLogTest : public ::testing::Test
 {
@@ -43,13 +29,11 @@ protected:
     {
         folder = dir.path() + "/state/SolContacts";
         AppLog::setFolder(folder);
-        QMutexLocker lock(&capturedMutex);
-        captured.clear();
-        previous = qInstallMessageHandler(captureHandler);
+        capture = std::make_unique<test::LogCapture>();
     }
     void TearDown() override
     {
-        qInstallMessageHandler(previous);
+        capture.reset();
         AppLog::flush();
     }
 
@@ -66,15 +50,11 @@ protected:
         EXPECT_EQ(lines.takeLast(), ""); // every line ends in a line feed
         return lines;
     }
-    QList<Captured> takeCaptured()
-    {
-        QMutexLocker lock(&capturedMutex);
-        return std::exchange(captured, {});
-    }
+    QList<Captured> takeCaptured() { return capture->take(); }
 
     test::TempDir dir;
     QString folder;
-    QtMessageHandler previous = nullptr;
+    std::unique_ptr<test::LogCapture> capture;
     SolLog store{SolLog::subsystem, "store"};
 };
 

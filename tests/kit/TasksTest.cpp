@@ -3,10 +3,10 @@
 #include "SolContactsKit/Tasks.h"
 
 #include "Platform/Error.h"
+#include "tests/common/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,28 +15,6 @@
 using namespace sol;
 
 namespace {
-
-struct Logged
-{
-    QtMsgType type;
-    QString category;
-    QString message;
-};
-
-QMutex loggedMutex;
-QList<Logged> logged;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    QMutexLocker lock(&loggedMutex);
-    logged.append({type, QString::fromUtf8(context.category), message});
-}
-
-QList<Logged> takeLogged()
-{
-    QMutexLocker lock(&loggedMutex);
-    return std::exchange(logged, {});
-}
 
 // Ends after a hop to a pool, as real detached work does, with the outcome
 // the case asks for.
@@ -70,9 +48,9 @@ TEST(TasksTest, DetachedTasksLogTheirFailures)
         {3, false, "saving the note failed: an exception of unknown type"},
     };
     const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("tasks-test"));
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    test::LogCapture logged;
     for (const Case& c : cases) {
-        takeLogged();
+        logged.clear();
         std::atomic<int> ran = 0;
         if (c.returnsValue)
             tasks::detach(work<int>(ran, c.outcome), log, QStringLiteral("saving the note"));
@@ -85,7 +63,7 @@ TEST(TasksTest, DetachedTasksLogTheirFailures)
         QDeadlineTimer settle(QDeadlineTimer::Forever);
         while (!deadline.hasExpired() && errors.isEmpty()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            for (const Logged& l : takeLogged())
+            for (const test::LogCapture::Line& l : logged.take())
                 if (l.category == "com.tirnakel.solcontacts.tasks-test" && l.type == QtCriticalMsg)
                     errors << l.message;
             if (ran == 1 && settle.isForever())
@@ -96,7 +74,6 @@ TEST(TasksTest, DetachedTasksLogTheirFailures)
         EXPECT_EQ(ran, 1);
         EXPECT_EQ(errors, c.expected.isEmpty() ? QStringList() : QStringList{c.expected}) << c.outcome;
     }
-    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -291,9 +291,7 @@ TEST_F(ContactEditorTest, MoveToTrashClosesOnlyWhenThePersonReallyMoved)
 TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEverySection)
 {
     auto win = window();
-    win->show();
-    win->newContactAction()->trigger();
-    ContactEditorSheet* sheet = win->addSheet();
+    ContactEditorSheet* sheet = openNewContactSheet(*win);
     ASSERT_TRUE(sheet);
     ContactEditorForm* form = sheet->form();
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New Contact"));

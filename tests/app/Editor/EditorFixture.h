@@ -31,6 +31,15 @@ protected:
 
     QString peopleFolder() const { return dir.filePath(QStringLiteral("cloud/Documents/People")); }
 
+    // The window shown and its New Contact sheet opened from the action, as
+    // the menu opens it; null when no sheet opened.
+    static ContactEditorSheet* openNewContactSheet(MainWindow& win)
+    {
+        win.show();
+        win.newContactAction()->trigger();
+        return win.addSheet();
+    }
+
     // An editor on the person's card, loaded as the frames load it.
     std::shared_ptr<ContactEditor> editorFor(const QString& displayName, bool withStore = true)
     {

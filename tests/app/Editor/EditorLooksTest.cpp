@@ -84,9 +84,7 @@ TEST_F(EditorLooksTest, TheAddLinksStartAtOneX)
 {
     appearance::applyLight(*qApp);
     auto win = window();
-    win->show();
-    win->newContactAction()->trigger();
-    ContactEditorSheet* sheet = win->addSheet();
+    ContactEditorSheet* sheet = openNewContactSheet(*win);
     ASSERT_TRUE(sheet);
     ContactEditorForm* form = sheet->form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -124,9 +122,7 @@ TEST_F(EditorLooksTest, DefaultNamesItsAccountAndANewContactLandsThere)
     ASSERT_FALSE(defaultName.isEmpty());
 
     auto win = window();
-    win->show();
-    win->newContactAction()->trigger();
-    ContactEditorSheet* sheet = win->addSheet();
+    ContactEditorSheet* sheet = openNewContactSheet(*win);
     ASSERT_TRUE(sheet);
     QComboBox* account = sheet->form()->accountPicker();
     EXPECT_EQ(account->itemText(0), QStringLiteral("Default (%1)").arg(defaultName));

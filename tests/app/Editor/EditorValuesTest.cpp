@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return pane->inlineEditor() == nullptr; }, 20000));
     }
 
-    QByteArray cardFile(const QString& file) { return files().value(root + QStringLiteral("/home/") + file); }
+    QByteArray cardFile(const QString& file) { return test::readFile(root + QStringLiteral("/home/") + file); }
 
     DetailActions actions;
     std::unique_ptr<PersonPane> pane;

@@ -8,6 +8,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/Pictures.h"
 #include "tests/common/Wait.h"
 
@@ -63,37 +64,6 @@ private:
     QByteArray m_body;
     QByteArray m_request;
     QPointer<QTcpSocket> m_asking;
-};
-
-// The log lines of the test, as Qt hands them out.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (s_lines)
-                s_lines->append(text);
-        });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    bool contains(const QString& text) const
-    {
-        for (const QString& line : m_lines)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
 };
 
 // Keeps every worker of a pool busy while it lives, so work queued on the
@@ -198,7 +168,7 @@ protected:
 
 TEST_F(PanePicturesTest, ThreePicturesOnContactPhotoAreKeptAndTheFirstBecomesTheSquarePhoto)
 {
-    LogLines log;
+    test::LogCapture log;
     showAnn();
     const QList<PhotoDrop::Item> items{file(pngFile("1.png", Qt::red)), file(pngFile("2.png", Qt::green)),
                                        file(pngFile("3.png", Qt::blue))};
@@ -227,7 +197,7 @@ TEST_F(PanePicturesTest, ReplacingTheContactPhotoKeepsTheOldOneInThePhotos)
 {
     tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
     showAnn();
-    LogLines log;
+    test::LogCapture log;
     tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
 
     EXPECT_FALSE(pane->posterError());
@@ -253,7 +223,7 @@ TEST_F(PanePicturesTest, TheOldContactPhotoStaysWhenItCannotBeKept)
     // The photos folder cannot be made: a file stands where it should be.
     dir.write(QStringLiteral("cloud/People"), "not a folder");
     showAnn();
-    LogLines log;
+    test::LogCapture log;
     tasks::waitFor(pane->handleDrop({file(pngFile("new.png", Qt::blue, 500, 500))}, true));
 
     ASSERT_TRUE(pane->posterError());
@@ -280,7 +250,7 @@ TEST_F(PanePicturesTest, WithoutACloudFolderADropStillSetsTheContactPhoto)
 TEST_F(PanePicturesTest, WhatIsNoPictureIsToldAndAddsNothing)
 {
     showAnn();
-    LogLines log;
+    test::LogCapture log;
     const QString pdf = dir.write(QStringLiteral("drops/doc.pdf"), "%PDF-1.4\n%...\n");
     tasks::waitFor(pane->handleDrop({file(pdf)}, false));
     EXPECT_EQ(pane->posterError().value_or(QString()), "That wasn't a picture.");
@@ -421,7 +391,7 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     EXPECT_FALSE(pause->isActive());
     EXPECT_TRUE(targets->targetsShown());
 
-    LogLines log;
+    test::LogCapture log;
     QDropEvent drop(QPointF(circle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(targets, &drop);
     EXPECT_FALSE(targets->targetsShown());

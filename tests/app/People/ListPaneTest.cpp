@@ -23,28 +23,7 @@ using namespace sol::test;
 
 namespace {
 
-class ListPaneTest : public ShellFixture
-{
-protected:
-    std::unique_ptr<MainWindow> shown()
-    {
-        auto w = window();
-        w->resize(1500, 800);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        return w;
-    }
-
-    // Chooses a sidebar row with the mouse.
-    static void choose(MainWindow& w, const QString& key)
-    {
-        SidebarView* view = w.sidebar()->view();
-        const int row = w.sidebar()->model()->rowOfKey(key);
-        ASSERT_GE(row, 0) << key.toStdString();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(w.sidebar()->model()->index(row)).center());
-    }
-};
+using ListPaneTest = ShellFixture;
 
 TEST_F(ListPaneTest, StatusLineShowsCountAndTimingsAfterARead)
 {

@@ -61,15 +61,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
     }
-    // A click on the sidebar's row of that key.
-    static void choose(MainWindow& w, const QString& key)
-    {
-        SidebarView* view = w.sidebar()->view();
-        const int row = w.sidebar()->model()->rowOfKey(key);
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(row, 0)).center());
-    }
 };
 
 TEST_F(TrashScreenTest, WithoutATrashOnlyTheNoticeShows)

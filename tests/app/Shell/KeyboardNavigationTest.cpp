@@ -20,16 +20,6 @@ namespace {
 class KeyboardNavigationTest : public ShellFixture
 {
 protected:
-    std::unique_ptr<MainWindow> shown()
-    {
-        auto w = window();
-        w->resize(1500, 800);
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        return w;
-    }
-
     // Presses the key the way the application delivers it: to the focused
     // widget, or to the window when nothing has focus.
     static bool press(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -1,8 +1,11 @@
 #pragma once
 // The app fixture with a Trash on a temporary cloud folder, and helpers to
-// wait for the list's tasks and to compare the address book's files.
+// show the main window, choose a sidebar row, wait for the list's tasks and compare the address
+// book's files.
 #include "tests/app/AppFixture.h"
 
+#include "SolContacts/People/Sidebar.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/common/TempDir.h"
 
@@ -16,6 +19,28 @@ protected:
     void useTrash()
     {
         list().edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    }
+
+    // The main window, wide enough for every column, shown and active; a
+    // window that never becomes active fails the test.
+    std::unique_ptr<MainWindow> shown()
+    {
+        auto w = window();
+        w->resize(1500, 800);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Clicks the sidebar's row of that key.
+    static void choose(MainWindow& w, const QString& key)
+    {
+        SidebarView* view = w.sidebar()->view();
+        const int row = w.sidebar()->model()->rowOfKey(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(w.sidebar()->model()->index(row)).center());
     }
 
     // Every file of the address book with its bytes.

@@ -6,6 +6,7 @@
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/NoteGuard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "tests/common/LogCapture.h"
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
 #include <QDir>
@@ -13,58 +14,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QUuid>
 
 namespace sol::test {
 namespace {
-
-// The lines of the "store" logger while a test runs.
-class StoreLog
-{
-public:
-    StoreLog()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&StoreLog::handler);
-    }
-    ~StoreLog() { qInstallMessageHandler(m_previous); }
-
-    static QStringList taken()
-    {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-    static bool has(const QString& line) { return taken().contains(line); }
-    static qsizetype count(const QString& prefix)
-    {
-        qsizetype n = 0;
-        for (const QString& l : taken())
-            n += l.startsWith(prefix);
-        return n;
-    }
-
-private:
-    static QMutex& mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && QByteArray(context.category).endsWith(".store")) {
-            QMutexLocker lock(&mutex());
-            lines() << message;
-        }
-    }
-    QtMessageHandler m_previous;
-};
 
 enum class Route {
     direct,
@@ -114,7 +67,7 @@ protected:
         return QStringLiteral("wrote %1 cards through the Contacts scripting peer (contact has a note)").arg(n);
     }
 
-    StoreLog log;
+    LogCapture log{"store"};
 };
 
 INSTANTIATE_TEST_SUITE_P(Routes, Writes, ::testing::Values(Route::direct, Route::scriptingPeer),
@@ -144,8 +97,8 @@ TEST_P(Writes, SaveAnEditLosesNothing)
     EXPECT_EQ(after.socialProfiles(), before.socialProfiles());
     EXPECT_EQ(after.birthday(), std::nullopt);
     EXPECT_EQ(after.note(), QStringLiteral("kept note"));
-    EXPECT_EQ(StoreLog::has(wroteLine(1)), peer());
-    EXPECT_EQ(StoreLog::has(QStringLiteral("saved contact (edit)")), !peer());
+    EXPECT_EQ(log.messages().contains(wroteLine(1)), peer());
+    EXPECT_EQ(log.messages().contains(QStringLiteral("saved contact (edit)")), !peer());
 }
 
 // The peer has no dates or related names: relabelling one of a noted card lands directly, and on
@@ -230,7 +183,7 @@ TEST_P(Writes, SaveNewCardsAndMissingCards)
     };
     EXPECT_EQ(containerOf(inDefault), ContactStore(root).defaultContainerIdentifier());
     EXPECT_EQ(containerOf(inTeam), QStringLiteral("team"));
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("saved contact (new)")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("saved contact (new)")));
 
     const QString gone = card(QStringLiteral("gone.vcf"), {QStringLiteral("N:Gone;Gus;;;")});
     ContactDraft stale = wait(book.draft(gone)).value();
@@ -251,7 +204,7 @@ TEST_P(Writes, PassingErrorIsRetriedOnce)
     ContactStore(root).injectPassingErrors(1);
     EXPECT_EQ(wait(book.save(draft)), id);
     EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
-    EXPECT_EQ(StoreLog::taken(),
+    EXPECT_EQ(log.messages(),
               (QStringList{QStringLiteral("save hit 134040; retrying once"), QStringLiteral("saved contact (edit)")}));
 
     draft.givenName = QStringLiteral("Annie");
@@ -262,8 +215,9 @@ TEST_P(Writes, PassingErrorIsRetriedOnce)
     } catch (const ContactStoreError& e) {
         EXPECT_EQ(e.code(), ContactStoreError::passing);
     }
-    EXPECT_EQ(StoreLog::count(QStringLiteral("save failed (edit): ") + ContactStoreError::domainName
-                              + QStringLiteral(" 134040 ")),
+    EXPECT_EQ(log.starting(QStringLiteral("save failed (edit): ") + ContactStoreError::domainName
+                           + QStringLiteral(" 134040 "))
+                  .size(),
               1);
     EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
 }
@@ -281,8 +235,8 @@ TEST_P(Writes, AnchorWrites)
                                     QStringLiteral("https://ann.example")}));
     EXPECT_EQ(read(a).urlAddresses().first().label, SolID::anchorLabel);
     EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("hidden=true")));
-    EXPECT_EQ(StoreLog::has(wroteLine(1)), peer());
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("hidden=true")));
+    EXPECT_EQ(log.messages().contains(wroteLine(1)), peer());
 
     // Another card of the same person keeps its own URL list and primary mark.
     writeFile(QStringLiteral("team/displayname"), "Team\n");
@@ -297,13 +251,13 @@ TEST_P(Writes, AnchorWrites)
     wait(book.setCircle(ContactCircle::goodFriends, a));
     EXPECT_EQ(urls(a).first(), QStringLiteral("solcontacts://c/ABCD1234?h=1&r=2&p=1&zz=9"));
     EXPECT_EQ(urls(other), QStringList{QStringLiteral("solcontacts://c/ABCD1234")});
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=2")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("circle=2")));
 
     // No anchor at all: one is made, first, with a new identifier.
     const QString b = card(QStringLiteral("b.vcf"),
                            {QStringLiteral("N:Doe;Bea;;;"), QStringLiteral("URL:https://bea.example")});
     wait(book.setCircle(std::nullopt, b));
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("circle=0")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("circle=0")));
     const QStringList written = urls(b);
     ASSERT_EQ(written.size(), 2);
     EXPECT_TRUE(SolID::isAnchor(written.first()));
@@ -327,13 +281,13 @@ TEST_P(Writes, ContactPhotos)
     EXPECT_EQ(read(a).note(), QStringLiteral("kept note"));
     EXPECT_TRUE(NoteGuard::held().isEmpty());
     if (peer()) {
-        EXPECT_EQ(StoreLog::taken(),
+        EXPECT_EQ(log.messages(),
                   (QStringList{QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
                                QStringLiteral("contact photo set"),
                                QStringLiteral("note set on 1 cards through the Contacts scripting peer"),
                                QStringLiteral("contact photo set (1 notes lifted and restored)")}));
     } else {
-        EXPECT_EQ(StoreLog::taken(), QStringList{QStringLiteral("contact photo set")});
+        EXPECT_EQ(log.messages(), QStringList{QStringLiteral("contact photo set")});
     }
 
     // Copies: onto a noted card the picture really arrives; from a card without one, nothing.
@@ -362,10 +316,11 @@ TEST_P(Writes, DeletingCardsAndContacts)
     ASSERT_EQ(refs.size(), 1);
     wait(book.deleteContact(a));
     EXPECT_THROW(read(a), ContactStoreError);
-    EXPECT_EQ(StoreLog::count(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)")),
-              peer() ? 1 : 0);
-    EXPECT_EQ(StoreLog::has(QStringLiteral("deleted one card")), !peer());
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("deleted contact (1 cards)")));
+    EXPECT_EQ(
+        log.starting(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)")).size(),
+        peer() ? 1 : 0);
+    EXPECT_EQ(log.messages().contains(QStringLiteral("deleted one card")), !peer());
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("deleted contact (1 cards)")));
 
     const QString b = card(QStringLiteral("b.vcf"), {QStringLiteral("N:Doe;Bea;;;")});
     wait(book.deleteCard(b));
@@ -412,7 +367,7 @@ TEST_P(Writes, NotesAndTheJournal)
     const QString note = QStringLiteral("say \"hi\"\\\n  save\nend tell");
     wait(book.setNote(note, {a, b}));
     EXPECT_EQ(wait(book.notes({a, b})), (QStringList{note, note}));
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("note set on 2 cards through the Contacts scripting peer")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("note set on 2 cards through the Contacts scripting peer")));
     wait(book.setNote(QString(), {b}));
     EXPECT_EQ(read(b).note(), QString());
     EXPECT_EQ(wait(book.notes({})), QStringList());
@@ -433,8 +388,8 @@ TEST_P(Writes, NotesAndTheJournal)
     EXPECT_EQ(read(a).note(), QStringLiteral("held A"));
     EXPECT_EQ(NoteGuard::held(),
               (QHash<QString, QString>{{QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}}));
-    EXPECT_EQ(StoreLog::count(QStringLiteral("couldn't restore a held note: ")), 1);
-    EXPECT_TRUE(StoreLog::has(QStringLiteral("restored 1 held notes")));
+    EXPECT_EQ(log.starting(QStringLiteral("couldn't restore a held note: ")).size(), 1);
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("restored 1 held notes")));
 }
 
 // The journal on its own.

@@ -1,25 +1,12 @@
 #include "SolContactsKit/Model/AddressParser.h"
 
+#include "tests/common/Utf8.h"
+
 #include <gtest/gtest.h>
 
 using namespace sol;
-
-namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* s : items)
-        out << u(s);
-    return out;
-}
-
-} // namespace
+using test::u;
+using test::utf8List;
 
 TEST(AddressParser, UnitPatternIsCompiled)
 {
@@ -64,18 +51,18 @@ TEST(AddressParser, StreetLines)
     const Case cases[] = {
         {"", {}},
         {" \n\t\r\n", {}},
-        {"12 elm street apt 3", list({"12 elm street", "apt 3"})},
-        {"Apt 5", list({"Apt 5"})}, // the unit starts the line
-        {"500 Main St, Fl 3", list({"500 Main St", "Fl 3"})},
-        {"12 Suitehouse Rd", list({"12 Suitehouse Rd"})}, // a unit word inside a longer word
-        {"12 Fl Ave", list({"12", "Fl Ave"})},            // only the end of the line is looked at
-        {"500 Main St # 12", list({"500 Main St", "#12"})},
-        {"  12 Elm St,  Ste. 100 , ", list({"12 Elm St", "Ste. 100"})},
-        {"9 Rue Haute, Bldg C-2", list({"9 Rue Haute", "Bldg C-2"})},
-        {"12 Main St Apartment 4B", list({"12 Main St", "Apartment 4B"})},
-        {"Line one\n  \nLine two apt 3\r\n", list({"Line one", "Line two apt 3"})}, // two lines stay
-        {"1 Main St\u2028Suite 2", list({"1 Main St", "Suite 2"})},
-        {", # 7", list({", # 7"})}, // nothing before the unit but commas
+        {"12 elm street apt 3", utf8List({"12 elm street", "apt 3"})},
+        {"Apt 5", utf8List({"Apt 5"})}, // the unit starts the line
+        {"500 Main St, Fl 3", utf8List({"500 Main St", "Fl 3"})},
+        {"12 Suitehouse Rd", utf8List({"12 Suitehouse Rd"})}, // a unit word inside a longer word
+        {"12 Fl Ave", utf8List({"12", "Fl Ave"})},            // only the end of the line is looked at
+        {"500 Main St # 12", utf8List({"500 Main St", "#12"})},
+        {"  12 Elm St,  Ste. 100 , ", utf8List({"12 Elm St", "Ste. 100"})},
+        {"9 Rue Haute, Bldg C-2", utf8List({"9 Rue Haute", "Bldg C-2"})},
+        {"12 Main St Apartment 4B", utf8List({"12 Main St", "Apartment 4B"})},
+        {"Line one\n  \nLine two apt 3\r\n", utf8List({"Line one", "Line two apt 3"})}, // two lines stay
+        {"1 Main St\u2028Suite 2", utf8List({"1 Main St", "Suite 2"})},
+        {", # 7", utf8List({", # 7"})}, // nothing before the unit but commas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

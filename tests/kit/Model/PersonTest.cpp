@@ -2,6 +2,7 @@
 #include "SolContactsKit/Model/PersonTextPool.h"
 
 #include "Platform/Coding.h"
+#include "tests/common/Utf8.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -9,21 +10,10 @@
 #include <gtest/gtest.h>
 
 using namespace sol;
+using test::u;
+using test::utf8List;
 
 namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* s : items)
-        out << u(s);
-    return out;
-}
 
 Person full()
 {
@@ -35,19 +25,19 @@ Person full()
                    .organization = "Acme",
                    .jobTitle = "Writer",
                    .department = "Letters",
-                   .phoneNumbers = list({"+1 (212) 555-0100", "0044 20 7946 0000", "ext only"}),
-                   .emailAddresses = list({"emile@example.com"}),
-                   .accountIDs = list({"local", "work"}),
+                   .phoneNumbers = utf8List({"+1 (212) 555-0100", "0044 20 7946 0000", "ext only"}),
+                   .emailAddresses = utf8List({"emile@example.com"}),
+                   .accountIDs = utf8List({"local", "work"}),
                    .hasImage = true,
-                   .postalCodes = list({"75001"}),
-                   .places = list({"12 Rue de Rivoli Paris"}),
+                   .postalCodes = utf8List({"75001"}),
+                   .places = utf8List({"12 Rue de Rivoli Paris"}),
                    .filledCount = 11,
                    .detailed = true,
                    .solID = QString("AB12CD34"),
                    .hidden = true,
                    .circle = ContactCircle::friends,
                    .isPrimaryCard = true,
-                   .memberIDs = list({"card-1", "card-2"})});
+                   .memberIDs = utf8List({"card-1", "card-2"})});
 }
 
 } // namespace
@@ -87,7 +77,7 @@ TEST(Person, DerivesNamesSortKeysAndLetters)
         {"",
          "",
          "",
-         list({"bob@example.com"}),
+         utf8List({"bob@example.com"}),
          {"555"},
          "bob@example.com",
          "bob@example.com ",
@@ -97,7 +87,7 @@ TEST(Person, DerivesNamesSortKeysAndLetters)
         {"",
          "",
          "",
-         list({"9lives@example.com"}),
+         utf8List({"9lives@example.com"}),
          {},
          "9lives@example.com",
          "9lives@example.com ",
@@ -105,7 +95,7 @@ TEST(Person, DerivesNamesSortKeysAndLetters)
          "9lives@example.com ",
          "#"},
         // An empty first address is still the first one available.
-        {"", "", "", list({"", "x@example.com"}), {"555"}, "", " ", "#", " ", "#"},
+        {"", "", "", utf8List({"", "x@example.com"}), {"555"}, "", " ", "#", " ", "#"},
         // Middle name and nickname play no part in the names.
     };
     for (const Case& c : cases) {
@@ -132,15 +122,16 @@ TEST(Person, DerivesSearchTextPhoneDigitsAndAreaCodes)
     const Person p = full();
     EXPECT_EQ(p.searchText(), u("emile\nedouard\nzola\nmimi\nacme\nwriter\nletters\nemile zola\nemile@example.com\n"
                                 "12 rue de rivoli paris\n75001"));
-    EXPECT_EQ(p.phoneDigits(), list({"12125550100", "00442079460000", ""}));
-    EXPECT_EQ(p.areaCodes(), list({"212", "+44"}));
+    EXPECT_EQ(p.phoneDigits(), utf8List({"12125550100", "00442079460000", ""}));
+    EXPECT_EQ(p.areaCodes(), utf8List({"212", "+44"}));
 
     // Empty texts keep their place; phone numbers stay out of the search text
     // unless one became the display name. Numerals outside ASCII are digits.
-    const Person q({.phoneNumbers = list({"(212) 555-0100", "(212) 555-0199", "٢١٢"}), .postalCodes = list({"90210"})});
+    const Person q(
+        {.phoneNumbers = utf8List({"(212) 555-0100", "(212) 555-0199", "٢١٢"}), .postalCodes = utf8List({"90210"})});
     EXPECT_EQ(q.searchText(), u("\n\n\n\n\n\n\n(212) 555-0100\n90210"));
-    EXPECT_EQ(q.areaCodes(), list({"212", "212"}));
-    EXPECT_EQ(q.phoneDigits(), list({"2125550100", "2125550199", "٢١٢"}));
+    EXPECT_EQ(q.areaCodes(), utf8List({"212", "212"}));
+    EXPECT_EQ(q.phoneDigits(), utf8List({"2125550100", "2125550199", "٢١٢"}));
 
     const Person none({.givenName = "Ann"});
     EXPECT_TRUE(none.phoneDigits().isEmpty());
@@ -157,12 +148,12 @@ TEST(Person, WithReplacesOnlyTheGivenFields)
     EXPECT_FALSE(removed.circle().has_value());
     EXPECT_EQ(removed.with({.circle = ContactCircle::closest}).circle(), ContactCircle::closest);
 
-    const Person changed = p.with({.accountIDs = list({"gmail"}),
+    const Person changed = p.with({.accountIDs = utf8List({"gmail"}),
                                    .hidden = false,
                                    .solID = QString("ZZ99ZZ99"),
                                    .isPrimaryCard = false,
-                                   .memberIDs = list({"card-1"})});
-    EXPECT_EQ(changed.accountIDs(), list({"gmail"}));
+                                   .memberIDs = utf8List({"card-1"})});
+    EXPECT_EQ(changed.accountIDs(), utf8List({"gmail"}));
     EXPECT_FALSE(changed.hidden());
     EXPECT_EQ(changed.solID(), QString("ZZ99ZZ99"));
     EXPECT_FALSE(changed.isPrimaryCard());
@@ -179,11 +170,11 @@ TEST(Person, WithReplacesOnlyTheGivenFields)
 TEST(Person, WithGivesWhatBuildingTheChangedFieldsGivesAndLeavesTheOriginal)
 {
     PersonTextPool pool;
-    const Person people[] = {full(),
-                             Person({.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})}, &pool)};
+    const Person people[] = {
+        full(), Person({.id = "c2", .givenName = "Ann", .phoneNumbers = utf8List({"212 555 0100"})}, &pool)};
     const Person::Changes changes[] = {
         {},
-        {.accountIDs = list({"gmail", "icloud"})},
+        {.accountIDs = utf8List({"gmail", "icloud"})},
         {.hidden = false, .circle = std::optional<ContactCircle>{}},
         {.circle = ContactCircle::closest, .solID = QString("NEW12345")},
         {.isPrimaryCard = false, .memberIDs = QStringList()},
@@ -231,7 +222,7 @@ TEST(Person, EqualityAndHashCoverEveryFieldAndCanonicalEquivalence)
     f.filledCount = 12;
     EXPECT_NE(p, Person(f));
     f = p.fields();
-    f.places = list({"12 Rue de Rivoli Paris", ""});
+    f.places = utf8List({"12 Rue de Rivoli Paris", ""});
     EXPECT_NE(p, Person(f));
     EXPECT_NE(p, p.with({.hidden = false}));
     EXPECT_NE(p, p.with({.circle = std::optional<ContactCircle>{}}));
@@ -271,7 +262,7 @@ TEST(Person, EachSeldomSetFieldAloneKeepsItsValueThroughCodingAndWith)
     // A middle name, nickname, department or identifier is held apart from
     // the other fields and only when set: each one alone, and an identifier
     // present but empty, must stay distinct from the person without it.
-    const Person::Fields plain{.id = "c2", .givenName = "Ann", .phoneNumbers = list({"212 555 0100"})};
+    const Person::Fields plain{.id = "c2", .givenName = "Ann", .phoneNumbers = utf8List({"212 555 0100"})};
     const std::function<void(Person::Fields&)> setters[] = {
         [](Person::Fields& f) { f.middleName = "Beth"; },  [](Person::Fields& f) { f.nickname = "Annie"; },
         [](Person::Fields& f) { f.department = "Sales"; }, [](Person::Fields& f) { f.solID = QString("AB12CD34"); },
@@ -402,7 +393,7 @@ TEST(Person, CompactJsonIsWhatQtsWriterWrites)
         Person({.id = controls,
                 .givenName = u("Zoë Ørsted 😀 山田 e\u0301"),
                 .familyName = controls,
-                .phoneNumbers = list({"", "+44 ٣٤ 5678"}),
+                .phoneNumbers = utf8List({"", "+44 ٣٤ 5678"}),
                 .filledCount = -9007199254740991,
                 .solID = QString(""),
                 .circle = ContactCircle::acquaintance}),
@@ -519,9 +510,9 @@ TEST(Person, PeopleBuiltThroughOnePoolShareTextsAndStayTheSameValues)
         EXPECT_EQ(a.places().first().constData(), b.places().first().constData());
 
         // A change to one person leaves the other, whose texts it shared, as it was.
-        const Person moved = a.with({.accountIDs = list({"gmail"})});
-        EXPECT_EQ(moved.accountIDs(), list({"gmail"}));
-        EXPECT_EQ(b.accountIDs(), list({"local", "work"}));
+        const Person moved = a.with({.accountIDs = utf8List({"gmail"})});
+        EXPECT_EQ(moved.accountIDs(), utf8List({"gmail"}));
+        EXPECT_EQ(b.accountIDs(), utf8List({"local", "work"}));
         EXPECT_EQ(b, other);
         EXPECT_TRUE(b.matches(QStringLiteral("acme")));
     }

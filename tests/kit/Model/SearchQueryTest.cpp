@@ -1,17 +1,14 @@
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Model/SearchQuery.h"
+#include "tests/common/Utf8.h"
 
 #include <thread>
 #include <gtest/gtest.h>
 
 using namespace sol;
+using test::u;
 
 namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QStringList ids(const QList<Person>& people, const SearchQuery& q, std::optional<QByteArrayView> extra = {})
 {

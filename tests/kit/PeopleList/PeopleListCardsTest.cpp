@@ -4,6 +4,7 @@
 
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Tasks.h"
+#include "tests/common/People.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoreApplication>
@@ -18,22 +19,17 @@
 using namespace sol;
 using O = PeopleList::SortOrder;
 using sol::test::ListLog;
+using sol::test::record;
 using sol::test::ScriptedAddressBook;
 
 namespace {
-
-Person rec(const QString& id, const QString& given, const QString& family, std::optional<QString> solID = {})
-{
-    return Person(
-        {.id = id, .givenName = given, .familyName = family, .accountIDs = {"a1"}, .detailed = true, .solID = solID});
-}
 
 class CardsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        book->records = {rec("c1", "Ann", "Abe"), rec("c2", "Bob", "Bee"), rec("c3", "Cy", "Cole")};
+        book->records = {record("c1", "Ann", "Abe"), record("c2", "Bob", "Bee"), record("c3", "Cy", "Cole")};
         list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
         for (const Person& p : std::as_const(book->records))
             book->cardAnswers.insert(p.id(), ContactCard(p.id()));
@@ -47,7 +43,7 @@ protected:
 TEST_F(CardsTest, RefetchReplacesRemovesAndFollowsUnifiedIDs)
 {
     // c1 changed, c2 is gone for good, c3 now lives in the unified contact u3.
-    book->records = {rec("c1", "Anna", "Abe"), rec("u3", "Cy", "Cole")};
+    book->records = {record("c1", "Anna", "Abe"), record("u3", "Cy", "Cole")};
     book->unified.insert("c3", "u3");
     const int version = list.cardsVersion();
 
@@ -63,7 +59,7 @@ TEST_F(CardsTest, RefetchReplacesRemovesAndFollowsUnifiedIDs)
 
 TEST_F(CardsTest, RefetchOfOneCardOfAGroupKeepsTheOthers)
 {
-    book->records = {rec("c1", "Ann", "Abe", QString("S1")), rec("c2", "Ann", "Bee", QString("S1"))};
+    book->records = {record("c1", "Ann", "Abe").solID("S1"), record("c2", "Ann", "Bee").solID("S1")};
     list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
     book->records.removeLast();
     QCoro::waitFor(list.refetch({"c2"}));
@@ -151,7 +147,7 @@ TEST_F(CardsTest, CacheKeepsTheLast64CardsFirstInFirstOut)
 
 TEST_F(CardsTest, InvalidateDropsTheGroupsCardToo)
 {
-    book->records = {rec("c1", "Ann", "Abe", QString("S1")), rec("c2", "Ann", "Bee", QString("S1"))};
+    book->records = {record("c1", "Ann", "Abe").solID("S1"), record("c2", "Ann", "Bee").solID("S1")};
     list.apply(AddressBookSnapshot{book->records, {{"a1", "Home"}}, {}, {}});
     list.rememberCard(ContactCard("c1"), "c1");
     list.rememberCard(ContactCard("c3"), "c3");
@@ -172,7 +168,7 @@ TEST_F(CardsTest, NeighboursOfTheSelection)
 {
     QList<Person> many;
     for (int i = 0; i < 10; ++i)
-        many.append(rec(QString("n%1").arg(i), "X", QString("Name%1").arg(i)));
+        many.append(record(QString("n%1").arg(i), "X", QString("Name%1").arg(i)));
     list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     EXPECT_EQ(list.neighborIDs("n4", 2, 6), (QStringList{"n5", "n3", "n6", "n2", "n7", "n8", "n9"}));
     EXPECT_EQ(list.neighborIDs("n0", 2, 6), (QStringList{"n1", "n2", "n3", "n4", "n5", "n6"}));
@@ -230,10 +226,10 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
     // list arrives.
     QList<Person> many;
     for (int i = 0; i < 20000; ++i)
-        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i)));
+        many.append(record(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i)));
     log.clear();
     list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
-    many.append(rec("late", "Dee", "Dunn"));
+    many.append(record("late", "Dee", "Dunn"));
     list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     // The order shown is sorted on its own; whichever sort of it lands
     // first stays, the other is dropped.
@@ -302,8 +298,8 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
     // against the last names, so the two orders differ.
     QList<Person> many;
     for (int i = 0; i < 3000; ++i)
-        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(2999 - i, 4, 10, QChar('0')),
-                        QString("F%1").arg(i, 4, 10, QChar('0'))));
+        many.append(record(QString("m%1").arg(i), QString("G%1").arg(2999 - i, 4, 10, QChar('0')),
+                           QString("F%1").arg(i, 4, 10, QChar('0'))));
     list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
     const QList<PeopleList::Section> byLastName = list.sections();
 
@@ -337,7 +333,7 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
         ASSERT_TRUE(sorting.held());
         list.setSortOrder(O::completeness);
         ASSERT_TRUE(list.sortUnderWay());
-        many.append(rec("late", "Aaron", "Zed"));
+        many.append(record("late", "Aaron", "Zed"));
         list.apply(AddressBookSnapshot{many, {{"a1", "Home"}}, {}, {}});
         EXPECT_FALSE(list.sortUnderWay()) << "the new people were sorted in the order shown as they were grouped";
     }

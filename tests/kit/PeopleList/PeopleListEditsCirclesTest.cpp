@@ -2,6 +2,8 @@
 // and the anchor writes on a real store, with writes that fail half-way.
 #include "tests/kit/PeopleList/EditsFixture.h"
 
+#include "tests/common/People.h"
+
 using namespace sol;
 using namespace sol::test;
 
@@ -18,13 +20,9 @@ protected:
         int n = 0;
         for (qsizetype i = 0; i < counts.size(); ++i)
             for (int k = 0; k < counts[i]; ++k)
-                snapshot.people << Person({.id = QString("p%1").arg(++n),
-                                           .givenName = "P",
-                                           .detailed = true,
-                                           .circle = allContactCircles()[i]});
-        snapshot.people << Person({.id = "m", .detailed = true, .circle = ContactCircle::meaningful})
-                        << Person({.id = "g", .detailed = true, .circle = ContactCircle::goodFriends})
-                        << Person({.id = "n", .detailed = true});
+                snapshot.people << person(QString("p%1").arg(++n), "P").detailed().circle(allContactCircles()[i]);
+        snapshot.people << person("m").detailed().circle(ContactCircle::meaningful)
+                        << person("g").detailed().circle(ContactCircle::goodFriends) << person("n").detailed();
         list->apply(snapshot);
     }
 };

@@ -134,7 +134,7 @@ TEST_F(TrashOps, IdsOfNobodyChangeNothing)
 {
     log.clear();
     run(list->edits().moveToTrash({"no-such-card"}));
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(book->writes.isEmpty());
 }

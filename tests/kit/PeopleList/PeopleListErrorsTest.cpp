@@ -4,17 +4,14 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/ContactStore/ContactStoreError.h"
+#include "tests/common/People.h"
 
 #include <gtest/gtest.h>
 
 using namespace sol;
+using sol::test::record;
 
 namespace {
-
-Person record(const QString& id, const QStringList& accounts)
-{
-    return Person({.id = id, .accountIDs = accounts});
-}
 
 QStringList ids(const QList<Person>& people)
 {
@@ -57,17 +54,17 @@ TEST(PeopleListErrors, SplitByAccountKeepsTheFirstCardOfEachAccount)
         QStringList surplus;
     };
     const QList<Case> cases = {
-        {"one card", {record("c1", {"a1"})}, {"c1"}, {}},
+        {"one card", {record("c1")}, {"c1"}, {}},
         {"second card in a covered account",
-         {record("c1", {"a1"}), record("c2", {"a1"}), record("c3", {"a2"})},
+         {record("c1"), record("c2"), record("c3").accounts({"a2"})},
          {"c1", "c3"},
          {"c2"}},
         {"a card in several accounts covers them all",
-         {record("c1", {"a1", "a2"}), record("c2", {"a2"}), record("c3", {"a1", "a2"})},
+         {record("c1").accounts({"a1", "a2"}), record("c2").accounts({"a2"}), record("c3").accounts({"a1", "a2"})},
          {"c1", "c3"},
          {"c2"}},
         {"a card without an account is always kept",
-         {record("c1", {}), record("c2", {}), record("c3", {"a1"})},
+         {record("c1").accounts({}), record("c2").accounts({}), record("c3")},
          {"c1", "c2", "c3"},
          {}},
     };

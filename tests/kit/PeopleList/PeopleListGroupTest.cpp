@@ -2,6 +2,7 @@
 // from card ids to people.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "tests/common/People.h"
 #include "tests/kit/PeopleList/PeopleListProbe.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
@@ -9,46 +10,15 @@
 #include <gtest/gtest.h>
 
 using namespace sol;
+using sol::test::record;
 
 namespace {
-
-struct Card
-{
-    QString id;
-    QString given;
-    QString family;
-    std::optional<QString> solID{};
-    QStringList accounts = {"a1"};
-    bool primary = false;
-    bool hidden = false;
-    std::optional<ContactCircle> circle{};
-    bool hasImage = false;
-    QStringList phones{};
-};
-
-Person card(const Card& c)
-{
-    return Person({.id = c.id,
-                   .givenName = c.given,
-                   .familyName = c.family,
-                   .phoneNumbers = c.phones,
-                   .accountIDs = c.accounts,
-                   .hasImage = c.hasImage,
-                   .detailed = true,
-                   .solID = c.solID,
-                   .hidden = c.hidden,
-                   .circle = c.circle,
-                   .isPrimaryCard = c.primary});
-}
 
 class GroupTest : public ::testing::Test
 {
 protected:
-    void load(const QList<Card>& cards)
+    void load(const QList<Person>& records)
     {
-        QList<Person> records;
-        for (const Card& c : cards)
-            records.append(card(c));
         list.apply(AddressBookSnapshot{records, {{"a1", "Home"}, {"a2", "Work"}, {"a3", "Club"}}, {}, {}});
     }
 
@@ -61,24 +31,26 @@ TEST_F(GroupTest, FirstCardOfAGroup)
     struct Case
     {
         const char* name;
-        QList<Card> cards;
+        QList<Person> cards;
         QString id;
         QStringList members;
     };
     const Case cases[] = {
-        {"smaller sort key first", {{"x2", "Ann", "Zed", "S1"}, {"x1", "Ann", "Abe", "S1"}}, "x1", {"x1", "x2"}},
+        {"smaller sort key first",
+         {record("x2", "Ann", "Zed").solID("S1"), record("x1", "Ann", "Abe").solID("S1")},
+         "x1",
+         {"x1", "x2"}},
         {"equal sort keys: smaller id first",
-         {{"x2", "Ann", "Abe", "S1"}, {"x1", "Ann", "Abe", "S1"}},
+         {record("x2", "Ann", "Abe").solID("S1"), record("x1", "Ann", "Abe").solID("S1")},
          "x1",
          {"x1", "x2"}},
         {"primary card before a smaller sort key",
-         {{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Zed", "S1", {"a1"}, true}},
+         {record("x1", "Ann", "Abe").solID("S1"), record("x2", "Ann", "Zed").solID("S1").primary()},
          "x2",
          {"x2", "x1"}},
         {"two primary cards: sort key decides",
-         {{"x1", "Ann", "Zed", "S1", {"a1"}, true},
-          {"x2", "Ann", "Abe", "S1", {"a1"}, true},
-          {"x0", "Ann", "Aaa", "S1"}},
+         {record("x1", "Ann", "Zed").solID("S1").primary(), record("x2", "Ann", "Abe").solID("S1").primary(),
+          record("x0", "Ann", "Aaa").solID("S1")},
          "x2",
          {"x2", "x1", "x0"}},
     };
@@ -99,7 +71,7 @@ TEST_F(GroupTest, MergedFields)
     struct Case
     {
         const char* name;
-        QList<Card> cards;
+        QList<Person> cards;
         QStringList accounts;
         bool hidden;
         std::optional<ContactCircle> circle;
@@ -108,33 +80,34 @@ TEST_F(GroupTest, MergedFields)
     using C = ContactCircle;
     const Case cases[] = {
         {"accounts in card order, each once",
-         {{"x1", "Ann", "Abe", "S1", {"a1", "a2"}}, {"x2", "Ann", "Bee", "S1", {"a2", "a3"}}},
+         {record("x1", "Ann", "Abe").solID("S1").accounts({"a1", "a2"}),
+          record("x2", "Ann", "Bee").solID("S1").accounts({"a2", "a3"})},
          {"a1", "a2", "a3"},
          false,
          std::nullopt,
          0},
         {"hidden only when every card is",
-         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, false}},
+         {record("x1", "Ann", "Abe").solID("S1").hidden(), record("x2", "Ann", "Bee").solID("S1").accounts({"a2"})},
          {"a1", "a2"},
          false,
          std::nullopt,
          0},
         {"all hidden",
-         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, true}, {"x2", "Ann", "Bee", "S1", {"a2"}, false, true}},
+         {record("x1", "Ann", "Abe").solID("S1").hidden(),
+          record("x2", "Ann", "Bee").solID("S1").accounts({"a2"}).hidden()},
          {"a1", "a2"},
          true,
          std::nullopt,
          1},
         {"closest circle wins",
-         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, C::friends},
-          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::closest}},
+         {record("x1", "Ann", "Abe").solID("S1").circle(C::friends),
+          record("x2", "Ann", "Bee").solID("S1").circle(C::closest)},
          {"a1"},
          false,
          C::closest,
          0},
         {"a circle beats none",
-         {{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, std::nullopt},
-          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, C::known}},
+         {record("x1", "Ann", "Abe").solID("S1"), record("x2", "Ann", "Bee").solID("S1").circle(C::known)},
          {"a1"},
          false,
          C::known,
@@ -154,8 +127,8 @@ TEST_F(GroupTest, MergedFields)
 
 TEST_F(GroupTest, FirstCardGivesPictureDetailsAndPhones)
 {
-    load({{"x1", "Ann", "Abe", "S1", {"a1"}, false, false, std::nullopt, false, {"212 555 0101"}},
-          {"x2", "Ann", "Bee", "S1", {"a1"}, false, false, std::nullopt, true, {"310 555 0101"}}});
+    load({record("x1", "Ann", "Abe").solID("S1").phones({"212 555 0101"}),
+          record("x2", "Ann", "Bee").solID("S1").phones({"310 555 0101"}).picture()});
     const Person& p = list.people().first();
     EXPECT_FALSE(p.hasImage());
     EXPECT_EQ(p.phoneNumbers(), QStringList{"212 555 0101"});
@@ -165,7 +138,8 @@ TEST_F(GroupTest, FirstCardGivesPictureDetailsAndPhones)
 TEST_F(GroupTest, CardsWithoutASharedAnchorStandAlone)
 {
     // Anchors compare exactly: "s1" is not "S1".
-    load({{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Abe"}, {"x3", "Ann", "Abe"}, {"x4", "Ann", "Abe", "s1"}});
+    load({record("x1", "Ann", "Abe").solID("S1"), record("x2", "Ann", "Abe"), record("x3", "Ann", "Abe"),
+          record("x4", "Ann", "Abe").solID("s1")});
     EXPECT_EQ(list.people().size(), 4);
     for (const Person& p : list.people())
         EXPECT_TRUE(p.memberIDs().isEmpty());
@@ -175,7 +149,7 @@ TEST_F(GroupTest, CardsWithoutASharedAnchorStandAlone)
 
 TEST_F(GroupTest, LookupsThroughAliasesAndUnknownIDs)
 {
-    load({{"x1", "Ann", "Abe", "S1"}, {"x2", "Ann", "Bee", "S1"}, {"y1", "Bob", "Cole"}});
+    load({record("x1", "Ann", "Abe").solID("S1"), record("x2", "Ann", "Bee").solID("S1"), record("y1", "Bob", "Cole")});
     EXPECT_FALSE(list.person("nobody"));
     EXPECT_EQ(list.cardIDs("nobody"), QStringList{"nobody"});
     EXPECT_TRUE(list.cardRecords("nobody").isEmpty());
@@ -189,9 +163,9 @@ TEST_F(GroupTest, LookupsThroughAliasesAndUnknownIDs)
 TEST_F(GroupTest, DerivedCountsAndOrder)
 {
     using C = ContactCircle;
-    load({{"x1", "Zoe", "Yang", std::nullopt, {"a1"}, false, true, C::friends},
-          {"x2", "Ann", "Émile", std::nullopt, {"a2"}, false, false, C::friends},
-          {"x3", "Bob", "Ebb", std::nullopt, {"a1"}, false, false, C::closest}});
+    load({record("x1", "Zoe", "Yang").hidden().circle(C::friends),
+          record("x2", "Ann", "Émile").accounts({"a2"}).circle(C::friends),
+          record("x3", "Bob", "Ebb").circle(C::closest)});
     QStringList ids;
     for (const Person& p : list.people())
         ids.append(p.id());
@@ -212,8 +186,8 @@ TEST_F(GroupTest, DerivedCountsAndOrder)
 
 TEST(GroupCards, RecordsWithoutAnchorComeFirstInInputOrder)
 {
-    const QList<Person> grouped = PeopleList::groupCards(
-        {card({"a", "A", "A", "S"}), card({"b", "B", "B"}), card({"c", "C", "C", "S"}), card({"d", "D", "D"})});
+    const QList<Person> grouped = PeopleList::groupCards({record("a", "A", "A").solID("S"), record("b", "B", "B"),
+                                                          record("c", "C", "C").solID("S"), record("d", "D", "D")});
     ASSERT_EQ(grouped.size(), 3);
     EXPECT_EQ(grouped.at(0).id(), "b");
     EXPECT_EQ(grouped.at(1).id(), "d");

@@ -4,6 +4,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Tasks.h"
+#include "tests/common/People.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 using namespace sol;
 using sol::test::ListLog;
+using sol::test::record;
 using sol::test::ScriptedAddressBook;
 using sol::test::waitUntil;
 
@@ -49,19 +51,14 @@ public:
     }
 };
 
-Person rec(const QString& id, const QString& given, const QString& family, QStringList accounts = {"a1"},
-           bool detailed = true)
-{
-    return Person({.id = id, .givenName = given, .familyName = family, .accountIDs = accounts, .detailed = detailed});
-}
-
 class LoadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         book->accountList = {{"a1", "Home"}, {"a2", "Work"}};
-        book->records = {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos")};
+        book->records = {record("c1", "Ann", "Brevell"), record("c2", "Bob", "Vemi").accounts({"a2"}),
+                         record("c3", "Cy", "Amos")};
     }
 
     // A list that already holds a detailed read with a history token.
@@ -264,7 +261,7 @@ TEST_F(LoadTest, ALaunchWritesTheSnapshotAgainOnlyWhenSomethingInItChanged)
     moved.token = QByteArray("t1");
     AddressBookChanges edited;
     edited.token = QByteArray("t0");
-    edited.changed = {rec("c2", "Bob", "Zane", {"a2"})};
+    edited.changed = {record("c2", "Bob", "Zane").accounts({"a2"})};
     const Case cases[] = {
         {"nothing changed", [](MemorySnapshots&, PeopleList&) {}, false},
         // The file's token is still good to follow from the next launch.
@@ -310,7 +307,7 @@ TEST_F(LoadTest, AHeadWhoseSnapshotDoesNotDecodeGivesWayToAFirstLaunch)
 {
     SnapshotHead head;
     head.order = "lastName";
-    head.rows = {rec("gone", "Zed", "Aardvark")};
+    head.rows = {record("gone", "Zed", "Aardvark")};
     head.accounts = book->accountList;
     head.visible = 5000;
     head.headings = {{"A", 5000}};
@@ -424,7 +421,7 @@ TEST_F(LoadTest, AccessDecidesWhetherTheBookIsRead)
         book->calls.clear();
         log.clear();
         PeopleList fresh(book);
-        fresh.apply(AddressBookSnapshot{{rec("old", "Old", "Card")}, {}, QByteArray("tx"), std::nullopt});
+        fresh.apply(AddressBookSnapshot{{record("old", "Old", "Card")}, {}, QByteArray("tx"), std::nullopt});
         QCoro::waitFor(fresh.load());
         EXPECT_EQ(book->calls.contains("requestAccess"), c.before == AddressBookAccess::notDetermined);
         EXPECT_EQ(fresh.access(), c.afterRequest);
@@ -485,7 +482,7 @@ TEST_F(LoadTest, FullReadFinishingAfterAnEditKeepsTheEdit)
     book->hold("readAll(details)");
     auto reading = list.load(); // reads the records as they are now
 
-    book->records[0] = rec("c1", "Anna", "Brevell");
+    book->records[0] = record("c1", "Anna", "Brevell");
     book->records.removeAt(1); // c2 deleted
     QCoro::waitFor(list.refetch({"c1", "c2"}));
     EXPECT_EQ(list.person("c1")->givenName(), "Anna");
@@ -509,7 +506,7 @@ TEST_F(LoadTest, TheDetailedReadTakesOverFromTheNamesBatchByBatch)
 {
     QList<Person> many;
     for (int i = 0; i < 16; ++i)
-        many.append(rec(QString("c%1").arg(i), QString("G%1").arg(i), QString("F%1").arg(i % 5)));
+        many.append(record(QString("c%1").arg(i), QString("G%1").arg(i), QString("F%1").arg(i % 5)));
     // Two cards of one person, which the names pass cannot tell.
     for (int i : {3, 9}) {
         Person::Fields f = many[i].fields();
@@ -580,7 +577,7 @@ TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
     // Large enough that every apply of a launch groups and sorts elsewhere.
     QList<Person> many;
     for (int i = 0; i < 3000; ++i)
-        many.append(rec(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i % 500)));
+        many.append(record(QString("m%1").arg(i), QString("G%1").arg(i % 97), QString("F%1").arg(i % 500)));
     book->records = many;
     cache->stored = AddressBookSnapshot{many, book->accountList, std::nullopt, std::nullopt};
     book->hold("readAll(details)");
@@ -595,7 +592,7 @@ TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
     book->hold("people");
     auto refetching = list.refetch({"m7"});
     book->release("readAll(details)");
-    book->records[7] = rec("m7", "Zed", "Changed");
+    book->records[7] = record("m7", "Zed", "Changed");
     book->release("people");
     QCoro::waitFor(refetching);
     QCoro::waitFor(starting);
@@ -645,11 +642,11 @@ TEST_F(LoadTest, ChangesMergeIntoTheRecords)
 {
     readyForChanges();
     AddressBookChanges answer;
-    answer.changed = {rec("c1", "Anna", "Brevell")};
+    answer.changed = {record("c1", "Anna", "Brevell")};
     answer.deleted = {"c3"};
     answer.token = QByteArray("t1");
     book->changeAnswers = {answer};
-    book->records = {rec("c2", "Bob", "Vemi", {"a2"}), rec("c1", "Anna", "Brevell")};
+    book->records = {record("c2", "Bob", "Vemi").accounts({"a2"}), record("c1", "Anna", "Brevell")};
 
     QCoro::waitFor(list.load());
     EXPECT_EQ(names(), (QStringList{"Anna", "Bob"}));
@@ -668,10 +665,10 @@ TEST_F(LoadTest, AChangeRefreshPatchesTheSortedListInsteadOfSortingAgain)
     ASSERT_TRUE(waitUntil([&] { return list.index().size() == 7; }));
     const QList<PeopleList::Section> shownBefore = list.sections();
     AddressBookChanges answer;
-    answer.changed = {rec("c1", "Ann", "Zeller")};
+    answer.changed = {record("c1", "Ann", "Zeller")};
     answer.token = QByteArray("t1");
     book->changeAnswers = {answer};
-    book->records[0] = rec("c1", "Ann", "Zeller");
+    book->records[0] = record("c1", "Ann", "Zeller");
     log.clear();
 
     QCoro::waitFor(list.load());
@@ -737,7 +734,7 @@ TEST_F(LoadTest, ChangeIntoANewAccountReadsInFull)
 {
     readyForChanges();
     book->accountList.append(Account{"a9", "Club"});
-    book->records.append(rec("c9", "Dee", "Nox", {"a9"}));
+    book->records.append(record("c9", "Dee", "Nox").accounts({"a9"}));
     AddressBookChanges answer;
     answer.changed = {book->records.last()};
     for (const Person& p : std::as_const(book->records))
@@ -761,15 +758,16 @@ TEST_F(LoadTest, ReconcileCatchesWhatTheHistoryMissed)
         const char* line;
         qsizetype people;
     };
-    const Person added = rec("c4", "Dee", "Nox");
+    const Person added = record("c4", "Dee", "Nox");
     const Case cases[] = {
         {"one gone",
-         {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"})},
+         {record("c1", "Ann", "Brevell"), record("c2", "Bob", "Vemi").accounts({"a2"})},
          std::nullopt,
          "reconcile: 1 gone, 0 new",
          2},
         {"one new",
-         {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos"), added},
+         {record("c1", "Ann", "Brevell"), record("c2", "Bob", "Vemi").accounts({"a2"}), record("c3", "Cy", "Amos"),
+          added},
          std::nullopt,
          "reconcile: 0 gone, 1 new",
          4},
@@ -779,7 +777,7 @@ TEST_F(LoadTest, ReconcileCatchesWhatTheHistoryMissed)
         SCOPED_TRACE(c.name);
         PeopleList fresh(book);
         fresh.apply(AddressBookSnapshot{
-            {rec("c1", "Ann", "Brevell"), rec("c2", "Bob", "Vemi", {"a2"}), rec("c3", "Cy", "Amos")},
+            {record("c1", "Ann", "Brevell"), record("c2", "Bob", "Vemi").accounts({"a2"}), record("c3", "Cy", "Amos")},
             book->accountList,
             QByteArray("t0"),
             QDateTime::currentDateTimeUtc()});
@@ -796,7 +794,7 @@ TEST_F(LoadTest, ReconcileCatchesWhatTheHistoryMissed)
 TEST_F(LoadTest, FailedReadOfNewCardsStillRemovesTheGoneOnes)
 {
     readyForChanges();
-    book->records = {rec("c1", "Ann", "Brevell"), rec("c4", "Dee", "Nox")};
+    book->records = {record("c1", "Ann", "Brevell"), record("c4", "Dee", "Nox")};
     book->failNext("people", "Busy.");
     QCoro::waitFor(list.load());
     EXPECT_EQ(log.starting("reconcile: 2 gone, 0 new").size(), 1);
@@ -809,7 +807,7 @@ TEST_F(LoadTest, FailedReadOfNewCardsStillRemovesTheGoneOnes)
 TEST_F(LoadTest, ReconcileAndRefetchOfTheSameNewCard)
 {
     readyForChanges();
-    book->records.append(rec("c4", "Dee", "Nox"));
+    book->records.append(record("c4", "Dee", "Nox"));
     book->hold("people");
     auto refreshing = list.load(); // reconcile waits for the new card's record
     ASSERT_EQ(book->waiting("people"), 1);
@@ -824,7 +822,7 @@ TEST_F(LoadTest, ReconcileAndRefetchOfTheSameNewCard)
 
 TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
 {
-    const QList<Person> records = {rec("c1", "Ann", "A"), rec("c2", "Bob", "B"), rec("c3", "Cy", "C")};
+    const QList<Person> records = {record("c1", "Ann", "A"), record("c2", "Bob", "B"), record("c3", "Cy", "C")};
     struct Case
     {
         const char* name;
@@ -833,7 +831,7 @@ TEST(MergeChanges, ReplacesRemovesAppendsAndSetsMembership)
         QList<QStringList> accounts;
     };
     AddressBookChanges changed;
-    changed.changed = {rec("c1", "Anna", "A")};
+    changed.changed = {record("c1", "Anna", "A")};
     changed.deleted = {"c2", "zz"};
     AddressBookChanges membership;
     membership.membership = {{"c1", {"a2", "a1"}}, {"c3", {"a1"}}};

@@ -2,6 +2,7 @@
 // jobs, the heading filter, the search debounce and the view operations.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "tests/common/People.h"
 #include "tests/kit/PeopleList/PeopleListProbe.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
@@ -10,35 +11,9 @@
 using namespace sol;
 using O = PeopleList::SortOrder;
 using sol::test::ListLog;
+using sol::test::record;
 
 namespace {
-
-struct P
-{
-    QString id;
-    QString given;
-    QString family;
-    QStringList accounts = {"a1"};
-    QString org{};
-    std::optional<ContactCircle> circle{};
-    bool hidden = false;
-    std::optional<QString> solID{};
-    QStringList phones{};
-};
-
-Person person(const P& p)
-{
-    return Person({.id = p.id,
-                   .givenName = p.given,
-                   .familyName = p.family,
-                   .organization = p.org,
-                   .phoneNumbers = p.phones,
-                   .accountIDs = p.accounts,
-                   .detailed = true,
-                   .solID = p.solID,
-                   .hidden = p.hidden,
-                   .circle = p.circle});
-}
 
 class SearchTest : public ::testing::Test
 {
@@ -46,19 +21,16 @@ protected:
     void SetUp() override
     {
         using C = ContactCircle;
-        load({{"ann", "Ann", "Brevell", {"a1"}, "Tandrill", C::friends, false, QString("SOLANN01")},
-              {"bob", "Bob", "Vemi", {"a2"}, "", std::nullopt, false, std::nullopt, {"(818) 555-0101"}},
-              {"cy", "Cy", "Brevard", {"a1", "a2"}, "", C::closest},
-              {"dee", "Dee", "Hidden", {"a1"}, "", C::friends, true},
-              {"eve", "Eve", "Amos", {"a2"}, "", std::nullopt, false, QString("SOLEVE01")}});
+        load({record("ann", "Ann", "Brevell").org("Tandrill").circle(C::friends).solID("SOLANN01"),
+              record("bob", "Bob", "Vemi").accounts({"a2"}).phones({"(818) 555-0101"}),
+              record("cy", "Cy", "Brevard").accounts({"a1", "a2"}).circle(C::closest),
+              record("dee", "Dee", "Hidden").circle(C::friends).hidden(),
+              record("eve", "Eve", "Amos").accounts({"a2"}).solID("SOLEVE01")});
     }
 
-    void load(const QList<P>& list)
+    void load(const QList<Person>& records)
     {
-        QList<Person> records;
-        for (const P& p : list)
-            records.append(person(p));
-        this->list.apply(AddressBookSnapshot{records, {{"a1", "Home"}, {"a2", "Work"}}, {}, {}});
+        list.apply(AddressBookSnapshot{records, {{"a1", "Home"}, {"a2", "Work"}}, {}, {}});
     }
 
     QStringList shown() const
@@ -113,7 +85,7 @@ TEST_F(SearchTest, FiltersAndTheArchive)
 
 TEST_F(SearchTest, BlankSearchTakesTheFastPathButIsLogged)
 {
-    load({{"ann", "Ann", "Brevell"}, {"bob", "Bob", "Vemi"}});
+    load({record("ann", "Ann", "Brevell"), record("bob", "Bob", "Vemi")});
     log.clear();
     const QString keyBefore = list.lastSearch()->key;
     list.setSearchText("   ");
@@ -152,7 +124,7 @@ TEST_F(SearchTest, NarrowingNeverOutlivesAChangeOfView)
 
     list.setSearchText("vem");
     EXPECT_EQ(shown(), QStringList{"bob"});
-    load({{"bob", "Bob", "Vemi"}, {"bo2", "Bo", "Vemil"}});
+    load({record("bob", "Bob", "Vemi"), record("bo2", "Bo", "Vemil")});
     list.setSearchText("vemi");
     EXPECT_EQ(shown(), (QStringList{"bob", "bo2"}));
 }
@@ -188,7 +160,7 @@ TEST_F(SearchTest, PendingTrashIsHidden)
 
 TEST_F(SearchTest, NonNameOrderWaitsForTheDetailedRead)
 {
-    list.apply(AddressBookSnapshot{{test::ScriptedAddressBook::namesOnly(person({"x", "X", "Y"}))}, {}, {}, {}});
+    list.apply(AddressBookSnapshot{{test::ScriptedAddressBook::namesOnly(record("x", "X", "Y"))}, {}, {}, {}});
     list.setSortOrder(O::circle);
     EXPECT_TRUE(list.sortAwaitsFullRead());
     EXPECT_TRUE(list.sections().isEmpty());
@@ -251,7 +223,7 @@ TEST_F(SearchTest, AccountCountsAndNames)
     EXPECT_EQ(list.accountNames(cy), (QStringList{"Home", "Work"}));
     const Person reversed = cy.with({.accountIDs = QStringList{"a2", "gone", "a1"}});
     EXPECT_EQ(list.accountNames(reversed), (QStringList{"Home", "Work"}));
-    load({{"new", "New", "Person", {"a1"}}});
+    load({record("new", "New", "Person")});
     EXPECT_EQ(list.count("a1"), 1);
 }
 
@@ -307,14 +279,12 @@ TEST_F(SearchTest, HeadingFilterIsLoggedAndClearedByAnOrderChange)
 
 TEST_F(SearchTest, DuplicateGroupsLeaveOutHiddenAndNamesOnlyPeople)
 {
-    QList<Person> records;
-    for (const P& p :
-         QList<P>{{"x1", "Ann", "Brevell", {"a1"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
-                  {"x2", "Ann", "Brevell", {"a2"}, "", std::nullopt, false, std::nullopt, {"818 555 0101"}},
-                  {"x3", "Ann", "Brevell", {"a2"}, "", std::nullopt, true, std::nullopt, {"818 555 0101"}}})
-        records.append(person(p));
-    records.append(
-        test::ScriptedAddressBook::namesOnly(person({"x4", "Ann", "Brevell"})).with({.accountIDs = QStringList{}}));
+    const QList<Person> records = {
+        record("x1", "Ann", "Brevell").phones({"818 555 0101"}),
+        record("x2", "Ann", "Brevell").phones({"818 555 0101"}).accounts({"a2"}),
+        record("x3", "Ann", "Brevell").phones({"818 555 0101"}).accounts({"a2"}).hidden(),
+        test::ScriptedAddressBook::namesOnly(record("x4", "Ann", "Brevell").accounts({})),
+    };
     list.apply(AddressBookSnapshot{records, {}, {}, {}});
     const QList<DuplicateGroup> groups = list.duplicateGroups();
     ASSERT_EQ(groups.size(), 1);

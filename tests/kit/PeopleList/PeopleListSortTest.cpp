@@ -2,6 +2,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Model/AreaCodes.h"
+#include "tests/common/People.h"
 #include "tests/kit/PeopleList/SectionsShape.h"
 
 #include <gtest/gtest.h>
@@ -9,46 +10,25 @@
 using namespace sol;
 using test::shape;
 using O = PeopleList::SortOrder;
+using sol::test::person;
+using sol::test::record;
 
 namespace {
 
-struct P
+// The people in the ascending sort-key order the list keeps them in.
+QList<Person> people(QList<Person> list)
 {
-    QString id;
-    QString given;
-    QString family;
-    QStringList phones{};
-    QStringList zips{};
-    qint64 filled = 0;
-    bool image = false;
-    std::optional<ContactCircle> circle{};
-};
-
-QList<Person> people(const QList<P>& list)
-{
-    QList<Person> result;
-    for (const P& p : list)
-        result.append(Person({.id = p.id,
-                              .givenName = p.given,
-                              .familyName = p.family,
-                              .phoneNumbers = p.phones,
-                              .hasImage = p.image,
-                              .postalCodes = p.zips,
-                              .filledCount = p.filled,
-                              .detailed = true,
-                              .circle = p.circle}));
-    // The list keeps its people in ascending sort-key order.
-    std::stable_sort(result.begin(), result.end(),
+    std::stable_sort(list.begin(), list.end(),
                      [](const Person& a, const Person& b) { return compareCodePoints(a.sortKey(), b.sortKey()) < 0; });
-    return result;
+    return list;
 }
 
-QString ascending(const QList<P>& list, O order)
+QString ascending(const QList<Person>& list, O order)
 {
     return shape(PeopleList::sections(people(list), order));
 }
 
-QString descending(const QList<P>& list, O order)
+QString descending(const QList<Person>& list, O order)
 {
     return shape(PeopleList::reversedSections(PeopleList::sections(people(list), order)));
 }
@@ -63,8 +43,9 @@ TEST(SortOrders, EmptyListGivesNoSections)
 
 TEST(SortOrders, NameOrders)
 {
-    const QList<P> list = {{"d", "Dan", "4Runner"}, {"g", "Gus", "Ωmega"}, {"e", "Eve", "Émile"},
-                           {"a", "Amy", "Zorn"},    {"b", "Bea", "ebb"},   {"z", "Zed", "Alder"}};
+    const QList<Person> list = {record("d", "Dan", "4Runner"), record("g", "Gus", "Ωmega"),
+                                record("e", "Eve", "Émile"),   record("a", "Amy", "Zorn"),
+                                record("b", "Bea", "ebb"),     record("z", "Zed", "Alder")};
     EXPECT_EQ(ascending(list, O::lastName), "A: z | E: b e | Z: a | #: d g");
     EXPECT_EQ(descending(list, O::lastName), "Z: a | E: e b | A: z | #: g d");
     EXPECT_EQ(ascending(list, O::firstName), "A: a | B: b | D: d | E: e | G: g | Z: z");
@@ -73,12 +54,12 @@ TEST(SortOrders, NameOrders)
 TEST(SortOrders, CircleOrder)
 {
     using C = ContactCircle;
-    const QList<P> list = {{"n", "Nia", "Nobody"},
-                           {"k", "Kai", "Known", {}, {}, 0, false, C::known},
-                           {"c", "Cal", "Close", {}, {}, 0, false, C::closest},
-                           {"q", "Qin", "Acq", {}, {}, 0, false, C::acquaintance},
-                           {"f", "Fay", "Friend", {}, {}, 0, false, C::friends},
-                           {"b", "Bo", "Also", {}, {}, 0, false, C::friends}};
+    const QList<Person> list = {record("n", "Nia", "Nobody"),
+                                record("k", "Kai", "Known").circle(C::known),
+                                record("c", "Cal", "Close").circle(C::closest),
+                                record("q", "Qin", "Acq").circle(C::acquaintance),
+                                record("f", "Fay", "Friend").circle(C::friends),
+                                record("b", "Bo", "Also").circle(C::friends)};
     EXPECT_EQ(ascending(list, O::circle),
               "Closest · 5: c | Friends · 50: b f | Known · 500: k | Acquaintance: q | No Circle: n");
     EXPECT_EQ(descending(list, O::circle),
@@ -87,13 +68,13 @@ TEST(SortOrders, CircleOrder)
 
 TEST(SortOrders, AreaCodeOrder)
 {
-    const QList<P> list = {{"one", "A", "One", {"212 555 0101"}},
-                           {"two", "B", "Two", {"212 555 0102", "646 555 0103"}},
-                           {"uk", "C", "Uk", {"+44 20 7946 0958"}},
-                           {"ie", "D", "Ie", {"+353 1 234 5678"}},
-                           {"la", "E", "La", {"310 555 0100"}},
-                           {"odd", "F", "Odd", {"12345"}},
-                           {"none", "G", "None"}};
+    const QList<Person> list = {record("one", "A", "One").phones({"212 555 0101"}),
+                                record("two", "B", "Two").phones({"212 555 0102", "646 555 0103"}),
+                                record("uk", "C", "Uk").phones({"+44 20 7946 0958"}),
+                                record("ie", "D", "Ie").phones({"+353 1 234 5678"}),
+                                record("la", "E", "La").phones({"310 555 0100"}),
+                                record("odd", "F", "Odd").phones({"12345"}),
+                                record("none", "G", "None")};
     const QString t212 = AreaCodes::label("212");
     const QString t310 = AreaCodes::label("310");
     const QString t353 = AreaCodes::label("+353");
@@ -107,9 +88,10 @@ TEST(SortOrders, AreaCodeOrder)
 
 TEST(SortOrders, ZipOrder)
 {
-    const QList<P> list = {{"a", "A", "Aa", {}, {"10001-1234"}}, {"b", "B", "Bb", {}, {"10001"}},
-                           {"c", "C", "Cc", {}, {"sw1a 1aa"}},   {"d", "D", "Dd"},
-                           {"e", "E", "Ee", {}, {"--"}},         {"f", "F", "Ff", {}, {"02134", "99999"}}};
+    const QList<Person> list = {
+        record("a", "A", "Aa").zips({"10001-1234"}), record("b", "B", "Bb").zips({"10001"}),
+        record("c", "C", "Cc").zips({"sw1a 1aa"}),   record("d", "D", "Dd"),
+        record("e", "E", "Ee").zips({"--"}),         record("f", "F", "Ff").zips({"02134", "99999"})};
     EXPECT_EQ(ascending(list, O::zip), "--: e | 02134: f | 10001: a b | SW1A 1AA: c | No Address: d");
     EXPECT_EQ(descending(list, O::zip), "SW1A 1AA: c | 10001: b a | 02134: f | --: e | No Address: d");
 }
@@ -117,32 +99,30 @@ TEST(SortOrders, ZipOrder)
 TEST(SortOrders, CanonicallyEquivalentZipCodesShareOneSection)
 {
     // The same code with a precomposed É and with E and a combining acute.
-    const QList<P> list = {{"a", "A", "Aa", {}, {QString::fromUtf8("\u00C9X-1")}},
-                           {"b", "B", "Bb", {}, {QString::fromUtf8("e\u0301x")}},
-                           {"c", "C", "Cc", {}, {"EX"}}};
+    const QList<Person> list = {record("a", "A", "Aa").zips({QString::fromUtf8("\u00C9X-1")}),
+                                record("b", "B", "Bb").zips({QString::fromUtf8("e\u0301x")}),
+                                record("c", "C", "Cc").zips({"EX"})};
     EXPECT_EQ(ascending(list, O::zip), QString::fromUtf8("EX: c | \u00C9X: a b"));
     EXPECT_EQ(PeopleList::zipKey(people(list).at(1)), QString::fromUtf8("\u00C9X"));
 }
 
 TEST(SortOrders, CompletenessAndPictureOrders)
 {
-    const QList<P> list = {{"a", "A", "Aa", {}, {}, 1},
-                           {"b", "B", "Bb", {}, {}, 0},
-                           {"c", "C", "Cc", {}, {}, 5, true},
-                           {"d", "D", "Dd", {}, {}, 5}};
+    const QList<Person> list = {record("a", "A", "Aa").filled(1), record("b", "B", "Bb"),
+                                record("c", "C", "Cc").filled(5).picture(), record("d", "D", "Dd").filled(5)};
     EXPECT_EQ(ascending(list, O::completeness), "5 fields: c d | 1 field: a | 0 fields: b");
     EXPECT_EQ(descending(list, O::completeness), "0 fields: b | 1 field: a | 5 fields: d c");
     EXPECT_EQ(ascending(list, O::photo), "Picture: c | No Picture: a b d");
     // Descending keeps the pictures first and runs the names backwards.
     EXPECT_EQ(descending(list, O::photo), "Picture: c | No Picture: d b a");
 
-    const QList<P> none = {{"a", "A", "Aa"}, {"b", "B", "Bb"}};
+    const QList<Person> none = {record("a", "A", "Aa"), record("b", "B", "Bb")};
     EXPECT_EQ(descending(none, O::photo), "No Picture: b a");
 }
 
 TEST(SortOrders, EqualKeysKeepTheirInputOrder)
 {
-    QList<Person> list = people({{"x", "Same", "Name", {}, {}, 3}, {"y", "Same", "Name", {}, {}, 3}});
+    QList<Person> list = people({record("x", "Same", "Name").filled(3), record("y", "Same", "Name").filled(3)});
     EXPECT_EQ(shape(PeopleList::sections(list, O::completeness)), "3 fields: x y");
     std::swap(list[0], list[1]);
     EXPECT_EQ(shape(PeopleList::sections(list, O::completeness)), "3 fields: y x");
@@ -150,7 +130,7 @@ TEST(SortOrders, EqualKeysKeepTheirInputOrder)
 
 TEST(SortOrders, GroupedCollectsTitlesAndMovesTheLastOne)
 {
-    const QList<Person> list = people({{"a", "A", "Aa"}, {"b", "B", "Bb"}, {"c", "C", "Cc"}});
+    const QList<Person> list = people({record("a", "A", "Aa"), record("b", "B", "Bb"), record("c", "C", "Cc")});
     const auto key = [](const Person& p) { return SectionKey::initial(p.id() == "b" ? "Y" : "X"); };
     EXPECT_EQ(shape(PeopleList::grouped(list, std::nullopt, key)), "X: a c | Y: b");
     EXPECT_EQ(shape(PeopleList::grouped(list, SectionKey::initial("X"), key)), "Y: b | X: a c");
@@ -169,8 +149,7 @@ TEST(SortOrders, TextComparesByCodePoint)
     EXPECT_LT(compareCodePoints(u"z", u"\u00e9"), 0);
 
     // The sort, which compares packed first characters, agrees.
-    QList<Person> list = {Person({.id = "s", .familyName = smiley}), Person({.id = "r", .familyName = replacement}),
-                          Person({.id = "z", .familyName = "zz"})};
+    QList<Person> list = {person("s", {}, smiley), person("r", {}, replacement), person("z", {}, "zz")};
     sortPeople(list, &Person::sortKey);
     EXPECT_EQ(list.at(0).id(), "z");
     EXPECT_EQ(list.at(1).id(), "r");

@@ -1,10 +1,10 @@
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "tests/common/People.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
 
 namespace sol::test {
@@ -45,15 +45,11 @@ void ScriptedAddressBook::failNext(const QString& op, const QString& message)
 
 Person ScriptedAddressBook::namesOnly(const Person& p)
 {
-    Person::Fields f;
-    f.id = p.id();
-    f.givenName = p.givenName();
-    f.middleName = p.middleName();
-    f.familyName = p.familyName();
-    f.nickname = p.nickname();
-    f.organization = p.organization();
-    f.accountIDs = p.accountIDs();
-    return Person(f);
+    return person(p.id(), p.givenName(), p.familyName())
+        .middle(p.middleName())
+        .nickname(p.nickname())
+        .org(p.organization())
+        .accounts(p.accountIDs());
 }
 
 QCoro::Task<void> ScriptedAddressBook::pass(QString op)
@@ -278,57 +274,6 @@ QCoro::Task<void> ScriptedAddressBook::setNote(QString, QStringList)
 {
     readOnly();
     co_return;
-}
-
-namespace {
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler chained = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (qstrcmp(context.category, "com.tirnakel.solcontacts.list") == 0) {
-        QMutexLocker lock(&logMutex);
-        logLines.append(message);
-        return;
-    }
-    if (chained)
-        chained(type, context, message);
-}
-} // namespace
-
-ListLog::ListLog()
-{
-    clear();
-    m_previous = qInstallMessageHandler(capture);
-    chained = m_previous;
-}
-
-ListLog::~ListLog()
-{
-    qInstallMessageHandler(m_previous);
-}
-
-QStringList ListLog::lines() const
-{
-    QMutexLocker lock(&logMutex);
-    return logLines;
-}
-
-QStringList ListLog::starting(const QString& prefix) const
-{
-    QStringList found;
-    for (const QString& line : lines()) {
-        if (line.startsWith(prefix))
-            found.append(line);
-    }
-    return found;
-}
-
-void ListLog::clear()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
 }
 
 } // namespace sol::test

@@ -11,6 +11,7 @@
 // "restoreHeldNotes"; "prepare" is only logged. Every other operation throws the read-only error.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/Model/ContactCard.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/Wait.h"
 
 #include <QHash>
@@ -115,18 +116,10 @@ private:
 };
 
 // Collects the lines the list logs (category "list") while it exists.
-class ListLog
+class ListLog : public LogCapture
 {
 public:
-    ListLog();
-    ~ListLog();
-    QStringList lines() const;
-    // The lines that begin with the prefix.
-    QStringList starting(const QString& prefix) const;
-    void clear();
-
-private:
-    QtMessageHandler m_previous;
+    ListLog() : LogCapture("list") {}
 };
 
 } // namespace sol::test

@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/Model/AreaCodes.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "tests/common/People.h"
 #include "tests/common/Translators.h"
 #include "tests/kit/PeopleList/SectionsShape.h"
 
@@ -72,7 +73,7 @@ QList<Person> withZips(const QList<std::pair<QString, QStringList>>& people)
 {
     QList<Person> result;
     for (const auto& [id, zips] : people)
-        result.append(Person({.id = id, .familyName = id, .postalCodes = zips, .detailed = true}));
+        result.append(test::record(id, {}, id).zips(zips));
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include "tests/kit/Sidecar/SidecarTesting.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +17,7 @@
 
 using namespace sol;
 using test::await;
+using test::filesBelow;
 using test::TempDir;
 
 namespace {
@@ -58,18 +58,6 @@ protected:
         return QDir(dir + "/photos").entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     QString folderOf(const QString& id) { return await(store.folder(id, {}, false)).value_or(QString()); }
-    // Every file below the folder, hidden ones included, by its path from there.
-    static QMap<QString, QByteArray> filesBelow(const QString& dir)
-    {
-        QMap<QString, QByteArray> out;
-        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            out.insert(QDir(dir).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
-        }
-        return out;
-    }
 
     void SetUp() override { store.setFaceDetector(std::make_shared<faces::FixedFaceDetector>(QList<QRectF>{})); }
 };
@@ -190,9 +178,9 @@ TEST_F(ContactPhotosTest, AddingStoresJpegOnceAndReencodesOtherPictures)
 
 TEST_F(ContactPhotosTest, HeicIsStoredAsJpeg)
 {
-    QFile heic(test::testDataPath("pictures/two-halves.heic"));
-    ASSERT_TRUE(heic.open(QIODevice::ReadOnly));
-    const PhotoItem item = await(store.addPhoto(heic.readAll(), ID, "Ann", at(9, 0, 0)));
+    const QByteArray heic = test::testData("pictures/two-halves.heic");
+    ASSERT_FALSE(heic.isEmpty());
+    const PhotoItem item = await(store.addPhoto(heic, ID, "Ann", at(9, 0, 0)));
     QFile stored(item.url.toLocalFile());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     const QByteArray bytes = stored.readAll();

@@ -18,11 +18,7 @@ namespace {
 struct EdgeFixture : test::BookFixture
 {
     void writeFixture(const QString& rel, const QString& name) { write(rel, fixture(name)); }
-    static QByteArray fixture(const QString& name)
-    {
-        QFile f(test::testDataPath(QStringLiteral("vcard-edge/") + name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray fixture(const QString& name) { return test::testData(QStringLiteral("vcard-edge/") + name); }
 
     QHash<QString, Contact> all(const ContactStore& store)
     {

@@ -1,6 +1,7 @@
 // The contact store and the files it reads and writes: files holding several cards, saves that
 // must not go ahead (no backup, a file past the size cap).
 #include "Platform/ContactStore/ContactStore.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 #include "tests/platform/ContactStore/StoreTestSupport.h"
 
@@ -219,27 +220,6 @@ TEST_F(CardFilesFixture, ASaveReadsNoMoreThanTheReadPathWould)
 
 namespace {
 
-// Collects the store's warnings while it lives.
-struct StoreWarnings
-{
-    static inline QStringList lines;
-    QtMessageHandler previous;
-    StoreWarnings()
-    {
-        lines.clear();
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
-    }
-    ~StoreWarnings() { qInstallMessageHandler(previous); }
-    static int count(const QString& part)
-    {
-        int n = 0;
-        for (const QString& l : std::as_const(lines))
-            n += l.contains(part) ? 1 : 0;
-        return n;
-    }
-};
-
 const QByteArray outsider = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Outside;Olga;;;\r\nFN:Olga Outside\r\nEND:VCARD\r\n";
 
 } // namespace
@@ -255,7 +235,7 @@ TEST_F(CardFilesFixture, NothingIsReadOrWrittenThroughALinkThatLeadsOutOfTheAddr
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/acct/real.vcf"), root + QStringLiteral("/acct/alias.vcf")));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("elsewhere/acct2")), root + QStringLiteral("/linked")));
 
-    StoreWarnings warnings;
+    test::LogCapture warnings;
     ContactStore store(root);
     // A link inside the book reads as its own card; a link out of it, or a linked account folder
     // out of it, reads as nothing.
@@ -265,8 +245,8 @@ TEST_F(CardFilesFixture, NothingIsReadOrWrittenThroughALinkThatLeadsOutOfTheAddr
     EXPECT_TRUE(store.containers(ContainerPredicate::withIdentifiers({QStringLiteral("linked")})).isEmpty());
     // The link is logged once, not on every read.
     store.unifiedContacts(ContactPredicate::matchingName(QStringLiteral("Outside")), {});
-    EXPECT_EQ(StoreWarnings::count(QStringLiteral("link.vcf")), 1)
-        << StoreWarnings::lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(warnings.messages().filter(QStringLiteral("link.vcf")).size(), 1)
+        << warnings.messages().join(QLatin1Char('\n')).toStdString();
 
     // A card read while its file was inside, whose file then turns into a link out, is not written.
     write(QStringLiteral("acct/turn.vcf"),

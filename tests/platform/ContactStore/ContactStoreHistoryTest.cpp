@@ -48,6 +48,16 @@ struct HistoryFixture : ::testing::Test
         f.write(bytes);
     }
 
+    // Events as (kind, contact) pairs, where the order does not matter.
+    using Events = QSet<QPair<int, QString>>;
+    static Events asSet(const QList<ChangeHistoryEvent>& events)
+    {
+        Events out;
+        for (const ChangeHistoryEvent& e : events)
+            out.insert({int(e.kind), e.contactIdentifier});
+        return out;
+    }
+
     QString idOf(ContactStore& store, const QString& given)
     {
         for (const Contact& c : store.unifiedContacts(ContactPredicate::matchingName(given), {ContactKey::givenName}))
@@ -207,13 +217,6 @@ TEST_F(HistoryFixture, NoticesFollowOwnSavesAndOutsideChanges)
 // token by the stamps the first one kept in the metadata folder.
 TEST_F(HistoryFixture, AnotherProcessFollowsATokenByTheFilesTheFirstOneHadSeen)
 {
-    using Events = QSet<QPair<int, QString>>;
-    const auto asSet = [](const QList<ChangeHistoryEvent>& events) {
-        Events out;
-        for (const ChangeHistoryEvent& e : events)
-            out.insert({int(e.kind), e.contactIdentifier});
-        return out;
-    };
     ContactStore first(root);
     const QString one = idOf(first, QStringLiteral("One"));
     const QString two = idOf(first, QStringLiteral("Two"));
@@ -325,13 +328,6 @@ TEST_F(HistoryFixture, HistoryAnotherProcessCannotReadAsksToStartOverAndACutLogM
 // came into the file and went again after the token.
 TEST_F(HistoryFixture, AnotherProcessIsToldTheCardsOfAFileOfSeveral)
 {
-    using Events = QSet<QPair<int, QString>>;
-    const auto asSet = [](const QList<ChangeHistoryEvent>& events) {
-        Events out;
-        for (const ChangeHistoryEvent& e : events)
-            out.insert({int(e.kind), e.contactIdentifier});
-        return out;
-    };
     const QByteArray nick = "NICKNAME:Ann\r\n";
     tmp.write(QStringLiteral("book/acct/export.vcf"), card(QStringLiteral("a"), QStringLiteral("Anna"))
                                                           + card(QStringLiteral("b"), QStringLiteral("Bert"))

@@ -2,13 +2,13 @@
 // writers, malformed and leftover files, the injected passing error, the note refusal and the
 // permission status.
 #include "Platform/ContactStore/ContactStore.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 #include "tests/platform/ContactStore/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
@@ -170,26 +170,21 @@ TEST_F(SafetyFixture, MalformedAndLeftoverFilesAreSkippedAndLogged)
         // destroyed without commit, as a crash would leave it
     }
 
-    static QMutex logMutex;
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-            if (type == QtWarningMsg && QByteArray(ctx.category) == "com.tirnakel.solcontacts.store") {
-                QMutexLocker lock(&logMutex);
-                logged << msg;
-            }
-        });
-    ContactStore store(root);
     QStringList names;
-    store.enumerateContacts({ContactKeys{ContactKey::givenName}, std::nullopt, true},
-                            [&](const Contact& c, bool&) { names << c.givenName(); });
-    qInstallMessageHandler(previous);
+    QStringList logged;
+    {
+        const test::LogCapture log("store");
+        ContactStore store(root);
+        store.enumerateContacts({ContactKeys{ContactKey::givenName}, std::nullopt, true},
+                                [&](const Contact& c, bool&) { names << c.givenName(); });
+        for (const test::LogCapture::Line& l : log.lines())
+            if (l.type == QtWarningMsg)
+                logged << l.message;
+    }
 
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Noted"), QStringLiteral("One")}));
     EXPECT_EQ(read(QStringLiteral("acct/one.vcf")), oneBytes);
-    QMutexLocker lock(&logMutex);
     EXPECT_EQ(logged.filter(QStringLiteral("garbage.vcf")).size(), 1);
     EXPECT_EQ(logged.filter(QStringLiteral("empty.vcf")).size(), 1);
 }

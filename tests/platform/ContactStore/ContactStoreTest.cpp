@@ -422,16 +422,14 @@ TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
          {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf", "evolution-v30.vcf",
           "outlook-v21-qp.vcf", "intl-cjk-phonetic.vcf", "icloud-anchor-url.vcf"}) {
         SCOPED_TRACE(name);
-        const QByteArray original = test::corpusCard(name);
-        ASSERT_FALSE(original.isEmpty());
-        test::TempDir tmp;
-        tmp.write(QStringLiteral("book/acct/card.vcf"), original);
-        ContactStore store(tmp.filePath(QStringLiteral("book")));
-        const Contact before = test::retitleOnlyCard(store, QStringLiteral("Changed Title"));
-        ASSERT_FALSE(before.identifier().isEmpty());
+        test::RetitledCard card(name, QStringLiteral("Changed Title"));
+        ASSERT_FALSE(card.original.isEmpty());
+        ASSERT_FALSE(card.before.identifier().isEmpty());
+        const QByteArray& original = card.original;
+        const Contact& before = card.before;
 
         const vcard::Card oldCard = vcard::parse(original).cards.value(0);
-        const vcard::Card newCard = vcard::parse(tmp.read(QStringLiteral("book/acct/card.vcf"))).cards.value(0);
+        const vcard::Card newCard = vcard::parse(card.written()).cards.value(0);
         for (const vcard::Property& p : oldCard.properties) {
             if (p.name == QLatin1String("TITLE"))
                 continue;
@@ -440,7 +438,7 @@ TEST(ContactStoreRoundTrip, AnEditChangesOnlyItsFieldInRealWorldCards)
         ASSERT_NE(newCard.first(QStringLiteral("TITLE")), nullptr);
         EXPECT_EQ(newCard.first(QStringLiteral("TITLE"))->text(), "Changed Title");
 
-        const Contact after = store.unifiedContact(before.identifier(), ContactKeys::all());
+        const Contact after = card.store.unifiedContact(before.identifier(), ContactKeys::all());
         EXPECT_EQ(after.jobTitle(), "Changed Title");
         for (ContactKey key : ContactKeys::all().toList()) {
             if (key != ContactKey::jobTitle) {

@@ -7,7 +7,6 @@
 #include "tests/common/TempDir.h"
 
 #include <QDir>
-#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -35,13 +34,6 @@ inline int codeOf(const std::function<void()>& f)
     return 0;
 }
 
-// A file of the vCard corpus as it is; empty when it cannot be read.
-inline QByteArray corpusCard(const char* name)
-{
-    QFile file(testDataPath(QStringLiteral("vcard/") + QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Gives the one card of account "acct" a new job title and saves it through
 // the store. The contact as it was read, with every key; an empty one when
 // the account does not hold exactly one card.
@@ -59,5 +51,25 @@ inline Contact retitleOnlyCard(ContactStore& store, const QString& title)
     store.execute(r);
     return all[0];
 }
+
+// A card of the vCard corpus alone in account "acct" of a book in a
+// temporary folder, given a new job title through the store: the card's
+// bytes before, the contact as it was read (empty when the card could not
+// be read) and the card file as the store wrote it.
+struct RetitledCard
+{
+    RetitledCard(const QString& name, const QString& title)
+        : original(corpusCard(name)), file(tmp.write(QStringLiteral("book/acct/card.vcf"), original)),
+          store(tmp.filePath(QStringLiteral("book"))), before(retitleOnlyCard(store, title))
+    {
+    }
+    QByteArray written() const { return readFile(file); }
+
+    TempDir tmp;
+    QByteArray original;
+    QString file;
+    ContactStore store;
+    Contact before;
+};
 
 } // namespace sol::test

@@ -4,7 +4,6 @@
 #include "Platform/ContactStore/VCardMapping.h"
 #include "tests/common/TempDir.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace sol;
@@ -17,12 +16,6 @@ Card cardOf(const QByteArray& bytes)
     const vcard::ParseResult r = vcard::parse(bytes);
     EXPECT_EQ(r.cards.size(), 1);
     return r.cards.value(0);
-}
-
-QByteArray corpusFile(const QString& name)
-{
-    QFile f(sol::test::testDataPath(QStringLiteral("vcard/") + name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList values(const QList<LabeledValue<QString>>& entries)
@@ -136,7 +129,7 @@ TEST(VCardMapping, EditsWriteTheCardsOwnVersion)
 // Editing one field of a real card changes the lines of that field and nothing else.
 TEST(VCardMapping, EditKeepsEveryOtherLineByteForByte)
 {
-    const QByteArray original = corpusFile(QStringLiteral("icloud-macos-full.vcf"));
+    const QByteArray original = test::corpusCard(QStringLiteral("icloud-macos-full.vcf"));
     Card card = cardOf(original);
     ContactFields f = vcardmapping::readFields(card, QStringLiteral("c"));
     f.jobTitle = QStringLiteral("Chief Cartographer");

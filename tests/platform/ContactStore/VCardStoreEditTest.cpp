@@ -14,14 +14,12 @@ TEST(VCardStoreEdit, SavedEditKeepsEveryOtherLineAndTheVersion)
     for (const char* name : {"icloud-macos-full.vcf", "google-export.vcf", "thunderbird-v40.vcf", "nextcloud-v40.vcf",
                              "evolution-v30.vcf", "intl-cjk-phonetic.vcf", "fold-tab-continuation.vcf"}) {
         SCOPED_TRACE(name);
-        const QByteArray original = test::corpusCard(name);
-        ASSERT_FALSE(original.isEmpty());
-        test::TempDir tmp;
-        tmp.write(QStringLiteral("book/acct/card.vcf"), original);
-        ContactStore store(tmp.filePath(QStringLiteral("book")));
-        ASSERT_FALSE(test::retitleOnlyCard(store, QStringLiteral("Changed Title")).identifier().isEmpty());
+        const test::RetitledCard card(name, QStringLiteral("Changed Title"));
+        ASSERT_FALSE(card.original.isEmpty());
+        ASSERT_FALSE(card.before.identifier().isEmpty());
 
-        const QByteArray written = tmp.read(QStringLiteral("book/acct/card.vcf"));
+        const QByteArray& original = card.original;
+        const QByteArray written = card.written();
         // Compare logical lines (folds joined) apart from TITLE; each must appear with its bytes.
         const auto logicalLines = [](QByteArray bytes) {
             bytes.replace("\r\n ", "\x01").replace("\r\n\t", "\x02").replace("\n ", "\x03").replace("\n\t", "\x04");

@@ -3,7 +3,6 @@
 #include "tests/common/TempDir.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
@@ -16,17 +15,9 @@ using sol::test::testDataPath;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
 QByteArray vector(const QString& name)
 {
-    return readFile(testDataPath(QStringLiteral("lzfse/") + name));
+    return sol::test::testData(QStringLiteral("lzfse/") + name);
 }
 
 std::vector<std::string> vectorNames(bool bad)

@@ -62,8 +62,7 @@ QByteArray jpegClaiming(quint16 w, quint16 h)
 
 QByteArray heicFixture()
 {
-    QFile f(test::testDataPath("pictures/two-halves.heic"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::testData("pictures/two-halves.heic");
 }
 
 } // namespace

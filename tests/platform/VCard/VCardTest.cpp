@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,22 +34,10 @@ static std::string describeParameters(const QList<Parameter>& ps)
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-QByteArray corpusFile(const QString& name)
-{
-    return readFile(sol::test::testDataPath(QStringLiteral("vcard/") + name));
-}
-
 const QJsonObject& expectations()
 {
-    static const QJsonObject all = QJsonDocument::fromJson(corpusFile(QStringLiteral("expected.json"))).object();
+    static const QJsonObject all =
+        QJsonDocument::fromJson(sol::test::corpusCard(QStringLiteral("expected.json"))).object();
     return all;
 }
 
@@ -229,7 +216,7 @@ TEST_P(VCardCorpus, ReadsWhatExpectedJsonLists)
     const QString name = QString::fromStdString(GetParam());
     const QJsonObject want = expectations().value(name).toObject();
     const QString verdict = want.value(QLatin1String("verdict")).toString();
-    const ParseResult result = parse(corpusFile(name));
+    const ParseResult result = parse(sol::test::corpusCard(name));
 
     if (verdict == QLatin1String("skip")) {
         EXPECT_TRUE(result.cards.isEmpty());
@@ -255,7 +242,7 @@ TEST_P(VCardCorpus, ReadsWhatExpectedJsonLists)
 TEST_P(VCardCorpus, RoundTripKeepsEveryProperty)
 {
     const QString name = QString::fromStdString(GetParam());
-    const ParseResult first = parse(corpusFile(name));
+    const ParseResult first = parse(sol::test::corpusCard(name));
     for (const Card& card : first.cards) {
         const bool v4 = card.version == QLatin1String("4.0");
         const QByteArray written = serialize(card);
@@ -306,12 +293,12 @@ TEST(VCardWriter, MatchesReferenceFiles)
     ASSERT_FALSE(references.isEmpty());
     for (const QString& name : references) {
         SCOPED_TRACE(name.toStdString());
-        const ParseResult result = parse(corpusFile(name));
+        const ParseResult result = parse(sol::test::corpusCard(name));
         ASSERT_EQ(result.cards.size(), 1);
         Card card = result.cards.first();
         card.source = {};
         const QList<QByteArray> written = serialize(card).split('\n');
-        const QList<QByteArray> reference = readFile(dir.filePath(name)).split('\n');
+        const QList<QByteArray> reference = sol::test::readFile(dir.filePath(name)).split('\n');
         for (qsizetype i = 0; i < std::max(written.size(), reference.size()); ++i)
             EXPECT_EQ(written.value(i).toStdString(), reference.value(i).toStdString()) << "line " << i + 1;
     }
@@ -340,7 +327,7 @@ TEST(VCardWriter, WritesCorpusFilesAsExpected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ParseResult r = parse(corpusFile(QLatin1String(c.file)));
+        const ParseResult r = parse(sol::test::corpusCard(QLatin1String(c.file)));
         ASSERT_EQ(r.cards.size(), 1);
         const QByteArray written = serialize(r.cards.first());
         for (const QByteArray& line : c.written)
@@ -385,7 +372,7 @@ TEST(VCardWriter, WritesEveryValueOfValidFilesByteForByte)
             || version.contains(QLatin1String("2.1")))
             continue;
         SCOPED_TRACE(it.key().toStdString());
-        const QByteArray original = corpusFile(it.key());
+        const QByteArray original = sol::test::corpusCard(it.key());
         QByteArray written;
         for (const Card& card : parse(original).cards)
             written += serialize(card);
@@ -711,7 +698,7 @@ TEST(VCardReader, Base64ContinuedWithoutIndentIn21)
 
 TEST(VCardReader, LimitsCapWithWarnings)
 {
-    const QByteArray icloud = corpusFile(QStringLiteral("icloud-macos-full.vcf"));
+    const QByteArray icloud = sol::test::corpusCard(QStringLiteral("icloud-macos-full.vcf"));
 
     ParseLimits smallPhoto;
     smallPhoto.maxPhotoBytes = 100;
@@ -807,7 +794,7 @@ TEST(VCardReader, DamagedCopiesOfTheCorpusReadAndRoundTrip)
     QRandomGenerator rng(20240611);
     const QDir dir(sol::test::testDataPath(QStringLiteral("vcard")));
     for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
-        const QByteArray original = corpusFile(name);
+        const QByteArray original = sol::test::corpusCard(name);
         if (original.size() > 100000)
             continue;
         for (int round = 0; round < 150; ++round) {
