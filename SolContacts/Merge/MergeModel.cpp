@@ -122,11 +122,14 @@ QCoro::Task<void> MergeModel::load()
     // Every card of every person: a person's other cards may hold entries
     // its first card lacks, and the result is written over all of them.
     QStringList cards;
+    QSet<QString> seenCards;
     for (const QString& id : ids) {
         const QStringList members = m_list->cardIDs(id);
         for (const QString& card : members.isEmpty() ? QStringList{id} : members)
-            if (!cards.contains(card))
+            if (!seenCards.contains(card)) {
+                seenCards.insert(card);
                 cards << card;
+            }
     }
     QList<ContactDraft> drafts;
     std::optional<QString> failure;
@@ -158,14 +161,17 @@ QCoro::Task<void> MergeModel::load()
     emit draftsChanged();
 
     QList<QByteArray> photos;
+    QSet<QByteArray> seenPhotos;
     for (const QString& id : ids) {
         auto read = self->m_list->edits().cardPhotos(id);
         const QList<QByteArray> pictures = co_await std::move(read);
         if (!current())
             co_return;
         for (const QByteArray& p : pictures)
-            if (!photos.contains(p))
+            if (!seenPhotos.contains(p)) {
+                seenPhotos.insert(p);
                 photos << p;
+            }
     }
     m_photos = photos;
     m_photoPick = 0;

@@ -90,13 +90,9 @@ QString entryKey(const QString& value)
 }
 
 template<typename KeyOf>
-QList<ContactDraft::Field> mergedBy(const QList<ContactDraft::Field>& gathered, const QList<ContactDraft::Field>& later,
-                                    KeyOf keyOf)
+void appendNew(QList<ContactDraft::Field>& gathered, QSet<QString>& keys, const QList<ContactDraft::Field>& later,
+               KeyOf keyOf)
 {
-    QSet<QString> keys;
-    for (const ContactDraft::Field& field : gathered)
-        keys.insert(keyOf(field.value));
-    QList<ContactDraft::Field> result = gathered;
     for (const ContactDraft::Field& field : later) {
         if (isBlank(field.value))
             continue;
@@ -104,8 +100,26 @@ QList<ContactDraft::Field> mergedBy(const QList<ContactDraft::Field>& gathered, 
         if (keys.contains(key))
             continue;
         keys.insert(key);
-        result << ContactDraft::Field{newID(), field.label, field.value, true};
+        gathered << ContactDraft::Field{newID(), field.label, field.value, true};
     }
+}
+
+template<typename KeyOf>
+QSet<QString> keysOf(const QList<ContactDraft::Field>& fields, KeyOf keyOf)
+{
+    QSet<QString> keys;
+    for (const ContactDraft::Field& field : fields)
+        keys.insert(keyOf(field.value));
+    return keys;
+}
+
+template<typename KeyOf>
+QList<ContactDraft::Field> mergedBy(const QList<ContactDraft::Field>& gathered, const QList<ContactDraft::Field>& later,
+                                    KeyOf keyOf)
+{
+    QSet<QString> keys = keysOf(gathered, keyOf);
+    QList<ContactDraft::Field> result = gathered;
+    appendNew(result, keys, later, keyOf);
     return result;
 }
 
@@ -447,6 +461,15 @@ ContactDraft ContactDraft::merged(const QList<ContactDraft>& drafts)
     if (drafts.isEmpty())
         return ContactDraft(std::nullopt, std::nullopt);
     ContactDraft result = drafts.first();
+    QSet<QString> phoneKeys = keysOf(result.phones, &ContactDraft::phoneKey);
+    QSet<QString> emailKeys = keysOf(result.emails, &entryKey);
+    QSet<QString> urlKeys = keysOf(result.urls, &entryKey);
+    QSet<QString> linkKeys;
+    for (const LinkedAccount& link : result.links)
+        linkKeys.insert(LinkedAccount::dedupeKey(link.service, link.handle));
+    QSet<QString> addressKeys;
+    for (const Address& address : result.addresses)
+        addressKeys.insert(addressKey(address));
     for (qsizetype i = 1; i < drafts.size(); ++i) {
         const ContactDraft& later = drafts[i];
 
@@ -467,13 +490,12 @@ ContactDraft ContactDraft::merged(const QList<ContactDraft>& drafts)
         if (!result.birthday)
             result.birthday = later.birthday;
 
-        result.phones = mergedPhones(result.phones, later.phones);
-        result.emails = mergedEntries(result.emails, later.emails);
-        result.urls = mergedEntries(result.urls, later.urls);
+        // The keys seen so far are kept from card to card: a group of
+        // thousands of cards is merged in one pass over their entries.
+        appendNew(result.phones, phoneKeys, later.phones, &ContactDraft::phoneKey);
+        appendNew(result.emails, emailKeys, later.emails, &entryKey);
+        appendNew(result.urls, urlKeys, later.urls, &entryKey);
 
-        QSet<QString> linkKeys;
-        for (const LinkedAccount& link : result.links)
-            linkKeys.insert(LinkedAccount::dedupeKey(link.service, link.handle));
         for (const LinkedAccount& link : later.links) {
             if (link.cleanHandle().isEmpty())
                 continue;
@@ -488,10 +510,10 @@ ContactDraft ContactDraft::merged(const QList<ContactDraft>& drafts)
             if (address.isEmpty())
                 continue;
             const QString key = addressKey(address);
-            const bool known = std::any_of(result.addresses.cbegin(), result.addresses.cend(),
-                                           [&](const Address& a) { return addressKey(a) == key; });
-            if (!known)
-                result.addresses << address;
+            if (addressKeys.contains(key))
+                continue;
+            addressKeys.insert(key);
+            result.addresses << address;
         }
     }
     return result;
