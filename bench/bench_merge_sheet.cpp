@@ -6,12 +6,16 @@
 //     its rows;
 //   - the merge sheet loading a group of three (drafts, photos, notes) and
 //     the merge of those three cards with their sidecar folders
-//     (goal < 200 ms each).
+//     (goal < 200 ms each);
+//   - the merge sheet over many picked people (67, and 3,000 or the whole
+//     store if smaller): opened until its last row stands, a late row ticked,
+//     and closed.
 // For each it prints the time and the longest stretch the GUI thread stayed
 // busy, measured by a probe timer on the GUI thread (goal < 50 ms).
 //
 // Usage: bench_merge_sheet [people]   (default: 10000)
 #include "SolContacts/Merge/DuplicatesView.h"
+#include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeModel.h"
 #include "SolContacts/Merge/MergeSheet.h"
 
@@ -30,6 +34,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -182,6 +187,40 @@ int main(int argc, char** argv)
         std::printf("  the group of three was not found\n");
         return 1;
     }
+    // Many picked people at once, as Ctrl+A and the picked panel's button
+    // give them: the sheet has a choice per person and a row per entry.
+    for (const qsizetype n : {qsizetype(67), std::min<qsizetype>(3000, list.people().size())}) {
+        DuplicateGroup many{list.people().first(n), {QStringLiteral("picked")}};
+        QObject owner;
+        auto* model = new MergeModel(
+            list, [photoStore] { return photoStore; }, many, {}, &owner);
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        QPointer<MergeSheet> sheet = MergeSheet::present(model, nullptr);
+        sheet->resize(700, 800);
+        benchtools::waitUntil(
+            [model, &sheet] { return sheet && sheet->settled() && !model->loading() && model->note(); }, 120000);
+        QCoreApplication::processEvents();
+        char what[96];
+        std::snprintf(what, sizeof what, "merge sheet: %lld picked people, shown and every row made", qlonglong(n));
+        line(what, benchtools::ms(t), probe.stopWorstMs(), 200);
+        const QList<MergeEntryRow*> rows = sheet->findChildren<MergeEntryRow*>();
+        if (!rows.isEmpty()) {
+            probe.start();
+            t.restart();
+            model->setKept(false, model->result().emails.last().id);
+            benchtools::waitUntil([&sheet] { return sheet && sheet->settled(); }, 120000);
+            benchtools::pump(50);
+            line("  a late row ticked, until the rows stand again", benchtools::ms(t), probe.stopWorstMs(), 200);
+        }
+        probe.start();
+        t.restart();
+        sheet->reject();
+        benchtools::waitUntil([&sheet] { return !sheet; }, 60000);
+        line("  closed", benchtools::ms(t), probe.stopWorstMs(), 200);
+    }
+
     QObject owner;
     auto* model = new MergeModel(
         list, [photoStore] { return photoStore; }, group, {}, &owner);

@@ -62,7 +62,7 @@ QMenu* MergeEntryRow::labelMenu() const
 MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
                              const QString& id, const QString& label, const QString& value, const QStringList& labels,
                              QWidget* parent)
-    : QWidget(parent), m_model(model), m_list(list), m_index(index)
+    : QWidget(parent), m_model(model), m_list(list), m_index(index), m_id(id), m_former(ExLabel::isFormer(label))
 {
     setAcceptDrops(true);
     MergeModel* m = &model;
@@ -95,7 +95,7 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     QFont f = m_value->font();
     f.setStrikeOut(!kept);
     m_value->setFont(f);
-    if (!kept || ExLabel::isFormer(label))
+    if (!kept || m_former)
         m_value->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_value, 1);
 
@@ -115,6 +115,17 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
             [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index + 1); }); });
     row->addWidget(m_up);
     row->addWidget(m_down);
+}
+
+void MergeEntryRow::showKept(bool kept)
+{
+    m_tick->setOn(kept);
+    if (m_value->font().strikeOut() == !kept)
+        return;
+    QFont f = m_value->font();
+    f.setStrikeOut(!kept);
+    m_value->setFont(f);
+    m_value->setForegroundRole(!kept || m_former ? QPalette::PlaceholderText : QPalette::NoRole);
 }
 
 QMimeData* MergeEntryRow::dragData(const MergeModel& model, MergeModel::EntryList list, qsizetype index)
@@ -210,9 +221,11 @@ QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& servi
     value->setTextFormat(Qt::PlainText);
     layout->addWidget(value, 1);
     MergeModel* m = &model;
-    return new CheckRow(
+    auto* row = new CheckRow(
         !model.dropped().contains(id), false, [m, id](bool keep) { later(m, [m, id, keep] { m->setKept(keep, id); }); },
         label);
+    row->setProperty(mergeLinkIDProperty, id);
+    return row;
 }
 
 } // namespace sol

@@ -5,7 +5,8 @@
 // entries stay in place, struck through and dimmed; former ones are dimmed.
 // A row can also be dragged onto another row of its own list: dropped on
 // the upper half it goes before that row, on the lower half after it.
-// And the row of a linked account: a tick row with the service and handle.
+// And the row of a linked account: a tick row with the service and handle,
+// which names its entry in the property mergeLinkIDProperty.
 #include "SolContacts/Merge/MergeModel.h"
 
 #include <QPoint>
@@ -41,6 +42,10 @@ public:
     QToolButton* upButton() const { return m_up; }
     MergeModel::EntryList list() const { return m_list; }
     qsizetype index() const { return m_index; }
+    const QString& id() const { return m_id; }
+    // Shows the entry ticked or not: the box, and the value struck through
+    // and dimmed when unticked.
+    void showKept(bool kept);
 
     // What a drag of the entry at index of that list of the model carries.
     static QMimeData* dragData(const MergeModel& model, MergeModel::EntryList list, qsizetype index);
@@ -60,6 +65,8 @@ private:
     MergeModel& m_model;
     MergeModel::EntryList m_list;
     qsizetype m_index;
+    QString m_id;
+    bool m_former;
     QPoint m_pressAt;
     bool m_pressed = false;
     CheckRow* m_tick;
@@ -71,6 +78,7 @@ private:
 
 // A linked account: the whole row toggles it; unticked it looks the same
 // apart from its box.
+inline constexpr const char* mergeLinkIDProperty = "mergeLinkID";
 QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& service, const QString& handle);
 
 } // namespace sol

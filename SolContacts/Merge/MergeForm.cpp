@@ -4,20 +4,138 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Panel.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <deque>
 
 namespace sol::mergeform {
 
 namespace {
 
+// A wrapped text that measures its height for a width once: the form asks
+// every label of a long list again each time a row comes, and laying out
+// the text anew each time would make the list slower the longer it grows.
+class WrappedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_text || font() != m_font || contentsMargins() != m_margins || m_heights.size() > 8) {
+            m_heights.clear();
+            m_text = text();
+            m_font = font();
+            m_margins = contentsMargins();
+        }
+        const auto known = m_heights.constFind(width);
+        if (known != m_heights.cend())
+            return *known;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+private:
+    // The few widths the form asks for, with what they gave.
+    mutable QHash<int, int> m_heights;
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QMargins m_margins;
+};
+
 QLabel* plain(const QString& text, double size)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(fonts::ofSize(size));
     return label;
+}
+
+// The rows still to be made for every list of every sheet, in the order
+// asked for, made while a turn's share of time lasts.
+class RowQueue : public QObject
+{
+public:
+    struct Fill
+    {
+        QPointer<QWidget> holder;
+        QPointer<QVBoxLayout> rows;
+        qsizetype next;
+        qsizetype count;
+        std::function<QWidget*(qsizetype)> make;
+    };
+
+    void add(Fill fill)
+    {
+        m_fills.push_back(std::move(fill));
+        post();
+    }
+
+    bool filling(const QWidget* widget) const
+    {
+        return std::any_of(m_fills.cbegin(), m_fills.cend(), [widget](const Fill& f) {
+            return f.holder && (f.holder == widget || widget->isAncestorOf(f.holder));
+        });
+    }
+
+    void stop(const QWidget* widget)
+    {
+        std::erase_if(m_fills, [widget](const Fill& f) {
+            return !f.holder || f.holder == widget || widget->isAncestorOf(f.holder);
+        });
+    }
+
+private:
+    void post()
+    {
+        if (std::exchange(m_posted, true))
+            return;
+        QTimer::singleShot(0, this, [this] { run(); });
+    }
+
+    void run()
+    {
+        m_posted = false;
+        QElapsedTimer turn;
+        turn.start();
+        while (!m_fills.empty() && turn.elapsed() < mergemetrics::rowPieceMs) {
+            Fill& fill = m_fills.front();
+            if (!fill.holder || !fill.rows || fill.next >= fill.count) {
+                m_fills.pop_front();
+                continue;
+            }
+            // A turn's rows go into the list together, in a column of their
+            // own spaced as the list: a row shown on its own would lay out
+            // the whole form again, and the list would grow slower the
+            // longer it is.
+            auto* piece = new QWidget;
+            auto* pieceRows = new QVBoxLayout(piece);
+            pieceRows->setContentsMargins(0, 0, 0, 0);
+            pieceRows->setSpacing(fill.rows->spacing());
+            while (fill.next < fill.count && turn.elapsed() < mergemetrics::rowPieceMs)
+                pieceRows->addWidget(fill.make(fill.next++));
+            fill.rows->addWidget(piece);
+        }
+        if (!m_fills.empty())
+            post();
+    }
+
+    std::deque<Fill> m_fills;
+    bool m_posted = false;
+};
+
+RowQueue& rowQueue()
+{
+    // One for the application's life, as the event loop's.
+    static RowQueue* queue = new RowQueue;
+    return *queue;
 }
 
 } // namespace
@@ -61,9 +179,24 @@ QVBoxLayout* slot(QVBoxLayout* into)
     return l;
 }
 
+void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizetype)> make)
+{
+    const qsizetype atOnce = std::min<qsizetype>(count, mergemetrics::rowsAtOnce);
+    for (qsizetype i = 0; i < atOnce; ++i)
+        rows->addWidget(make(i));
+    if (atOnce < count)
+        rowQueue().add({rows->parentWidget(), rows, atOnce, count, std::move(make)});
+}
+
+bool filling(const QWidget* widget)
+{
+    return rowQueue().filling(widget);
+}
+
 void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now)
 {
     if (old) {
+        rowQueue().stop(old);
         old->hide();
         old->deleteLater();
     }

@@ -2,8 +2,11 @@
 // The small pieces the merge sheet's form is made of: a section (a heading,
 // the content in a box, an optional footer), the plain texts in the form's
 // fonts, and the slots that hold a part of the form that is made anew. All
-// texts are shown verbatim.
+// texts are shown verbatim. Long lists get their rows a bounded piece per
+// turn of the event loop, so that a sheet over thousands of people never
+// holds the window while it is made.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -27,6 +30,14 @@ QVBoxLayout* slot(QVBoxLayout* into);
 // Hides `old` and lets it go once control returns to the event loop, and puts
 // `now` (if any) in the slot.
 void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now);
+// Puts count rows made by make(0), make(1), ... at the end of `rows`: the
+// first few at once, the others in pieces, each on its own turn of the event
+// loop and in the order asked for, after the rows asked for earlier. Rows stop
+// coming when the widget that holds `rows` goes or leaves its slot.
+void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizetype)> make);
+// Rows below `widget` (or of its own) are still to come.
+bool filling(const QWidget* widget);
+
 // putInSlot, and `old` then names `now`.
 template<typename W>
 void replace(QVBoxLayout* slot, W*& old, std::type_identity_t<W>* now)

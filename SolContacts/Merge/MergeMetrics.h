@@ -25,6 +25,10 @@ inline constexpr int planRowSpacing = 6;
 // Between the form's sections, and below the sheet's buttons.
 inline constexpr int sectionGap = 16;
 inline constexpr int sheetBottomMargin = 12;
+// A list makes this many rows at once (a screenful and more), and the rest
+// in pieces of at most this many milliseconds per turn of the event loop.
+inline constexpr int rowsAtOnce = 24;
+inline constexpr int rowPieceMs = 8;
 // The point sizes of a caption (a section's footer, an account's line) and
 // of a callout.
 inline constexpr double captionFontSize = 11;

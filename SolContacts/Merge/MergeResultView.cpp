@@ -4,6 +4,7 @@
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QFormLayout>
@@ -131,7 +132,7 @@ MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(p
 
     connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(fieldsPart | entriesPart); });
     connect(&model, &MergeModel::resultChanged, this, [this] { schedule(fieldsPart | entriesPart); });
-    connect(&model, &MergeModel::droppedChanged, this, [this] { schedule(entriesPart); });
+    connect(&model, &MergeModel::droppedChanged, this, [this] { schedule(keptPart); });
     connect(&model, &MergeModel::fieldChanged, this, &MergeResultView::refreshPickMenus);
     connect(&model, &MergeModel::photosChanged, this, [this] { schedule(photosPart); });
     connect(&model, &MergeModel::photoPickChanged, this, [this] { schedule(photosPart); });
@@ -148,6 +149,11 @@ QLineEdit* MergeResultView::fieldEdit(QString ContactDraft::*field) const
 QToolButton* MergeResultView::pickButton(QString ContactDraft::*field) const
 {
     return m_picks.value(labelOf(field));
+}
+
+bool MergeResultView::settled() const
+{
+    return !m_scheduled && !mergeform::filling(this);
 }
 
 void MergeResultView::schedule(int parts)
@@ -171,6 +177,8 @@ void MergeResultView::flush()
         rebuildFields();
     if (parts & entriesPart)
         rebuildEntries();
+    else if (parts & keptPart)
+        refreshKept();
     if (parts & notePart)
         rebuildNote();
 }
@@ -360,9 +368,11 @@ void MergeResultView::rebuildEntries()
             return;
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            rows->addWidget(new MergeEntryRow(m_model, which, i, entries.size(), entries[i].id, entries[i].label,
-                                              entries[i].value, labels));
+        MergeModel* model = &m_model;
+        mergeform::fillRows(rows, entries.size(), [model, which, entries, labels](qsizetype i) {
+            return new MergeEntryRow(*model, which, i, entries.size(), entries[i].id, entries[i].label,
+                                     entries[i].value, labels);
+        });
         layout->addWidget(
             mergeform::section(QStringLiteral("Result: ") + title, content, MergeModel::mainEntryNote(entries.size())));
     };
@@ -371,10 +381,11 @@ void MergeResultView::rebuildEntries()
     if (!r.addresses.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        for (qsizetype i = 0; i < r.addresses.size(); ++i)
-            rows->addWidget(new MergeEntryRow(m_model, L::addresses, i, r.addresses.size(), r.addresses[i].id,
-                                              r.addresses[i].label, MergeModel::addressSummary(r.addresses[i]),
-                                              ContactDraft::addressLabels()));
+        MergeModel* model = &m_model;
+        mergeform::fillRows(rows, r.addresses.size(), [model, addresses = r.addresses](qsizetype i) {
+            return new MergeEntryRow(*model, L::addresses, i, addresses.size(), addresses[i].id, addresses[i].label,
+                                     MergeModel::addressSummary(addresses[i]), ContactDraft::addressLabels());
+        });
         layout->addWidget(mergeform::section(QStringLiteral("Result: Addresses"), content,
                                              MergeModel::mainEntryNote(r.addresses.size())));
     }
@@ -382,8 +393,10 @@ void MergeResultView::rebuildEntries()
     if (!r.links.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        for (const LinkedAccount& link : r.links)
-            rows->addWidget(mergeLinkRow(m_model, link.id, displayName(link.service), link.cleanHandle()));
+        MergeModel* model = &m_model;
+        mergeform::fillRows(rows, r.links.size(), [model, links = r.links](qsizetype i) {
+            return mergeLinkRow(*model, links[i].id, displayName(links[i].service), links[i].cleanHandle());
+        });
         layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), content));
     }
     if (layout->count() == 0) {
@@ -391,6 +404,22 @@ void MergeResultView::rebuildEntries()
         all = nullptr;
     }
     mergeform::replace(m_entriesSlot, m_entries, all);
+}
+
+void MergeResultView::refreshKept()
+{
+    if (!m_entries)
+        return;
+    // Only the rows whose tick changed are touched: a list of thousands is
+    // not made anew for one tick.
+    const QSet<QString>& dropped = m_model.dropped();
+    for (MergeEntryRow* row : m_entries->findChildren<MergeEntryRow*>())
+        row->showKept(!dropped.contains(row->id()));
+    for (CheckRow* link : m_entries->findChildren<CheckRow*>()) {
+        const QVariant id = link->property(mergeLinkIDProperty);
+        if (id.isValid())
+            link->setOn(!dropped.contains(id.toString()));
+    }
 }
 
 void MergeResultView::rebuildNote()

@@ -4,7 +4,8 @@
 // the cards' values, the entry lists (tick, label menu, value, reorder
 // buttons), the linked accounts and the one note. Everything is drawn from
 // the model and edits only the model; parts are rebuilt once per change
-// burst, never while one of their own controls is still handling a click.
+// burst, never while one of their own controls is still handling a click;
+// a long entry list gets its rows over several turns of the event loop.
 #include "SolContacts/Merge/MergeModel.h"
 
 #include <QPointer>
@@ -33,6 +34,9 @@ public:
     QToolButton* pickButton(QString ContactDraft::*field) const;
     QPlainTextEdit* noteEditor() const { return m_noteEditor; }
 
+    // Nothing waits to be redrawn.
+    bool settled() const;
+
     // Redraws what is pending now rather than on the next turn of the loop.
     void flush();
 
@@ -40,12 +44,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum Part { photosPart = 1, fieldsPart = 2, entriesPart = 4, notePart = 8 };
+    // keptPart restyles the entry rows whose tick changed; entriesPart makes
+    // them anew.
+    enum Part { photosPart = 1, fieldsPart = 2, entriesPart = 4, notePart = 8, keptPart = 16 };
     void schedule(int parts);
     void rebuildPhotos();
     void rebuildFields();
     void refreshPickMenus();
     void rebuildEntries();
+    void refreshKept();
     void rebuildNote();
     void centreChosenPhoto(bool animated);
 

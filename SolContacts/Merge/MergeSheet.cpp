@@ -60,25 +60,7 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);
     PeopleList& list = model->list();
-    for (const Person& person : model->group().people) {
-        auto* choice = new QWidget;
-        auto* lines = new QVBoxLayout(choice);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(mergemetrics::choiceLineSpacing);
-        auto* radio = new QRadioButton(accountLine(list, person));
-        radio->setProperty("personID", person.id());
-        m_choices->addButton(radio);
-        lines->addWidget(radio);
-        QLabel* summary = mergeform::caption(MergeModel::cardSummary(person));
-        summary->setContentsMargins(
-            radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + mergemetrics::summaryIndentGap, 0, 0, 0);
-        lines->addWidget(summary);
-        choiceLayout->addWidget(choice);
-        connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
-            if (on && m_model)
-                m_model->setPrimary(radio->property("personID").toString());
-        });
-    }
+    mergeform::fillRows(choiceLayout, model->group().people.size(), [this](qsizetype i) { return makeChoice(i); });
     m_form->addWidget(mergeform::section(
         QStringLiteral("Primary Card"), choices,
         QStringLiteral("The card whose name and photo lead when the cards disagree, and the one \"Sync from Primary\" "
@@ -140,6 +122,31 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
     return sheet;
 }
 
+QWidget* MergeSheet::makeChoice(qsizetype index)
+{
+    auto* choice = new QWidget;
+    if (!m_model || index >= m_model->group().people.size())
+        return choice;
+    const Person& person = m_model->group().people[index];
+    auto* lines = new QVBoxLayout(choice);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(mergemetrics::choiceLineSpacing);
+    auto* radio = new QRadioButton(accountLine(m_model->list(), person));
+    radio->setProperty("personID", person.id());
+    radio->setChecked(m_model->primary() == person.id());
+    m_choices->addButton(radio);
+    lines->addWidget(radio);
+    QLabel* summary = mergeform::caption(MergeModel::cardSummary(person));
+    summary->setContentsMargins(
+        radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + mergemetrics::summaryIndentGap, 0, 0, 0);
+    lines->addWidget(summary);
+    connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
+        if (on && m_model)
+            m_model->setPrimary(radio->property("personID").toString());
+    });
+    return choice;
+}
+
 void MergeSheet::refreshPrimary()
 {
     if (!m_model)
@@ -170,8 +177,10 @@ void MergeSheet::refreshPlan()
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(mergemetrics::planRowSpacing);
             rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra.size()), true));
-            for (const Person& card : extra)
-                rows->addWidget(mergeform::callout(accountLine(list, card), false));
+            QPointer<PeopleList> alive(&list);
+            mergeform::fillRows(rows, extra.size(), [alive, extra](qsizetype i) {
+                return mergeform::callout(alive ? accountLine(*alive, extra[i]) : extra[i].displayName(), false);
+            });
             plan = mergeform::section(QStringLiteral("One Card per Account"), content);
         }
     }
@@ -216,6 +225,11 @@ void MergeSheet::refreshButtons()
         return;
     m_merge->setText(m_model->working() ? QStringLiteral("Merging\u2026") : QStringLiteral("Merge"));
     m_merge->setEnabled(m_model->canMerge());
+}
+
+bool MergeSheet::settled() const
+{
+    return !mergeform::filling(this) && (!m_result || m_result->settled());
 }
 
 QStringList MergeSheet::texts() const

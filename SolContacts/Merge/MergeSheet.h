@@ -39,10 +39,15 @@ public:
     // The failed merge's message; null when there is none.
     QLabel* errorLabel() const { return m_errorLabel; }
 
+    // Every row of the form is made and nothing waits to be redrawn.
+    bool settled() const;
+
     // Every text the form shows now, labels then buttons (for checks).
     QStringList texts() const;
 
 private:
+    // The choice of the group's person at index: its button and summary.
+    QWidget* makeChoice(qsizetype index);
     void refreshPrimary();
     void refreshPlan();
     void refreshResult();
