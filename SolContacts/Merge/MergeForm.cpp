@@ -58,6 +58,15 @@ QLabel* plain(const QString& text, double size)
     return label;
 }
 
+// Marks the rows and pieces fillRows put in a list.
+constexpr const char* filledRow = "mergeFilledRow";
+
+QWidget* marked(QWidget* row)
+{
+    row->setProperty(filledRow, true);
+    return row;
+}
+
 // The rows still to be made for every list of every sheet, in the order
 // asked for, made while a turn's share of time lasts.
 class RowQueue : public QObject
@@ -115,7 +124,7 @@ private:
             // own spaced as the list: a row shown on its own would lay out
             // the whole form again, and the list would grow slower the
             // longer it is.
-            auto* piece = new QWidget;
+            QWidget* piece = marked(new QWidget);
             auto* pieceRows = new QVBoxLayout(piece);
             pieceRows->setContentsMargins(0, 0, 0, 0);
             pieceRows->setSpacing(fill.rows->spacing());
@@ -128,6 +137,55 @@ private:
     }
 
     std::deque<Fill> m_fills;
+    bool m_posted = false;
+};
+
+// The rows of closed sheets, destroyed a piece per turn, each sheet's
+// last step when they are gone.
+class RowDisposal : public QObject
+{
+public:
+    void add(QList<QWidget*> rows, std::function<void()> then)
+    {
+        m_jobs.push_back({{rows.cbegin(), rows.cend()}, std::move(then)});
+        post();
+    }
+
+private:
+    struct Job
+    {
+        std::deque<QPointer<QWidget>> rows;
+        std::function<void()> then;
+    };
+
+    void post()
+    {
+        if (!std::exchange(m_posted, true))
+            QTimer::singleShot(0, this, [this] { run(); });
+    }
+
+    void run()
+    {
+        m_posted = false;
+        QElapsedTimer turn;
+        turn.start();
+        while (!m_jobs.empty() && turn.elapsed() < mergemetrics::rowPieceMs) {
+            Job& job = m_jobs.front();
+            if (!job.rows.empty()) {
+                delete job.rows.front();
+                job.rows.pop_front();
+                continue;
+            }
+            const std::function<void()> then = std::move(job.then);
+            m_jobs.pop_front();
+            if (then)
+                then();
+        }
+        if (!m_jobs.empty())
+            post();
+    }
+
+    std::deque<Job> m_jobs;
     bool m_posted = false;
 };
 
@@ -183,7 +241,7 @@ void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizety
 {
     const qsizetype atOnce = std::min<qsizetype>(count, mergemetrics::rowsAtOnce);
     for (qsizetype i = 0; i < atOnce; ++i)
-        rows->addWidget(make(i));
+        rows->addWidget(marked(make(i)));
     if (atOnce < count)
         rowQueue().add({rows->parentWidget(), rows, atOnce, count, std::move(make)});
 }
@@ -191,6 +249,19 @@ void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizety
 bool filling(const QWidget* widget)
 {
     return rowQueue().filling(widget);
+}
+
+void letRowsGo(QWidget* widget, std::function<void()> then)
+{
+    rowQueue().stop(widget);
+    // Destroyed where they are: taken out of their window, each would walk
+    // the window's whole focus chain.
+    QList<QWidget*> rows;
+    for (QWidget* w : widget->findChildren<QWidget*>())
+        if (w->property(filledRow).toBool() && !(w->parentWidget() && w->parentWidget()->property(filledRow).toBool()))
+            rows << w;
+    static RowDisposal* disposal = new RowDisposal;
+    disposal->add(rows, std::move(then));
 }
 
 void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now)

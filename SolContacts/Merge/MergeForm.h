@@ -38,6 +38,11 @@ void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizety
 // Rows below `widget` (or of its own) are still to come.
 bool filling(const QWidget* widget);
 
+// Destroys the rows fillRows made below `widget` a bounded piece per turn of
+// the event loop, then calls then(): a closed sheet over thousands goes
+// without holding the window while its rows are destroyed.
+void letRowsGo(QWidget* widget, std::function<void()> then);
+
 // putInSlot, and `old` then names `now`.
 template<typename W>
 void replace(QVBoxLayout* slot, W*& old, std::type_identity_t<W>* now)

@@ -108,12 +108,19 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
 MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
 {
     auto* sheet = new MergeSheet(model, parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     QPointer<MergeModel> guard(model);
     connect(sheet, &QDialog::finished, model, [guard] {
         if (guard)
             guard->release();
+    });
+    // Closed, it goes once its rows have gone, a piece per turn.
+    connect(sheet, &QDialog::finished, sheet, [sheet] {
+        QPointer<MergeSheet> alive(sheet);
+        mergeform::letRowsGo(sheet, [alive] {
+            if (alive)
+                alive->deleteLater();
+        });
     });
     sheet->open();
     // Focus in the form would scroll it away from its top.

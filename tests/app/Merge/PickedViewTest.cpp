@@ -141,8 +141,8 @@ TEST_F(PickedViewTest, MergingHundredsPickedShowsTheSheetFirstAndWritesTheTicksO
 
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
     QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
-    waitFor([&] { return !sheet || !sheet->model()->working(); }, 60000);
-    ASSERT_FALSE(sheet && sheet->errorLabel()) << sheet->errorLabel()->text().toStdString();
+    waitFor([&] { return !sheet || !sheet->isVisible() || !sheet->model()->working(); }, 60000);
+    ASSERT_FALSE(sheet && sheet->isVisible() && sheet->errorLabel()) << sheet->errorLabel()->text().toStdString();
     ASSERT_TRUE(waitFor([&] { return !sheet; }, 60000));
     const auto mergedPerson = [&]() -> std::optional<Person> {
         for (const Person& p : list().people())
