@@ -67,9 +67,39 @@ QWidget* marked(QWidget* row)
     return row;
 }
 
+// Work done a piece per turn of the event loop: step() does one bounded
+// step and says whether more is left; a turn's steps stop when its share of
+// time is spent.
+class PieceWork : public QObject
+{
+protected:
+    virtual bool step(const QElapsedTimer& turn) = 0;
+
+    void post()
+    {
+        if (!std::exchange(m_posted, true))
+            QTimer::singleShot(0, this, [this] { run(); });
+    }
+
+private:
+    void run()
+    {
+        m_posted = false;
+        QElapsedTimer turn;
+        turn.start();
+        bool more = true;
+        while (more && turn.elapsed() < mergemetrics::rowPieceMs)
+            more = step(turn);
+        if (more)
+            post();
+    }
+
+    bool m_posted = false;
+};
+
 // The rows still to be made for every list of every sheet, in the order
 // asked for, made while a turn's share of time lasts.
-class RowQueue : public QObject
+class RowQueue : public PieceWork
 {
 public:
     struct Fill
@@ -102,47 +132,34 @@ public:
     }
 
 private:
-    void post()
+    bool step(const QElapsedTimer& turn) override
     {
-        if (std::exchange(m_posted, true))
-            return;
-        QTimer::singleShot(0, this, [this] { run(); });
-    }
-
-    void run()
-    {
-        m_posted = false;
-        QElapsedTimer turn;
-        turn.start();
-        while (!m_fills.empty() && turn.elapsed() < mergemetrics::rowPieceMs) {
-            Fill& fill = m_fills.front();
-            if (!fill.holder || !fill.rows || fill.next >= fill.count) {
-                m_fills.pop_front();
-                continue;
-            }
-            // A turn's rows go into the list together, in a column of their
-            // own spaced as the list: a row shown on its own would lay out
-            // the whole form again, and the list would grow slower the
-            // longer it is.
-            QWidget* piece = marked(new QWidget);
-            auto* pieceRows = new QVBoxLayout(piece);
-            pieceRows->setContentsMargins(0, 0, 0, 0);
-            pieceRows->setSpacing(fill.rows->spacing());
-            while (fill.next < fill.count && turn.elapsed() < mergemetrics::rowPieceMs)
-                pieceRows->addWidget(fill.make(fill.next++));
-            fill.rows->addWidget(piece);
+        if (m_fills.empty())
+            return false;
+        Fill& fill = m_fills.front();
+        if (!fill.holder || !fill.rows || fill.next >= fill.count) {
+            m_fills.pop_front();
+            return !m_fills.empty();
         }
-        if (!m_fills.empty())
-            post();
+        // A turn's rows go into the list together, in a column of their own
+        // spaced as the list: a row shown on its own would lay out the whole
+        // form again, and the list would grow slower the longer it is.
+        QWidget* piece = marked(new QWidget);
+        auto* pieceRows = new QVBoxLayout(piece);
+        pieceRows->setContentsMargins(0, 0, 0, 0);
+        pieceRows->setSpacing(fill.rows->spacing());
+        while (fill.next < fill.count && turn.elapsed() < mergemetrics::rowPieceMs)
+            pieceRows->addWidget(fill.make(fill.next++));
+        fill.rows->addWidget(piece);
+        return true;
     }
 
     std::deque<Fill> m_fills;
-    bool m_posted = false;
 };
 
 // The rows of closed sheets, destroyed a piece per turn, each sheet's
 // last step when they are gone.
-class RowDisposal : public QObject
+class RowDisposal : public PieceWork
 {
 public:
     void add(QList<QWidget*> rows, std::function<void()> then)
@@ -158,35 +175,24 @@ private:
         std::function<void()> then;
     };
 
-    void post()
+    bool step(const QElapsedTimer&) override
     {
-        if (!std::exchange(m_posted, true))
-            QTimer::singleShot(0, this, [this] { run(); });
-    }
-
-    void run()
-    {
-        m_posted = false;
-        QElapsedTimer turn;
-        turn.start();
-        while (!m_jobs.empty() && turn.elapsed() < mergemetrics::rowPieceMs) {
-            Job& job = m_jobs.front();
-            if (!job.rows.empty()) {
-                delete job.rows.front();
-                job.rows.pop_front();
-                continue;
-            }
-            const std::function<void()> then = std::move(job.then);
-            m_jobs.pop_front();
-            if (then)
-                then();
+        if (m_jobs.empty())
+            return false;
+        Job& job = m_jobs.front();
+        if (!job.rows.empty()) {
+            delete job.rows.front();
+            job.rows.pop_front();
+            return true;
         }
-        if (!m_jobs.empty())
-            post();
+        const std::function<void()> then = std::move(job.then);
+        m_jobs.pop_front();
+        if (then)
+            then();
+        return !m_jobs.empty();
     }
 
     std::deque<Job> m_jobs;
-    bool m_posted = false;
 };
 
 RowQueue& rowQueue()
