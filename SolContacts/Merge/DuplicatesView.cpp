@@ -324,7 +324,7 @@ void DuplicatesView::refresh()
 MergeSheet* DuplicatesView::openGroup(qsizetype visibleIndex)
 {
     const QList<DuplicateGroup> visible = visibleGroups();
-    if (visibleIndex < 0 || visibleIndex >= visible.size() || m_sheet)
+    if (visibleIndex < 0 || visibleIndex >= visible.size() || (m_sheet && m_sheet->isVisible()))
         return nullptr;
     const DuplicateGroup group = visible[visibleIndex];
     QPointer<DuplicatesView> self(this);

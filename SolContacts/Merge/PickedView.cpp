@@ -175,7 +175,7 @@ QString PickedView::shownLine(int row) const
 MergeSheet* PickedView::merge()
 {
     const QList<Person> picked = people();
-    if (picked.size() < 2 || m_sheet)
+    if (picked.size() < 2 || (m_sheet && m_sheet->isVisible()))
         return nullptr;
     DuplicateGroup group{picked, {QStringLiteral("picked")}};
     auto* model = new MergeModel(m_list, m_store, group, m_onMerged, window());

@@ -116,6 +116,18 @@ TEST_F(PickedViewTest, MergingHundredsPickedShowsTheSheetFirstAndWritesTheTicksO
     EXPECT_LT(sheet->primaryChoices()->buttons().size(), everyone);
     EXPECT_FALSE(sheet->settled());
 
+    // Cancel closes it before its rows are all made, and the button opens a
+    // new sheet at once while the closed one still lets its rows go.
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    QPointer<MergeSheet> closed = sheet;
+    QTest::mouseClick(picked->mergeButton(), Qt::LeftButton);
+    sheet = picked->mergeSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_NE(sheet, closed);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !closed; }));
+
     ASSERT_TRUE(waitFor(
         [&] { return sheet->resultView() && !sheet->model()->loading() && sheet->model()->note() && sheet->settled(); },
         60000));
