@@ -1,5 +1,7 @@
 #include "SolContacts/Merge/MergeModel.h"
 
+#include "SolContacts/Widgets/CardText.h"
+
 #include "Platform/Error.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/SolID.h"
@@ -453,11 +455,12 @@ QString MergeModel::title(qsizetype people)
 
 QString MergeModel::cardSummary(const Person& person)
 {
+    // Each value is an isolated run of its own: one cannot reorder the others.
     QStringList parts;
     if (!person.organization().isEmpty())
-        parts << person.organization();
-    parts << person.phoneNumbers().mid(0, 2);
-    parts << person.emailAddresses().mid(0, 2);
+        parts << cardtext::shown(person.organization());
+    for (const QString& value : person.phoneNumbers().mid(0, 2) + person.emailAddresses().mid(0, 2))
+        parts << cardtext::shown(value, cardtext::Kind::address);
     if (!parts.isEmpty())
         return parts.join(QStringLiteral(" \u00B7 "));
     return person.filledCount() == 1 ? QStringLiteral("1 field")

@@ -3,6 +3,7 @@
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeResultView.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QButtonGroup>
@@ -18,9 +19,14 @@ namespace sol {
 
 namespace {
 
+// The card's name and its accounts, each shown as the card has it and
+// isolated, so that neither can reorder the line.
 QString accountLine(PeopleList& list, const Person& person)
 {
-    return person.displayName() + QStringLiteral("  \u00B7  ") + list.accountNames(person).join(QStringLiteral(", "));
+    QStringList accounts;
+    for (const QString& account : list.accountNames(person))
+        accounts << cardtext::shown(account);
+    return cardtext::shown(person.displayName()) + QStringLiteral("  \u00B7  ") + accounts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -138,7 +144,8 @@ QWidget* MergeSheet::makeChoice(qsizetype index)
     auto* lines = new QVBoxLayout(choice);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(mergemetrics::choiceLineSpacing);
-    auto* radio = new QRadioButton(accountLine(m_model->list(), person));
+    // A button takes '&' as a mnemonic: the name is escaped for it.
+    auto* radio = new QRadioButton(cardtext::menuText(accountLine(m_model->list(), person)));
     radio->setProperty("personID", person.id());
     radio->setChecked(m_model->primary() == person.id());
     m_choices->addButton(radio);

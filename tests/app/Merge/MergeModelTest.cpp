@@ -2,6 +2,8 @@
 // what the merge writes, on a real store and cloud folder.
 #include "tests/app/Merge/MergeFixture.h"
 
+#include "SolContacts/Widgets/CardText.h"
+
 #include "SolContactsKit/Model/ExLabel.h"
 
 using namespace sol;
@@ -365,7 +367,12 @@ TEST(MergeTexts, SingularAndPluralTexts)
     many.id = "2";
     many.organization = "Tandrill";
     many.phoneNumbers = {"1", "2", "3"};
-    EXPECT_EQ(MergeModel::cardSummary(Person(many)), "Tandrill \u00B7 1 \u00B7 2");
+    // Each value is shown as an isolated run, a phone in its stored order.
+    using cardtext::Kind;
+    EXPECT_EQ(MergeModel::cardSummary(Person(many)),
+              QStringList({cardtext::shown(u"Tandrill"), cardtext::shown(u"1", Kind::address),
+                           cardtext::shown(u"2", Kind::address)})
+                  .join(QStringLiteral(" \u00B7 ")));
 
     ContactDraft spaced, plain, empty;
     spaced.familyName = "  Abbot ";

@@ -72,7 +72,7 @@ TEST_F(MergeViewsTest, TheSheetShowsThePlanTheResultAndTheTicks)
     EXPECT_EQ(sheet->windowTitle(), "Merge 3 Cards");
     const QStringList texts = sheet->texts();
     EXPECT_TRUE(texts.contains(MergeModel::extraCardsText(1)));
-    EXPECT_TRUE(texts.contains("Anna Abbot  \u00B7  Home")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("\u2068Anna Abbot\u2069  \u00B7  \u2068Home\u2069")) << texts.join(" | ").toStdString();
     ASSERT_TRUE(sheet->resultView());
     sheet->resultView()->flush();
     EXPECT_EQ(sheet->resultView()->fieldEdit(&ContactDraft::givenName)->text(), "Ann");
@@ -118,6 +118,39 @@ TEST_F(MergeViewsTest, TheSheetShowsThePlanTheResultAndTheTicks)
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->model()->drafts().first().id, c);
     EXPECT_TRUE(sheet->model()->dropped().isEmpty());
+    sheet->close();
+}
+
+TEST_F(MergeViewsTest, AMarkupNameWithADirectionMarkAndAnAmpersandShowsAsWrittenInTheChoices)
+{
+    // Two cards of one person whose name holds markup, a right-to-left mark
+    // and an ampersand: each choice shows the name as written, isolated from
+    // the accounts after it, the '&' as itself rather than a mnemonic.
+    const QString name = QStringLiteral("<b>x</b>\u200F & Co");
+    const QString one = addCard(QStringLiteral("home"), {"N:;<b>x</b>\u200F & Co;;;", "FN:" + name, "TEL:111"});
+    const QString two = addCard(QStringLiteral("work"), {"N:;<b>x</b>\u200F & Co;;;", "FN:" + name, "TEL:222"});
+    load();
+    MergeSheet* sheet = sheetOver({one, two});
+    ASSERT_EQ(sheet->primaryChoices()->buttons().size(), 2);
+    QStringList shown;
+    for (QAbstractButton* choice : sheet->primaryChoices()->buttons()) {
+        // Qt shows "&&" as one '&' and underlines nothing.
+        shown << choice->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_EQ(choice->text().count(QLatin1Char('&')), 2) << choice->text().toStdString();
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"\u2068" + name + "\u2069  \u00B7  \u2068Home\u2069",
+                                  "\u2068" + name + "\u2069  \u00B7  \u2068Work\u2069"}));
+
+    // An arrow key on the checked choice picks the other card.
+    QAbstractButton* checked = sheet->primaryChoices()->checkedButton();
+    ASSERT_TRUE(checked);
+    const QString before = checked->property("personID").toString();
+    checked->setFocus();
+    QTest::keyClick(checked, before == one ? Qt::Key_Down : Qt::Key_Up);
+    QCoreApplication::processEvents();
+    settle(*sheet->model());
+    EXPECT_EQ(sheet->model()->primary(), before == one ? two : one);
     sheet->close();
 }
 
