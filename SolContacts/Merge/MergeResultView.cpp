@@ -79,6 +79,15 @@ private:
     std::function<void()> m_onClick;
 };
 
+// Rows made later than the list are made only while the model lives: the
+// model is its presenter's and can go first.
+void fillModelRows(QVBoxLayout* rows, qsizetype count, QPointer<MergeModel> model,
+                   std::function<QWidget*(MergeModel&, qsizetype)> make)
+{
+    mergeform::fillRows(rows, count,
+                        [model, make = std::move(make)](qsizetype i) { return model ? make(*model, i) : new QWidget; });
+}
+
 QWidget* column(QVBoxLayout** layout, int spacing = mergemetrics::itemSpacing)
 {
     auto* w = new QWidget;
@@ -368,10 +377,9 @@ void MergeResultView::rebuildEntries()
             return;
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        MergeModel* model = &m_model;
-        mergeform::fillRows(rows, entries.size(), [model, which, entries, labels](qsizetype i) {
-            return new MergeEntryRow(*model, which, i, entries.size(), entries[i].id, entries[i].label,
-                                     entries[i].value, labels);
+        fillModelRows(rows, entries.size(), m_alive, [which, entries, labels](MergeModel& model, qsizetype i) {
+            return new MergeEntryRow(model, which, i, entries.size(), entries[i].id, entries[i].label, entries[i].value,
+                                     labels);
         });
         layout->addWidget(
             mergeform::section(QStringLiteral("Result: ") + title, content, MergeModel::mainEntryNote(entries.size())));
@@ -381,9 +389,8 @@ void MergeResultView::rebuildEntries()
     if (!r.addresses.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        MergeModel* model = &m_model;
-        mergeform::fillRows(rows, r.addresses.size(), [model, addresses = r.addresses](qsizetype i) {
-            return new MergeEntryRow(*model, L::addresses, i, addresses.size(), addresses[i].id, addresses[i].label,
+        fillModelRows(rows, r.addresses.size(), m_alive, [addresses = r.addresses](MergeModel& model, qsizetype i) {
+            return new MergeEntryRow(model, L::addresses, i, addresses.size(), addresses[i].id, addresses[i].label,
                                      MergeModel::addressSummary(addresses[i]), ContactDraft::addressLabels());
         });
         layout->addWidget(mergeform::section(QStringLiteral("Result: Addresses"), content,
@@ -393,9 +400,8 @@ void MergeResultView::rebuildEntries()
     if (!r.links.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        MergeModel* model = &m_model;
-        mergeform::fillRows(rows, r.links.size(), [model, links = r.links](qsizetype i) {
-            return mergeLinkRow(*model, links[i].id, displayName(links[i].service), links[i].cleanHandle());
+        fillModelRows(rows, r.links.size(), m_alive, [links = r.links](MergeModel& model, qsizetype i) {
+            return mergeLinkRow(model, links[i].id, displayName(links[i].service), links[i].cleanHandle());
         });
         layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), content));
     }
