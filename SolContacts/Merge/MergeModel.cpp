@@ -453,6 +453,14 @@ QString MergeModel::title(qsizetype people)
     return people == 1 ? QStringLiteral("Merge 1 Card") : QStringLiteral("Merge %1 Cards").arg(people);
 }
 
+QString MergeModel::accountLine(const PeopleList& list, const Person& person)
+{
+    QStringList accounts;
+    for (const QString& account : list.accountNames(person))
+        accounts << cardtext::shown(account);
+    return cardtext::shown(person.displayName()) + QStringLiteral("  \u00B7  ") + accounts.join(QStringLiteral(", "));
+}
+
 QString MergeModel::cardSummary(const Person& person)
 {
     // Each value is an isolated run of its own: one cannot reorder the others.

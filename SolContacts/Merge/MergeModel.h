@@ -92,6 +92,9 @@ public:
     // ---- Texts and values the sheet shows ----------------------------------
     static QString title(qsizetype people);
     static QString cardSummary(const Person& person);
+    // "Name  ·  Account, Account": the person's name and accounts, each
+    // shown as the card has it, isolated so that none reorders the line.
+    static QString accountLine(const PeopleList& list, const Person& person);
     static QString extraCardsText(qsizetype extra);
     static QString addressSummary(const ContactDraft::Address& address);
     // The distinct trimmed values of one name or work field over the drafts.

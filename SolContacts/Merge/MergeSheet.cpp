@@ -17,20 +17,6 @@
 
 namespace sol {
 
-namespace {
-
-// The card's name and its accounts, each shown as the card has it and
-// isolated, so that neither can reorder the line.
-QString accountLine(PeopleList& list, const Person& person)
-{
-    QStringList accounts;
-    for (const QString& account : list.accountNames(person))
-        accounts << cardtext::shown(account);
-    return cardtext::shown(person.displayName()) + QStringLiteral("  \u00B7  ") + accounts.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(MergeModel::title(model->group().people.size()));
@@ -145,7 +131,7 @@ QWidget* MergeSheet::makeChoice(qsizetype index)
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(mergemetrics::choiceLineSpacing);
     // A button takes '&' as a mnemonic: the name is escaped for it.
-    auto* radio = new QRadioButton(cardtext::menuText(accountLine(m_model->list(), person)));
+    auto* radio = new QRadioButton(cardtext::menuText(MergeModel::accountLine(m_model->list(), person)));
     radio->setProperty("personID", person.id());
     radio->setChecked(m_model->primary() == person.id());
     m_choices->addButton(radio);
@@ -193,7 +179,8 @@ void MergeSheet::refreshPlan()
             rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra.size()), true));
             QPointer<PeopleList> alive(&list);
             mergeform::fillRows(rows, extra.size(), [alive, extra](qsizetype i) {
-                return mergeform::callout(alive ? accountLine(*alive, extra[i]) : extra[i].displayName(), false);
+                return mergeform::callout(alive ? MergeModel::accountLine(*alive, extra[i]) : extra[i].displayName(),
+                                          false);
             });
             plan = mergeform::section(QStringLiteral("One Card per Account"), content);
         }

@@ -2,7 +2,6 @@
 
 #include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeSheet.h"
-#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -138,12 +137,8 @@ QList<Person> PickedView::people() const
 QStringList PickedView::lines() const
 {
     QStringList out;
-    for (const Person& p : people()) {
-        QStringList accounts;
-        for (const QString& account : m_list.accountNames(p))
-            accounts << cardtext::shown(account);
-        out << cardtext::shown(p.displayName()) + QStringLiteral("  \u00B7  ") + accounts.join(QStringLiteral(", "));
-    }
+    for (const Person& p : people())
+        out << MergeModel::accountLine(m_list, p);
     return out;
 }
 
