@@ -63,10 +63,14 @@ QString ActivityScope::current()
         return QStringLiteral("idle");
     if (o.scopes.size() == 1)
         return o.scopes.first().second;
+    // Several runs of one activity at once (three people moved to the Trash,
+    // each a coroutine holding its scope) are one activity, named once, at
+    // the place it first came.
     QStringList names;
     names.reserve(o.scopes.size());
     for (const auto& [scope, name] : std::as_const(o.scopes))
-        names << name;
+        if (!names.contains(name))
+            names << name;
     return names.join(QStringLiteral(" > "));
 }
 

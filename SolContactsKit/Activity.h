@@ -24,8 +24,8 @@ public:
     ActivityScope(const ActivityScope&) = delete;
     ActivityScope& operator=(const ActivityScope&) = delete;
 
-    // The open scopes' names, oldest first, joined by " > "; "idle" when
-    // none is open. Safe from any thread.
+    // The open scopes' names, oldest first, each name once, joined by
+    // " > "; "idle" when none is open. Safe from any thread.
     static QString current();
 
 private:

@@ -9,7 +9,13 @@
 
 namespace sol::test {
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// How long a test waits for what must come. A sanitizer build on a loaded
+// machine can be twenty times slower than a plain one, so this is no measure
+// of speed: a fault still fails, only later. Shorter waits are for what must
+// not happen.
+inline constexpr int patienceMs = 120'000;
+
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = patienceMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

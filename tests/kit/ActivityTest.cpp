@@ -35,6 +35,22 @@ TEST(ActivityScope, NamesTheOpenScopesOldestFirst)
     EXPECT_EQ(ActivityScope::current(), "idle");
 }
 
+TEST(ActivityScope, RunsOfOneActivityAtOnceAreNamedOnce)
+{
+    // Three moves to the Trash in flight, a sort inside the second one.
+    auto first = std::make_unique<ActivityScope>(QStringLiteral("move to Trash"));
+    auto second = std::make_unique<ActivityScope>(QStringLiteral("move to Trash"));
+    auto sort = std::make_unique<ActivityScope>(QStringLiteral("sort"));
+    auto third = std::make_unique<ActivityScope>(QStringLiteral("move to Trash"));
+    EXPECT_EQ(ActivityScope::current(), "move to Trash > sort");
+    first.reset();
+    sort.reset();
+    EXPECT_EQ(ActivityScope::current(), "move to Trash") << "the others still hold the name";
+    second.reset();
+    third.reset();
+    EXPECT_EQ(ActivityScope::current(), "idle");
+}
+
 TEST(ActivityScope, ScopesOfOtherThreadsNameNothing)
 {
     const ActivityScope gui(QStringLiteral("merge"));

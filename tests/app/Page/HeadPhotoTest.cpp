@@ -1,6 +1,7 @@
 #include "SolContacts/Page/HeadPhotoView.h"
 #include "SolContacts/Widgets/Avatar.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/Wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,13 +20,13 @@ TEST(HeadPhotoTest, AChangedPictureIsCroppedAgainNotTakenFromTheCache)
     HeadPhotoView view;
     QSignalSpy cropped(&view, &HeadPhotoView::cropShown);
     view.set(QStringLiteral("p1"), jpeg(Qt::red), std::nullopt, QStringLiteral("Pat Park"));
-    ASSERT_TRUE(cropped.wait(5000));
+    ASSERT_TRUE(cropped.wait(test::patienceMs));
     EXPECT_GT(view.shown().pixelColor(10, 10).red(), 200);
     EXPECT_EQ(view.shown().width(), view.shown().height()); // the centred square without a face
 
     // The same person with a new picture of the same size: not the old crop.
     view.set(QStringLiteral("p1"), jpeg(Qt::blue), std::nullopt, QStringLiteral("Pat Park"));
-    ASSERT_TRUE(cropped.wait(5000));
+    ASSERT_TRUE(cropped.wait(test::patienceMs));
     EXPECT_GT(view.shown().pixelColor(10, 10).blue(), 200);
 
     // Showing the first picture again takes its crop from the cache at once.

@@ -395,7 +395,7 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDropEvent drop(QPointF(circle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(targets, &drop);
     EXPECT_FALSE(targets->targetsShown());
-    EXPECT_TRUE(waitUntil([&] { return !cardPhotos().isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !cardPhotos().isEmpty(); }));
     EXPECT_TRUE(log.contains(QStringLiteral("contact photo")));
     EXPECT_EQ(cardPhotos().size(), 1);
 
@@ -404,7 +404,7 @@ TEST_F(PanePicturesTest, DragsShowTheTargetsAndADropOnTheCircleSetsTheContactPho
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(pane.get(), &leave);
     EXPECT_TRUE(targets->targetsShown());
-    EXPECT_TRUE(waitUntil([&] { return !targets->targetsShown(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !targets->targetsShown(); }));
 }
 
 } // namespace

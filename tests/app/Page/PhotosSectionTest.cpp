@@ -55,7 +55,7 @@ protected:
     {
         QSignalSpy loaded(section.get(), &PhotosSection::loaded);
         section->configure(*list().person(ann), solID, token);
-        ASSERT_TRUE(loaded.wait(3000));
+        ASSERT_TRUE(loaded.wait(test::patienceMs));
     }
 
     std::shared_ptr<ContactPhotos> store;
@@ -163,7 +163,7 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->index(), 2);
     EXPECT_EQ(viewer->windowTitle(), "3 of 4");
-    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[2].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[2].id(); }));
 
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
@@ -179,7 +179,7 @@ TEST_F(PhotosSectionTest, TheViewerPagesWithinBoundsAndHandsOverThePictureShown)
         viewer->next();
     EXPECT_EQ(viewer->index(), 3);
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
-    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[3].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[3].id(); }));
 
     // "Set as Poster" takes the picture shown, not the one that opened the viewer.
     viewer->button(QStringLiteral("Set as Poster"))->click();
@@ -198,10 +198,10 @@ TEST_F(PhotosSectionTest, APictureThatCannotBeShownEndsTheProgressIndicator)
     f.close();
     section->setViewing(items[1]);
     PhotoViewer* viewer = section->viewer();
-    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[1].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->shownFor() == items[1].id(); }));
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
     viewer->previous();
-    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->failed(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return viewer->photo()->failed(); }));
     EXPECT_FALSE(viewer->photo()->busy());
     // The previous picture does not stay under this one's title.
     EXPECT_TRUE(viewer->photo()->image().isNull());
@@ -252,7 +252,7 @@ TEST_F(PhotosSectionTest, ADropOnTheAddRowAddsWhatIsAPictureAndSaysNothingElse)
     QCoreApplication::sendEvent(section->addRow(), &enter);
     QDropEvent one(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(section->addRow(), &one);
-    EXPECT_TRUE(waitUntil([&] { return section->items().size() == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return section->items().size() == 1; }));
     EXPECT_FALSE(section->errorMessage());
 }
 

@@ -10,6 +10,7 @@
 #include "SolContacts/Widgets/Avatar.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Pictures.h"
+#include "tests/common/Wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -124,7 +125,7 @@ TEST_F(CardPicturePaneTest, AHugePictureShowsInTheRowAndOnThePage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownCard() && pane.shownCard()->id() == id; }, 10000));
     // The page shows the card's thumbnail until the face crop comes.
     EXPECT_FALSE(pane.page()->headPhoto()->shown().isNull()) << "the page shows the thumbnail";
-    ASSERT_TRUE(cropped.wait(20000)) << "the page crops the photo";
+    ASSERT_TRUE(cropped.wait(test::patienceMs)) << "the page crops the photo";
     EXPECT_FALSE(pane.page()->headPhoto()->shown().isNull());
 }
 

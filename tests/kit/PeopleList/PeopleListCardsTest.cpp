@@ -234,9 +234,9 @@ TEST_F(CardsTest, NewerPeopleSupersedeAnIndexingUnderWay)
     // The order shown is sorted on its own; whichever sort of it lands
     // first stays, the other is dropped.
     list.setSortOrder(O::zip);
-    ASSERT_TRUE(test::waitUntil([&] { return list.index().contains(O::zip); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().contains(O::zip); }));
     const QList<PeopleList::Section> zip = list.index().value(O::zip);
-    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(log.starting("index: ").size(), 1);
     EXPECT_EQ(log.starting("index: 6 sorts in ").size(), 1);
@@ -316,7 +316,7 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
         list.setSearchText("G29");
         EXPECT_EQ(list.sections(), byLastName);
     }
-    ASSERT_TRUE(test::waitUntil([&] { return !list.sortUnderWay(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !list.sortUnderWay(); }));
     EXPECT_EQ(log.starting("sort firstName: 3000 people in ").size(), 1);
     ASSERT_EQ(list.sections().size(), 1);
     const QList<Person>& found = list.sections().first().people;
@@ -347,7 +347,7 @@ TEST_F(CardsTest, ALargeListSortsTheOrderShownElsewhereAndShowsItWhenItIsIn)
     EXPECT_EQ(log.starting("sort completeness: ").size(), 0);
 
     index.release();
-    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return list.index().size() == 7; }));
     EXPECT_EQ(list.sections(), expected);
     EXPECT_EQ(list.people().size(), 3001);
 }

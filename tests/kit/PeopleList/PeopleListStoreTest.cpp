@@ -125,14 +125,14 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
 
     // A new card in an account the list knows.
     writeCard("local", "cy.vcf", {"N:Amos;Cy;;;", "FN:Cy Amos", "TEL:310 555 0100"});
-    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 3 && !list.isLoading(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 3 && !list.isLoading(); }))
         << names(list).join(", ").toStdString();
     EXPECT_EQ(list.people().first().displayName(), "Cy Amos");
     EXPECT_EQ(list.timings().refreshKind, QString("changes"));
 
     // A rewritten card.
     writeCard("team", "bob.vcf", {"N:Vemira;Bob;;;", "FN:Bob Vemira"});
-    ASSERT_TRUE(waitUntil([&] { return names(list).contains("Bob Vemira"); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return names(list).contains("Bob Vemira"); }))
         << names(list).join(", ").toStdString();
     EXPECT_FALSE(names(list).contains("Bob Vemi"));
 
@@ -150,10 +150,10 @@ TEST_F(StoreTest, SyncToolEditsArriveWhileTheListIsOpen)
     // A whole new account synced in: read in full so that it has its name.
     writeFile("club/displayname", "Club\n");
     writeCard("club", "dee.vcf", {"N:Nox;Dee;;;", "FN:Dee Nox"});
-    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 4; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return list.people().size() == 4; }));
     const Person dee = *std::find_if(list.people().cbegin(), list.people().cend(),
                                      [](const Person& p) { return p.givenName() == "Dee"; });
-    ASSERT_TRUE(waitUntil([&] { return list.accountNames(*list.person(dee.id())) == QStringList{"Club"}; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return list.accountNames(*list.person(dee.id())) == QStringList{"Club"}; }));
     EXPECT_EQ(list.count("club"), 1);
 }
 
