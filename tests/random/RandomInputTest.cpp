@@ -6,11 +6,15 @@
 //
 // CI runs a few fixed seeds for a short time each. SOL_RANDOM_INPUT_SEED
 // (one seed, or several with commas) and SOL_RANDOM_INPUT_SECONDS (per seed)
-// run it longer on any seed; SOL_RANDOM_INPUT_LEAVE_OUT=Ctrl+A leaves keys out,
-// to explore past a fault already known.
+// run it longer on any seed. SOL_RANDOM_INPUT_LEAVE_OUT leaves keys and whole
+// kinds of input out, to explore past a fault already known: keys as
+// "Ctrl+A,F2", and the kinds by name: paste, typing, wheel, drop
+// (tests/random/LeaveOut.h says what each takes out). A name that is neither
+// fails the test before anything runs.
 #include "Platform/VCard/VCard.h"
 #include "tests/common/BookGenerator.h"
 #include "tests/common/TempDir.h"
+#include "tests/random/LeaveOut.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -147,6 +151,8 @@ class RandomInputTest : public ::testing::TestWithParam<quint32>
 
 TEST_P(RandomInputTest, TheWindowTakesRandomInputWithoutAFault)
 {
+    const QString leaveOut = test::parseLeaveOut(qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT")).error;
+    ASSERT_TRUE(leaveOut.isEmpty()) << leaveOut.toStdString();
     QList<quint32> seeds = seedsFromTheEnvironment();
     if (seeds.isEmpty())
         seeds = {GetParam()};
