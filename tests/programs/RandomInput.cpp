@@ -25,7 +25,11 @@
 //
 // The book, the cloud folder, the home folder and the temporary folder (where
 // the dragged files are made) are taken from the environment: whoever starts
-// this program points them at a temporary folder.
+// this program points them at a temporary folder. Given a folder for them,
+// the files the app removes from its Trash are copied there as they go, one
+// folder per file, so that whoever started the program can tell which cards
+// a Trash file held after it was deleted for good or restored
+// (tests/random/BookCheck.h).
 //
 // SOL_RANDOM_INPUT_LEAVE_OUT lists keys never pressed ("Ctrl+A,F2") and
 // kinds of input never sent (paste, typing, wheel, drop), so that a run can
@@ -33,7 +37,7 @@
 // name leaves out. A name it does not know ends the program with 2 before it
 // starts.
 //
-// Usage: sol_random_input <seed> <seconds> <events file>
+// Usage: sol_random_input <seed> <seconds> <events file> [<folder for the files removed from the Trash>]
 #include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/Sidebar.h"
@@ -44,6 +48,7 @@
 #include "SolContacts/Widgets/Appearance.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/random/KeyStrokes.h"
@@ -58,6 +63,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -84,6 +90,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -227,6 +234,44 @@ public:
 private:
     std::function<void(const QUrl&)> m_note;
 };
+
+// Where the files the app removes from its Trash are kept, one folder to a
+// file; empty: nowhere. Set before the app starts, read from any thread.
+QString removedFrom;
+QString removedTo;
+std::atomic<int> removedKept{0};
+
+void keepRemovedTrashFiles(const QString& trash, const QString& keepIn)
+{
+    removedFrom = QDir::cleanPath(trash);
+    removedTo = keepIn;
+}
+
+} // namespace
+
+// Every file the Qt library removes goes through unlink(); this program's own
+// unlink() comes first (the program exports its symbols) and copies a file of
+// the Trash before it goes, so that whoever started the program can tell
+// which cards a Trash file held once it was deleted for good or restored
+// (tests/random/BookCheck.h). A file of the Trash is never written over, so
+// this sees each one leave.
+extern "C" int unlink(const char* path) noexcept
+{
+    using Unlink = int (*)(const char*);
+    static const auto next = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
+    if (!removedTo.isEmpty()) {
+        const QFileInfo file(QFile::decodeName(path));
+        if (QDir::cleanPath(file.absolutePath()) == removedFrom
+            && file.fileName().endsWith(sol::ContactTrash::fileExtension)) {
+            const QString folder = removedTo + QLatin1Char('/') + QString::number(++removedKept);
+            QDir().mkpath(folder);
+            QFile::copy(file.filePath(), folder + QLatin1Char('/') + file.fileName());
+        }
+    }
+    return next(path);
+}
+
+namespace {
 
 // What a paste may find on the clipboard when it is not empty.
 const QStringList clipboardTexts = {
@@ -989,8 +1034,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: sol_random_input <seed> <seconds> <events file>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(
+            stderr,
+            "usage: sol_random_input <seed> <seconds> <events file> [<folder for the files removed from the Trash>]\n");
         return 2;
     }
     const quint32 seed = quint32(std::strtoul(argv[1], nullptr, 10));
@@ -1006,6 +1053,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(leaveOut.error));
         return 2;
     }
+    if (argc == 5)
+        keepRemovedTrashFiles(qEnvironmentVariable("SOLCONTACTS_CLOUD") + QStringLiteral("/Documents/Trash"),
+                              QString::fromLocal8Bit(argv[4]));
     installSignalHandlers();
 
     // As the program itself starts.
