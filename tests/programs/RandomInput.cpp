@@ -1,14 +1,20 @@
 // Drives the app's main window, built as a launch builds it, with seeded
 // random input: keys (letters with and without Shift, digits, punctuation,
 // Tab, arrows, Page Up/Down, Home/End, Return, Escape, Delete, BackSpace, Ctrl
-// shortcuts), clicks and double clicks at random points of the active window
-// (its menus, popups and dialogs included), context menus and one of their
-// items, drags from the list to the sidebar, and pastes of an empty and a full
-// clipboard. Every event goes through the window system's entry point, as the
-// platform delivers it, one event per turn of the event loop, so that menus
-// and dialogs running their own loop are driven from inside it. Each key
-// event goes to the window that takes keys when it is sent: a popup that the
-// key's press or release closed is never sent the rest of the stroke.
+// shortcuts), typed words, clicks and double clicks at random points of the
+// active window (its menus, popups and dialogs included), context menus and
+// one of their items, drags from the list to the sidebar, pastes of an empty
+// and a full clipboard, turns of the mouse wheel (with and without Ctrl, Shift
+// or Alt) over random widgets, and files dragged in from outside (a picture,
+// a vCard, a broken vCard, a vCard named as a picture, now and then a picture
+// carried by the drag itself) and dropped on random widgets, most often on
+// those that take drops. Keys, clicks and moves go through the window
+// system's entry point, as the platform delivers them; a wheel turn and each
+// step of a drag go to the widget under the point, as the window hands them
+// on. One event per turn of the event loop, so that menus and dialogs running
+// their own loop are driven from inside it. Each key event goes to the window
+// that takes keys when it is sent: a popup that the key's press or release
+// closed is never sent the rest of the stroke.
 //
 // Each event is written as one line to the events file before it is sent, so
 // that whoever started this program can show the last ones after a crash.
@@ -17,13 +23,22 @@
 // exception prints what it was and aborts. Time up, it waits for the writes
 // under way as the program's exit does and exits with 0.
 //
-// The book, the cloud folder and the home folder are taken from the
-// environment: whoever starts this program points them at a temporary folder.
+// The book, the cloud folder, the home folder and the temporary folder (where
+// the dragged files are made) are taken from the environment: whoever starts
+// this program points them at a temporary folder. Given a folder for them,
+// the files the app removes from its Trash are copied there as they go, one
+// folder per file, so that whoever started the program can tell which cards
+// a Trash file held after it was deleted for good or restored
+// (tests/random/BookCheck.h).
 //
-// SOL_RANDOM_INPUT_LEAVE_OUT lists keys never pressed ("Ctrl+A,F2"), so that
-// a run can explore past a fault already known.
+// SOL_RANDOM_INPUT_LEAVE_OUT lists keys never pressed ("Ctrl+A,F2") and
+// kinds of input never sent (paste, typing, wheel, drop), so that a run can
+// explore past a fault already known; tests/random/LeaveOut.h says what each
+// name leaves out. A name it does not know ends the program with 2 before it
+// starts.
 //
-// Usage: sol_random_input <seed> <seconds> <events file>
+// Usage: sol_random_input <seed> <seconds> <events file> [<folder for the files removed from the Trash>]
+#include "SolContacts/Page/DropTargets.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/Sidebar.h"
 #include "SolContacts/SelfChecks/ShellHooks.h"
@@ -33,24 +48,33 @@
 #include "SolContacts/Widgets/Appearance.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 #include "tests/random/KeyStrokes.h"
+#include "tests/random/LeaveOut.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <atomic>
@@ -62,9 +86,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -209,6 +235,44 @@ private:
     std::function<void(const QUrl&)> m_note;
 };
 
+// Where the files the app removes from its Trash are kept, one folder to a
+// file; empty: nowhere. Set before the app starts, read from any thread.
+QString removedFrom;
+QString removedTo;
+std::atomic<int> removedKept{0};
+
+void keepRemovedTrashFiles(const QString& trash, const QString& keepIn)
+{
+    removedFrom = QDir::cleanPath(trash);
+    removedTo = keepIn;
+}
+
+} // namespace
+
+// Every file the Qt library removes goes through unlink(); this program's own
+// unlink() comes first (the program exports its symbols) and copies a file of
+// the Trash before it goes, so that whoever started the program can tell
+// which cards a Trash file held once it was deleted for good or restored
+// (tests/random/BookCheck.h). A file of the Trash is never written over, so
+// this sees each one leave.
+extern "C" int unlink(const char* path) noexcept
+{
+    using Unlink = int (*)(const char*);
+    static const auto next = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
+    if (!removedTo.isEmpty()) {
+        const QFileInfo file(QFile::decodeName(path));
+        if (QDir::cleanPath(file.absolutePath()) == removedFrom
+            && file.fileName().endsWith(sol::ContactTrash::fileExtension)) {
+            const QString folder = removedTo + QLatin1Char('/') + QString::number(++removedKept);
+            QDir().mkpath(folder);
+            QFile::copy(file.filePath(), folder + QLatin1Char('/') + file.fileName());
+        }
+    }
+    return next(path);
+}
+
+namespace {
+
 // What a paste may find on the clipboard when it is not empty.
 const QStringList clipboardTexts = {
     QStringLiteral("Ada Novak"),
@@ -223,24 +287,72 @@ const QStringList clipboardTexts = {
     QString(),
 };
 
+// The files a drag from outside carries, made once in the temporary folder.
+struct DraggedFiles
+{
+    QString picture;        // a small PNG
+    QString vCard;          // a whole card
+    QString brokenVCard;    // a card cut short, with a value that does not decode
+    QString namedAsPicture; // a card under a picture's name
+    QImage image;           // the picture, for a drag that carries it itself
+
+    static DraggedFiles make()
+    {
+        DraggedFiles files;
+        const QDir folder(QDir::tempPath() + QStringLiteral("/dragged"));
+        folder.mkpath(QStringLiteral("."));
+        files.image = QImage(96, 72, QImage::Format_RGB32);
+        files.image.fill(QColor(0x4a, 0x7c, 0xb0));
+        {
+            QPainter p(&files.image);
+            p.setBrush(QColor(0xf2, 0xc0, 0x9a));
+            p.drawEllipse(QRect(30, 12, 36, 44));
+        }
+        files.picture = folder.filePath(QStringLiteral("picture.png"));
+        files.image.save(files.picture, "PNG");
+        const QByteArray card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dragged-card\r\n"
+                                               "N:Novak;\u00C9mile;;;\r\nFN:\u00C9mile Novak\r\n"
+                                               "TEL;TYPE=CELL:+1 213 555 0100\r\nEMAIL:emile@example.org\r\n"
+                                               "END:VCARD\r\n")
+                                    .toUtf8();
+        const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+            const QString path = folder.filePath(name);
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+            return path;
+        };
+        files.vCard = write(QStringLiteral("\u00C9mile Novak.vcf"), card);
+        files.brokenVCard = write(
+            QStringLiteral("broken.vcf"),
+            QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Half a card\r\n"
+                              "PHOTO;ENCODING=b;TYPE=JPEG:not*base64\r\nTEL;TYPE=\r\n\xff\xfe\x00\x01"));
+        files.namedAsPicture = write(QStringLiteral("not a picture.png"), card);
+        return files;
+    }
+};
+
 class Driver : public QObject
 {
 public:
-    Driver(sol::SolContactsApp& app, quint32 seed, int seconds, FILE* events)
-        : m_app(app), m_rng(seed), m_seconds(seconds), m_events(events)
+    Driver(sol::SolContactsApp& app, quint32 seed, int seconds, FILE* events, sol::test::LeftOut leftOut)
+        : m_app(app), m_rng(seed), m_seconds(seconds), m_events(events), m_leftOut(std::move(leftOut)),
+          m_dragged(DraggedFiles::make())
     {
         m_clock.start();
     }
 
     void start()
     {
-        for (const QString& key :
-             qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts))
-            m_leftOut.append(QKeySequence::fromString(key.trimmed()));
         QTimer::singleShot(0, this, [this] { tick(); });
     }
     bool finished() const { return m_finished; }
     qint64 count() const { return m_count; }
+    // What the run sent of the inputs that are easy to miss, for its last line.
+    QString tally() const
+    {
+        return QStringLiteral("%1 wheel turns, %2 drags in, %3 drops taken").arg(m_wheels).arg(m_drags).arg(m_drops);
+    }
 
     void note(const QString& line)
     {
@@ -293,23 +405,27 @@ private:
             return;
         }
         const int roll = int(m_rng.bounded(100));
-        if (roll < 38)
+        if (roll < 35)
             key();
-        else if (roll < 43)
+        else if (roll < 40)
             typeWords();
-        else if (roll < 58)
+        else if (roll < 54)
             click(Qt::LeftButton, false);
-        else if (roll < 63)
+        else if (roll < 59)
             click(Qt::LeftButton, true);
-        else if (roll < 70)
+        else if (roll < 65)
             click(Qt::RightButton, false);
-        else if (roll < 74)
+        else if (roll < 68)
             hover();
-        else if (roll < 78)
+        else if (roll < 72)
             planDrag();
-        else if (roll < 86)
+        else if (roll < 79)
             paste();
-        else if (roll < 96)
+        else if (roll < 85)
+            wheel();
+        else if (roll < 89)
+            planDrop();
+        else if (roll < 98)
             choosePerson();
         else
             resize();
@@ -416,14 +532,13 @@ private:
                + QStringLiteral(" (%1,%2)").arg(at.x()).arg(at.y());
     }
 
+    // Whether a key that types one character is left out, alone or as typing.
+    bool typingLeftOut(QKeyCombination key) const { return m_leftOut.typing || m_leftOut.key(key); }
+
     void key()
     {
-        static const char punctuation[] = ".,;:-_!?@#&()[]<>/\\'\"+*=%$~|{}";
-        static const Qt::Key specials[] = {
-            Qt::Key_Tab,    Qt::Key_Backtab,  Qt::Key_Up,        Qt::Key_Down,  Qt::Key_Left,   Qt::Key_Right,
-            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,      Qt::Key_End,   Qt::Key_Return, Qt::Key_Enter,
-            Qt::Key_Escape, Qt::Key_Delete,   Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2,     Qt::Key_Menu,
-        };
+        using sol::test::drivenPunctuation;
+        using sol::test::drivenSpecialKeys;
         if (!keyWindow())
             return;
         const QString to = QStringLiteral(" to ") + nameOf(QApplication::focusWidget());
@@ -431,6 +546,9 @@ private:
         if (kind < 30) {
             const char letter = char('a' + m_rng.bounded(26));
             const bool shift = m_rng.bounded(10) < 3;
+            if (typingLeftOut(
+                    QKeyCombination(shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::Key(Qt::Key_A + (letter - 'a')))))
+                return;
             note(QStringLiteral("key %1%2")
                      .arg(shift ? QStringLiteral("Shift+") : QString())
                      .arg(QChar::fromLatin1(letter))
@@ -440,18 +558,22 @@ private:
                    shift ? Qt::ShiftModifier : Qt::NoModifier);
         } else if (kind < 38) {
             const char digit = char('0' + m_rng.bounded(10));
+            if (typingLeftOut(QKeyCombination(QTest::asciiToKey(digit))))
+                return;
             note(QStringLiteral("key %1").arg(QChar::fromLatin1(digit)) + to);
             stroke(digit);
         } else if (kind < 46) {
-            const char mark = punctuation[m_rng.bounded(int(sizeof punctuation - 1))];
+            const char mark = drivenPunctuation[m_rng.bounded(int(sizeof drivenPunctuation - 1))];
+            if (typingLeftOut(QKeyCombination(QTest::asciiToKey(mark))))
+                return;
             note(QStringLiteral("key %1").arg(QChar::fromLatin1(mark)) + to);
             stroke(mark);
         } else if (kind < 88) {
-            const Qt::Key special = specials[m_rng.bounded(int(std::size(specials)))];
+            const Qt::Key special = drivenSpecialKeys[m_rng.bounded(int(std::size(drivenSpecialKeys)))];
             Qt::KeyboardModifiers modifiers = Qt::NoModifier;
             if (m_rng.bounded(10) == 0)
                 modifiers = Qt::ShiftModifier;
-            if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, special))))
+            if (m_leftOut.key(QKeyCombination(modifiers, special)))
                 return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, special)).toString()) + to);
             stroke(special, modifiers);
@@ -467,7 +589,7 @@ private:
             if (letter == 'n' && (modifiers & Qt::ShiftModifier) && m_app.windows().size() >= 3)
                 modifiers = Qt::ControlModifier;
             const auto key = Qt::Key(Qt::Key_A + (letter - 'a'));
-            if (m_leftOut.contains(QKeySequence(QKeyCombination(modifiers, key))))
+            if (m_leftOut.key(QKeyCombination(modifiers, key)))
                 return;
             note(QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, key)).toString()) + to);
             stroke(key, modifiers);
@@ -500,6 +622,8 @@ private:
         static const QStringList words = {QStringLiteral("ada"), QStringLiteral("Novak"), QStringLiteral("555"),
                                           QStringLiteral("zz"),  QStringLiteral("Émile"), QStringLiteral("a b")};
         const QString word = words.at(m_rng.bounded(int(words.size())));
+        if (m_leftOut.typing)
+            return;
         note(QStringLiteral("type \"%1\" to ").arg(word) + nameOf(QApplication::focusWidget()));
         for (const QChar c : word) {
             if (c.unicode() < 128)
@@ -603,6 +727,8 @@ private:
     // Ctrl+V, Shift+Insert or a middle click where the keyboard is.
     void paste()
     {
+        if (m_leftOut.paste)
+            return;
         auto* data = new QMimeData;
         const bool full = m_rng.bounded(2);
         if (full) {
@@ -642,6 +768,240 @@ private:
         }
     }
 
+    // A point of the window: half the time anywhere in it, else on one of
+    // the widgets it shows, so that a small one (a spin box, a combo box, a
+    // row's button) is met as often as a large one.
+    QPoint pointOnAWidget(QWidget* top)
+    {
+        if (m_rng.bounded(2) == 0)
+            return randomPoint(top);
+        QList<QWidget*> shown;
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (w->isVisible() && !w->isWindow() && !w->size().isEmpty())
+                shown.append(w);
+        if (shown.isEmpty())
+            return randomPoint(top);
+        QWidget* w = shown.at(m_rng.bounded(int(shown.size())));
+        const QPoint at = w->mapTo(top, randomPoint(w));
+        // A widget scrolled out of sight is not under any point of the window.
+        return top->rect().contains(at) ? at : randomPoint(top);
+    }
+
+    // An event as the window hands one on that the platform gave it.
+    static void deliver(QWidget* widget, QEvent* event)
+    {
+        QSpontaneKeyEvent::setSpontaneous(event);
+        QApplication::sendEvent(widget, event);
+    }
+
+    // A turn of the wheel (one to three notches, now and then sideways, with
+    // a touchpad's pixels now and then) with or without Ctrl, Shift or Alt,
+    // over a point of the window input goes to: it goes to the widget under
+    // the point, and on to its parents while they ignore it, as the window
+    // hands a wheel event on; with a popup open, to the popup.
+    void wheel()
+    {
+        QWidget* top = activeTop();
+        if (m_leftOut.wheel || !top || !top->isVisible())
+            return;
+        const QPoint at = pointOnAWidget(top);
+        const int notches = int(1 + m_rng.bounded(3)) * (m_rng.bounded(2) ? 1 : -1);
+        const bool sideways = m_rng.bounded(8) == 0;
+        const QPoint angle = sideways ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
+        const QPoint pixels = m_rng.bounded(4) == 0 ? angle / 4 : QPoint();
+        static const Qt::KeyboardModifiers chords[] = {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier,
+                                                       Qt::ControlModifier | Qt::ShiftModifier};
+        const Qt::KeyboardModifiers modifiers = m_rng.bounded(10) < 6 ? Qt::NoModifier
+                                                                      : chords[m_rng.bounded(int(std::size(chords)))];
+        QWidget* under = top->childAt(at);
+        if (!under)
+            under = top;
+        QStringList held;
+        for (const auto& [flag, name] : {std::pair{Qt::ControlModifier, "Ctrl"}, std::pair{Qt::ShiftModifier, "Shift"},
+                                         std::pair{Qt::AltModifier, "Alt"}})
+            if (modifiers & flag)
+                held.append(QLatin1String(name));
+        const char* toward = sideways ? (notches > 0 ? "left" : "right") : (notches > 0 ? "up" : "down");
+        note(QStringLiteral("wheel %1 %2%3%4 at ")
+                 .arg(std::abs(notches))
+                 .arg(QLatin1String(toward), pixels.isNull() ? QString() : QStringLiteral(" in pixels too"),
+                      held.isEmpty() ? QString() : QStringLiteral(" with ") + held.join(QLatin1Char('+')))
+             + where(top, at));
+        const QPoint local = under->mapFrom(top, at);
+        QWheelEvent event(local, under->mapToGlobal(local), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        deliver(under, &event);
+        ++m_wheels;
+        QCoreApplication::processEvents();
+    }
+
+    // One drag of files from outside, as the window hands a platform drag on
+    // to its widgets: the widget under the point that takes drops is entered
+    // (and moved over at once), a move onto another such widget leaves the
+    // first and enters the next, and the drop goes to the last one entered
+    // when it took the drag; when it did not, the drag is taken back out.
+    struct DragIn
+    {
+        QPointer<QWidget> top;
+        QPointer<QWidget> target;
+        std::shared_ptr<QMimeData> mime;
+        Qt::KeyboardModifiers modifiers;
+        bool accepted = false;
+        Qt::DropAction action = Qt::IgnoreAction;
+        QPoint at;
+    };
+    static constexpr Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+    // The widget that takes drops at a point of the window: the one under it
+    // or its nearest parent that takes drops.
+    static QWidget* dropTaker(QWidget* top, const QPoint& at)
+    {
+        QWidget* w = top->childAt(at);
+        if (!w)
+            w = top;
+        while (w && !w->isWindow() && !w->acceptDrops())
+            w = w->parentWidget();
+        return w && w->acceptDrops() ? w : nullptr;
+    }
+
+    static void leave(DragIn& drag)
+    {
+        if (drag.target) {
+            QDragLeaveEvent event;
+            deliver(drag.target, &event);
+        }
+        drag.target = nullptr;
+        drag.accepted = false;
+    }
+
+    static void dragOver(DragIn& drag, const QPoint& at)
+    {
+        drag.at = at;
+        QPointer<QWidget> widget = dropTaker(drag.top, at);
+        if (!widget && !drag.target)
+            return;
+        if (widget != drag.target) {
+            leave(drag);
+            // The leave may have closed what was under the point.
+            if (!widget)
+                return;
+            drag.target = widget;
+            QDragEnterEvent enter(widget->mapFrom(drag.top, at), offered, drag.mime.get(), Qt::LeftButton,
+                                  drag.modifiers);
+            deliver(widget, &enter);
+            drag.accepted = enter.isAccepted();
+            drag.action = enter.dropAction();
+            if (!drag.target)
+                return;
+        }
+        QDragMoveEvent move(drag.target->mapFrom(drag.top, at), offered, drag.mime.get(), Qt::LeftButton,
+                            drag.modifiers);
+        move.setDropAction(drag.action);
+        move.setAccepted(drag.accepted);
+        deliver(drag.target, &move);
+        drag.accepted = move.isAccepted();
+        drag.action = move.dropAction();
+    }
+
+    // A point to drag over: half the time on a widget that takes drops (on
+    // the drop targets of a person now and then), else on any widget.
+    QPoint dragPoint(QWidget* top)
+    {
+        if (m_rng.bounded(2) == 0)
+            return pointOnAWidget(top);
+        QList<QWidget*> takers;
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (w->isVisible() && !w->isWindow() && w->acceptDrops() && !w->size().isEmpty())
+                takers.append(w);
+        if (takers.isEmpty())
+            return pointOnAWidget(top);
+        QWidget* w = takers.at(m_rng.bounded(int(takers.size())));
+        QPoint at = randomPoint(w);
+        if (auto* targets = qobject_cast<sol::DropTargets*>(w); targets && m_rng.bounded(3) != 0)
+            at = (m_rng.bounded(2) ? targets->circleRect() : targets->rectRect()).center().toPoint();
+        at = w->mapTo(top, at);
+        return top->rect().contains(at) ? at : randomPoint(top);
+    }
+
+    std::shared_ptr<QMimeData> draggedData()
+    {
+        const QString files[] = {m_dragged.picture, m_dragged.picture, m_dragged.vCard, m_dragged.brokenVCard,
+                                 m_dragged.namedAsPicture};
+        QList<QUrl> urls;
+        QStringList paths;
+        for (int n = m_rng.bounded(5) == 0 ? 2 : 1; n > 0; --n) {
+            paths.append(files[m_rng.bounded(int(std::size(files)))]);
+            urls.append(QUrl::fromLocalFile(paths.last()));
+        }
+        auto mime = std::make_shared<QMimeData>();
+        mime->setUrls(urls);
+        // File managers also offer the paths as text, and some a picture's own data.
+        if (m_rng.bounded(3) == 0)
+            mime->setText(paths.join(QLatin1Char('\n')));
+        if (m_rng.bounded(6) == 0)
+            mime->setImageData(m_dragged.image);
+        return mime;
+    }
+
+    // Files dragged in from outside onto the window input goes to, one step
+    // per turn: in at a point, over one or two more, then dropped or taken
+    // back out. A window that is no longer the one input goes to is left.
+    void planDrop()
+    {
+        QWidget* top = activeTop();
+        if (m_leftOut.drop || !top || !top->isVisible() || QApplication::activePopupWidget())
+            return;
+        auto drag = std::make_shared<DragIn>();
+        drag->top = top;
+        drag->mime = draggedData();
+        if (m_rng.bounded(6) == 0)
+            drag->modifiers = m_rng.bounded(2) ? Qt::ControlModifier : Qt::ShiftModifier;
+        QStringList names;
+        for (const QUrl& url : drag->mime->urls())
+            names.append(url.fileName());
+        note(QStringLiteral("drag in %1%2%3")
+                 .arg(names.join(QStringLiteral(" and ")),
+                      drag->mime->hasImage() ? QStringLiteral(" with the picture itself") : QString(),
+                      drag->modifiers ? QStringLiteral(" with a modifier") : QString()));
+        ++m_drags;
+        const auto stillThere = [this, drag] {
+            if (drag->top && drag->top->isVisible() && drag->top == activeTop())
+                return true;
+            note(QStringLiteral("drag: the window went; taken back out"));
+            leave(*drag);
+            return false;
+        };
+        const int moves = int(1 + m_rng.bounded(2));
+        for (int i = 0; i <= moves; ++i)
+            m_plan.push_back([this, drag, stillThere, i] {
+                if (!stillThere())
+                    return;
+                const QPoint at = dragPoint(drag->top);
+                note(QStringLiteral("drag: %1 ").arg(i == 0 ? QStringLiteral("in at") : QStringLiteral("over"))
+                     + where(drag->top, at));
+                dragOver(*drag, at);
+                QCoreApplication::processEvents();
+            });
+        const bool drop = m_rng.bounded(5) != 0;
+        m_plan.push_back([this, drag, stillThere, drop] {
+            if (!stillThere())
+                return;
+            if (!drop || !drag->target || !drag->accepted) {
+                note(QStringLiteral("drag: taken back out"));
+                leave(*drag);
+            } else {
+                note(QStringLiteral("drag: dropped on ") + nameOf(drag->target));
+                QDropEvent event(drag->target->mapFrom(drag->top, drag->at), offered, drag->mime.get(), Qt::LeftButton,
+                                 drag->modifiers);
+                QPointer<QWidget> target = drag->target;
+                drag->target = nullptr;
+                deliver(target, &event);
+                m_drops += event.isAccepted() ? 1 : 0;
+            }
+            QCoreApplication::processEvents();
+        });
+    }
+
     void resize()
     {
         MainWindow* window = mainWindow();
@@ -657,12 +1017,16 @@ private:
     const int m_seconds;
     FILE* m_events;
     QElapsedTimer m_clock;
-    QList<QKeySequence> m_leftOut;
+    const sol::test::LeftOut m_leftOut;
+    const DraggedFiles m_dragged;
     std::deque<std::function<void()>> m_plan;
     // The loop level of each turn acting, outermost first.
     std::vector<int> m_acting;
     int m_depth = 0;
     qint64 m_count = 0;
+    int m_wheels = 0;
+    int m_drags = 0;
+    int m_drops = 0;
     bool m_finished = false;
 };
 
@@ -670,8 +1034,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: sol_random_input <seed> <seconds> <events file>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(
+            stderr,
+            "usage: sol_random_input <seed> <seconds> <events file> [<folder for the files removed from the Trash>]\n");
         return 2;
     }
     const quint32 seed = quint32(std::strtoul(argv[1], nullptr, 10));
@@ -681,6 +1047,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[3]);
         return 2;
     }
+    const sol::test::LeaveOutList leaveOut = sol::test::parseLeaveOut(
+        qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT"));
+    if (!leaveOut.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(leaveOut.error));
+        return 2;
+    }
+    if (argc == 5)
+        keepRemovedTrashFiles(qEnvironmentVariable("SOLCONTACTS_CLOUD") + QStringLiteral("/Documents/Trash"),
+                              QString::fromLocal8Bit(argv[4]));
     installSignalHandlers();
 
     // As the program itself starts.
@@ -699,7 +1074,7 @@ int main(int argc, char** argv)
     std::fprintf(stdout, "seed %u, %d s\n", seed, seconds);
     std::fflush(stdout);
     sol::SolContactsApp solApp;
-    Driver driver(solApp, seed, seconds, events);
+    Driver driver(solApp, seed, seconds, events, leaveOut.leftOut);
     UrlSink sink([&driver](const QUrl& url) { driver.note(QStringLiteral("asked to open ") + url.scheme() + ":…"); });
     solApp.newWindow();
     StallWatch stalls(&app);
@@ -715,7 +1090,8 @@ int main(int argc, char** argv)
     sol::requestStop();
     sol::tasks::drainAll();
     sol::AppLog::flush();
-    std::fprintf(stdout, "seed %u: %lld events, no fault\n", seed, static_cast<long long>(driver.count()));
+    std::fprintf(stdout, "seed %u: %lld events (%s), no fault\n", seed, static_cast<long long>(driver.count()),
+                 qPrintable(driver.tally()));
     std::fclose(events);
     std::fflush(nullptr);
     std::_Exit(0);

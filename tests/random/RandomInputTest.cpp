@@ -1,16 +1,24 @@
 // The main window under seeded random input, in a child process on a
 // generated book in a temporary folder: the child must end by its time
-// without a crash, an uncaught exception or a GUI stall over 2 s, and every
-// card left in the book must still read. A failure names the seed and shows
-// the last events, so that it can be run again.
+// without a crash, an uncaught exception or a GUI stall over 2 s, every card
+// left in the book must still read, and every card file gone from the book
+// must be in the Trash, deleted for good by the log or restored
+// (tests/random/BookCheck.h). A failure names the seed and shows the last
+// events, so that it can be run again.
 //
 // CI runs a few fixed seeds for a short time each. SOL_RANDOM_INPUT_SEED
 // (one seed, or several with commas) and SOL_RANDOM_INPUT_SECONDS (per seed)
-// run it longer on any seed; SOL_RANDOM_INPUT_LEAVE_OUT=Ctrl+A leaves keys out,
-// to explore past a fault already known.
-#include "Platform/VCard/VCard.h"
+// run it longer on any seed. SOL_RANDOM_INPUT_LEAVE_OUT leaves keys and whole
+// kinds of input out, to explore past a fault already known: keys as
+// "Ctrl+A,F2", and the kinds by name: paste, typing, wheel, drop
+// (tests/random/LeaveOut.h says what each takes out). A name that is neither
+// fails the test before anything runs. SOL_RANDOM_INPUT_KEEP=DIR keeps what
+// each seed's run leaves to look into (its events, the app log, the Trash and
+// the files removed from it) in DIR/seed<N>.
 #include "tests/common/BookGenerator.h"
 #include "tests/common/TempDir.h"
+#include "tests/random/BookCheck.h"
+#include "tests/random/LeaveOut.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,6 +33,7 @@ using namespace sol;
 constexpr int peopleInTheBook = 3000;
 constexpr int defaultSeconds = 25;
 constexpr int eventsShown = 30;
+constexpr int problemsShown = 20;
 
 QList<quint32> seedsFromTheEnvironment()
 {
@@ -53,27 +62,21 @@ QString lastLines(const QString& path, int n)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The cards of the book that no longer read whole: no card in the file, or
-// one read only in part.
-QStringList unreadableCards(const QString& root)
+// Copies what is below from (or the file from) into to.
+void copyTree(const QString& from, const QString& to)
 {
-    QStringList bad;
-    QDirIterator it(root, {QStringLiteral("*.vcf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    if (QFileInfo(from).isFile()) {
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::copy(from, to);
+        return;
+    }
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            bad.append(path + QStringLiteral(": cannot open"));
-            continue;
-        }
-        const vcard::ParseResult read = vcard::parse(f.readAll());
-        if (read.cards.isEmpty())
-            bad.append(path + QStringLiteral(": ") + read.skipReason);
-        for (const vcard::Card& card : read.cards)
-            if (card.damaged)
-                bad.append(path + QStringLiteral(": ") + card.warnings.join(QStringLiteral("; ")));
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(path, target);
     }
-    return bad;
 }
 
 // Runs the driver on a fresh book with the seed; empty when all went well,
@@ -87,8 +90,9 @@ QString runSeed(quint32 seed, int seconds)
     shape.seed = seed;
     if (test::writeBook(root, shape) < peopleInTheBook)
         return QStringLiteral("the book could not be written");
-    if (const QStringList bad = unreadableCards(root); !bad.isEmpty())
-        return QStringLiteral("the generated book does not read: ") + bad.first();
+    const test::BookCards before = test::readBookCards(root);
+    if (!before.unreadable.isEmpty())
+        return QStringLiteral("the generated book does not read: ") + before.unreadable.first();
 
     // Nothing the child writes leaves the temporary folder.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -105,10 +109,12 @@ QString runSeed(quint32 seed, int seconds)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     const QString events = dir.filePath(QStringLiteral("events.txt"));
+    const QString removed = dir.filePath(QStringLiteral("removed from the Trash"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QStringLiteral(SOL_RANDOM_INPUT_PROGRAM), {QString::number(seed), QString::number(seconds), events});
+    child.start(QStringLiteral(SOL_RANDOM_INPUT_PROGRAM),
+                {QString::number(seed), QString::number(seconds), events, removed});
     if (!child.waitForStarted())
         return QStringLiteral("seed %1: the driver did not start: %2").arg(seed).arg(child.errorString());
     const int allowed = (seconds + 120) * 1000;
@@ -118,6 +124,16 @@ QString runSeed(quint32 seed, int seconds)
         child.waitForFinished();
     }
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString log = home + QStringLiteral("/.local/state/SolContacts");
+    const QString trash = dir.filePath(QStringLiteral("cloud/Documents/Trash"));
+    if (const QString keep = qEnvironmentVariable("SOL_RANDOM_INPUT_KEEP"); !keep.isEmpty()) {
+        const QString kept = keep + QStringLiteral("/seed") + QString::number(seed);
+        QDir(kept).removeRecursively();
+        copyTree(events, kept + QStringLiteral("/events.txt"));
+        copyTree(log, kept + QStringLiteral("/log"));
+        copyTree(trash, kept + QStringLiteral("/Trash"));
+        copyTree(removed, kept + QStringLiteral("/removed from the Trash"));
+    }
     QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     if (errors.size() > 20000)
         errors = QStringLiteral("…") + errors.right(20000);
@@ -135,8 +151,18 @@ QString runSeed(quint32 seed, int seconds)
         return report(QStringLiteral("the GUI thread stalled for over 2 s"));
     if (child.exitCode() != 0)
         return report(QStringLiteral("exited with %1").arg(child.exitCode()));
-    if (const QStringList bad = unreadableCards(root); !bad.isEmpty())
+    if (const QStringList bad = test::readBookCards(root).unreadable; !bad.isEmpty())
         return report(QStringLiteral("%1 cards no longer read, the first: %2").arg(bad.size()).arg(bad.first()));
+    test::TrashTrail trail;
+    trail.trash = trash;
+    trail.removed = removed;
+    trail.log = test::appLogLines(log);
+    if (QStringList gone = test::cardsGoneWithoutATrace(before.uidsByFile, root, trail); !gone.isEmpty()) {
+        const qsizetype all = gone.size();
+        if (all > problemsShown)
+            gone = gone.mid(0, problemsShown) << QStringLiteral("… and %1 more").arg(all - problemsShown);
+        return report(QStringLiteral("cards left the book without a trace:\n") + gone.join(QLatin1Char('\n')));
+    }
     std::printf("%s", qPrintable(output));
     return {};
 }
@@ -147,6 +173,8 @@ class RandomInputTest : public ::testing::TestWithParam<quint32>
 
 TEST_P(RandomInputTest, TheWindowTakesRandomInputWithoutAFault)
 {
+    const QString leaveOut = test::parseLeaveOut(qEnvironmentVariable("SOL_RANDOM_INPUT_LEAVE_OUT")).error;
+    ASSERT_TRUE(leaveOut.isEmpty()) << leaveOut.toStdString();
     QList<quint32> seeds = seedsFromTheEnvironment();
     if (seeds.isEmpty())
         seeds = {GetParam()};
