@@ -711,8 +711,11 @@ void ContactPageView::relayout()
     }
 
     y = bottom + sectionGap;
+    // A page not shown yet has no real width: its panels are measured in
+    // full once it is shown.
+    const FieldPanel::Measure measure = isVisible() ? FieldPanel::Measure::all : FieldPanel::Measure::top;
     for (FieldPanel* panel : panels()) {
-        const int ph = panel->heightFor(column);
+        const int ph = panel->heightFor(column, measure);
         panel->setGeometry(left, y, column, ph);
         y += ph + panelGap;
     }
