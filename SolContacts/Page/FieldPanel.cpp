@@ -150,6 +150,14 @@ FieldRow* FieldPanel::rowFor(int entry)
     return bind(entry);
 }
 
+std::optional<int> FieldPanel::entryOf(const FieldRow* row) const
+{
+    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
+        if (it.value() == row)
+            return it.key();
+    return std::nullopt;
+}
+
 FieldRow* FieldPanel::bind(int entry)
 {
     FieldRow* row = m_free.isEmpty() ? nullptr : m_free.takeLast();

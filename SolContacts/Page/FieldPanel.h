@@ -53,6 +53,8 @@ public:
     const QList<FieldRow*>& pool() const { return m_rows; }
     // The row view of an entry, made and placed now if it has none.
     FieldRow* rowFor(int entry);
+    // The entry a row view shows now, if any.
+    std::optional<int> entryOf(const FieldRow* row) const;
 
     // The part of the panel, in its own coordinates, whose rows should have
     // views; entries outside it give theirs back, except the kept one and a
