@@ -12,6 +12,7 @@
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "tests/app/Page/LongCard.h"
 #include "tests/app/Shell/ShellFixture.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 namespace sol::test {
 namespace {
 
+using longcard::address;
+
 constexpr int written = 3000;
 
 class LongCardWindowTest : public ShellFixture
@@ -33,16 +36,10 @@ class LongCardWindowTest : public ShellFixture
 protected:
     LongCardWindowTest()
     {
-        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Manny;;;\r\nFN:Manny Mails\r\n";
-        for (int i = 0; i < written; ++i)
-            bytes += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";
-        bytes += "END:VCARD\r\n";
-        writeFile("home/manny.vcf", bytes);
+        writeFile("home/manny.vcf", longcard::vcard(written));
         tasks::waitFor(list().load());
-        id = idOf(QStringLiteral("Manny Mails"));
+        id = idOf(longcard::name);
     }
-
-    static QString address(int i) { return QStringLiteral("m%1@example.org").arg(i); }
 
     // The person's e-mail entries as the card on disk holds them.
     QList<ContactDraft::Field> emailsOnDisk() { return tasks::waitFor(list().edits().draft(id))->emails; }
