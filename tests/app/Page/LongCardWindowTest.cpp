@@ -1,8 +1,9 @@
 // A card of thousands of e-mail addresses chosen in the main window's list:
 // the page is given the person before the detail column shows it, then
 // scrolled to its end with the wheel. The last row, made only then, works as
-// any other: its context menu copies it, its label menu relabels it and a
-// double click edits it, each reaching the clipboard or the card on disk.
+// any other: a click opens its address, its context menu copies it, its
+// label menu relabels it and a double click edits it, each reaching the
+// desktop, the clipboard or the card on disk.
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
@@ -13,6 +14,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "tests/app/Page/LongCard.h"
+#include "tests/app/Page/OpenedAddresses.h"
 #include "tests/app/Shell/ShellFixture.h"
 
 #include <QApplication>
@@ -117,7 +119,7 @@ protected:
     QString id;
 };
 
-TEST_F(LongCardWindowTest, TheLastRowReachedWithTheWheelCopiesRelabelsAndEditsItsEntry)
+TEST_F(LongCardWindowTest, TheLastRowReachedWithTheWheelOpensCopiesRelabelsAndEditsItsEntry)
 {
     const auto w = shown();
     choose(*w);
@@ -135,6 +137,14 @@ TEST_F(LongCardWindowTest, TheLastRowReachedWithTheWheelCopiesRelabelsAndEditsIt
     ASSERT_TRUE(rowShowing(page, address(written - 2)));
     expectRowsInPlace(page);
 
+    // A click on its address opens it.
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    const int scrolled = bar->value();
+    OpenedAddresses opened;
+    QTest::mouseClick(row->valueView(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("mailto:") + last)}));
+
     // Copy, from the context menu a right click opens.
     const QPoint inValue = row->valueView()->rect().center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inValue, row->valueView()->mapToGlobal(inValue));
@@ -147,9 +157,7 @@ TEST_F(LongCardWindowTest, TheLastRowReachedWithTheWheelCopiesRelabelsAndEditsIt
     EXPECT_EQ(QApplication::clipboard()->text(), last);
 
     // A click on its label opens the label menu; Work relabels the entry.
-    // The click also gives the page the keys; the page stays where it is.
-    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-    const int scrolled = bar->value();
+    // The click also gives the page the keys, where the page stands.
     ASSERT_FALSE(page->hasFocus());
     QTest::mouseClick(row->labelView(), Qt::LeftButton);
     EXPECT_TRUE(page->hasFocus());
