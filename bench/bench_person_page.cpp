@@ -5,12 +5,15 @@
 // 30 ms cached, under 100 ms uncached, no stall over 50 ms. Then cards with 1,000 and 10,000
 // e-mail addresses: the longest stall from choosing one to its page shown
 // and while scrolling to its end, the row views the page made and the memory
-// it took. Goals: no stall over 100 ms, the same number of row views
-// whatever the card holds.
+// it took; and the card of 10,000 given, cached, to a pane not shown yet,
+// which is then shown, as the window does with the first person it shows.
+// Goals: no stall over 100 ms, the same number of row views whatever the
+// card holds.
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -128,6 +131,7 @@ int main(int argc, char** argv)
         int rowViews = 0;
         long rssKiB = 0;
         bool reachedEnd = false;
+        std::optional<Person> person;
     };
     QList<BigRun> big;
     for (const int n : {1000, 10000}) {
@@ -164,10 +168,33 @@ int main(int argc, char** argv)
         for (FieldPanel* panel : pane.page()->panels())
             run.rowViews += int(panel->pool().size());
         run.reachedEnd = !pane.page()->visibleRows().isEmpty()
-                         && pane.page()->visibleRows().last()->valueView()->text()
+                         && cardtext::valueOf(pane.page()->visibleRows().last()->valueView())
                                 == QStringLiteral("person%1@example.org").arg(run.entries - 1);
         run.rssKiB = residentKiB() - rssBefore;
+        run.person = person;
         big.append(run);
+    }
+
+    // The window gives the detail column's pane its person before showing
+    // it: the page is configured while it has no real size yet.
+    double firstShowMs = 0;
+    double firstShowStall = 0;
+    if (!big.isEmpty() && big.last().person) {
+        const Person& person = *big.last().person;
+        tasks::waitFor(list.card(person.id()));
+        PersonPane fresh(list, actions);
+        fresh.resize(700, 1000);
+        pump(100);
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        fresh.showPerson(person);
+        fresh.show();
+        benchtools::waitUntil([&] { return !fresh.page()->visibleRows().isEmpty(); }, 30000);
+        fresh.repaint();
+        firstShowMs = benchtools::ms(t);
+        pump(300);
+        firstShowStall = probe.stopWorstMs();
     }
 
     std::printf("person page at %d people\n", int(people.size()));
@@ -181,5 +208,9 @@ int main(int argc, char** argv)
                     "scrolling to its end%s (goal < 100); %d row views (goal: as many for any card), +%.1f MB\n",
                     run.entries, run.showMs, run.showStall, run.scrollStall, run.reachedEnd ? "" : " (END NOT REACHED)",
                     run.rowViews, double(run.rssKiB) / 1024.0);
+    if (!big.isEmpty())
+        std::printf("  a card of %d e-mails, cached, on a pane shown after it is given the person: painted in %.0f ms, "
+                    "longest GUI stall %.0f ms (goal < 100)\n",
+                    big.last().entries, firstShowMs, firstShowStall);
     return 0;
 }

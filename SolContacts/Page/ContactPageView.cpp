@@ -398,7 +398,7 @@ FieldRow* ContactPageView::markedRow() const
     return m_mark->isHidden() ? nullptr : m_marked.data();
 }
 
-void ContactPageView::showCursor()
+void ContactPageView::markCursor()
 {
     keepCursorRow();
     FieldRow* row = m_cursor ? rowAt(*m_cursor) : nullptr;
@@ -411,7 +411,39 @@ void ContactPageView::showCursor()
     m_mark->setGeometry(markRect(row));
     m_mark->stackUnder(row);
     m_mark->show();
-    m_scroll->ensureWidgetVisible(row, 0, pagemetrics::cursorScrollRoom);
+}
+
+void ContactPageView::showCursor()
+{
+    markCursor();
+    if (m_marked)
+        m_scroll->ensureWidgetVisible(m_marked, 0, pagemetrics::cursorScrollRoom);
+}
+
+std::optional<int> ContactPageView::firstRowInSight() const
+{
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int bottom = top + m_scroll->viewport()->height();
+    const int room = pagemetrics::cursorScrollRoom;
+    std::optional<int> partly;
+    int before = 0; // the entries of the panels above
+    for (FieldPanel* panel : panels()) {
+        if (panel->isHidden())
+            continue;
+        // Rows in sight have views: the band the page gives covers the view.
+        for (FieldRow* row : panel->rows()) {
+            const std::optional<int> entry = panel->entryOf(row);
+            const int y = row->mapTo(m_doc, QPoint(0, 0)).y();
+            if (!entry || y + row->height() <= top || y >= bottom)
+                continue;
+            if (y - room >= top && y + row->height() + room <= bottom)
+                return before + *entry;
+            if (!partly)
+                partly = before + *entry;
+        }
+        before += panel->entryCount();
+    }
+    return partly;
 }
 
 void ContactPageView::keyPressEvent(QKeyEvent* event)
@@ -473,9 +505,16 @@ void ContactPageView::scrollByKey(QKeyEvent* event)
 void ContactPageView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // The focus a click gives comes before the press reaches the row under
+    // the pointer: scrolling now would move another row there, and on a
+    // long card hand the row's view to another entry.
+    const bool click = event->reason() == Qt::MouseFocusReason;
     if (!m_cursor && m_personID && rowCount() > 0)
-        m_cursor = 0;
-    showCursor();
+        m_cursor = click ? firstRowInSight() : std::optional<int>(0);
+    if (click)
+        markCursor();
+    else
+        showCursor();
 }
 
 void ContactPageView::focusOutEvent(QFocusEvent* event)
@@ -711,8 +750,11 @@ void ContactPageView::relayout()
     }
 
     y = bottom + sectionGap;
+    // A page not shown yet has no real width: its panels are measured in
+    // full once it is shown.
+    const FieldPanel::Measure measure = isVisible() ? FieldPanel::Measure::all : FieldPanel::Measure::top;
     for (FieldPanel* panel : panels()) {
-        const int ph = panel->heightFor(column);
+        const int ph = panel->heightFor(column, measure);
         panel->setGeometry(left, y, column, ph);
         y += ph + panelGap;
     }

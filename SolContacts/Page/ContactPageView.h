@@ -84,8 +84,10 @@ public:
 
     // The keyboard cursor: one marked row among the visible ones, moved by
     // the up and down arrows while the page has focus; Return asks for that
-    // row to be edited. Taking focus marks the first row when none is;
-    // losing it to anything but a text field clears the mark. The cursor
+    // row to be edited. Taking focus marks the first row when none is, and
+    // scrolls to it; taking it by a click marks the first row in sight and
+    // leaves the page where it is, so the click lands where it was aimed.
+    // Losing focus to anything but a text field clears the mark. The cursor
     // counts entries of the shown panels, whether their rows have views now
     // or not.
     int rowCount() const;
@@ -120,6 +122,11 @@ private:
     void updateBands();
     // The panel holding the cursor keeps its marked row's view.
     void keepCursorRow();
+    // Marks the row at the cursor, without scrolling.
+    void markCursor();
+    // The cursor index of the first row the view shows whole, with the room
+    // showCursor keeps around it, else of the first it shows a part of.
+    std::optional<int> firstRowInSight() const;
     // Shows the line's whole text, or as much as fits in its lines with "…".
     void fitText(QLabel* label, int width, int maxLines);
     // Page Up, Page Down and, with no rows to mark, the arrows scroll the

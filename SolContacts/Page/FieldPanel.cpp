@@ -46,7 +46,8 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
     m_box->setOnPoster(onPoster);
     m_onPoster = onPoster;
     m_entries = model.rows;
-    m_measuredWidth = -1;
+    m_measured.reset();
+    m_stale = true;
     if (m_kept && *m_kept >= entryCount())
         m_kept.reset();
     // Rows keep their entries where they still exist, so an open editor
@@ -62,9 +63,10 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
             m_free.append(it.value());
         }
     }
-    // The band's rows are made once the page has placed the panel.
-    if (width() > 0)
-        resizeEvent(nullptr);
+    // The entries are measured and the band's rows made and placed when the
+    // page places the panel, at the width it gives: measuring thousands of
+    // entries at any other width is wasted, and at a narrow one each value
+    // would be laid out line by line.
 }
 
 QList<FieldRow*> FieldPanel::rows() const
@@ -77,28 +79,40 @@ QList<FieldRow*> FieldPanel::rows() const
     return out;
 }
 
-void FieldPanel::measure(int rowWidth) const
+void FieldPanel::measure()
 {
-    if (m_measuredWidth == rowWidth && m_heights.size() == m_entries.size())
+    if (m_measured && (*m_measured == Measure::all || m_wanted == Measure::top))
         return;
-    m_measuredWidth = rowWidth;
+    m_measured = m_wanted;
+    // The rows made may move.
+    m_stale = true;
     m_heights.resize(m_entries.size());
     m_tops.resize(m_entries.size());
     // One font lookup for all entries, not one each.
     const FieldRow::Metrics metrics;
+    // The height an entry of one line takes.
+    const int oneLine = std::max(minRowHeight, metrics.lineHeight);
     int y = boxPadding;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        m_heights[i] = FieldRow::heightOf(m_entries[i], rowWidth, m_kind, metrics);
+        if (m_wanted == Measure::all || y < unplacedRowBand)
+            m_heights[i] = FieldRow::heightOf(m_entries[i], m_rowWidth, m_kind, metrics);
+        else
+            m_heights[i] = m_entries[i].type == PanelRow::Type::phone ? phoneRowHeight : oneLine;
         m_tops[i] = y;
         y += m_heights[i] + rowSpacing;
     }
 }
 
-int FieldPanel::heightFor(int width) const
+int FieldPanel::heightFor(int width, Measure measure)
 {
+    const int rowWidth = width - 2 * boxPadding;
+    if (rowWidth != m_rowWidth)
+        m_measured.reset();
+    m_rowWidth = rowWidth;
+    m_wanted = measure;
     if (m_entries.isEmpty())
         return emptyPanelHeight;
-    measure(width - 2 * boxPadding);
+    this->measure();
     // The title, the box's padding above the first row and below the last.
     return m_tops.last() + m_heights.last() + boxPadding + titleHeight;
 }
@@ -112,7 +126,7 @@ void FieldPanel::setOnFocusBack(FocusBack focusBack)
 
 void FieldPanel::setBand(int top, int bottom)
 {
-    if (top == m_bandTop && bottom == m_bandBottom)
+    if (top == m_bandTop && bottom == m_bandBottom && !m_stale)
         return;
     m_bandTop = top;
     m_bandBottom = bottom;
@@ -129,11 +143,19 @@ void FieldPanel::keepEntry(std::optional<int> entry)
 
 FieldRow* FieldPanel::rowFor(int entry)
 {
-    if (entry < 0 || entry >= entryCount())
+    if (entry < 0 || entry >= entryCount() || m_rowWidth < 0)
         return nullptr;
     if (FieldRow* row = m_bound.value(entry))
         return row;
     return bind(entry);
+}
+
+std::optional<int> FieldPanel::entryOf(const FieldRow* row) const
+{
+    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
+        if (it.value() == row)
+            return it.key();
+    return std::nullopt;
 }
 
 FieldRow* FieldPanel::bind(int entry)
@@ -158,14 +180,22 @@ FieldRow* FieldPanel::bind(int entry)
 
 void FieldPanel::placeRow(int entry, FieldRow* row)
 {
-    const int w = width();
-    measure(w - 2 * boxPadding);
-    row->setGeometry(boxPadding, m_tops[entry], w - 2 * boxPadding, m_heights[entry]);
+    measure();
+    row->setGeometry(boxPadding, m_tops[entry], m_rowWidth, m_heights[entry]);
 }
 
 void FieldPanel::bindRows()
 {
-    measure(width() - 2 * boxPadding);
+    // Not placed by the page since it was made.
+    if (m_rowWidth < 0)
+        return;
+    measure();
+    if (m_stale) {
+        // The rows kept through a new model may have moved or changed height.
+        m_stale = false;
+        for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
+            placeRow(it.key(), it.value());
+    }
     // The band in the box's coordinates.
     const int top = m_bandTop - titleHeight;
     const int bottom = m_bandBottom - titleHeight;
@@ -200,8 +230,10 @@ void FieldPanel::resizeEvent(QResizeEvent*)
     m_title->setGeometry(titleTextIndent, 0, w - titleTextRightRoom, titleTextHeight);
     m_plus->setGeometry(w - plusButtonRight, -1, plusButtonSize, plusButtonSize);
     m_box->setGeometry(0, titleHeight, w, height() - titleHeight);
-    for (auto it = m_bound.begin(); it != m_bound.end(); ++it)
-        placeRow(it.key(), it.value());
+    // A new panel is shown at a default size before the page places it.
+    if (m_rowWidth < 0)
+        return;
+    m_stale = true;
     bindRows();
 }
 

@@ -32,8 +32,15 @@ public:
     // Given to every row of the panel.
     void setOnFocusBack(FocusBack focusBack);
 
-    // The title and the box around the rows (see PageMetrics.h).
-    int heightFor(int width) const;
+    // How much of a panel the page needs measured: every entry on a page
+    // shown; before it is shown (when it has no real width yet: thousands of
+    // values measured at a few pixels would each be laid out line by line)
+    // only the entries the page makes rows for then, the others counted as
+    // one line until it is shown.
+    enum class Measure { all, top };
+    // The title and the box around the rows (see PageMetrics.h), with the
+    // rows as wide as the width gives them.
+    int heightFor(int width, Measure measure = Measure::all);
 
     QString title() const;
     QToolButton* plusButton() const { return m_plus; }
@@ -46,6 +53,8 @@ public:
     const QList<FieldRow*>& pool() const { return m_rows; }
     // The row view of an entry, made and placed now if it has none.
     FieldRow* rowFor(int entry);
+    // The entry a row view shows now, if any.
+    std::optional<int> entryOf(const FieldRow* row) const;
 
     // The part of the panel, in its own coordinates, whose rows should have
     // views; entries outside it give theirs back, except the kept one and a
@@ -59,7 +68,7 @@ protected:
 
 private:
     void addOne();
-    void measure(int rowWidth) const;
+    void measure();
     void bindRows();
     FieldRow* bind(int entry);
     void placeRow(int entry, FieldRow* row);
@@ -77,10 +86,17 @@ private:
     int m_bandTop = 0;
     int m_bandBottom = pagemetrics::initialRowBand;
     std::optional<int> m_kept;
-    // Row heights and tops inside the box for m_measuredWidth; -1: not yet.
-    mutable int m_measuredWidth = -1;
-    mutable QList<int> m_heights;
-    mutable QList<int> m_tops;
+    // The width of the rows, from the width the page last measured the
+    // panel at; -1 until it does.
+    int m_rowWidth = -1;
+    Measure m_wanted = Measure::all;
+    // Row heights and tops inside the box at m_rowWidth, for the entries
+    // m_measured says; none after a new model.
+    std::optional<Measure> m_measured;
+    QList<int> m_heights;
+    QList<int> m_tops;
+    // The rows made must be placed again and the band's rows made.
+    bool m_stale = false;
     EditSink m_onEdit;
     FocusBack m_onFocusBack;
 };

@@ -9,6 +9,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/LongCard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +21,8 @@
 namespace sol::test {
 namespace {
 
+using longcard::address;
+
 constexpr int written = 10000;
 // Views for a few screens of rows; far fewer than the entries.
 constexpr int fewViews = 300;
@@ -29,18 +32,14 @@ class LongCardPageTest : public AppFixture
 protected:
     LongCardPageTest()
     {
-        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Manny;;;\r\nFN:Manny Mails\r\n";
-        for (int i = 0; i < written; ++i)
-            bytes += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";
-        bytes += "END:VCARD\r\n";
-        writeFile("home/manny.vcf", bytes);
+        writeFile("home/manny.vcf", longcard::vcard(written));
         tasks::waitFor(list().load());
         pane = std::make_unique<PersonPane>(list(), actions);
         pane->resize(640, 800);
         pane->show();
         pane->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
-        pane->showPerson(*list().person(idOf(QStringLiteral("Manny Mails"))));
+        pane->showPerson(*list().person(idOf(longcard::name)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && page()->rowCount() > 0; }, 20000));
         entries = page()->rowCount();
     }
@@ -54,7 +53,6 @@ protected:
             n += int(panel->pool().size());
         return n;
     }
-    static QString address(int i) { return QStringLiteral("m%1@example.org").arg(i); }
     // Whether the row is inside the part of the page on screen.
     bool onScreen(const QWidget* row) const
     {

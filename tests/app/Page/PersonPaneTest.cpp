@@ -8,13 +8,13 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/RoundButton.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Page/OpenedAddresses.h"
 #include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -22,28 +22,6 @@
 
 namespace sol::test {
 namespace {
-
-// Receives the addresses the page opens instead of the desktop.
-class Opened : public QObject
-{
-    Q_OBJECT
-
-public:
-    Opened()
-    {
-        for (const char* scheme : {"https", "http", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~Opened() override
-    {
-        for (const char* scheme : {"https", "http", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class PersonPaneTest : public AppFixture
 {
@@ -102,7 +80,7 @@ TEST_F(PersonPaneTest, ShowsTheLoadedCardWithItsHeaderButtonsAndPanels)
     EXPECT_EQ(b[3]->url()->toString(), "mailto:pat@example.org");
 
     // The web rows: a bare host links over https, a file address links nowhere.
-    Opened opened;
+    OpenedAddresses opened;
     const QList<FieldRow*> web = page->panels()[2]->rows();
     ASSERT_EQ(web.size(), 2);
     EXPECT_EQ(web[0]->url()->toString(), "https://example.com/x");
@@ -230,5 +208,3 @@ TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot
 
 } // namespace
 } // namespace sol::test
-
-#include "PersonPaneTest.moc"
