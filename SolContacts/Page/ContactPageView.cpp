@@ -86,28 +86,48 @@ int textWidth(const QLabel* label, int width)
 // The text as it fits in at most maxLines lines of the width: whole when it
 // fits, else cut at the end of the last line with an ellipsis, so a long name
 // never simply stops mid-word. Words too long for a line are broken anywhere.
-QString fittedText(const QString& text, const QFont& font, int width, int maxLines)
+QString fittedText(const QString& whole, const QFont& font, int width, int maxLines)
 {
     const QFontMetrics fm(font);
+    const QString ellipsis(QChar(0x2026));
+    // A glyph that shows takes at least a pixel, so no more characters than
+    // the lines have pixels can show. A longer text (a pasted page as a name)
+    // is cut to that before anything is measured: measuring all of it would
+    // hold the window for seconds.
+    const qsizetype room = qsizetype(std::max(width, 1)) * (maxLines + 1);
+    const bool cut = whole.size() > room;
+    QString text = cut ? whole.left(room) : whole;
+    if (cut && text.back().isHighSurrogate())
+        text.chop(1);
+    // The end of a cut text always shows the ellipsis, even where the part
+    // kept happens to fit.
+    const auto elide = [&](const QString& part) {
+        const QString e = fm.elidedText(part, Qt::ElideRight, std::max(width, 0));
+        if (!cut || e.endsWith(ellipsis))
+            return e;
+        return fm.elidedText(part, Qt::ElideRight, std::max(width - fm.horizontalAdvance(ellipsis), 0)) + ellipsis;
+    };
     if (maxLines == 1 || width <= 0)
-        return fm.elidedText(text, Qt::ElideRight, std::max(width, 0));
+        return elide(text);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QList<QTextLine> lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    // One line past the last one shown tells that the text goes on.
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() <= maxLines; line = layout.createLine()) {
         line.setLineWidth(width);
         lines.append(line);
     }
     layout.endLayout();
-    if (lines.size() <= maxLines)
+    if (lines.size() <= maxLines && !cut)
         return text;
+    const int last = int(std::min<qsizetype>(lines.size(), maxLines)) - 1;
     QStringList shown;
-    for (int i = 0; i < maxLines - 1; ++i)
+    for (int i = 0; i < last; ++i)
         shown.append(text.mid(lines[i].textStart(), lines[i].textLength()).trimmed());
-    shown.append(fm.elidedText(text.mid(lines[maxLines - 1].textStart()).simplified(), Qt::ElideRight, width));
+    shown.append(elide(text.mid(lines[last].textStart()).simplified()));
     return shown.join(QLatin1Char('\n'));
 }
 

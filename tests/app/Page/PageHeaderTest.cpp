@@ -61,6 +61,12 @@ TEST_F(PageHeaderTest, ALongTitleOrCompanyEndsInAnEllipsisAndFitsItsLabel)
     } cases[] = {
         {"a long title and a 300-character company", words, longCompany},
         {"a 300-character company in one word", QStringLiteral("Keeper"), QString(300, QLatin1Char('W'))},
+        // Pasted pages: far more than can show is cut before it is measured.
+        {"an 80,000-character company", words,
+         QString(80'000 / longCompany.size() + 1, QLatin1Char(' ')).replace(QLatin1Char(' '), longCompany).left(80'000)},
+        // What is kept of a long text may fit, yet the text goes on.
+        {"a short company after 20,000 joiners", QStringLiteral("Keeper"),
+         QString(20'000, QChar(0x200D)) + QStringLiteral("Holdings Ltd")},
     };
     pane.show();
     for (const auto& c : cases) {
@@ -84,7 +90,7 @@ TEST_F(PageHeaderTest, ALongTitleOrCompanyEndsInAnEllipsisAndFitsItsLabel)
                 EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
             }
         }
-        EXPECT_NE(bare(page->orgLabel()->text()), c.company) << "300 characters do not fit in two lines";
+        EXPECT_NE(bare(page->orgLabel()->text()), c.company) << "the company does not fit in two lines";
     }
 }
 
