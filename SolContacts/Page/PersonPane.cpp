@@ -315,8 +315,11 @@ void PersonPane::openEditor(const ContactDraft& draft)
         if (self && self->m_generation == generation && self->m_person)
             self->loadSidecar(generation);
     };
-    editor->onClose = [self] {
-        if (self)
+    // Only this editor: one whose save ends after it was cancelled must not
+    // close the next one, typed in meanwhile.
+    const ContactEditor* mine = editor.get();
+    editor->onClose = [self, mine] {
+        if (self && self->m_inlineEditor && self->m_inlineEditor->editor().get() == mine)
             self->closeEditor();
     };
     m_inlineEditor = new InlineContactEditor(editor);
