@@ -101,6 +101,8 @@ PersonPane* DetailColumn::personPane()
             m_pane->setPhotoStore(m_store);
         // Queued: the editor may close from inside a refresh that asked it to.
         connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
+        connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::editorClosed);
+        connect(m_pane, &PersonPane::editingKept, this, &DetailColumn::editingKept);
         addWidget(m_pane);
         emit personPaneBuilt();
     }

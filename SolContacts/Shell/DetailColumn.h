@@ -43,6 +43,10 @@ public:
 
 signals:
     void personPaneBuilt();
+    // The person pane's, for the window: its inline editor closed, or a
+    // finish of it ended with the editor still open.
+    void editorClosed();
+    void editingKept();
 
 private:
     void refresh();

@@ -1,7 +1,7 @@
 // What was typed in the inline editor outlives every way of leaving it: a
 // click or an arrow key to another person, a sidebar row or a search that
-// hides the person each save it first, as Done does, on a real address book
-// that can be told to fail. A card that
+// hides the person, closing the window and quitting each save it first, as
+// Done does, on a real address book that can be told to fail. A card that
 // can't be saved keeps the editor with its alert, and only Cancel drops
 // what was typed.
 #include "tests/app/Shell/ShellFixture.h"
@@ -18,9 +18,13 @@
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace sol::test {
 namespace {
@@ -92,6 +96,29 @@ protected:
         QTest::mouseClick(field, Qt::LeftButton);
     }
 
+    // The window's Close Window keys, pressed where the user is.
+    static void pressClose(QWidget* at) { QTest::keySequence(at, QKeySequence(QKeySequence::Close)); }
+
+    // The menu of the menu bar clicked open, then its item clicked.
+    static void chooseFromMenu(MainWindow& w, const QString& title, const QString& item)
+    {
+        QMenuBar* bar = w.menuBar();
+        QAction* opens = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text().remove(QLatin1Char('&')) == title)
+                opens = a;
+        ASSERT_TRUE(opens && opens->menu()) << title.toStdString();
+        QMenu* menu = opens->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                chosen = a;
+        ASSERT_TRUE(chosen) << item.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+
     QByteArray onDisk(const QString& file) { return files().value(file); }
     // The saves of the person's card that reached the store, failed ones too.
     qsizetype savesOf(const QString& name)
@@ -141,6 +168,7 @@ TEST_F(LeavingTheEditorTest, EveryWayOfLeavingSavesWhatWasTyped)
              QTest::keyClicks(w.searchField(), "brook");
          },
          "Ann Abbot"},
+        {"closing the window", [](MainWindow&, QLineEdit* typedIn) { pressClose(typedIn); }, nullptr},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -159,9 +187,14 @@ TEST_F(LeavingTheEditorTest, EveryWayOfLeavingSavesWhatWasTyped)
             continue;
         }
         EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
-        const QString after = *c.shownAfter ? idOf(QString::fromLatin1(c.shownAfter)) : QString();
-        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == after; }))
-            << w->detailColumn()->shownPersonID().toStdString();
+        if (c.shownAfter) {
+            const QString after = *c.shownAfter ? idOf(QString::fromLatin1(c.shownAfter)) : QString();
+            EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == after; }))
+                << w->detailColumn()->shownPersonID().toStdString();
+            EXPECT_TRUE(w->isVisible());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }));
+        }
     }
 }
 
@@ -180,6 +213,8 @@ TEST_F(LeavingTheEditorTest, AnUnchangedEditorClosesWithoutAWriteAndCancelStillD
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(editor(*w));
     clickRow(*w, "Cy Cole");
+    pressClose(w->peopleList());
+    EXPECT_FALSE(w->isVisible());
     finishStartedWork();
     EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
     EXPECT_EQ(onDisk("home/ann.vcf"), before);
@@ -217,6 +252,24 @@ TEST_F(LeavingTheEditorTest, AFailedSaveKeepsTheEditorAndItsAlertUntilTheUserSav
     ASSERT_TRUE(waitFor([&] { return !editor(*w); }));
     EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
     EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+
+    // Closing the window: the failure keeps it open, on the editor, and a
+    // later Cancel does not close it behind the user's back.
+    field = typeInto(*w, "Bea Brook", "Nickname", "Bee");
+    ASSERT_TRUE(field);
+    kept = editor(*w);
+    book->failAt(1, "save");
+    pressClose(field);
+    ASSERT_TRUE(waitFor([&] { return kept && kept->prompts()->errorAlert(); }));
+    kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(field->text(), "Bee");
+    clickInto(*w, field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_FALSE(editor(*w));
+    finishStartedWork();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(onDisk("home/bea.vcf").contains("NICKNAME"));
 }
 
 TEST_F(LeavingTheEditorTest, AnEmptiedCardKeepsTheEditorAndSaysHowToGoOn)
@@ -229,6 +282,7 @@ TEST_F(LeavingTheEditorTest, AnEmptiedCardKeepsTheEditorAndSaysHowToGoOn)
         const char* shownAfterCancel;
     } cases[] = {
         {"another person", [this](MainWindow& w, QLineEdit*) { clickRow(w, "Cy Cole"); }, "Cy Cole"},
+        {"closing the window", [](MainWindow&, QLineEdit* typedIn) { pressClose(typedIn); }, "Solo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -250,7 +304,8 @@ TEST_F(LeavingTheEditorTest, AnEmptiedCardKeepsTheEditorAndSaysHowToGoOn)
         EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Solo"));
         alert->button(QMessageBox::Ok)->click();
 
-        // Cancel drops the emptying; the column goes on to the choice.
+        // Cancel drops the emptying; the column goes on to the choice, and
+        // the window stays.
         clickInto(*w, first);
         QTest::keyClick(first, Qt::Key_Escape);
         EXPECT_FALSE(editor(*w));
@@ -263,9 +318,9 @@ TEST_F(LeavingTheEditorTest, AnEmptiedCardKeepsTheEditorAndSaysHowToGoOn)
     EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
 }
 
-// While the save runs the user goes on: another person, then another. The
-// save is made once, to the person edited, and the column shows the last
-// choice when it has ended.
+// While the save runs the user goes on: another person, then another, then
+// the window is closed. The save is made once, to the person edited, and
+// the window closes when it has ended.
 TEST_F(LeavingTheEditorTest, ChoicesMadeWhileTheSaveRunsNeitherSaveTwiceNorLoseIt)
 {
     auto w = shown();
@@ -279,14 +334,56 @@ TEST_F(LeavingTheEditorTest, ChoicesMadeWhileTheSaveRunsNeitherSaveTwiceNorLoseI
         EXPECT_EQ(target, idOf("Ann Abbot"));
         clickRow(*w, "Bea Brook");
         clickRow(*w, "Cy Cole");
+        pressClose(w->peopleList());
+        EXPECT_TRUE(w->isVisible());
     };
     clickRow(*w, "Bob Brook");
-    ASSERT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+    ASSERT_TRUE(waitFor([&] { return !w->isVisible(); }));
     EXPECT_TRUE(during);
     EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
     for (const char* file : {"home/bea.vcf", "home/bob.vcf", "work/cy.vcf"})
         EXPECT_FALSE(onDisk(QString::fromLatin1(file)).contains("Annie")) << file;
     EXPECT_EQ(book->writes, QStringList{"save " + idOf("Ann Abbot")});
+}
+
+// Quitting runs the app's own event loop, as a real quit ends it: the test
+// chooses Quit from the menu inside it and sees whether the loop ended.
+TEST_F(LeavingTheEditorTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        auto w = shown();
+        const QString typed = fails ? QStringLiteral("Unsaved") : QStringLiteral("Annie");
+        QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", typed, {QKeySequence::SelectAll});
+        ASSERT_TRUE(field);
+        if (fails)
+            book->failAt(1, "save");
+        QPointer<InlineContactEditor> kept = editor(*w);
+        constexpr int stayed = 7;
+        QTimer::singleShot(0, w.get(), [&w] { chooseFromMenu(*w, "File", "Quit"); });
+        // The test's own way out: once the alert shows, or after a long while.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (kept && kept->prompts()->errorAlert() && kept->prompts()->errorAlert()->isVisible())
+                QCoreApplication::exit(stayed);
+        });
+        look.start(10);
+        QTimer::singleShot(20000, &look, [] { QCoreApplication::exit(-1); });
+        const int ended = QApplication::exec();
+        look.stop();
+        if (!fails) {
+            EXPECT_EQ(ended, 0);
+            EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
+            continue;
+        }
+        EXPECT_EQ(ended, stayed);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+        kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    }
 }
 
 } // namespace
