@@ -279,11 +279,14 @@ QCoro::Task<void> ContactEditor::moveToTrash()
     setConfirmDelete(false);
     if (!m_draft.id)
         co_return;
+    m_trashing = true;
     try {
         auto move = m_list.edits().moveToTrash({*m_draft.id});
         co_await std::move(move);
+        m_trashing = false;
         close();
     } catch (...) {
+        m_trashing = false;
         setErrorMessage(messageOf(std::current_exception()));
     }
 }

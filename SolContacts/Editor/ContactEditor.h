@@ -53,6 +53,10 @@ public:
     void setDraft(const ContactDraft& draft);
 
     bool saving() const { return m_saving; }
+    // A save, the previous-job question before one, or a move to the Trash
+    // is under way: it ends by closing the editor, or leaves it open (a
+    // failure, with its alert; the question cancelled).
+    bool busy() const { return m_saving || m_askAboutJob || m_trashing; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
     bool confirmDelete() const { return m_confirmDelete; }
@@ -142,6 +146,7 @@ private:
     bool m_inline;
     std::shared_ptr<ContactPhotos> m_store;
     bool m_saving = false;
+    bool m_trashing = false;
     std::optional<QString> m_errorMessage;
     bool m_confirmDelete = false;
     std::optional<ContactDraft> m_original;

@@ -109,6 +109,17 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
         if (m_person)
             applyPage();
     });
+    // A choice in the list that hides the person being edited (the Archive,
+    // a circle, a search) ends the edit as moving to another person does.
+    connect(&list, &PeopleList::sectionsChanged, this, [this] {
+        if (!m_inlineEditor || !m_person)
+            return;
+        const bool listed = listShows(m_person->id());
+        const bool left = m_editedListed && !listed;
+        m_editedListed = listed;
+        if (left)
+            leaveEditing();
+    });
 }
 
 std::optional<ContactCard> PersonPane::shownCard() const
@@ -121,9 +132,16 @@ std::optional<ContactCard> PersonPane::shownCard() const
 void PersonPane::showPerson(const Person& person)
 {
     const bool other = !m_person || m_person->id() != person.id();
+    if (other && m_inlineEditor) {
+        m_wanted.reset();
+        if (leaveEditing() != EditFinish::closed) {
+            m_wanted = person;
+            return;
+        }
+    }
+    m_wanted.reset();
     m_person = person;
     if (other) {
-        closeEditor();
         ++m_generation;
         std::optional<CircleSuggestion> none;
         m_picker->setPerson(person.id(), none);
@@ -276,15 +294,8 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
 QCoro::Task<void> PersonPane::toggleEditing()
 {
     if (m_inlineEditor) {
-        // Edit pressed again is Done: what was typed is saved, never dropped.
-        const std::shared_ptr<ContactEditor> editor = m_inlineEditor->editor();
-        if (editor->saving())
-            co_return; // the save under way closes the editor when it succeeds
-        if (!editor->hasChanges())
-            closeEditor();
-        else if (editor->canSave())
-            editor->askOrSave(); // a failure keeps the editor open with its alert
-        else
+        // Edit pressed again is Done.
+        if (finishEditing() == EditFinish::kept)
             QApplication::beep(); // an emptied card can't be saved, as the Save button says
         co_return;
     }
@@ -315,11 +326,26 @@ void PersonPane::openEditor(const ContactDraft& draft)
         if (self && self->m_generation == generation && self->m_person)
             self->loadSidecar(generation);
     };
-    editor->onClose = [self] {
-        if (self)
+    // Only this editor: one whose save ends after it was cancelled must not
+    // close the next one, typed in meanwhile.
+    const ContactEditor* mine = editor.get();
+    editor->onClose = [self, mine] {
+        if (self && self->m_inlineEditor && self->m_inlineEditor->editor().get() == mine)
             self->closeEditor();
     };
+    // A failure ends a finish at once, before anything else can close the
+    // editor; the rest is looked at once the editor's own handlers have run,
+    // since a question's answer clears the question before it starts the save.
+    connect(editor.get(), &ContactEditor::errorMessageChanged, this, [this, mine] {
+        if (mine->errorMessage())
+            settleFinish(mine, true);
+    });
+    for (void (ContactEditor::*changed)() : {&ContactEditor::savingChanged, &ContactEditor::askAboutJobChanged})
+        connect(
+            editor.get(), changed, this, [this, mine] { settleFinish(mine, false); }, Qt::QueuedConnection);
     m_inlineEditor = new InlineContactEditor(editor);
+    m_finishing = false;
+    m_editedListed = m_person && listShows(m_person->id());
     layout()->addWidget(m_inlineEditor);
     m_page->hide();
     m_inlineEditor->setFocus();
@@ -332,6 +358,9 @@ void PersonPane::closeEditor()
         return;
     InlineContactEditor* editor = m_inlineEditor;
     m_inlineEditor = nullptr;
+    m_finishing = false;
+    // A save that goes on after a Cancel changes nothing here any more.
+    disconnect(editor->editor().get(), nullptr, this, nullptr);
     // Out of the pane at once (its keys with it); deleted later, since
     // closing may be asked from inside the editor's own button.
     editor->hide();
@@ -339,6 +368,60 @@ void PersonPane::closeEditor()
     editor->deleteLater();
     m_page->show();
     m_actions.setEditing(false);
+    if (m_wanted)
+        showPerson(*std::exchange(m_wanted, std::nullopt));
+    emit editorClosed();
+}
+
+EditFinish PersonPane::finishEditing()
+{
+    if (!m_inlineEditor)
+        return EditFinish::closed;
+    const std::shared_ptr<ContactEditor> editor = m_inlineEditor->editor();
+    // What runs already (a save, its question, a move to the Trash) closes
+    // the editor when it succeeds; a second save would write twice.
+    if (editor->busy()) {
+        m_finishing = true;
+        return EditFinish::underWay;
+    }
+    if (!editor->hasChanges()) {
+        closeEditor();
+        return EditFinish::closed;
+    }
+    if (!editor->canSave())
+        return EditFinish::kept;
+    m_finishing = true;
+    // The draft holds its own card's id: the save goes to the person being
+    // edited, whoever is chosen meanwhile. A failure keeps the editor open
+    // with its alert.
+    editor->askOrSave();
+    return EditFinish::underWay;
+}
+
+EditFinish PersonPane::leaveEditing()
+{
+    const EditFinish finish = finishEditing();
+    if (finish == EditFinish::kept)
+        m_inlineEditor->editor()->setErrorMessage(QStringLiteral(
+            "Nothing is left on the card to save. Type a name, or choose Cancel to keep the card as it was."));
+    return finish;
+}
+
+void PersonPane::settleFinish(const ContactEditor* editor, bool failed)
+{
+    if (!m_finishing || !m_inlineEditor || m_inlineEditor->editor().get() != editor || (!failed && editor->busy()))
+        return;
+    m_finishing = false;
+    emit editingKept();
+}
+
+bool PersonPane::listShows(const QString& personID) const
+{
+    for (const PeopleList::Section& section : m_list.sections())
+        for (const Person& person : section.people)
+            if (person.id() == personID)
+                return true;
+    return false;
 }
 
 } // namespace sol

@@ -5,6 +5,12 @@
 // The pane stays while the selection moves; each person shown gets a new
 // generation number, and every load checks after each wait that the pane
 // still exists and still shows the person it loaded for.
+//
+// While the inline editor is open the pane stays on the person being
+// edited until the edit ends: moving on (another person, nobody, the window
+// closing) first finishes it as Done does, and a card that can't be saved
+// keeps the editor, so what was typed is never dropped without the user's
+// Cancel.
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Model/ContactCard.h"
@@ -25,6 +31,7 @@ namespace sol {
 class AccountsSection;
 class CheckRow;
 class CirclePicker;
+class ContactEditor;
 class InlineContactEditor;
 class DetailActions;
 class NotePanel;
@@ -32,6 +39,13 @@ class PageEditRouter;
 class DropTargets;
 class PhotosSection;
 class PeopleList;
+
+// How a request to finish the inline editor stands when it returns.
+enum class EditFinish {
+    closed,   // no editor is open any more: what holds it may move on now
+    underWay, // a save, its previous-job question or a move to the Trash runs; its end is signalled
+    kept,     // the card can't be saved as it is: the editor stays, and its alert says why
+};
 
 class PersonPane : public QWidget
 {
@@ -46,7 +60,13 @@ public:
     // cloud folder is ready).
     void setPhotoStore(PhotoStore store) { m_store = std::move(store); }
 
+    // Another person while the editor has typed changes: they are saved
+    // first (leaveEditing) and the person is shown once the editor closed.
     void showPerson(const Person& person);
+    // Finishes the inline edit before the pane is left: an unchanged editor
+    // closes, typed changes are saved as Done saves them, and an emptied card
+    // keeps the editor with an alert that says how to go on.
+    EditFinish leaveEditing();
     const std::optional<Person>& person() const { return m_person; }
     // The card only when it belongs to the person shown.
     std::optional<ContactCard> shownCard() const;
@@ -97,6 +117,11 @@ public:
 signals:
     // After a load changed what the page shows.
     void pageUpdated();
+    // The inline editor closed: saved, cancelled or moved to the Trash.
+    void editorClosed();
+    // A finish that was under way ended with the editor still open: the
+    // save failed or its question was cancelled.
+    void editingKept();
     void posterErrorChanged();
 
 private:
@@ -121,6 +146,13 @@ private:
     QCoro::Task<void> toggleEditing();
     void openEditor(const ContactDraft& draft);
     void closeEditor();
+    // Done: as leaveEditing, but an emptied card is left to the caller.
+    EditFinish finishEditing();
+    // After the editor's state changed: a finish under way that failed, or
+    // no longer runs and left the editor open, ends in editingKept.
+    void settleFinish(const ContactEditor* editor, bool failed);
+    // Whether the people list shows the person now.
+    bool listShows(const QString& personID) const;
 
     PeopleList& m_list;
     DetailActions& m_actions;
@@ -148,6 +180,12 @@ private:
     PhotosSection* m_photos = nullptr;
     QMessageBox* m_photoAlert = nullptr;
     InlineContactEditor* m_inlineEditor = nullptr;
+    // A finish of the editor runs (its save, question or move to the Trash).
+    bool m_finishing = false;
+    // Whether the list showed the person being edited when last looked at.
+    bool m_editedListed = false;
+    // The person asked for while the editor still had to finish.
+    std::optional<Person> m_wanted;
 };
 
 } // namespace sol

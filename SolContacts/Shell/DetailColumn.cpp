@@ -58,6 +58,20 @@ void DetailColumn::refresh()
         for (const QString& id : m_nav.picked())
             if (m_list.person(id))
                 present.append(id);
+    const std::optional<Person> person = present.size() < 2 && m_nav.selection() ? m_list.person(*m_nav.selection())
+                                                                                 : std::nullopt;
+    const QString wanted = present.size() >= 2 ? QStringLiteral("picked ") + present.join(QLatin1Char(' '))
+                           : person            ? QStringLiteral("person ") + person->id()
+                                               : QString();
+    if (m_shows == Shows::person && m_pane && m_pane->inlineEditor()
+        && wanted != QStringLiteral("person ") + m_personID) {
+        if (m_leaveAskedFor == wanted)
+            return;
+        m_leaveAskedFor = wanted;
+        if (m_pane->leaveEditing() != EditFinish::closed)
+            return;
+    }
+    m_leaveAskedFor.reset();
     if (present.size() >= 2) {
         m_shows = Shows::picked;
         m_personID.clear();
@@ -66,7 +80,6 @@ void DetailColumn::refresh()
         m_actions.setEnabled(false);
         return;
     }
-    const std::optional<Person> person = m_nav.selection() ? m_list.person(*m_nav.selection()) : std::nullopt;
     if (!person) {
         m_shows = Shows::notice;
         m_personID.clear();
@@ -86,6 +99,10 @@ PersonPane* DetailColumn::personPane()
         m_pane = new PersonPane(m_list, m_actions);
         if (m_store)
             m_pane->setPhotoStore(m_store);
+        // Queued: the editor may close from inside a refresh that asked it to.
+        connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
+        connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::editorClosed);
+        connect(m_pane, &PersonPane::editingKept, this, &DetailColumn::editingKept);
         addWidget(m_pane);
         emit personPaneBuilt();
     }

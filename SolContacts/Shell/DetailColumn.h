@@ -5,9 +5,13 @@
 // is. After a merge of the picked people, the picking ends and the merged
 // person is selected. The person pane is built when a person is first shown
 // (or asked for), so a launch, which shows nobody, does not build the page.
+// While the pane's inline editor is open the column stays on it until the
+// edit ends: a new choice first has what was typed saved, and shows once
+// the editor closed; an edit that can't be saved keeps the editor.
 #include <QStackedWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sol {
 
@@ -39,6 +43,10 @@ public:
 
 signals:
     void personPaneBuilt();
+    // The person pane's, for the window: its inline editor closed, or a
+    // finish of it ended with the editor still open.
+    void editorClosed();
+    void editingKept();
 
 private:
     void refresh();
@@ -49,6 +57,10 @@ private:
     DetailActions& m_actions;
     Shows m_shows = Shows::notice;
     QString m_personID;
+    // What the column was asked to show while the editor had to finish
+    // first: asked once per choice, so that a list change meanwhile does not
+    // start another save.
+    std::optional<QString> m_leaveAskedFor;
     QWidget* m_notice;
     PersonPane* m_pane = nullptr;
     PickedView* m_picked;

@@ -27,6 +27,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,6 +122,15 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     connect(m_sidebar, &Sidebar::peopleLeaving, m_people, &PeopleTable::chooseNextAfter);
+    connect(m_detail, &DetailColumn::editorClosed, this, [this] {
+        if (std::exchange(m_closeWhenEdited, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+        emit editingEnded(true);
+    });
+    connect(m_detail, &DetailColumn::editingKept, this, [this] {
+        m_closeWhenEdited = false;
+        emit editingEnded(false);
+    });
     KeyNav::shared().install();
     registerKeys();
     // The page joins the keys' areas once it is built.
@@ -204,7 +215,7 @@ void MainWindow::buildMenus()
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
-    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
+    QAction* quit = file->addAction(QStringLiteral("Quit"), this, [this] { m_app.quit(); });
     quit->setShortcut(QKeySequence::Quit);
 
     // The list runs one refresh at a time and queues the callers behind it.
@@ -345,6 +356,26 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     setWindowWidth(event->size().width());
+}
+
+EditFinish MainWindow::finishEditing()
+{
+    PersonPane* pane = m_detail->builtPersonPane();
+    return pane ? pane->leaveEditing() : EditFinish::closed;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Set first: a save can fail before finishEditing returns.
+    m_closeWhenEdited = true;
+    const EditFinish finish = finishEditing();
+    if (finish != EditFinish::underWay)
+        m_closeWhenEdited = false;
+    if (finish != EditFinish::closed) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::refreshSort()

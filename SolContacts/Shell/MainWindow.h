@@ -4,7 +4,10 @@
 // toolbar (New Contact, headings toggle, sort, search, Poster, Edit); the
 // window's own navigation, detail actions, new-contact draft and merge
 // group; and the "Couldn't Do That" alert that shows the list's failed
-// actions in every window at once.
+// actions in every window at once. Closing the window with the inline
+// editor open saves what was typed first, as Done does, and closes once it
+// is saved; an edit that can't be saved keeps the window open on the editor
+// and its alert.
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 
@@ -26,6 +29,7 @@ class CloudBanner;
 class DetailActions;
 class DetailColumn;
 class DuplicatesView;
+enum class EditFinish;
 class LaunchHooks;
 class Navigation;
 class PeopleList;
@@ -83,15 +87,24 @@ public:
     // Opens the duplicates finder (or gives the one already open).
     DuplicatesView* findDuplicates();
 
+    // Finishes the inline edit of the window's person pane before the window
+    // goes (see PersonPane::leaveEditing); editingEnded follows when it is
+    // under way.
+    EditFinish finishEditing();
+
     // Starts the presentation hooks named by launch arguments.
     void startLaunchHooks();
     LaunchHooks* launchHooks() const { return m_hooks; }
 
 signals:
     void firstPeoplePainted();
+    // A finish of the inline edit that was under way ended: `closed` is true
+    // when the editor closed, false when it stayed open.
+    void editingEnded(bool closed);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     // The contact editor sheet for m_adding; its save selects the new person.
@@ -122,6 +135,8 @@ private:
     QPointer<ContactEditorSheet> m_addSheet;
     std::optional<DuplicateGroup> m_mergingPicked;
     double m_windowWidth = 10000;
+    // Closing waits for the inline edit's save.
+    bool m_closeWhenEdited = false;
 
     QSplitter* m_splitter = nullptr;
     QWidget* m_listColumn = nullptr;

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/Editor/CirclesHelp.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/ShellMetrics.h"
@@ -12,6 +13,7 @@
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
@@ -90,6 +92,45 @@ MainWindow* SolContactsApp::newWindow()
     sidecarTask();
     window->startLaunchHooks();
     return window;
+}
+
+void SolContactsApp::quit()
+{
+    m_quitting = true;
+    quitWhenEditsEnd();
+}
+
+void SolContactsApp::quitWhenEditsEnd()
+{
+    bool underWay = false;
+    // Every main window of this app, also one not made by newWindow().
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(top);
+        if (!window || &window->app() != this)
+            continue;
+        connect(window, &MainWindow::editingEnded, this, &SolContactsApp::windowEditingEnded, Qt::UniqueConnection);
+        const EditFinish finish = window->finishEditing();
+        // A save can also fail before finishEditing returns.
+        if (finish == EditFinish::kept || !m_quitting) {
+            m_quitting = false;
+            return;
+        }
+        underWay = underWay || finish == EditFinish::underWay;
+    }
+    if (underWay)
+        return;
+    m_quitting = false;
+    QApplication::quit();
+}
+
+void SolContactsApp::windowEditingEnded(bool closed)
+{
+    if (!m_quitting)
+        return;
+    if (closed)
+        quitWhenEditsEnd();
+    else
+        m_quitting = false;
 }
 
 QList<MainWindow*> SolContactsApp::windows() const

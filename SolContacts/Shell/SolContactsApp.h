@@ -51,6 +51,12 @@ public:
     // Waits for the settings written so far (tests; the app waits when it ends).
     void flushSettings();
 
+    // Quit (the menu, its shortcut): every main window's inline edit is
+    // finished first, as Done finishes it, and the app quits once each editor
+    // has closed. An edit that can't be saved keeps the app, with the editor
+    // and its alert.
+    void quit();
+
     // A new main window, shown, with its start-up tasks running.
     MainWindow* newWindow();
     QList<MainWindow*> windows() const;
@@ -81,6 +87,9 @@ private slots:
     void installTrash();
 
 private:
+    void quitWhenEditsEnd();
+    void windowEditingEnded(bool closed);
+
     std::shared_ptr<AddressBook> m_addressBook;
     std::unique_ptr<PeopleList> m_list;
     std::optional<Sidecar::Status> m_sidecar;
@@ -94,6 +103,8 @@ private:
     // null when the program offers none.
     AppChecks* m_selfChecks = nullptr;
     bool m_watchesStalls = false;
+    // A quit waits for the windows' inline edits to be saved.
+    bool m_quitting = false;
     bool m_launchChecksDone = false;
     bool m_sidecarChecksDone = false;
     int m_launchChecksRuns = 0;

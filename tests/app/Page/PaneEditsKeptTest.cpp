@@ -65,7 +65,9 @@ protected:
     void pressEdit() { win->editAction()->trigger(); }
     bool editorOpens()
     {
-        return QTest::qWaitFor([&] { return pane->inlineEditor() && pane->inlineEditor()->form(); }, 5000);
+        return QTest::qWaitFor(
+            [&] { return pane->inlineEditor() && pane->inlineEditor()->form() && pane->inlineEditor()->isVisible(); },
+            5000);
     }
     void typeInto(QLineEdit* edit, const QString& text)
     {
@@ -146,6 +148,41 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveF
     editor->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
     pressEdit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
+    EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
+}
+
+// Save, then Cancel and Edit again while that save still runs: its end
+// belongs to the editor it started from, not to the one typed in now.
+TEST_F(PaneEditsKeptTest, ASaveEndingAfterItsEditorWasCancelledLeavesTheNextEditorOpen)
+{
+    ASSERT_TRUE(select("Ann Abbot"));
+    pressEdit();
+    ASSERT_TRUE(editorOpens());
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    QLineEdit* nickname = pane->inlineEditor()->form()->textField("Nickname");
+    QTest::mouseClick(nickname, Qt::LeftButton);
+    QTest::keyClicks(nickname, "Annie");
+    const std::shared_ptr<ContactEditor> first = pane->inlineEditor()->editor();
+    QPointer<QLineEdit> typedAgain;
+    book->beforeCall = [&](const QString& op, const QString&) {
+        if (op != "save" || typedAgain)
+            return;
+        QTest::keyClick(nickname, Qt::Key_Escape);
+        EXPECT_FALSE(pane->inlineEditor());
+        pressEdit();
+        ASSERT_TRUE(editorOpens());
+        typedAgain = pane->inlineEditor()->form()->textField("Nickname");
+        QTest::mouseClick(typedAgain, Qt::LeftButton);
+        QTest::keyClicks(typedAgain, "Nan");
+    };
+    QTest::keySequence(nickname, QKeySequence::Save);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedAgain && !first->saving(); }, 5000));
+    book->beforeCall = nullptr;
+    finishStartedWork();
+    ASSERT_TRUE(pane->inlineEditor());
+    EXPECT_EQ(pane->inlineEditor()->form()->textField("Nickname"), typedAgain.data());
+    EXPECT_EQ(typedAgain->text(), "Nan");
     EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
 }
 

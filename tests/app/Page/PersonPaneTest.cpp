@@ -2,6 +2,8 @@
 // card, what its buttons and rows open, and a change of person while a load
 // is in flight.
 #include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/PersonPane.h"
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +197,30 @@ TEST_F(PersonPaneTest, AChangeOfPersonDuringALoadShowsOnlyTheNewPerson)
     show("Ex Young");
     ASSERT_TRUE(waitForCard("Ex Young"));
     EXPECT_EQ(titles(), QStringList({"Phone", "Email"}));
+}
+
+// Another person asked for while the inline editor has typed changes is
+// shown once they are saved, never instead of saving them.
+TEST_F(PersonPaneTest, AnotherPersonShownWhileTypedChangesAreOpenFollowsTheirSave)
+{
+    pane->show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    show("Ann Abbot");
+    actions.requestEdit();
+    ASSERT_TRUE(waitUntil([&] { return pane->inlineEditor() && pane->inlineEditor()->isVisible(); }));
+    QLineEdit* nickname = pane->inlineEditor()->form()->textField("Nickname");
+    QTest::mouseClick(nickname, Qt::LeftButton);
+    QTest::keyClicks(nickname, "Annie");
+
+    show("Bea Brook");
+    EXPECT_TRUE(pane->inlineEditor());
+    EXPECT_EQ(pane->person()->id(), idOf("Ann Abbot"));
+    ASSERT_TRUE(waitUntil([&] { return !pane->inlineEditor(); }));
+    EXPECT_EQ(pane->person()->id(), idOf("Bea Brook"));
+    EXPECT_TRUE(waitForCard("Bea Brook"));
+    EXPECT_EQ(tasks::waitFor(list().edits().draft(idOf("Ann Abbot")))->nickname, "Annie");
+    EXPECT_TRUE(tasks::waitFor(list().edits().draft(idOf("Bea Brook")))->nickname.isEmpty());
 }
 
 TEST_F(PersonPaneTest, ExtrasOfAnotherPersonWaitAMomentThoseOfTheSamePersonDoNot)

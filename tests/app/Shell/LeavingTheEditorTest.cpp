@@ -1,0 +1,390 @@
+// What was typed in the inline editor outlives every way of leaving it: a
+// click or an arrow key to another person, a sidebar row or a search that
+// hides the person, closing the window and quitting each save it first, as
+// Done does, on a real address book that can be told to fail. A card that
+// can't be saved keeps the editor with its alert, and only Cancel drops
+// what was typed.
+#include "tests/app/Shell/ShellFixture.h"
+
+#include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "tests/app/Shell/QuestionChecks.h"
+#include "tests/kit/PeopleList/FaultyAddressBook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace sol::test {
+namespace {
+
+class LeavingTheEditorTest : public ShellFixture
+{
+protected:
+    LeavingTheEditorTest()
+    {
+        writeFile("home/solo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Solo;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
+        // The app again, on the same store behind a book that can fail.
+        finishStartedWork();
+        app.reset();
+        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
+        app = std::make_unique<SolContactsApp>(book);
+        tasks::waitFor(list().load());
+        useTrash();
+    }
+
+    ~LeavingTheEditorTest() override
+    {
+        book->beforeCall = nullptr;
+        finishStartedWork();
+    }
+
+    static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
+    static InlineContactEditor* editor(MainWindow& w) { return pane(w) ? pane(w)->inlineEditor() : nullptr; }
+
+    void clickRow(MainWindow& w, const QString& name)
+    {
+        PeopleTable* table = w.peopleList();
+        // The rows follow a change of the list a moment later.
+        ASSERT_TRUE(waitFor([&] { return table->rowsModel().rowOf(idOf(name)) >= 0; })) << name.toStdString();
+        const QModelIndex row = table->rowsModel().index(table->rowsModel().rowOf(idOf(name)), 0);
+        table->scrollTo(row);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+    }
+
+    // The person chosen by a click, their editor opened by Edit's keys and
+    // the field of that title typed in (after the keys given first).
+    QLineEdit* typeInto(MainWindow& w, const QString& name, const QString& field, const QString& text,
+                        const QList<QKeySequence>& first = {})
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        clickRow(w, name);
+        EXPECT_TRUE(
+            waitFor([&] { return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name); }));
+        QTest::keySequence(w.peopleList(), w.editAction()->shortcut());
+        EXPECT_TRUE(waitFor([&] { return editor(w) && editor(w)->form() && editor(w)->isVisible(); }));
+        if (!editor(w))
+            return nullptr;
+        QLineEdit* edit = editor(w)->form()->textField(field);
+        EXPECT_TRUE(edit) << field.toStdString();
+        if (!edit)
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        for (const QKeySequence& keys : first)
+            QTest::keySequence(edit, keys);
+        QTest::keyClicks(edit, text);
+        return edit;
+    }
+
+    // A field clicked in the active window, as the user goes back to it.
+    static void clickInto(MainWindow& w, QLineEdit* field)
+    {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(field, Qt::LeftButton);
+    }
+
+    // The window's Close Window keys, pressed where the user is.
+    static void pressClose(QWidget* at) { QTest::keySequence(at, QKeySequence(QKeySequence::Close)); }
+
+    // The menu of the menu bar clicked open, then its item clicked.
+    static void chooseFromMenu(MainWindow& w, const QString& title, const QString& item)
+    {
+        QMenuBar* bar = w.menuBar();
+        QAction* opens = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text().remove(QLatin1Char('&')) == title)
+                opens = a;
+        ASSERT_TRUE(opens && opens->menu()) << title.toStdString();
+        QMenu* menu = opens->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                chosen = a;
+        ASSERT_TRUE(chosen) << item.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+
+    QByteArray onDisk(const QString& file) { return files().value(file); }
+    // The saves of the person's card that reached the store, failed ones too.
+    qsizetype savesOf(const QString& name)
+    {
+        const QString save = QStringLiteral("save ") + idOf(name);
+        return std::count_if(book->writes.cbegin(), book->writes.cend(),
+                             [&](const QString& write) { return write == save || write.startsWith(save + ' '); });
+    }
+
+    // Sets the list's filters back to everybody.
+    void chooseEverybody(MainWindow& w)
+    {
+        w.searchField()->clear();
+        list().setSearchText(QString());
+        choose(w, sidebar::allKey);
+    }
+
+    std::shared_ptr<FaultyAddressBook> book;
+};
+
+TEST_F(LeavingTheEditorTest, EveryWayOfLeavingSavesWhatWasTyped)
+{
+    tasks::waitFor(list().edits().setHidden(true, idOf("Bob Brook")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::closest, idOf("Bea Brook")));
+    const struct
+    {
+        const char* how;
+        std::function<void(MainWindow&, QLineEdit* typedIn)> leave;
+        // Whom the detail column shows once the editor closed: the new choice.
+        const char* shownAfter;
+    } cases[] = {
+        {"a click on another row", [this](MainWindow& w, QLineEdit*) { clickRow(w, "Cy Cole"); }, "Cy Cole"},
+        {"the down arrow in the list",
+         [](MainWindow& w, QLineEdit*) {
+             w.peopleList()->setFocus();
+             QTest::keyClick(w.peopleList(), Qt::Key_Down);
+         },
+         "Bea Brook"},
+        {"the Trash", [](MainWindow& w, QLineEdit*) { choose(w, sidebar::trashKey); }, ""},
+        // The person stays chosen where the list no longer shows them.
+        {"the Archive", [](MainWindow& w, QLineEdit*) { choose(w, sidebar::hiddenKey); }, "Ann Abbot"},
+        {"a circle without the person",
+         [](MainWindow& w, QLineEdit*) { choose(w, sidebar::circleKey(ContactCircle::closest)); }, "Ann Abbot"},
+        {"a search that hides the person",
+         [](MainWindow& w, QLineEdit*) {
+             QTest::mouseClick(w.searchField(), Qt::LeftButton);
+             QTest::keyClicks(w.searchField(), "brook");
+         },
+         "Ann Abbot"},
+        {"closing the window", [](MainWindow&, QLineEdit* typedIn) { pressClose(typedIn); }, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString typed = QStringLiteral("Nick%1").arg(++n);
+        auto w = shown();
+        chooseEverybody(*w);
+        QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", typed, {QKeySequence::SelectAll});
+        ASSERT_TRUE(field);
+        const qsizetype saves = savesOf("Ann Abbot");
+        c.leave(*w, field);
+        EXPECT_TRUE(waitFor([&] { return onDisk("home/ann.vcf").contains("NICKNAME:" + typed.toUtf8()); }))
+            << onDisk("home/ann.vcf").toStdString();
+        if (!waitFor([&] { return !editor(*w); })) {
+            ADD_FAILURE() << "the editor stayed open";
+            continue;
+        }
+        EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
+        if (c.shownAfter) {
+            const QString after = *c.shownAfter ? idOf(QString::fromLatin1(c.shownAfter)) : QString();
+            EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == after; }))
+                << w->detailColumn()->shownPersonID().toStdString();
+            EXPECT_TRUE(w->isVisible());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }));
+        }
+    }
+}
+
+TEST_F(LeavingTheEditorTest, AnUnchangedEditorClosesWithoutAWriteAndCancelStillDrops)
+{
+    const QByteArray before = onDisk("home/ann.vcf");
+    auto w = shown();
+    ASSERT_TRUE(typeInto(*w, "Ann Abbot", "Nickname", QString()));
+    clickRow(*w, "Cy Cole");
+    EXPECT_FALSE(editor(*w));
+    EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Cy Cole"));
+
+    // Typed, then Escape: the editor's Cancel.
+    QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", "Dropped");
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(editor(*w));
+    clickRow(*w, "Cy Cole");
+    pressClose(w->peopleList());
+    EXPECT_FALSE(w->isVisible());
+    finishStartedWork();
+    EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
+}
+
+TEST_F(LeavingTheEditorTest, AFailedSaveKeepsTheEditorAndItsAlertUntilTheUserSavesOrCancels)
+{
+    const QByteArray before = onDisk("home/ann.vcf");
+    auto w = shown();
+    QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", "Annie");
+    ASSERT_TRUE(field);
+    QPointer<InlineContactEditor> kept = editor(*w);
+    book->failAt(1, "save");
+    clickRow(*w, "Cy Cole");
+    ASSERT_TRUE(waitFor([&] { return kept && kept->prompts()->errorAlert(); }));
+    EXPECT_TRUE(kept->prompts()->errorAlert()->isVisible());
+    EXPECT_EQ(kept->prompts()->errorAlert()->informativeText(), "The disk is full.");
+    // The list shows the choice; the column keeps the editor and the typing.
+    EXPECT_EQ(w->navigation().selection(), idOf("Cy Cole"));
+    EXPECT_EQ(editor(*w), kept.data());
+    EXPECT_EQ(w->detailColumn()->currentWidget(), pane(*w));
+    EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Ann Abbot"));
+    EXPECT_EQ(field->text(), "Annie");
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
+
+    // The list changing meanwhile does not try the save again.
+    kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    tasks::waitFor(list().load());
+    finishStartedWork();
+    EXPECT_EQ(savesOf("Ann Abbot"), 1);
+    EXPECT_EQ(editor(*w), kept.data());
+
+    // Save, once the store takes writes again, goes on to the choice.
+    kept->saveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !editor(*w); }));
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
+    EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+
+    // Closing the window: the failure keeps it open, on the editor, and a
+    // later Cancel does not close it behind the user's back.
+    field = typeInto(*w, "Bea Brook", "Nickname", "Bee");
+    ASSERT_TRUE(field);
+    kept = editor(*w);
+    book->failAt(1, "save");
+    pressClose(field);
+    ASSERT_TRUE(waitFor([&] { return kept && kept->prompts()->errorAlert(); }));
+    kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(field->text(), "Bee");
+    clickInto(*w, field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_FALSE(editor(*w));
+    finishStartedWork();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(onDisk("home/bea.vcf").contains("NICKNAME"));
+}
+
+TEST_F(LeavingTheEditorTest, AnEmptiedCardKeepsTheEditorAndSaysHowToGoOn)
+{
+    const QByteArray before = onDisk("home/solo.vcf");
+    const struct
+    {
+        const char* how;
+        std::function<void(MainWindow&, QLineEdit*)> leave;
+        const char* shownAfterCancel;
+    } cases[] = {
+        {"another person", [this](MainWindow& w, QLineEdit*) { clickRow(w, "Cy Cole"); }, "Cy Cole"},
+        {"closing the window", [](MainWindow&, QLineEdit* typedIn) { pressClose(typedIn); }, "Solo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto w = shown();
+        // The one name selected and deleted: nothing is left on the card.
+        QLineEdit* first = typeInto(*w, "Solo", "First", QString(),
+                                    {QKeySequence::SelectAll, QKeySequence(Qt::Key_Delete)});
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->text().isEmpty());
+        QPointer<InlineContactEditor> kept = editor(*w);
+        c.leave(*w, first);
+        ASSERT_TRUE(waitFor([&] { return kept && kept->prompts()->errorAlert(); }));
+        QMessageBox* alert = kept->prompts()->errorAlert();
+        EXPECT_EQ(alert->text(), "Couldn't Save");
+        EXPECT_TRUE(alert->informativeText().contains("Cancel")) << alert->informativeText().toStdString();
+        checkQuestionOnScreen(alert);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Solo"));
+        alert->button(QMessageBox::Ok)->click();
+
+        // Cancel drops the emptying; the column goes on to the choice, and
+        // the window stays.
+        clickInto(*w, first);
+        QTest::keyClick(first, Qt::Key_Escape);
+        EXPECT_FALSE(editor(*w));
+        const QString after = idOf(QString::fromLatin1(c.shownAfterCancel));
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == after; }));
+        EXPECT_TRUE(w->isVisible());
+    }
+    finishStartedWork();
+    EXPECT_EQ(onDisk("home/solo.vcf"), before);
+    EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+}
+
+// While the save runs the user goes on: another person, then another, then
+// the window is closed. The save is made once, to the person edited, and
+// the window closes when it has ended.
+TEST_F(LeavingTheEditorTest, ChoicesMadeWhileTheSaveRunsNeitherSaveTwiceNorLoseIt)
+{
+    auto w = shown();
+    QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", "Annie");
+    ASSERT_TRUE(field);
+    bool during = false;
+    book->beforeCall = [&](const QString& op, const QString& target) {
+        if (op != "save" || during)
+            return;
+        during = true;
+        EXPECT_EQ(target, idOf("Ann Abbot"));
+        clickRow(*w, "Bea Brook");
+        clickRow(*w, "Cy Cole");
+        pressClose(w->peopleList());
+        EXPECT_TRUE(w->isVisible());
+    };
+    clickRow(*w, "Bob Brook");
+    ASSERT_TRUE(waitFor([&] { return !w->isVisible(); }));
+    EXPECT_TRUE(during);
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
+    for (const char* file : {"home/bea.vcf", "home/bob.vcf", "work/cy.vcf"})
+        EXPECT_FALSE(onDisk(QString::fromLatin1(file)).contains("Annie")) << file;
+    EXPECT_EQ(book->writes, QStringList{"save " + idOf("Ann Abbot")});
+}
+
+// Quitting runs the app's own event loop, as a real quit ends it: the test
+// chooses Quit from the menu inside it and sees whether the loop ended.
+TEST_F(LeavingTheEditorTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        auto w = shown();
+        const QString typed = fails ? QStringLiteral("Unsaved") : QStringLiteral("Annie");
+        QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", typed, {QKeySequence::SelectAll});
+        ASSERT_TRUE(field);
+        if (fails)
+            book->failAt(1, "save");
+        QPointer<InlineContactEditor> kept = editor(*w);
+        constexpr int stayed = 7;
+        QTimer::singleShot(0, w.get(), [&w] { chooseFromMenu(*w, "File", "Quit"); });
+        // The test's own way out: once the alert shows, or after a long while.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (kept && kept->prompts()->errorAlert() && kept->prompts()->errorAlert()->isVisible())
+                QCoreApplication::exit(stayed);
+        });
+        look.start(10);
+        QTimer::singleShot(20000, &look, [] { QCoreApplication::exit(-1); });
+        const int ended = QApplication::exec();
+        look.stop();
+        if (!fails) {
+            EXPECT_EQ(ended, 0);
+            EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
+            continue;
+        }
+        EXPECT_EQ(ended, stayed);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+        kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+    }
+}
+
+} // namespace
+} // namespace sol::test
