@@ -23,10 +23,14 @@ namespace {
 
 const QString entryMime = QStringLiteral("application/x-solcontacts-merge-entry");
 
-// The model's change rebuilds this row: let the click that caused it finish first.
-void later(QObject* context, std::function<void()> f)
+// The model's change rebuilds this row: let the click that caused it finish
+// first, and change the model only if it is still there by then.
+void later(QObject* context, QPointer<MergeModel> model, std::function<void(MergeModel&)> f)
 {
-    QTimer::singleShot(0, context, std::move(f));
+    QTimer::singleShot(0, context, [model = std::move(model), f = std::move(f)] {
+        if (model)
+            f(*model);
+    });
 }
 
 class ElidedLabel : public QLabel
@@ -62,17 +66,18 @@ QMenu* MergeEntryRow::labelMenu() const
 MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsizetype index, qsizetype count,
                              const QString& id, const QString& label, const QString& value, const QStringList& labels,
                              QWidget* parent)
-    : QWidget(parent), m_model(model), m_list(list), m_index(index), m_id(id), m_former(ExLabel::isFormer(label))
+    : QWidget(parent), m_model(&model), m_list(list), m_index(index), m_id(id), m_former(ExLabel::isFormer(label))
 {
     setAcceptDrops(true);
-    MergeModel* m = &model;
+    QPointer<MergeModel> m = &model;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(mergemetrics::itemSpacing);
     const bool kept = !model.dropped().contains(id);
 
     m_tick = new CheckRow(
-        kept, false, [this, m, id](bool keep) { later(this, [m, id, keep] { m->setKept(keep, id); }); }, nullptr);
+        kept, false, [this, m, id](bool keep) { later(this, m, [id, keep](MergeModel& mm) { mm.setKept(keep, id); }); },
+        nullptr);
     m_tick->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tick->setFixedWidth(mergemetrics::entryTickWidth);
     row->addWidget(m_tick);
@@ -86,7 +91,7 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_labelButton->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 2px; }"
                                                 "QToolButton::menu-indicator { subcontrol-position: right center; }"));
     connect(m_labelButton, &LabelMenu::labelChanged, this, [this, m, list, index](const QString& newLabel) {
-        later(this, [m, list, index, newLabel] { m->setLabel(list, index, newLabel); });
+        later(this, m, [list, index, newLabel](MergeModel& mm) { mm.setLabel(list, index, newLabel); });
     });
     row->addWidget(m_labelButton);
 
@@ -104,15 +109,17 @@ MergeEntryRow::MergeEntryRow(MergeModel& model, MergeModel::EntryList list, qsiz
     m_up->setAutoRaise(true);
     m_up->setToolTip(QStringLiteral("Move up"));
     m_up->setEnabled(index > 0);
-    connect(m_up, &QToolButton::clicked, this,
-            [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index - 1); }); });
+    connect(m_up, &QToolButton::clicked, this, [this, m, list, index] {
+        later(this, m, [list, index](MergeModel& mm) { mm.moveEntry(list, index, index - 1); });
+    });
     m_down = new QToolButton;
     m_down->setArrowType(Qt::DownArrow);
     m_down->setAutoRaise(true);
     m_down->setToolTip(QStringLiteral("Move down"));
     m_down->setEnabled(index < count - 1);
-    connect(m_down, &QToolButton::clicked, this,
-            [this, m, list, index] { later(this, [m, list, index] { m->moveEntry(list, index, index + 1); }); });
+    connect(m_down, &QToolButton::clicked, this, [this, m, list, index] {
+        later(this, m, [list, index](MergeModel& mm) { mm.moveEntry(list, index, index + 1); });
+    });
     row->addWidget(m_up);
     row->addWidget(m_down);
 }
@@ -140,14 +147,14 @@ QMimeData* MergeEntryRow::dragData(const MergeModel& model, MergeModel::EntryLis
 
 std::optional<qsizetype> MergeEntryRow::draggedIndex(const QMimeData* data) const
 {
-    if (!data || !data->hasFormat(entryMime))
+    if (!m_model || !data || !data->hasFormat(entryMime))
         return std::nullopt;
     const QList<QByteArray> parts = data->data(entryMime).split(':');
     bool ok = parts.size() == 3;
     const quintptr model = ok ? parts[0].toULongLong(&ok) : 0;
     const int list = ok ? parts[1].toInt(&ok) : -1;
     const qsizetype index = ok ? parts[2].toLongLong(&ok) : -1;
-    if (!ok || model != quintptr(&m_model) || list != int(m_list) || index < 0)
+    if (!ok || model != quintptr(m_model.data()) || list != int(m_list) || index < 0)
         return std::nullopt;
     return index;
 }
@@ -161,14 +168,14 @@ void MergeEntryRow::mousePressEvent(QMouseEvent* event)
 
 void MergeEntryRow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressed || !(event->buttons() & Qt::LeftButton)
+    if (!m_pressed || !m_model || !(event->buttons() & Qt::LeftButton)
         || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
         QWidget::mouseMoveEvent(event);
         return;
     }
     m_pressed = false;
     auto* drag = new QDrag(this);
-    drag->setMimeData(dragData(m_model, m_list, m_index));
+    drag->setMimeData(dragData(*m_model, m_list, m_index));
     drag->setPixmap(grab());
     drag->setHotSpot(m_pressAt);
     drag->exec(Qt::MoveAction);
@@ -201,9 +208,8 @@ void MergeEntryRow::dropEvent(QDropEvent* event)
     const qsizetype to = event->position().y() < height() / 2.0 ? m_index : m_index + 1;
     if (to == *from || to == *from + 1)
         return; // it would stand where it stands
-    MergeModel* m = &m_model;
     const MergeModel::EntryList list = m_list;
-    later(m, [m, list, from = *from, to] { m->moveEntries(list, {from}, to); });
+    later(this, m_model, [list, from = *from, to](MergeModel& m) { m.moveEntries(list, {from}, to); });
 }
 
 QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& service, const QString& handle)
@@ -220,10 +226,10 @@ QWidget* mergeLinkRow(MergeModel& model, const QString& id, const QString& servi
     auto* value = new QLabel(cardtext::shown(handle));
     value->setTextFormat(Qt::PlainText);
     layout->addWidget(value, 1);
-    MergeModel* m = &model;
+    QPointer<MergeModel> m = &model;
     auto* row = new CheckRow(
-        !model.dropped().contains(id), false, [m, id](bool keep) { later(m, [m, id, keep] { m->setKept(keep, id); }); },
-        label);
+        !model.dropped().contains(id), false,
+        [label, m, id](bool keep) { later(label, m, [id, keep](MergeModel& mm) { mm.setKept(keep, id); }); }, label);
     row->setProperty(mergeLinkIDProperty, id);
     return row;
 }

@@ -10,6 +10,7 @@
 #include "SolContacts/Merge/MergeModel.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -62,7 +63,8 @@ private:
     // row's model; nothing otherwise.
     std::optional<qsizetype> draggedIndex(const QMimeData* data) const;
 
-    MergeModel& m_model;
+    // The sheet's presenter owns the model; it can go before the row.
+    QPointer<MergeModel> m_model;
     MergeModel::EntryList m_list;
     qsizetype m_index;
     QString m_id;

@@ -129,7 +129,7 @@ QString labelOf(QString ContactDraft::*field)
 
 } // namespace
 
-MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_alive(&model)
+MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +178,7 @@ void MergeResultView::flush()
 {
     m_scheduled = false;
     const int parts = std::exchange(m_pending, 0);
-    if (!m_alive)
+    if (!m_model)
         return;
     if (parts & photosPart)
         rebuildPhotos();
@@ -194,7 +194,7 @@ void MergeResultView::flush()
 
 void MergeResultView::rebuildPhotos()
 {
-    const QList<QByteArray>& photos = m_model.photos();
+    const QList<QByteArray>& photos = m_model->photos();
     const bool firstShow = m_photos == nullptr;
     const int oldScroll = m_strip ? m_strip->horizontalScrollBar()->value() : 0;
     m_strip = nullptr;
@@ -202,8 +202,8 @@ void MergeResultView::rebuildPhotos()
         mergeform::replace(m_photosSlot, m_photos, nullptr);
         return;
     }
-    const qint64 pick = m_model.photoPick();
-    QPointer<MergeModel> model = &m_model;
+    const qint64 pick = m_model->photoPick();
+    QPointer<MergeModel> model = m_model;
     const auto pickLater = [this, model](qint64 index) {
         QTimer::singleShot(0, this, [model, index] {
             if (model)
@@ -255,7 +255,7 @@ void MergeResultView::rebuildPhotos()
 
     mergeform::replace(m_photosSlot, m_photos,
                        mergeform::section(QStringLiteral("Result: Contact Photo"), content,
-                                          MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
+                                          MergeModel::photoFooter(photos.size(), m_model->store() != nullptr)));
     m_strip->horizontalScrollBar()->setValue(oldScroll);
     QPointer<QScrollArea> stripGuard(m_strip);
     QTimer::singleShot(0, this, [this, stripGuard, firstShow] {
@@ -272,10 +272,11 @@ void MergeResultView::resizeEvent(QResizeEvent* event)
 
 void MergeResultView::centreChosenPhoto(bool animated)
 {
-    if (!m_strip || !m_strip->widget())
+    // Called from a timer and on a resize: the model may have gone by then.
+    if (!m_model || !m_strip || !m_strip->widget())
         return;
     const QList<PhotoThumb*> thumbs = m_strip->widget()->findChildren<PhotoThumb*>();
-    const qint64 pick = m_model.photoPick();
+    const qint64 pick = m_model->photoPick();
     if (pick < 0 || pick >= thumbs.size())
         return;
     // Room on both sides, so that the first and the last photo can come to the middle too.
@@ -308,12 +309,12 @@ void MergeResultView::rebuildFields()
     auto* form = new QFormLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPointer<MergeModel> model = &m_model;
+    QPointer<MergeModel> model = m_model;
     for (const auto& [label, field] : nameAndWorkRows()) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new QLineEdit(m_model.result().*field);
+        auto* edit = new QLineEdit(m_model->result().*field);
         edit->setPlaceholderText(label);
         edit->setAccessibleName(label);
         connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) {
@@ -338,16 +339,18 @@ void MergeResultView::rebuildFields()
 
 void MergeResultView::refreshPickMenus()
 {
-    QPointer<MergeModel> model = &m_model;
+    if (!m_model)
+        return;
+    QPointer<MergeModel> model = m_model;
     for (const auto& [label, field] : nameAndWorkRows()) {
         QToolButton* pick = m_picks.value(label);
         QLineEdit* edit = m_edits.value(label);
         if (!pick || !edit)
             continue;
-        const QString current = m_model.result().*field;
+        const QString current = m_model->result().*field;
         if (edit->text() != current)
             edit->setText(current);
-        const QStringList choices = MergeModel::choices(m_model.drafts(), field);
+        const QStringList choices = MergeModel::choices(m_model->drafts(), field);
         pick->setVisible(choices.size() >= 2 || (choices.size() == 1 && choices.first() != current));
         QMenu* menu = pick->menu();
         menu->clear();
@@ -369,7 +372,7 @@ void MergeResultView::rebuildEntries()
 {
     QVBoxLayout* layout = nullptr;
     QWidget* all = column(&layout, mergemetrics::sectionGap);
-    const ContactDraft& r = m_model.result();
+    const ContactDraft& r = m_model->result();
     using L = MergeModel::EntryList;
     const auto addFields = [&](const QString& title, L which, const QList<ContactDraft::Field>& entries,
                                const QStringList& labels) {
@@ -377,7 +380,7 @@ void MergeResultView::rebuildEntries()
             return;
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        fillModelRows(rows, entries.size(), m_alive, [which, entries, labels](MergeModel& model, qsizetype i) {
+        fillModelRows(rows, entries.size(), m_model, [which, entries, labels](MergeModel& model, qsizetype i) {
             return new MergeEntryRow(model, which, i, entries.size(), entries[i].id, entries[i].label, entries[i].value,
                                      labels);
         });
@@ -389,7 +392,7 @@ void MergeResultView::rebuildEntries()
     if (!r.addresses.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        fillModelRows(rows, r.addresses.size(), m_alive, [addresses = r.addresses](MergeModel& model, qsizetype i) {
+        fillModelRows(rows, r.addresses.size(), m_model, [addresses = r.addresses](MergeModel& model, qsizetype i) {
             return new MergeEntryRow(model, L::addresses, i, addresses.size(), addresses[i].id, addresses[i].label,
                                      MergeModel::addressSummary(addresses[i]), ContactDraft::addressLabels());
         });
@@ -400,7 +403,7 @@ void MergeResultView::rebuildEntries()
     if (!r.links.isEmpty()) {
         QVBoxLayout* rows = nullptr;
         QWidget* content = column(&rows);
-        fillModelRows(rows, r.links.size(), m_alive, [links = r.links](MergeModel& model, qsizetype i) {
+        fillModelRows(rows, r.links.size(), m_model, [links = r.links](MergeModel& model, qsizetype i) {
             return mergeLinkRow(model, links[i].id, displayName(links[i].service), links[i].cleanHandle());
         });
         layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), content));
@@ -414,11 +417,11 @@ void MergeResultView::rebuildEntries()
 
 void MergeResultView::refreshKept()
 {
-    if (!m_entries)
+    if (!m_model || !m_entries)
         return;
     // Only the rows whose tick changed are touched: a list of thousands is
     // not made anew for one tick.
-    const QSet<QString>& dropped = m_model.dropped();
+    const QSet<QString>& dropped = m_model->dropped();
     for (MergeEntryRow* row : m_entries->findChildren<MergeEntryRow*>())
         row->showKept(!dropped.contains(row->id()));
     for (CheckRow* link : m_entries->findChildren<CheckRow*>()) {
@@ -432,20 +435,20 @@ void MergeResultView::rebuildNote()
 {
     m_noteEditor = nullptr;
     QWidget* content = nullptr;
-    if (m_model.note()) {
-        m_noteEditor = new PlainTextEdit(*m_model.note());
+    if (m_model->note()) {
+        m_noteEditor = new PlainTextEdit(*m_model->note());
         m_noteEditor->setMinimumHeight(mergemetrics::minNoteHeight);
         m_noteEditor->setMaximumHeight(mergemetrics::maxNoteHeight);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
-        QPointer<MergeModel> model = &m_model;
+        QPointer<MergeModel> model = m_model;
         QPlainTextEdit* editor = m_noteEditor;
         connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] {
             if (model)
                 model->setNote(editor->toPlainText());
         });
         content = m_noteEditor;
-    } else if (m_model.noteError()) {
-        QLabel* text = mergeform::callout(*m_model.noteError(), true);
+    } else if (m_model->noteError()) {
+        QLabel* text = mergeform::callout(*m_model->noteError(), true);
         text->setObjectName(QStringLiteral("noteError"));
         content = text;
     } else {

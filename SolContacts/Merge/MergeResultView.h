@@ -6,6 +6,7 @@
 // the model and edits only the model; parts are rebuilt once per change
 // burst, never while one of their own controls is still handling a click;
 // a long entry list gets its rows over several turns of the event loop.
+// The view keeps a guarded pointer to its model, which is its presenter's.
 #include "SolContacts/Merge/MergeModel.h"
 
 #include <QPointer>
@@ -56,10 +57,9 @@ private:
     void rebuildNote();
     void centreChosenPhoto(bool animated);
 
-    MergeModel& m_model;
-    // The model is its presenter's and can go first: a rebuild posted
-    // before then must not touch it.
-    QPointer<MergeModel> m_alive;
+    // The model is its presenter's and can go first: nothing the view runs
+    // later reads it once it has gone.
+    QPointer<MergeModel> m_model;
     int m_pending = 0;
     bool m_scheduled = false;
     QVBoxLayout* m_photosSlot;

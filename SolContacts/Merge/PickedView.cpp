@@ -72,7 +72,7 @@ public:
 } // namespace
 
 PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeModel::OnMerged onMerged, QWidget* parent)
-    : QWidget(parent), m_list(list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
+    : QWidget(parent), m_list(&list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(mergemetrics::pickedPadding, mergemetrics::pickedPadding, mergemetrics::pickedPadding,
@@ -128,8 +128,10 @@ void PickedView::setIDs(const QStringList& ids)
 QList<Person> PickedView::people() const
 {
     QList<Person> out;
+    if (!m_list)
+        return out;
     for (const QString& id : m_ids)
-        if (std::optional<Person> p = m_list.person(id))
+        if (std::optional<Person> p = m_list->person(id))
             out << *p;
     return out;
 }
@@ -138,7 +140,7 @@ QStringList PickedView::lines() const
 {
     QStringList out;
     for (const Person& p : people())
-        out << MergeModel::accountLine(m_list, p);
+        out << MergeModel::accountLine(*m_list, p);
     return out;
 }
 
@@ -170,10 +172,10 @@ QString PickedView::shownLine(int row) const
 MergeSheet* PickedView::merge()
 {
     const QList<Person> picked = people();
-    if (picked.size() < 2 || (m_sheet && m_sheet->isVisible()))
+    if (picked.size() < 2 || !m_list || (m_sheet && m_sheet->isVisible()))
         return nullptr;
     DuplicateGroup group{picked, {QStringLiteral("picked")}};
-    auto* model = new MergeModel(m_list, m_store, group, m_onMerged, window());
+    auto* model = new MergeModel(*m_list, m_store, group, m_onMerged, window());
     m_sheet = MergeSheet::present(model, window());
     return m_sheet;
 }

@@ -45,7 +45,9 @@ public:
     void refresh();
 
 private:
-    PeopleList& m_list;
+    // The window's list; the view does not own it, and asks whether it is
+    // still there.
+    QPointer<PeopleList> m_list;
     MergeModel::PhotoStore m_store;
     MergeModel::OnMerged m_onMerged;
     QStringList m_ids;

@@ -272,6 +272,50 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
     }
 }
 
+// The finder's sheet is closed with Escape right after a photo was chosen:
+// the sheet's model goes with it while the sheet still has the photo strip
+// to redraw and centre. Whatever the sheet runs later finds the model gone
+// and leaves it alone (under the sanitizers, a read of it fails the test).
+TEST_F(MergeViewsTest, EscapeRightAfterChoosingAPhotoInTheFindersSheetLeavesNothingReadingTheGoneModel)
+{
+    // Two cards of one person, each with its photo and many numbers: a
+    // sheet of many rows takes a while to go.
+    QStringList red{"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()};
+    QStringList blue{"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64()};
+    for (int i = 0; i < 400; ++i) {
+        red << QStringLiteral("TEL;TYPE=CELL:+1 555 1%1").arg(i, 3, 10, QLatin1Char('0'));
+        blue << QStringLiteral("TEL;TYPE=WORK:+1 555 2%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    a = addPerson("home", "Ann", "Abbot", std::nullopt, red);
+    b = addPerson("work", "Ann", "Abbot", std::nullopt, blue);
+    load();
+    DuplicatesView finder(*list, [this] { return photoStore; });
+    finder.resize(700, 600);
+    finder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&finder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finder.loading(); }, 10000));
+    ASSERT_EQ(finder.rowCount(), 1);
+    QListView* rows = finder.rows();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    QPointer<MergeSheet> sheet = finder.mergeSheet();
+    ASSERT_TRUE(sheet);
+    QPointer<MergeModel> model = sheet->model();
+    const auto forward = [&] { return sheet->findChild<QToolButton*>(QStringLiteral("photoForward")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward() && forward()->isEnabled() && forward()->isVisible(); }, 10000));
+
+    QTest::mouseClick(forward(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->photoPick() == 1; }));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, 10000));
+    EXPECT_TRUE(merged.isEmpty());
+
+    // The finder goes on: its group opens a new sheet.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    ASSERT_TRUE(finder.mergeSheet());
+    EXPECT_TRUE(finder.mergeSheet()->isVisible());
+    finder.mergeSheet()->close();
+}
+
 TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
 {
     addPerson("home", "Bo", "Brook", std::nullopt, {"TEL:5550100"});
