@@ -6,6 +6,7 @@
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -70,6 +71,23 @@ MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group,
     : QObject(parent), m_list(&list), m_store(std::move(store)), m_group(std::move(group)),
       m_onMerged(std::move(onMerged))
 {
+}
+
+MergeModel::~MergeModel()
+{
+    // The cards' drafts, the result and the pictures of a merge over
+    // thousands of people are hundreds of thousands of small blocks: freed
+    // here, they would hold the window after every closed sheet.
+    struct Held
+    {
+        DuplicateGroup group;
+        QList<ContactDraft> drafts;
+        ContactDraft result;
+        QList<QByteArray> photos;
+    };
+    auto held = std::make_unique<Held>(
+        Held{std::move(m_group), std::move(m_drafts), std::move(m_result), std::move(m_photos)});
+    tasks::utility().start([held = std::shared_ptr<Held>(std::move(held))]() mutable { held.reset(); });
 }
 
 PeopleList& MergeModel::list() const
@@ -497,10 +515,13 @@ QString MergeModel::addressSummary(const ContactDraft::Address& address)
 QStringList MergeModel::choices(const QList<ContactDraft>& drafts, QString ContactDraft::*field)
 {
     QStringList out;
+    QSet<QString> seen;
     for (const ContactDraft& d : drafts) {
         const QString value = trimSpaces(d.*field);
-        if (!value.isEmpty() && !out.contains(value))
+        if (!value.isEmpty() && !seen.contains(value)) {
+            seen.insert(value);
             out << value;
+        }
     }
     return out;
 }

@@ -36,6 +36,8 @@ public:
     enum class EntryList { phones, emails, addresses, urls };
 
     MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged, QObject* parent = nullptr);
+    // What the model holds over thousands of people goes on a worker thread.
+    ~MergeModel() override;
 
     PeopleList& list() const;
     const DuplicateGroup& group() const { return m_group; }

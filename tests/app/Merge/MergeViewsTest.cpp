@@ -6,12 +6,14 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeResultView.h"
+#include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace sol;
@@ -209,6 +212,80 @@ TEST_F(MergeViewsTest, ARowDraggedWithinItsListMovesThereAndNowhereElse)
     MergeModel stranger(*list, {}, {}, {});
     drop(rows.last(), MergeEntryRow::dragData(stranger, L::phones, 0), false);
     EXPECT_EQ(phones(), before);
+    sheet->close();
+}
+
+// A long list of entries: Tab goes from control to control of its rows in
+// list order, each row's view made as Tab comes to it and brought into
+// sight, then out of the list at its end; Shift+Tab comes back to its last.
+TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
+{
+    const int phones = 200;
+    QStringList one{"N:Lang;Ada;;;", "FN:Ada Lang"}, two{"N:Lang;Ada;;;", "FN:Ada Lang"};
+    for (int i = 0; i < phones / 2; ++i) {
+        one << QStringLiteral("TEL;TYPE=CELL:+1 555 01%1").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("TEL;TYPE=WORK:+1 555 02%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const QString a1 = addCard(QStringLiteral("home"), one);
+    const QString a2 = addCard(QStringLiteral("work"), two);
+    load();
+    MergeSheet* sheet = sheetOver({a1, a2});
+    sheet->resize(600, 700);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), phones);
+    EXPECT_LT(rows->viewCount(), phones);
+
+    // Into the list from the last field before it.
+    QLineEdit* department = sheet->resultView()->fieldEdit(&ContactDraft::department);
+    QTest::mouseClick(department, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), department);
+    const auto tab = [](bool back = false) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    const auto rowOfFocus = [rows]() -> MergeEntryRow* {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* row = qobject_cast<MergeEntryRow*>(w))
+                return rows->isAncestorOf(row) ? row : nullptr;
+        return nullptr;
+    };
+    tab();
+    if (!rowOfFocus()) // the field's pick menu, when it has one
+        tab();
+    QScrollArea* scroll = sheet->scrollArea();
+    qsizetype expected = 0;
+    int stopsInRow = 0;
+    for (int step = 0; step < 10 * phones && rowOfFocus(); ++step) {
+        MergeEntryRow* row = rowOfFocus();
+        ASSERT_TRUE(row->index() == expected || row->index() == expected + 1) << row->index() << " after " << expected;
+        if (row->index() == expected + 1) {
+            // Every usable control of the row before was visited: the tick,
+            // the label menu and the buttons that can move it.
+            EXPECT_EQ(stopsInRow, expected == 0 ? 3 : 4) << "row " << expected;
+            expected = row->index();
+            stopsInRow = 0;
+        }
+        ++stopsInRow;
+        QWidget* focus = QApplication::focusWidget();
+        const QRect inView(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << "row " << row->index() << " out of sight";
+        tab();
+    }
+    EXPECT_EQ(expected, phones - 1);
+    EXPECT_EQ(stopsInRow, 3) << "the last row: tick, label and up";
+    EXPECT_FALSE(rows->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_LT(rows->viewCount(), phones);
+
+    // Back in with Shift+Tab: the last row's last control.
+    tab(true);
+    MergeEntryRow* back = rowOfFocus();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->index(), phones - 1);
+    EXPECT_EQ(QApplication::focusWidget(), back->upButton());
     sheet->close();
 }
 
