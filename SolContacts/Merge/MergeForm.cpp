@@ -59,11 +59,28 @@ QLabel* plain(const QString& text, double size)
 
 } // namespace
 
+namespace {
+// The merge scopes open on the GUI thread, where every merge view runs.
+int openActivities = 0;
+} // namespace
+
+Activity::Activity()
+{
+    if (openActivities++ == 0)
+        m_scope.emplace(QStringLiteral("merge"));
+}
+
+Activity::~Activity()
+{
+    --openActivities;
+}
+
 void later(QObject* context, QPointer<MergeModel> model, std::function<void(MergeModel&)> change)
 {
     QTimer::singleShot(0, context, [model = std::move(model), change = std::move(change)] {
         if (!model)
             return;
+        const Activity changing;
         change(*model);
     });
 }

@@ -4,6 +4,8 @@
 // fonts, the slots that hold a part of the form that is made anew, a
 // person's line cut to a width, and the one way a merge view changes its
 // model later. All texts are shown verbatim.
+#include "SolContactsKit/Activity.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,22 @@ class MergeModel;
 }
 
 namespace sol::mergeform {
+
+// Names what the GUI thread does while it lives, for the stall watch's
+// lines: "merge", as a merge view opens, builds, scrolls, changes or closes.
+// The merge views' scopes nest (an opening sheet builds its rows): only the
+// outermost one names the work, once.
+class Activity
+{
+public:
+    Activity();
+    ~Activity();
+    Activity(const Activity&) = delete;
+    Activity& operator=(const Activity&) = delete;
+
+private:
+    std::optional<ActivityScope> m_scope;
+};
 
 // Runs change on the model once control returns to the event loop, while
 // context lives and only if the model is still there: the model is its

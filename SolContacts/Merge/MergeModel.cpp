@@ -3,12 +3,14 @@
 #include "SolContacts/Widgets/CardText.h"
 
 #include "Platform/Error.h"
+#include "SolContacts/Merge/MergeForm.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <algorithm>
 
 namespace sol {
@@ -90,6 +92,15 @@ MergeModel::~MergeModel()
     tasks::utility().start([held = std::shared_ptr<Held>(std::move(held))]() mutable { held.reset(); });
 }
 
+bool MergeModel::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        const mergeform::Activity closing;
+        return QObject::event(event);
+    }
+    return QObject::event(event);
+}
+
 PeopleList& MergeModel::list() const
 {
     return *m_list;
@@ -168,6 +179,8 @@ QCoro::Task<void> MergeModel::load()
         if (!current())
             co_return;
     }
+    // The turns that write what was read, and redraw the sheet with it.
+    std::optional<mergeform::Activity> writing(std::in_place);
     m_drafts = drafts;
     m_result = ContactDraft::merged(drafts);
     m_dropped.clear();
@@ -179,6 +192,7 @@ QCoro::Task<void> MergeModel::load()
         emit errorChanged();
     }
     emit draftsChanged();
+    writing.reset();
 
     QList<QByteArray> photos;
     QSet<QByteArray> seenPhotos;
@@ -193,9 +207,11 @@ QCoro::Task<void> MergeModel::load()
                 photos << p;
             }
     }
+    writing.emplace();
     m_photos = photos;
     m_photoPick = 0;
     emit photosChanged();
+    writing.reset();
 
     QStringList notes;
     for (const QString& id : ids) {
@@ -212,6 +228,7 @@ QCoro::Task<void> MergeModel::load()
             // A note from an earlier load would hide the failure and be
             // written over this primary's cards: it goes, and the merge then
             // joins the cards' own notes.
+            writing.emplace();
             m_note.reset();
             m_noteError = noteReadError(describe(e));
             m_loading = false;
@@ -219,6 +236,7 @@ QCoro::Task<void> MergeModel::load()
             co_return;
         }
     }
+    writing.emplace();
     m_note = ContactsAppScript::mergedNote(notes);
     m_noteError.reset();
     m_loading = false;

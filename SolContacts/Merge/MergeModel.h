@@ -105,6 +105,9 @@ public:
     static std::optional<QString> mainEntryNote(qsizetype entries);
     static QString noteReadError(const QString& description);
 
+protected:
+    bool event(QEvent* event) override;
+
 signals:
     void primaryChanged();
     void draftsChanged();

@@ -256,6 +256,7 @@ void MergeResultView::flush()
     const int parts = std::exchange(m_pending, 0);
     if (!m_model)
         return;
+    const mergeform::Activity building;
     if (parts & photosPart)
         rebuildPhotos();
     else if (parts & pickPart)
@@ -452,6 +453,7 @@ void MergeResultView::fillPickMenu(QMenu* menu, QString ContactDraft::*field)
     menu->clear();
     if (!m_model)
         return;
+    const mergeform::Activity opening;
     // A value of any length takes one line of the menu's width; the whole
     // value shows on hover, as text.
     const QFontMetrics metrics(menu->font());

@@ -1,5 +1,7 @@
 #include "SolContacts/Merge/MergeRows.h"
 
+#include "SolContacts/Merge/MergeForm.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScrollArea>
@@ -180,6 +182,7 @@ void MergeRows::bindRows()
 {
     if (!isVisible())
         return;
+    const mergeform::Activity scrolling;
     // The rows within a screen above and below what is shown: the form
     // scrolls through them before the next pass gives views to what follows.
     QWidget* frame = m_viewport ? m_viewport.data() : window();

@@ -158,6 +158,7 @@ MergeSheet::~MergeSheet()
 
 MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
 {
+    const mergeform::Activity opening;
     auto* sheet = new MergeSheet(model, parent);
     sheet->setWindowModality(Qt::WindowModal);
     QPointer<MergeModel> guard(model);
@@ -165,6 +166,7 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
     // screens of rows whatever the group, and a running merge ends in the
     // model without it.
     connect(sheet, &QDialog::finished, sheet, [sheet, guard] {
+        const mergeform::Activity closing;
         QObject::disconnect(sheet->m_listChanges);
         if (guard) {
             guard->disconnect(sheet);
@@ -177,6 +179,16 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
     sheet->m_merge->setFocus();
     model->choosePrimary();
     return sheet;
+}
+
+bool MergeSheet::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        // Taking the sheet apart is the merge's work too.
+        const mergeform::Activity closing;
+        return QDialog::event(event);
+    }
+    return QDialog::event(event);
 }
 
 void MergeSheet::showChecked(QAbstractButton* button, bool on)
@@ -240,6 +252,7 @@ void MergeSheet::refreshPlan()
     m_planScheduled = false;
     if (!m_model)
         return;
+    const mergeform::Activity planning;
     QWidget* plan = nullptr;
     m_planRows = nullptr;
     if (m_model->primary()) {

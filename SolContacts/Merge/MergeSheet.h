@@ -61,6 +61,9 @@ public:
     // Every text the form shows now, labels then buttons (for checks).
     QStringList texts() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void bindChoice(QWidget* view, qsizetype index);
     void releaseChoice(QWidget* view);

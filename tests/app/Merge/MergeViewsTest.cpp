@@ -10,6 +10,7 @@
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Widgets/CheckRow.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAbstractButton>
@@ -287,6 +288,33 @@ TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
     EXPECT_EQ(back->index(), phones - 1);
     EXPECT_EQ(QApplication::focusWidget(), back->upButton());
     sheet->close();
+}
+
+// What the sheet does on the GUI thread is named for the stall watch's
+// lines: opening, building its result, a tick and closing.
+TEST_F(MergeViewsTest, TheSheetsWorkOnTheGuiThreadIsNamedMerge)
+{
+    addGroup();
+    QStringList named;
+    const auto note = [&named](const char* what) {
+        named << QString::fromLatin1(what) + QStringLiteral(": ") + ActivityScope::current();
+    };
+    auto* m = new MergeModel(
+        *list, [this] { return photoStore; }, group({a, b, c}), [](const QString&) {}, &owner);
+    QObject::connect(m, &MergeModel::primaryChanged, &owner, [&] { note("opening"); });
+    QObject::connect(m, &MergeModel::draftsChanged, &owner, [&] { note("building"); });
+    QObject::connect(m, &MergeModel::droppedChanged, &owner, [&] { note("ticking"); });
+    QPointer<MergeSheet> sheet = MergeSheet::present(m, nullptr);
+    settle(*m);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(rows && !rows->shownViews().isEmpty());
+    click(qobject_cast<MergeEntryRow*>(rows->shownViews().first())->tick());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->dropped().isEmpty(); }));
+    QObject::connect(sheet, &QObject::destroyed, &owner, [&] { note("closing"); });
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+    EXPECT_EQ(named, QStringList({"opening: merge", "building: merge", "ticking: merge", "closing: merge"}));
 }
 
 TEST_F(MergeViewsTest, CancelDuringTheMergeClosesAndTheMergeStillEnds)
