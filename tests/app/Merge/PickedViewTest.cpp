@@ -201,8 +201,9 @@ TEST_F(PickedViewTest, MergingHundredsPickedShowsTheSheetFirstAndWritesTheTicksO
 }
 
 // A 5,000-character name and a 300-character company, as a card may hold
-// them: the merge sheet cuts them, keeps the account after a name, and stays
-// within its window; the whole value shows on hover.
+// them: the picked panel cuts the name and keeps the account after it, and
+// the merge sheet cuts them too and stays within its window; the whole value
+// shows on hover.
 TEST_F(PickedViewTest, ALongNameOrCompanyIsCutWithItsAccountInSightAndTheSheetStaysInItsWindow)
 {
     QString name;
@@ -230,6 +231,24 @@ TEST_F(PickedViewTest, ALongNameOrCompanyIsCutWithItsAccountInSightAndTheSheetSt
     auto* picked = main->detailColumn()->findChild<PickedView*>();
     ASSERT_TRUE(picked);
     ASSERT_TRUE(waitFor([&] { return picked->isVisible(); }));
+
+    // Each long line in the panel: the name cut, the account still there.
+    QListView* area = picked->namesArea();
+    const QStringList lines = picked->lines();
+    int longOnes = 0;
+    for (int row = 0; row < lines.size(); ++row) {
+        if (!lines[row].contains(QStringLiteral("Longname")))
+            continue;
+        ++longOnes;
+        const QString shown = picked->shownLine(row);
+        SCOPED_TRACE(shown.left(200).toStdString());
+        EXPECT_LE(area->fontMetrics().horizontalAdvance(shown), area->viewport()->width());
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2068Home\u2069"))
+                    || shown.endsWith(QStringLiteral("\u2068Work\u2069")));
+        EXPECT_TRUE(area->model()->index(row, 0).data(Qt::ToolTipRole).toString().contains(name));
+    }
+    EXPECT_EQ(longOnes, 2);
 
     // The sheet over everyone stays within the window, and shows no wider
     // than what it shows the form in.
