@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace sol;
 
@@ -90,6 +91,14 @@ void writeCard(const QString& path, const QStringList& lines)
     for (const QString& l : lines)
         f.write(l.toUtf8() + "\r\n");
     f.write("END:VCARD\r\n");
+}
+
+// The heap in use, in MB: what the resident memory hides when freed memory
+// is used again.
+double heapMB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
 void line(const char* what, double time, double busy, double goal)
@@ -204,6 +213,7 @@ int main(int argc, char** argv)
         auto* model = new MergeModel(
             list, [photoStore] { return photoStore; }, many, {}, &owner);
         const long before = benchtools::residentKiB();
+        const double heapBefore = heapMB();
         probe.start();
         QElapsedTimer t;
         t.start();
@@ -218,6 +228,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         line("  and every card read into it", benchtools::ms(t), probe.stopWorstMs(), 100);
         const long opened = benchtools::residentKiB();
+        const double heapOpened = heapMB();
 
         // To the end, as a drag of the scroll bar's handle takes it there.
         QScrollArea* scroll = sheet->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
@@ -258,6 +269,7 @@ int main(int argc, char** argv)
             line("  a row at the end ticked, until the rows stand again", benchtools::ms(t), probe.stopWorstMs(), 100);
         }
         const long scrolled = benchtools::residentKiB();
+        const double heapScrolled = heapMB();
 
         probe.start();
         t.restart();
@@ -266,6 +278,7 @@ int main(int argc, char** argv)
         line("  closed", benchtools::ms(t), probe.stopWorstMs(), 100);
         benchtools::pump(200);
         const long closed = benchtools::residentKiB();
+        const double heapClosed = heapMB();
 
         probe.start();
         t.restart();
@@ -275,6 +288,8 @@ int main(int argc, char** argv)
         line("  a second of quiet and the list read again after", benchtools::ms(t), probe.stopWorstMs(), 100);
         std::printf("  resident memory: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n",
                     before / 1024.0, opened / 1024.0, scrolled / 1024.0, closed / 1024.0);
+        std::printf("  heap in use: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n", heapBefore,
+                    heapOpened, heapScrolled, heapClosed);
     }
 
     QObject owner;
