@@ -8,8 +8,9 @@
 //     the merge of those three cards with their sidecar folders
 //     (goal < 200 ms each);
 //   - the merge sheet over many picked people (67, and 3,000 or the whole
-//     store if smaller): opened until its last row stands, a late row ticked,
-//     and closed.
+//     store if smaller): opened, scrolled to its end, a row there ticked,
+//     closed, and the list read again after it (goal < 100 ms of the GUI
+//     thread each), with the resident memory before, open and closed.
 // For each it prints the time and the longest stretch the GUI thread stayed
 // busy, measured by a probe timer on the GUI thread (goal < 50 ms).
 //
@@ -17,7 +18,9 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeModel.h"
+#include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Widgets/CheckRow.h"
 
 #include "Platform/ContactsApp/ContactsApp.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
@@ -34,12 +37,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace sol;
 
@@ -84,6 +91,14 @@ void writeCard(const QString& path, const QStringList& lines)
     for (const QString& l : lines)
         f.write(l.toUtf8() + "\r\n");
     f.write("END:VCARD\r\n");
+}
+
+// The heap in use, in MB: what the resident memory hides when freed memory
+// is used again.
+double heapMB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
 void line(const char* what, double time, double busy, double goal)
@@ -188,37 +203,93 @@ int main(int argc, char** argv)
         return 1;
     }
     // Many picked people at once, as Ctrl+A and the picked panel's button
-    // give them: the sheet has a choice per person and a row per entry.
+    // give them: the sheet has a choice per person and a row per entry. It
+    // is opened, scrolled to its end, a row there ticked, and closed; then
+    // the list is read again, as F5 does, to show that nothing a closed
+    // sheet left behind holds the window later.
     for (const qsizetype n : {qsizetype(67), std::min<qsizetype>(3000, list.people().size())}) {
         DuplicateGroup many{list.people().first(n), {QStringLiteral("picked")}};
         QObject owner;
         auto* model = new MergeModel(
             list, [photoStore] { return photoStore; }, many, {}, &owner);
+        const long before = benchtools::residentKiB();
+        const double heapBefore = heapMB();
         probe.start();
         QElapsedTimer t;
         t.start();
         QPointer<MergeSheet> sheet = MergeSheet::present(model, nullptr);
         sheet->resize(700, 800);
+        benchtools::waitUntil([&sheet] { return sheet && !sheet->choiceRows()->shownViews().isEmpty(); }, 120000);
+        char what[96];
+        std::snprintf(what, sizeof what, "merge sheet: %lld picked people, on screen", qlonglong(n));
+        line(what, benchtools::ms(t), probe.takeWorstMs(), 100);
         benchtools::waitUntil(
             [model, &sheet] { return sheet && sheet->settled() && !model->loading() && model->note(); }, 120000);
         QCoreApplication::processEvents();
-        char what[96];
-        std::snprintf(what, sizeof what, "merge sheet: %lld picked people, shown and every row made", qlonglong(n));
-        line(what, benchtools::ms(t), probe.stopWorstMs(), 200);
-        const QList<MergeEntryRow*> rows = sheet->findChildren<MergeEntryRow*>();
-        if (!rows.isEmpty()) {
+        line("  and every card read into it", benchtools::ms(t), probe.stopWorstMs(), 100);
+        const long opened = benchtools::residentKiB();
+        const double heapOpened = heapMB();
+
+        // To the end, as a drag of the scroll bar's handle takes it there.
+        QScrollArea* scroll = sheet->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        probe.start();
+        t.restart();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        benchtools::waitUntil([&sheet] { return sheet && sheet->settled(); }, 120000);
+        benchtools::pump(50);
+        line("  scrolled to the end, until its rows stand", benchtools::ms(t), probe.stopWorstMs(), 100);
+
+        // The lowest entry row in sight, ticked off with a click on its box.
+        MergeEntryRow* last = nullptr;
+        int lowest = -1;
+        for (MergeEntryRow* row : sheet->findChildren<MergeEntryRow*>()) {
+            if (!row->isVisible())
+                continue;
+            const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            if (scroll->viewport()->rect().contains(inView) && inView.top() > lowest) {
+                lowest = inView.top();
+                last = row;
+            }
+        }
+        if (last) {
+            const qsizetype droppedBefore = model->dropped().size();
+            QWidget* box = last->tick();
+            const QPointF at(4, box->height() / 2.0);
             probe.start();
             t.restart();
-            model->setKept(false, model->result().emails.last().id);
-            benchtools::waitUntil([&sheet] { return sheet && sheet->settled(); }, 120000);
+            QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &release);
+            benchtools::waitUntil([&] { return sheet && model->dropped().size() > droppedBefore && sheet->settled(); },
+                                  120000);
             benchtools::pump(50);
-            line("  a late row ticked, until the rows stand again", benchtools::ms(t), probe.stopWorstMs(), 200);
+            line("  a row at the end ticked, until the rows stand again", benchtools::ms(t), probe.stopWorstMs(), 100);
         }
+        const long scrolled = benchtools::residentKiB();
+        const double heapScrolled = heapMB();
+
         probe.start();
         t.restart();
         sheet->reject();
         benchtools::waitUntil([&sheet] { return !sheet; }, 60000);
-        line("  closed", benchtools::ms(t), probe.stopWorstMs(), 200);
+        line("  closed", benchtools::ms(t), probe.stopWorstMs(), 100);
+        benchtools::pump(200);
+        const long closed = benchtools::residentKiB();
+        const double heapClosed = heapMB();
+
+        probe.start();
+        t.restart();
+        benchtools::pump(1000);
+        tasks::waitFor(list.load());
+        benchtools::pump(200);
+        line("  a second of quiet and the list read again after", benchtools::ms(t), probe.stopWorstMs(), 100);
+        std::printf("  resident memory: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n",
+                    before / 1024.0, opened / 1024.0, scrolled / 1024.0, closed / 1024.0);
+        std::printf("  heap in use: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n", heapBefore,
+                    heapOpened, heapScrolled, heapClosed);
     }
 
     QObject owner;

@@ -39,7 +39,7 @@ QString AccountsSection::lastAccountHelp()
     return QStringLiteral("A contact has to stay in at least one account.");
 }
 
-AccountsSection::AccountsSection(PeopleList& list, QWidget* parent) : QWidget(parent), m_list(list)
+AccountsSection::AccountsSection(PeopleList& list, QWidget* parent) : QWidget(parent), m_list(&list)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,6 +80,10 @@ void AccountsSection::schedule()
 
 void AccountsSection::run(std::function<QCoro::Task<void>()> action)
 {
+    // The actions come from clicks and answers handled later: the list they
+    // act on may have gone by then.
+    if (!m_list)
+        return;
     m_working = true;
     m_errorMessage.reset();
     rebuild();
@@ -116,7 +120,7 @@ void AccountsSection::askRemove(const QString& accountID, const QString& name)
         if (clicked != remove || !m_confirmRemove)
             return;
         const QString account = *m_confirmRemove;
-        PeopleList* list = &m_list;
+        PeopleList* list = m_list;
         const QString person = m_personID;
         run([list, account, person] { return list->edits().removeAccount(account, person); });
     });
@@ -137,7 +141,7 @@ void AccountsSection::rebuild()
         m_content->deleteLater();
         m_content = nullptr;
     }
-    const std::optional<Person> person = m_personID.isEmpty() ? std::nullopt : m_list.person(m_personID);
+    const std::optional<Person> person = m_personID.isEmpty() || !m_list ? std::nullopt : m_list->person(m_personID);
     if (!person)
         return;
 
@@ -145,13 +149,13 @@ void AccountsSection::rebuild()
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(mergemetrics::itemSpacing);
-    const QList<Person> records = m_list.cardRecords(m_personID);
+    const QList<Person> records = m_list->cardRecords(m_personID);
     const QStringList primaryAccounts = records.isEmpty() ? QStringList() : records.first().accountIDs();
     const bool merged = person->isMerged();
-    PeopleList* list = &m_list;
+    PeopleList* list = m_list;
     const QString personID = m_personID;
 
-    for (const Account& account : m_list.accounts()) {
+    for (const Account& account : m_list->accounts()) {
         const bool on = person->accountIDs().contains(account.id);
         const bool last = on && person->accountIDs().size() == 1;
         auto* label = new QWidget;
@@ -192,7 +196,7 @@ void AccountsSection::rebuild()
         pickerRow->addWidget(new QLabel(QStringLiteral("Primary")));
         m_picker = new QComboBox;
         QHash<QString, QString> names;
-        for (const Account& a : m_list.accounts())
+        for (const Account& a : m_list->accounts())
             names.insert(a.id, a.name);
         const QString selected = records.isEmpty() ? m_personID : records.first().id();
         for (const Person& card : records) {

@@ -57,7 +57,9 @@ private:
     void schedule();
     void askRemove(const QString& accountID, const QString& name);
 
-    PeopleList& m_list;
+    // The window's list; the section does not own it, and every action it
+    // runs later asks whether it is still there.
+    QPointer<PeopleList> m_list;
     QString m_personID;
     bool m_working = false;
     std::optional<QString> m_errorMessage;

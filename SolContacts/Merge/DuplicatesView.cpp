@@ -159,7 +159,7 @@ private:
 } // namespace
 
 DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, QWidget* parent)
-    : QDialog(parent), m_list(list), m_store(std::move(store))
+    : QDialog(parent), m_list(&list), m_store(std::move(store))
 {
     setMinimumSize(mergemetrics::duplicatesMinWidth, mergemetrics::duplicatesMinHeight);
     auto* outer = new QVBoxLayout(this);
@@ -291,8 +291,10 @@ void DuplicatesView::showEvent(QShowEvent* event)
 QCoro::Task<void> DuplicatesView::search()
 {
     QPointer<DuplicatesView> self(this);
+    if (!m_list)
+        co_return;
     QList<Person> candidates;
-    for (const Person& p : m_list.people())
+    for (const Person& p : m_list->people())
         if (!p.hidden() && p.detailed())
             candidates << p;
     auto grouping = tasks::run(tasks::userInitiated(), [candidates] { return Duplicates::groups(candidates); });
@@ -311,12 +313,15 @@ void DuplicatesView::refresh()
         m_pages->setCurrentWidget(m_loadingPage);
         return;
     }
+    // The groups come back from another thread: the list may have gone.
+    if (!m_list)
+        return;
     const QList<DuplicateGroup> visible = visibleGroups();
     QList<DuplicateRowsModel::Row> rows;
     rows.reserve(visible.size());
     for (const DuplicateGroup& g : visible)
         rows.append({g.people.isEmpty() ? QString() : g.people.first().displayName(), g.people.size(), g.reasons,
-                     membersLine(m_list, g)});
+                     membersLine(*m_list, g)});
     m_model->setRows(std::move(rows));
     m_pages->setCurrentWidget(visible.isEmpty() ? m_emptyPage : m_rows);
 }
@@ -324,12 +329,12 @@ void DuplicatesView::refresh()
 MergeSheet* DuplicatesView::openGroup(qsizetype visibleIndex)
 {
     const QList<DuplicateGroup> visible = visibleGroups();
-    if (visibleIndex < 0 || visibleIndex >= visible.size() || (m_sheet && m_sheet->isVisible()))
+    if (visibleIndex < 0 || visibleIndex >= visible.size() || !m_list || (m_sheet && m_sheet->isVisible()))
         return nullptr;
     const DuplicateGroup group = visible[visibleIndex];
     QPointer<DuplicatesView> self(this);
     const QString mergedID = group.id();
-    auto* model = new MergeModel(m_list, m_store, group, [self, mergedID](const QString&) {
+    auto* model = new MergeModel(*m_list, m_store, group, [self, mergedID](const QString&) {
         if (!self)
             return;
         self->m_groups.removeIf([&mergedID](const DuplicateGroup& g) { return g.id() == mergedID; });
@@ -337,7 +342,7 @@ MergeSheet* DuplicatesView::openGroup(qsizetype visibleIndex)
     });
     // The window owns the model, so a merge still running when this sheet
     // closes ends in peace.
-    model->setParent(parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(&m_list));
+    model->setParent(parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(m_list.data()));
     m_sheet = MergeSheet::present(model, this);
     return m_sheet;
 }

@@ -58,7 +58,9 @@ protected:
 private:
     void refresh();
 
-    PeopleList& m_list;
+    // The window's list; the view does not own it, and what it runs later
+    // asks whether it is still there.
+    QPointer<PeopleList> m_list;
     MergeModel::PhotoStore m_store;
     QList<DuplicateGroup> m_groups;
     bool m_loading = true;

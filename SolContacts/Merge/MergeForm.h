@@ -1,20 +1,51 @@
 #pragma once
 // The small pieces the merge sheet's form is made of: a section (a heading,
 // the content in a box, an optional footer), the plain texts in the form's
-// fonts, and the slots that hold a part of the form that is made anew. All
-// texts are shown verbatim. Long lists get their rows a bounded piece per
-// turn of the event loop, so that a sheet over thousands of people never
-// holds the window while it is made.
+// fonts, the slots that hold a part of the form that is made anew, a
+// person's line cut to a width, and the one way a merge view changes its
+// model later. All texts are shown verbatim.
+#include "SolContactsKit/Activity.h"
+
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <type_traits>
 
+class QFontMetrics;
 class QLabel;
+class QObject;
 class QVBoxLayout;
 class QWidget;
 
+namespace sol {
+class MergeModel;
+}
+
 namespace sol::mergeform {
+
+// Names what the GUI thread does while it lives, for the stall watch's
+// lines: "merge", as a merge view opens, builds, scrolls, changes or closes.
+// The merge views' scopes nest (an opening sheet builds its rows): only the
+// outermost one names the work, once.
+class Activity
+{
+public:
+    Activity();
+    ~Activity();
+    Activity(const Activity&) = delete;
+    Activity& operator=(const Activity&) = delete;
+
+private:
+    std::optional<ActivityScope> m_scope;
+};
+
+// Runs change on the model once control returns to the event loop, while
+// context lives and only if the model is still there: the model is its
+// presenter's and can go first (a sheet closed in between). A control whose
+// change redraws the control itself lets its click end first this way.
+void later(QObject* context, QPointer<MergeModel> model, std::function<void(MergeModel&)> change);
 
 // A section of the form; without a header there is no heading row.
 QWidget* section(const std::optional<QString>& header, QWidget* content,
@@ -23,6 +54,14 @@ QWidget* section(const std::optional<QString>& header, QWidget* content,
 QLabel* caption(const QString& text);
 // Text in the callout font, secondary or not.
 QLabel* callout(const QString& text, bool secondary);
+// One line of plain text in the callout font that never widens the form: its
+// owner sets the text, cut to the width it has.
+QLabel* calloutLine();
+
+// A person's name and accounts as MergeModel::accountLine() gives them, cut
+// to a width: the name gives way first, and the accounts keep at least half
+// the room, so a name however long never hides them.
+QString fittedAccountLine(const QString& name, const QStringList& accounts, const QFontMetrics& metrics, int width);
 
 // A layout of its own at the end of `into`, with no margins or spacing, that
 // holds one part of the form in its place while that part is made anew.
@@ -30,18 +69,6 @@ QVBoxLayout* slot(QVBoxLayout* into);
 // Hides `old` and lets it go once control returns to the event loop, and puts
 // `now` (if any) in the slot.
 void putInSlot(QVBoxLayout* slot, QWidget* old, QWidget* now);
-// Puts count rows made by make(0), make(1), ... at the end of `rows`: the
-// first few at once, the others in pieces, each on its own turn of the event
-// loop and in the order asked for, after the rows asked for earlier. Rows stop
-// coming when the widget that holds `rows` goes or leaves its slot.
-void fillRows(QVBoxLayout* rows, qsizetype count, std::function<QWidget*(qsizetype)> make);
-// Rows below `widget` (or of its own) are still to come.
-bool filling(const QWidget* widget);
-
-// Destroys the rows fillRows made below `widget` a bounded piece per turn of
-// the event loop, then calls then(): a closed sheet over thousands goes
-// without holding the window while its rows are destroyed.
-void letRowsGo(QWidget* widget, std::function<void()> then);
 
 // putInSlot, and `old` then names `now`.
 template<typename W>

@@ -25,10 +25,11 @@ inline constexpr int planRowSpacing = 6;
 // Between the form's sections, and below the sheet's buttons.
 inline constexpr int sectionGap = 16;
 inline constexpr int sheetBottomMargin = 12;
-// A list makes this many rows at once (a screenful and more), and the rest
-// in pieces of at most this many milliseconds per turn of the event loop.
-inline constexpr int rowsAtOnce = 24;
-inline constexpr int rowPieceMs = 8;
+// What a choice's button keeps beside its text, past its indicator and
+// the gap after it.
+inline constexpr int choiceTextSlack = 6;
+// A value in a pick menu is cut to this width.
+inline constexpr int pickItemWidth = 360;
 // The point sizes of a caption (a section's footer, an account's line) and
 // of a callout.
 inline constexpr double captionFontSize = 11;

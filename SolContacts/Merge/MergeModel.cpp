@@ -3,11 +3,14 @@
 #include "SolContacts/Widgets/CardText.h"
 
 #include "Platform/Error.h"
+#include "SolContacts/Merge/MergeForm.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/Tasks.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <algorithm>
 
 namespace sol {
@@ -70,6 +73,32 @@ MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group,
     : QObject(parent), m_list(&list), m_store(std::move(store)), m_group(std::move(group)),
       m_onMerged(std::move(onMerged))
 {
+}
+
+MergeModel::~MergeModel()
+{
+    // The cards' drafts, the result and the pictures of a merge over
+    // thousands of people are hundreds of thousands of small blocks: freed
+    // here, they would hold the window after every closed sheet.
+    struct Held
+    {
+        DuplicateGroup group;
+        QList<ContactDraft> drafts;
+        ContactDraft result;
+        QList<QByteArray> photos;
+    };
+    auto held = std::make_unique<Held>(
+        Held{std::move(m_group), std::move(m_drafts), std::move(m_result), std::move(m_photos)});
+    tasks::utility().start([held = std::shared_ptr<Held>(std::move(held))]() mutable { held.reset(); });
+}
+
+bool MergeModel::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        const mergeform::Activity closing;
+        return QObject::event(event);
+    }
+    return QObject::event(event);
 }
 
 PeopleList& MergeModel::list() const
@@ -150,6 +179,8 @@ QCoro::Task<void> MergeModel::load()
         if (!current())
             co_return;
     }
+    // The turns that write what was read, and redraw the sheet with it.
+    std::optional<mergeform::Activity> writing(std::in_place);
     m_drafts = drafts;
     m_result = ContactDraft::merged(drafts);
     m_dropped.clear();
@@ -161,6 +192,7 @@ QCoro::Task<void> MergeModel::load()
         emit errorChanged();
     }
     emit draftsChanged();
+    writing.reset();
 
     QList<QByteArray> photos;
     QSet<QByteArray> seenPhotos;
@@ -175,9 +207,11 @@ QCoro::Task<void> MergeModel::load()
                 photos << p;
             }
     }
+    writing.emplace();
     m_photos = photos;
     m_photoPick = 0;
     emit photosChanged();
+    writing.reset();
 
     QStringList notes;
     for (const QString& id : ids) {
@@ -194,6 +228,7 @@ QCoro::Task<void> MergeModel::load()
             // A note from an earlier load would hide the failure and be
             // written over this primary's cards: it goes, and the merge then
             // joins the cards' own notes.
+            writing.emplace();
             m_note.reset();
             m_noteError = noteReadError(describe(e));
             m_loading = false;
@@ -201,6 +236,7 @@ QCoro::Task<void> MergeModel::load()
             co_return;
         }
     }
+    writing.emplace();
     m_note = ContactsAppScript::mergedNote(notes);
     m_noteError.reset();
     m_loading = false;
@@ -497,10 +533,13 @@ QString MergeModel::addressSummary(const ContactDraft::Address& address)
 QStringList MergeModel::choices(const QList<ContactDraft>& drafts, QString ContactDraft::*field)
 {
     QStringList out;
+    QSet<QString> seen;
     for (const ContactDraft& d : drafts) {
         const QString value = trimSpaces(d.*field);
-        if (!value.isEmpty() && !out.contains(value))
+        if (!value.isEmpty() && !seen.contains(value)) {
+            seen.insert(value);
             out << value;
+        }
     }
     return out;
 }

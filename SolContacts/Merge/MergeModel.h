@@ -36,6 +36,8 @@ public:
     enum class EntryList { phones, emails, addresses, urls };
 
     MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged, QObject* parent = nullptr);
+    // What the model holds over thousands of people goes on a worker thread.
+    ~MergeModel() override;
 
     PeopleList& list() const;
     const DuplicateGroup& group() const { return m_group; }
@@ -102,6 +104,9 @@ public:
     static QString photoFooter(qsizetype photos, bool hasStore);
     static std::optional<QString> mainEntryNote(qsizetype entries);
     static QString noteReadError(const QString& description);
+
+protected:
+    bool event(QEvent* event) override;
 
 signals:
     void primaryChanged();

@@ -3,13 +3,15 @@
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Merge/MergeMetrics.h"
+#include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Widgets/CardText.h"
-#include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
+#include <QBuffer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,27 +25,38 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace sol {
 
-namespace {
-
-// One picture of the chooser: a circle, large and ringed when chosen.
-class PhotoThumb : public QWidget
+// One picture of the chooser: a circle, large and ringed when chosen. The
+// picture is read when the thumbnail is first drawn, and only as large as it
+// is drawn: a merge of thousands of people with photos reads only those the
+// strip shows.
+class MergePhotoThumb : public QWidget
 {
 public:
-    PhotoThumb(const QByteArray& data, bool chosen, std::function<void()> onClick)
-        : m_image(QImage::fromData(data)), m_chosen(chosen), m_onClick(std::move(onClick))
+    MergePhotoThumb(QByteArray data, std::function<void()> onClick)
+        : m_data(std::move(data)), m_onClick(std::move(onClick))
     {
+        setCursor(Qt::PointingHandCursor);
+        setChosen(false);
+    }
+
+    void setChosen(bool chosen)
+    {
+        m_chosen = chosen;
         const int side = chosen ? mergemetrics::chosenThumbSize : mergemetrics::otherThumbSize;
         setFixedSize(side, side);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(chosen ? QStringLiteral("chosen photo") : QStringLiteral("photo"));
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_read)
+            read();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -74,19 +87,29 @@ protected:
     }
 
 private:
+    void read()
+    {
+        m_read = true;
+        QBuffer buffer(&m_data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // As large as the chosen photo is drawn on this screen, filling it.
+        const int side = qCeil(mergemetrics::chosenThumbSize * devicePixelRatioF());
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > side || full.height() > side))
+            reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+        m_image = reader.read();
+        m_data.clear();
+    }
+
+    QByteArray m_data;
     QImage m_image;
-    bool m_chosen;
+    bool m_read = false;
+    bool m_chosen = false;
     std::function<void()> m_onClick;
 };
 
-// Rows made later than the list are made only while the model lives: the
-// model is its presenter's and can go first.
-void fillModelRows(QVBoxLayout* rows, qsizetype count, QPointer<MergeModel> model,
-                   std::function<QWidget*(MergeModel&, qsizetype)> make)
-{
-    mergeform::fillRows(rows, count,
-                        [model, make = std::move(make)](qsizetype i) { return model ? make(*model, i) : new QWidget; });
-}
+namespace {
 
 QWidget* column(QVBoxLayout** layout, int spacing = mergemetrics::itemSpacing)
 {
@@ -97,6 +120,65 @@ QWidget* column(QVBoxLayout** layout, int spacing = mergemetrics::itemSpacing)
     if (layout)
         *layout = l;
     return w;
+}
+
+QString labelOf(QString ContactDraft::*field)
+{
+    for (const auto& [label, f] : MergeResultView::nameAndWorkRows())
+        if (f == field)
+            return label;
+    return {};
+}
+
+// The entry lists in the order the result shows them.
+using L = MergeModel::EntryList;
+const std::array<L, 4>& entryLists()
+{
+    static const std::array<L, 4> lists{L::phones, L::emails, L::addresses, L::urls};
+    return lists;
+}
+
+QString entryTitle(L list)
+{
+    switch (list) {
+    case L::phones: return QStringLiteral("Phones");
+    case L::emails: return QStringLiteral("Emails");
+    case L::addresses: return QStringLiteral("Addresses");
+    case L::urls: return QStringLiteral("Web");
+    }
+    return {};
+}
+
+QStringList entryLabels(L list)
+{
+    switch (list) {
+    case L::phones: return ContactDraft::phoneLabels();
+    case L::emails: return ContactDraft::emailLabels();
+    case L::addresses: return ContactDraft::addressLabels();
+    case L::urls: return ContactDraft::urlLabels();
+    }
+    return {};
+}
+
+qsizetype entryCount(const ContactDraft& result, L list)
+{
+    switch (list) {
+    case L::phones: return result.phones.size();
+    case L::emails: return result.emails.size();
+    case L::addresses: return result.addresses.size();
+    case L::urls: return result.urls.size();
+    }
+    return 0;
+}
+
+// The numbers of entries of each list and of linked accounts.
+QList<qsizetype> shapeOf(const ContactDraft& result)
+{
+    QList<qsizetype> shape;
+    for (const L list : entryLists())
+        shape << entryCount(result, list);
+    shape << result.links.size();
+    return shape;
 }
 
 } // namespace
@@ -117,19 +199,7 @@ const QList<std::pair<QString, QString ContactDraft::*>>& MergeResultView::nameA
     return rows;
 }
 
-namespace {
-
-QString labelOf(QString ContactDraft::*field)
-{
-    for (const auto& [label, f] : MergeResultView::nameAndWorkRows())
-        if (f == field)
-            return label;
-    return {};
-}
-
-} // namespace
-
-MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_alive(&model)
+MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,14 +209,15 @@ MergeResultView::MergeResultView(MergeModel& model, QWidget* parent) : QWidget(p
     m_entriesSlot = mergeform::slot(layout);
     m_noteSlot = mergeform::slot(layout);
 
-    connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(fieldsPart | entriesPart); });
+    connect(&model, &MergeModel::draftsChanged, this, [this] { schedule(choicesPart | fieldsPart | entriesPart); });
     connect(&model, &MergeModel::resultChanged, this, [this] { schedule(fieldsPart | entriesPart); });
     connect(&model, &MergeModel::droppedChanged, this, [this] { schedule(keptPart); });
-    connect(&model, &MergeModel::fieldChanged, this, &MergeResultView::refreshPickMenus);
+    connect(&model, &MergeModel::fieldChanged, this, &MergeResultView::refreshFields);
     connect(&model, &MergeModel::photosChanged, this, [this] { schedule(photosPart); });
-    connect(&model, &MergeModel::photoPickChanged, this, [this] { schedule(photosPart); });
+    connect(&model, &MergeModel::photoPickChanged, this, [this] { schedule(pickPart); });
     connect(&model, &MergeModel::noteChanged, this, [this] { schedule(notePart); });
-    schedule(photosPart | fieldsPart | entriesPart | notePart);
+    buildFields();
+    schedule(photosPart | choicesPart | fieldsPart | entriesPart | notePart);
     flush();
 }
 
@@ -160,9 +231,14 @@ QToolButton* MergeResultView::pickButton(QString ContactDraft::*field) const
     return m_picks.value(labelOf(field));
 }
 
+MergeRows* MergeResultView::entryRows(MergeModel::EntryList list) const
+{
+    return m_entryRows[size_t(list)];
+}
+
 bool MergeResultView::settled() const
 {
-    return !m_scheduled && !mergeform::filling(this);
+    return !m_scheduled;
 }
 
 void MergeResultView::schedule(int parts)
@@ -178,50 +254,52 @@ void MergeResultView::flush()
 {
     m_scheduled = false;
     const int parts = std::exchange(m_pending, 0);
-    if (!m_alive)
+    if (!m_model)
         return;
+    const mergeform::Activity building;
     if (parts & photosPart)
         rebuildPhotos();
+    else if (parts & pickPart)
+        showPick(true);
+    if (parts & choicesPart) {
+        m_choices.clear();
+        for (const auto& [label, field] : nameAndWorkRows())
+            m_choices.insert(label, MergeModel::choices(m_model->drafts(), field));
+    }
     if (parts & fieldsPart)
-        rebuildFields();
+        refreshFields();
     if (parts & entriesPart)
         rebuildEntries();
     else if (parts & keptPart)
-        refreshKept();
+        refreshEntries();
     if (parts & notePart)
         rebuildNote();
 }
 
 void MergeResultView::rebuildPhotos()
 {
-    const QList<QByteArray>& photos = m_model.photos();
-    const bool firstShow = m_photos == nullptr;
+    const QList<QByteArray>& photos = m_model->photos();
     const int oldScroll = m_strip ? m_strip->horizontalScrollBar()->value() : 0;
+    const bool firstShow = m_photos == nullptr;
     m_strip = nullptr;
+    m_thumbs.clear();
+    m_back = m_forward = nullptr;
     if (photos.isEmpty()) {
         mergeform::replace(m_photosSlot, m_photos, nullptr);
         return;
     }
-    const qint64 pick = m_model.photoPick();
-    QPointer<MergeModel> model = &m_model;
-    const auto pickLater = [this, model](qint64 index) {
-        QTimer::singleShot(0, this, [model, index] {
-            if (model)
-                model->setPhotoPick(index);
-        });
-    };
-
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(mergemetrics::itemSpacing);
-    auto* back = new QToolButton;
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    back->setObjectName(QStringLiteral("photoBack"));
-    back->setEnabled(pick > 0);
-    connect(back, &QToolButton::clicked, this, [pickLater, pick] { pickLater(std::max<qint64>(pick - 1, 0)); });
-    row->addWidget(back);
+    m_back = new QToolButton;
+    m_back->setArrowType(Qt::LeftArrow);
+    m_back->setAutoRaise(true);
+    m_back->setObjectName(QStringLiteral("photoBack"));
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        mergeform::later(this, m_model, [](MergeModel& m) { m.setPhotoPick(std::max<qint64>(m.photoPick() - 1, 0)); });
+    });
+    row->addWidget(m_back);
 
     m_strip = new QScrollArea;
     m_strip->setObjectName(QStringLiteral("photoStrip"));
@@ -238,29 +316,48 @@ void MergeResultView::rebuildPhotos()
     strip->setContentsMargins(mergemetrics::minStripSide, mergemetrics::stripPaddingY, mergemetrics::minStripSide,
                               mergemetrics::stripPaddingY);
     strip->setSpacing(mergemetrics::thumbSpacing);
-    for (qsizetype i = 0; i < photos.size(); ++i)
-        strip->addWidget(new PhotoThumb(photos[i], i == pick, [pickLater, i] { pickLater(i); }), 0, Qt::AlignVCenter);
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        auto* thumb = new MergePhotoThumb(
+            photos[i], [this, i] { mergeform::later(this, m_model, [i](MergeModel& m) { m.setPhotoPick(i); }); });
+        m_thumbs << thumb;
+        strip->addWidget(thumb, 0, Qt::AlignVCenter);
+    }
     thumbs->setMinimumWidth(mergemetrics::minStripContentWidth);
     m_strip->setWidget(thumbs);
     row->addWidget(m_strip, 1);
 
-    auto* forward = new QToolButton;
-    forward->setArrowType(Qt::RightArrow);
-    forward->setAutoRaise(true);
-    forward->setObjectName(QStringLiteral("photoForward"));
-    forward->setEnabled(pick < photos.size() - 1);
-    const qint64 last = photos.size() - 1;
-    connect(forward, &QToolButton::clicked, this, [pickLater, pick, last] { pickLater(std::min(pick + 1, last)); });
-    row->addWidget(forward);
+    m_forward = new QToolButton;
+    m_forward->setArrowType(Qt::RightArrow);
+    m_forward->setAutoRaise(true);
+    m_forward->setObjectName(QStringLiteral("photoForward"));
+    connect(m_forward, &QToolButton::clicked, this,
+            [this] { mergeform::later(this, m_model, [](MergeModel& m) { m.setPhotoPick(m.photoPick() + 1); }); });
+    row->addWidget(m_forward);
 
     mergeform::replace(m_photosSlot, m_photos,
                        mergeform::section(QStringLiteral("Result: Contact Photo"), content,
-                                          MergeModel::photoFooter(photos.size(), m_model.store() != nullptr)));
+                                          MergeModel::photoFooter(photos.size(), m_model->store() != nullptr)));
     m_strip->horizontalScrollBar()->setValue(oldScroll);
+    // Nothing scrolls when the section is first shown: the chosen photo is
+    // put in the middle once the strip has its width.
+    showPick(!firstShow);
+}
+
+void MergeResultView::showPick(bool animated)
+{
+    if (!m_strip)
+        return;
+    const qint64 pick = m_model->photoPick();
+    for (qsizetype i = 0; i < m_thumbs.size(); ++i)
+        m_thumbs[i]->setChosen(i == pick);
+    m_back->setEnabled(pick > 0);
+    m_forward->setEnabled(pick < m_thumbs.size() - 1);
+    // The thumbnails take their new sizes first, then the strip brings the
+    // chosen one to the middle; by then the model may be gone.
     QPointer<QScrollArea> stripGuard(m_strip);
-    QTimer::singleShot(0, this, [this, stripGuard, firstShow] {
-        if (stripGuard && stripGuard == m_strip)
-            centreChosenPhoto(!firstShow);
+    QTimer::singleShot(0, this, [this, stripGuard, animated] {
+        if (m_model && stripGuard && stripGuard == m_strip)
+            centreChosenPhoto(animated);
     });
 }
 
@@ -272,11 +369,10 @@ void MergeResultView::resizeEvent(QResizeEvent* event)
 
 void MergeResultView::centreChosenPhoto(bool animated)
 {
-    if (!m_strip || !m_strip->widget())
+    if (!m_model || !m_strip || !m_strip->widget())
         return;
-    const QList<PhotoThumb*> thumbs = m_strip->widget()->findChildren<PhotoThumb*>();
-    const qint64 pick = m_model.photoPick();
-    if (pick < 0 || pick >= thumbs.size())
+    const qint64 pick = m_model->photoPick();
+    if (pick < 0 || pick >= m_thumbs.size())
         return;
     // Room on both sides, so that the first and the last photo can come to the middle too.
     const int side = std::max(mergemetrics::minStripSide,
@@ -285,7 +381,7 @@ void MergeResultView::centreChosenPhoto(bool animated)
                                                     mergemetrics::stripPaddingY);
     m_strip->widget()->adjustSize();
     m_strip->widget()->layout()->activate();
-    const QWidget* chosen = thumbs[pick];
+    const QWidget* chosen = m_thumbs[pick];
     const int centre = chosen->geometry().center().x();
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const int target = std::clamp(centre - m_strip->viewport()->width() / 2, bar->minimum(), bar->maximum());
@@ -300,25 +396,22 @@ void MergeResultView::centreChosenPhoto(bool animated)
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void MergeResultView::rebuildFields()
+void MergeResultView::buildFields()
 {
-    m_edits.clear();
-    m_picks.clear();
     auto* content = new QWidget;
     auto* form = new QFormLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPointer<MergeModel> model = &m_model;
     for (const auto& [label, field] : nameAndWorkRows()) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new QLineEdit(m_model.result().*field);
+        auto* edit = new QLineEdit;
         edit->setPlaceholderText(label);
         edit->setAccessibleName(label);
-        connect(edit, &QLineEdit::textEdited, this, [model, f = field](const QString& text) {
-            if (model)
-                model->setField(f, text);
+        connect(edit, &QLineEdit::textEdited, this, [this, f = field](const QString& text) {
+            if (m_model)
+                m_model->setField(f, text);
         });
         line->addWidget(edit, 1);
         auto* pick = new QToolButton;
@@ -326,84 +419,103 @@ void MergeResultView::rebuildFields()
         pick->setAutoRaise(true);
         pick->setPopupMode(QToolButton::InstantPopup);
         pick->setToolTip(QStringLiteral("Pick another card's %1").arg(label.toLower()));
-        pick->setMenu(new QMenu(pick));
+        // Its items are made as it opens: a field of thousands of cards has
+        // thousands of values, and the menu is opened seldom.
+        auto* menu = new QMenu(pick);
+        menu->setToolTipsVisible(true);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, f = field] { fillPickMenu(menu, f); });
+        pick->setMenu(menu);
         line->addWidget(pick);
         form->addRow(label, row);
         m_edits.insert(label, edit);
         m_picks.insert(label, pick);
     }
     mergeform::replace(m_fieldsSlot, m_fields, mergeform::section(QStringLiteral("Result: Name and Work"), content));
-    refreshPickMenus();
 }
 
-void MergeResultView::refreshPickMenus()
+void MergeResultView::refreshFields()
 {
-    QPointer<MergeModel> model = &m_model;
+    if (!m_model)
+        return;
     for (const auto& [label, field] : nameAndWorkRows()) {
         QToolButton* pick = m_picks.value(label);
         QLineEdit* edit = m_edits.value(label);
-        if (!pick || !edit)
-            continue;
-        const QString current = m_model.result().*field;
+        const QString current = m_model->result().*field;
         if (edit->text() != current)
             edit->setText(current);
-        const QStringList choices = MergeModel::choices(m_model.drafts(), field);
+        const QStringList choices = m_choices.value(label);
         pick->setVisible(choices.size() >= 2 || (choices.size() == 1 && choices.first() != current));
-        QMenu* menu = pick->menu();
-        menu->clear();
-        // The menu is refilled by the change it makes: the change waits for the click to end.
-        const auto set = [this, model, f = field](const QString& value) {
-            QTimer::singleShot(0, this, [model, f, value] {
-                if (model)
-                    model->setField(f, value);
-            });
-        };
-        for (const QString& choice : choices)
-            menu->addAction(cardtext::menuText(cardtext::shown(choice)), this, [set, choice] { set(choice); });
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("None"), this, [set] { set(QString()); });
     }
+}
+
+void MergeResultView::fillPickMenu(QMenu* menu, QString ContactDraft::*field)
+{
+    menu->clear();
+    if (!m_model)
+        return;
+    const mergeform::Activity opening;
+    // A value of any length takes one line of the menu's width; the whole
+    // value shows on hover, as text.
+    const QFontMetrics metrics(menu->font());
+    for (const QString& choice : m_choices.value(labelOf(field))) {
+        const QString shown = cardtext::shown(choice);
+        QAction* item = menu->addAction(
+            cardtext::menuText(metrics.elidedText(shown, Qt::ElideRight, mergemetrics::pickItemWidth)));
+        item->setToolTip(cardtext::toolTip(shown));
+        // The menu's change redraws the row: it waits for the click to end.
+        connect(item, &QAction::triggered, this, [this, field, choice] {
+            mergeform::later(this, m_model, [field, choice](MergeModel& m) { m.setField(field, choice); });
+        });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("None")), &QAction::triggered, this, [this, field] {
+        mergeform::later(this, m_model, [field](MergeModel& m) { m.setField(field, QString()); });
+    });
 }
 
 void MergeResultView::rebuildEntries()
 {
+    const ContactDraft& r = m_model->result();
+    const QList<qsizetype> shape = shapeOf(r);
+    if (m_entries && shape == m_shape) {
+        // The same lists: the rows in view show their entries anew.
+        refreshEntries();
+        return;
+    }
+    m_shape = shape;
+    m_entryRows.fill(nullptr);
+    m_linkRows = nullptr;
     QVBoxLayout* layout = nullptr;
     QWidget* all = column(&layout, mergemetrics::sectionGap);
-    const ContactDraft& r = m_model.result();
-    using L = MergeModel::EntryList;
-    const auto addFields = [&](const QString& title, L which, const QList<ContactDraft::Field>& entries,
-                               const QStringList& labels) {
-        if (entries.isEmpty())
-            return;
-        QVBoxLayout* rows = nullptr;
-        QWidget* content = column(&rows);
-        fillModelRows(rows, entries.size(), m_alive, [which, entries, labels](MergeModel& model, qsizetype i) {
-            return new MergeEntryRow(model, which, i, entries.size(), entries[i].id, entries[i].label, entries[i].value,
-                                     labels);
-        });
+    QPointer<MergeModel> model = m_model;
+    for (const L list : entryLists()) {
+        const qsizetype count = entryCount(r, list);
+        if (count == 0)
+            continue;
+        const QStringList labels = entryLabels(list);
+        auto* rows = new MergeRows(count, mergemetrics::itemSpacing,
+                                   {.make = [model, list, labels]() -> QWidget* {
+                                        return model ? new MergeEntryRow(*model, list, labels) : new QWidget;
+                                    },
+                                    .bind =
+                                        [](QWidget* view, qsizetype i) {
+                                            if (auto* row = qobject_cast<MergeEntryRow*>(view))
+                                                row->bind(i);
+                                        }});
+        m_entryRows[size_t(list)] = rows;
         layout->addWidget(
-            mergeform::section(QStringLiteral("Result: ") + title, content, MergeModel::mainEntryNote(entries.size())));
-    };
-    addFields(QStringLiteral("Phones"), L::phones, r.phones, ContactDraft::phoneLabels());
-    addFields(QStringLiteral("Emails"), L::emails, r.emails, ContactDraft::emailLabels());
-    if (!r.addresses.isEmpty()) {
-        QVBoxLayout* rows = nullptr;
-        QWidget* content = column(&rows);
-        fillModelRows(rows, r.addresses.size(), m_alive, [addresses = r.addresses](MergeModel& model, qsizetype i) {
-            return new MergeEntryRow(model, L::addresses, i, addresses.size(), addresses[i].id, addresses[i].label,
-                                     MergeModel::addressSummary(addresses[i]), ContactDraft::addressLabels());
-        });
-        layout->addWidget(mergeform::section(QStringLiteral("Result: Addresses"), content,
-                                             MergeModel::mainEntryNote(r.addresses.size())));
+            mergeform::section(QStringLiteral("Result: ") + entryTitle(list), rows, MergeModel::mainEntryNote(count)));
     }
-    addFields(QStringLiteral("Web"), L::urls, r.urls, ContactDraft::urlLabels());
     if (!r.links.isEmpty()) {
-        QVBoxLayout* rows = nullptr;
-        QWidget* content = column(&rows);
-        fillModelRows(rows, r.links.size(), m_alive, [links = r.links](MergeModel& model, qsizetype i) {
-            return mergeLinkRow(model, links[i].id, displayName(links[i].service), links[i].cleanHandle());
-        });
-        layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), content));
+        m_linkRows = new MergeRows(
+            r.links.size(), mergemetrics::itemSpacing,
+            {.make = [model]() -> QWidget* { return model ? new MergeLinkRow(*model) : new QWidget; },
+             .bind =
+                 [](QWidget* view, qsizetype i) {
+                     if (auto* row = qobject_cast<MergeLinkRow*>(view))
+                         row->bind(i);
+                 }});
+        layout->addWidget(mergeform::section(QStringLiteral("Result: Linked Accounts"), m_linkRows));
     }
     if (layout->count() == 0) {
         delete all;
@@ -412,40 +524,34 @@ void MergeResultView::rebuildEntries()
     mergeform::replace(m_entriesSlot, m_entries, all);
 }
 
-void MergeResultView::refreshKept()
+void MergeResultView::refreshEntries()
 {
-    if (!m_entries)
-        return;
-    // Only the rows whose tick changed are touched: a list of thousands is
-    // not made anew for one tick.
-    const QSet<QString>& dropped = m_model.dropped();
-    for (MergeEntryRow* row : m_entries->findChildren<MergeEntryRow*>())
-        row->showKept(!dropped.contains(row->id()));
-    for (CheckRow* link : m_entries->findChildren<CheckRow*>()) {
-        const QVariant id = link->property(mergeLinkIDProperty);
-        if (id.isValid())
-            link->setOn(!dropped.contains(id.toString()));
-    }
+    // Only the rows in view show an entry: a tick or a move over thousands
+    // of entries touches a few screens of rows.
+    for (MergeRows* rows : m_entryRows)
+        if (rows)
+            rows->refresh();
+    if (m_linkRows)
+        m_linkRows->refresh();
 }
 
 void MergeResultView::rebuildNote()
 {
     m_noteEditor = nullptr;
     QWidget* content = nullptr;
-    if (m_model.note()) {
-        m_noteEditor = new PlainTextEdit(*m_model.note());
+    if (m_model->note()) {
+        m_noteEditor = new PlainTextEdit(*m_model->note());
         m_noteEditor->setMinimumHeight(mergemetrics::minNoteHeight);
         m_noteEditor->setMaximumHeight(mergemetrics::maxNoteHeight);
         m_noteEditor->setAccessibleName(QStringLiteral("Note"));
-        QPointer<MergeModel> model = &m_model;
         QPlainTextEdit* editor = m_noteEditor;
-        connect(editor, &QPlainTextEdit::textChanged, this, [model, editor] {
-            if (model)
-                model->setNote(editor->toPlainText());
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+            if (m_model)
+                m_model->setNote(editor->toPlainText());
         });
         content = m_noteEditor;
-    } else if (m_model.noteError()) {
-        QLabel* text = mergeform::callout(*m_model.noteError(), true);
+    } else if (m_model->noteError()) {
+        QLabel* text = mergeform::callout(*m_model->noteError(), true);
         text->setObjectName(QStringLiteral("noteError"));
         content = text;
     } else {

@@ -3,7 +3,9 @@
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeResultView.h"
+#include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QButtonGroup>
@@ -13,9 +15,55 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace sol {
+
+namespace {
+
+// A choice of the primary card: the person's name and accounts on its
+// button, the card's summary under it, each on one line cut to the sheet's
+// width; the whole text shows on hover when it is cut.
+class ChoiceRow : public QWidget
+{
+public:
+    ChoiceRow()
+    {
+        auto* lines = new QVBoxLayout(this);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(mergemetrics::choiceLineSpacing);
+        radio = new QRadioButton;
+        lines->addWidget(radio);
+        summary = new QLabel;
+        summary->setTextFormat(Qt::PlainText);
+        summary->setFont(fonts::ofSize(mergemetrics::captionFontSize));
+        summary->setForegroundRole(QPalette::PlaceholderText);
+        summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        summary->setContentsMargins(
+            radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + mergemetrics::summaryIndentGap, 0, 0, 0);
+        lines->addWidget(summary);
+    }
+
+    // The room the button leaves its text in a row of that width.
+    int textRoom(int width) const
+    {
+        const QStyle* style = radio->style();
+        return width - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio)
+               - style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio) - mergemetrics::choiceTextSlack;
+    }
+
+    QRadioButton* radio;
+    QLabel* summary;
+};
+
+// The whole text as a tooltip when what is shown is cut from it.
+void tipWhenCut(QWidget* widget, const QString& shown, const QString& whole)
+{
+    widget->setToolTip(shown == whole ? QString() : cardtext::toolTip(whole));
+}
+
+} // namespace
 
 MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_model(model)
 {
@@ -45,16 +93,22 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
                            "in their accounts and show as one person."),
             true)));
 
-    auto* choices = new QWidget;
-    auto* choiceLayout = new QVBoxLayout(choices);
-    choiceLayout->setContentsMargins(0, 0, 0, 0);
-    choiceLayout->setSpacing(mergemetrics::itemSpacing);
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);
-    PeopleList& list = model->list();
-    mergeform::fillRows(choiceLayout, model->group().people.size(), [this](qsizetype i) { return makeChoice(i); });
+    m_choiceRows = new MergeRows(model->group().people.size(), mergemetrics::itemSpacing,
+                                 {.make = [this]() -> QWidget* {
+                                      auto* row = new ChoiceRow;
+                                      QRadioButton* radio = row->radio;
+                                      connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
+                                          if (on && m_model)
+                                              m_model->setPrimary(radio->property("personID").toString());
+                                      });
+                                      return row;
+                                  },
+                                  .bind = [this](QWidget* view, qsizetype i) { bindChoice(view, i); },
+                                  .release = [this](QWidget* view) { releaseChoice(view); }});
     m_form->addWidget(mergeform::section(
-        QStringLiteral("Primary Card"), choices,
+        QStringLiteral("Primary Card"), m_choiceRows,
         QStringLiteral("The card whose name and photo lead when the cards disagree, and the one \"Sync from Primary\" "
                        "copies from later. It isn't a location: every card stays in its own account.")));
 
@@ -88,31 +142,37 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     });
     connect(model, &MergeModel::workingChanged, this, &MergeSheet::refreshButtons);
     connect(model, &MergeModel::dismissRequested, this, &QDialog::accept);
-    connect(&list, &PeopleList::peopleChanged, this, &MergeSheet::refreshPlan);
+    m_listChanges = connect(&model->list(), &PeopleList::peopleChanged, this, &MergeSheet::schedulePlan);
 
-    refreshPrimary();
     refreshPlan();
     refreshResult();
     refreshError();
     refreshButtons();
 }
 
+MergeSheet::~MergeSheet()
+{
+    if (m_model)
+        m_model->release();
+}
+
 MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
 {
+    const mergeform::Activity opening;
     auto* sheet = new MergeSheet(model, parent);
     sheet->setWindowModality(Qt::WindowModal);
     QPointer<MergeModel> guard(model);
-    connect(sheet, &QDialog::finished, model, [guard] {
-        if (guard)
+    // Closed, the sheet goes at once and lets its model go: it holds a few
+    // screens of rows whatever the group, and a running merge ends in the
+    // model without it.
+    connect(sheet, &QDialog::finished, sheet, [sheet, guard] {
+        const mergeform::Activity closing;
+        QObject::disconnect(sheet->m_listChanges);
+        if (guard) {
+            guard->disconnect(sheet);
             guard->release();
-    });
-    // Closed, it goes once its rows have gone, a piece per turn.
-    connect(sheet, &QDialog::finished, sheet, [sheet] {
-        QPointer<MergeSheet> alive(sheet);
-        mergeform::letRowsGo(sheet, [alive] {
-            if (alive)
-                alive->deleteLater();
-        });
+        }
+        sheet->deleteLater();
     });
     sheet->open();
     // Focus in the form would scroll it away from its top.
@@ -121,67 +181,107 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
     return sheet;
 }
 
-QWidget* MergeSheet::makeChoice(qsizetype index)
+bool MergeSheet::event(QEvent* event)
 {
-    auto* choice = new QWidget;
-    if (!m_model || index >= m_model->group().people.size())
-        return choice;
+    if (event->type() == QEvent::DeferredDelete) {
+        // Taking the sheet apart is the merge's work too.
+        const mergeform::Activity closing;
+        return QDialog::event(event);
+    }
+    return QDialog::event(event);
+}
+
+void MergeSheet::showChecked(QAbstractButton* button, bool on)
+{
+    if (button->isChecked() == on)
+        return;
+    const QSignalBlocker quiet(button);
+    // An exclusive group keeps its checked button checked: a row handed to
+    // another person lets go of it with the group's leave.
+    m_choices->setExclusive(false);
+    button->setChecked(on);
+    m_choices->setExclusive(true);
+}
+
+void MergeSheet::bindChoice(QWidget* view, qsizetype index)
+{
+    auto* row = static_cast<ChoiceRow*>(view);
+    if (!m_model || index < 0 || index >= m_model->group().people.size())
+        return;
     const Person& person = m_model->group().people[index];
-    auto* lines = new QVBoxLayout(choice);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(mergemetrics::choiceLineSpacing);
+    PeopleList& list = m_model->list();
+    row->radio->setProperty("personID", person.id());
+    const QString whole = MergeModel::accountLine(list, person);
+    const QString line = mergeform::fittedAccountLine(person.displayName(), list.accountNames(person),
+                                                      row->radio->fontMetrics(), row->textRoom(view->width()));
     // A button takes '&' as a mnemonic: the name is escaped for it.
-    auto* radio = new QRadioButton(cardtext::menuText(MergeModel::accountLine(m_model->list(), person)));
-    radio->setProperty("personID", person.id());
-    radio->setChecked(m_model->primary() == person.id());
-    m_choices->addButton(radio);
-    lines->addWidget(radio);
-    QLabel* summary = mergeform::caption(MergeModel::cardSummary(person));
-    summary->setContentsMargins(
-        radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + mergemetrics::summaryIndentGap, 0, 0, 0);
-    lines->addWidget(summary);
-    connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
-        if (on && m_model)
-            m_model->setPrimary(radio->property("personID").toString());
-    });
-    return choice;
+    row->radio->setText(cardtext::menuText(line));
+    tipWhenCut(row->radio, line, whole);
+    if (row->radio->group() != m_choices)
+        m_choices->addButton(row->radio);
+    showChecked(row->radio, m_model->primary() == person.id());
+
+    const QString summary = MergeModel::cardSummary(person);
+    const QString cut = row->summary->fontMetrics().elidedText(
+        summary, Qt::ElideRight, std::max(1, view->width() - row->summary->contentsMargins().left()));
+    row->summary->setText(cut);
+    tipWhenCut(row->summary, cut, summary);
+}
+
+void MergeSheet::releaseChoice(QWidget* view)
+{
+    QRadioButton* radio = static_cast<ChoiceRow*>(view)->radio;
+    showChecked(radio, false);
+    m_choices->removeButton(radio);
 }
 
 void MergeSheet::refreshPrimary()
 {
-    if (!m_model)
+    m_choiceRows->refresh();
+}
+
+void MergeSheet::schedulePlan()
+{
+    if (std::exchange(m_planScheduled, true))
         return;
-    for (QAbstractButton* button : m_choices->buttons()) {
-        const bool on = m_model->primary() == button->property("personID").toString();
-        if (button->isChecked() != on) {
-            const QSignalBlocker quiet(button);
-            button->setChecked(on);
-        }
-    }
+    QTimer::singleShot(0, this, &MergeSheet::refreshPlan);
 }
 
 void MergeSheet::refreshPlan()
 {
+    m_planScheduled = false;
     if (!m_model)
         return;
+    const mergeform::Activity planning;
     QWidget* plan = nullptr;
+    m_planRows = nullptr;
     if (m_model->primary()) {
         QStringList ids;
         for (const Person& p : m_model->group().people)
             ids << p.id();
         PeopleList& list = m_model->list();
-        const QList<Person> extra = list.edits().mergePlan(ids, *m_model->primary()).second;
-        if (!extra.isEmpty()) {
+        auto extra = std::make_shared<const QList<Person>>(list.edits().mergePlan(ids, *m_model->primary()).second);
+        if (!extra->isEmpty()) {
             auto* content = new QWidget;
             auto* rows = new QVBoxLayout(content);
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(mergemetrics::planRowSpacing);
-            rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra.size()), true));
+            rows->addWidget(mergeform::callout(MergeModel::extraCardsText(extra->size()), true));
             QPointer<PeopleList> alive(&list);
-            mergeform::fillRows(rows, extra.size(), [alive, extra](qsizetype i) {
-                return mergeform::callout(alive ? MergeModel::accountLine(*alive, extra[i]) : extra[i].displayName(),
-                                          false);
-            });
+            m_planRows = new MergeRows(
+                extra->size(), mergemetrics::planRowSpacing,
+                {.make = [] { return static_cast<QWidget*>(mergeform::calloutLine()); },
+                 .bind =
+                     [alive, extra](QWidget* view, qsizetype i) {
+                         auto* label = static_cast<QLabel*>(view);
+                         const Person& card = (*extra)[i];
+                         const QStringList accounts = alive ? alive->accountNames(card) : QStringList();
+                         const QString line = mergeform::fittedAccountLine(card.displayName(), accounts,
+                                                                           label->fontMetrics(), label->width());
+                         label->setText(line);
+                         tipWhenCut(label, line, alive ? MergeModel::accountLine(*alive, card) : line);
+                     }});
+            rows->addWidget(m_planRows);
             plan = mergeform::section(QStringLiteral("One Card per Account"), content);
         }
     }
@@ -230,7 +330,7 @@ void MergeSheet::refreshButtons()
 
 bool MergeSheet::settled() const
 {
-    return !mergeform::filling(this) && (!m_result || m_result->settled());
+    return !m_planScheduled && (!m_result || m_result->settled());
 }
 
 QStringList MergeSheet::texts() const

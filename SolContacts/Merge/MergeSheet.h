@@ -3,12 +3,18 @@
 // the primary card, the cards that go because their account already has
 // one, the result, a failed merge's message) with Cancel and Merge below.
 // The sheet only shows and edits the model; the model outlives it, so a
-// merge that goes on after Cancel finishes without it.
+// merge that goes on after Cancel finishes without it. Its long lists make
+// rows only for what is in view, so a sheet over thousands of people opens,
+// scrolls and closes in a few screens of rows, and what a closed sheet held
+// goes at once.
 #include "SolContacts/Merge/MergeModel.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -18,6 +24,7 @@ class QVBoxLayout;
 namespace sol {
 
 class MergeResultView;
+class MergeRows;
 
 class MergeSheet : public QDialog
 {
@@ -25,6 +32,8 @@ class MergeSheet : public QDialog
 
 public:
     MergeSheet(MergeModel* model, QWidget* parent = nullptr);
+    // A sheet that goes with its parent, never closed, lets its model go too.
+    ~MergeSheet() override;
 
     // Opens a window-modal sheet over the model, which is released when the
     // sheet closes, and chooses the primary card (which starts the load).
@@ -33,22 +42,35 @@ public:
     MergeModel* model() const { return m_model; }
     QPushButton* mergeButton() const { return m_merge; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The choices of the primary card that have a row in view.
     QButtonGroup* primaryChoices() const { return m_choices; }
+    // The rows of the choices, one per person of the group.
+    MergeRows* choiceRows() const { return m_choiceRows; }
+    // The rows of the cards that go; null when none goes.
+    MergeRows* planRows() const { return m_planRows; }
+    // What scrolls the form.
+    QScrollArea* scrollArea() const { return m_scroll; }
     // The result block; null until a card's draft has been read.
     MergeResultView* resultView() const { return m_result; }
     // The failed merge's message; null when there is none.
     QLabel* errorLabel() const { return m_errorLabel; }
 
-    // Every row of the form is made and nothing waits to be redrawn.
+    // Nothing waits to be redrawn.
     bool settled() const;
 
     // Every text the form shows now, labels then buttons (for checks).
     QStringList texts() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
-    // The choice of the group's person at index: its button and summary.
-    QWidget* makeChoice(qsizetype index);
+    void bindChoice(QWidget* view, qsizetype index);
+    void releaseChoice(QWidget* view);
+    // Sets the choice's button as the model has it, whatever the group had.
+    void showChecked(QAbstractButton* button, bool on);
     void refreshPrimary();
+    void schedulePlan();
     void refreshPlan();
     void refreshResult();
     void refreshError();
@@ -58,10 +80,15 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_form;
     QButtonGroup* m_choices;
+    MergeRows* m_choiceRows;
     QVBoxLayout* m_planSlot;
     QVBoxLayout* m_resultSlot;
     QVBoxLayout* m_errorSlot;
     QWidget* m_plan = nullptr;
+    MergeRows* m_planRows = nullptr;
+    bool m_planScheduled = false;
+    // The list's changes redraw the plan while the sheet is open.
+    QMetaObject::Connection m_listChanges;
     MergeResultView* m_result = nullptr;
     QWidget* m_error = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -1,49 +1,76 @@
 #include "SolContacts/Merge/PickedView.h"
 
+#include "SolContacts/Merge/MergeForm.h"
 #include "SolContacts/Merge/MergeMetrics.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include <QAbstractListModel>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace sol {
 
-namespace {
-
-// The picked lines; the whole line shows on hover, never read as markup.
-class NameLines : public QStringListModel
+// The picked people's lines: each one's name and accounts, shown whole on
+// hover, never read as markup.
+class PickedLines : public QAbstractListModel
 {
 public:
-    using QStringListModel::QStringListModel;
+    struct Line
+    {
+        QString name;
+        QStringList accounts;
+        QString whole;
+    };
 
+    using QAbstractListModel::QAbstractListModel;
+
+    void setLines(QList<Line> lines)
+    {
+        beginResetModel();
+        m_lines = std::move(lines);
+        endResetModel();
+    }
+    const QList<Line>& lines() const { return m_lines; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const QString& whole = m_lines[index.row()].whole;
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return whole;
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("<p style='white-space:pre'>%1</p>")
-                .arg(QStringListModel::data(index, Qt::DisplayRole).toString().toHtmlEscaped());
-        return QStringListModel::data(index, role);
+            return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(whole.toHtmlEscaped());
+        return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
+
+private:
+    QList<Line> m_lines;
 };
 
-QString elided(const QFontMetrics& metrics, const QString& line, int viewportWidth)
+namespace {
+
+// A line as the panel shows it at a viewport's width: a long name gives way
+// with an ellipsis, and the accounts after it stay in sight.
+QString fitted(const QFontMetrics& metrics, const PickedLines::Line& line, int viewportWidth)
 {
-    return metrics.elidedText(line, Qt::ElideRight, viewportWidth - 2 * mergemetrics::pickedSideMargin);
+    return mergeform::fittedAccountLine(line.name, line.accounts, metrics,
+                                        viewportWidth - 2 * mergemetrics::pickedSideMargin);
 }
 
-// One picked person's line as plain text, cut with an ellipsis where the
-// panel ends.
+// One picked person's line as plain text, cut to the panel's width.
 class NameLineDelegate : public QStyledItemDelegate
 {
 public:
@@ -56,6 +83,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const auto* lines = static_cast<const PickedLines*>(index.model());
         const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
         const int width = view ? view->viewport()->width() : option.rect.width();
         const QRect text(mergemetrics::pickedSideMargin, option.rect.top(), width - 2 * mergemetrics::pickedSideMargin,
@@ -64,7 +92,7 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::WindowText));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          elided(option.fontMetrics, index.data(Qt::DisplayRole).toString(), width));
+                          fitted(option.fontMetrics, lines->lines().at(index.row()), width));
         painter->restore();
     }
 };
@@ -72,7 +100,7 @@ public:
 } // namespace
 
 PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeModel::OnMerged onMerged, QWidget* parent)
-    : QWidget(parent), m_list(list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
+    : QWidget(parent), m_list(&list), m_store(std::move(store)), m_onMerged(std::move(onMerged))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(mergemetrics::pickedPadding, mergemetrics::pickedPadding, mergemetrics::pickedPadding,
@@ -105,7 +133,7 @@ PickedView::PickedView(PeopleList& list, MergeModel::PhotoStore store, MergeMode
     m_area->viewport()->setBackgroundRole(QPalette::Window);
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setItemDelegate(new NameLineDelegate(m_area));
-    m_names = new NameLines(this);
+    m_names = new PickedLines(this);
     m_area->setModel(m_names);
     layout->addWidget(m_area, 0, Qt::AlignHCenter);
 
@@ -128,8 +156,10 @@ void PickedView::setIDs(const QStringList& ids)
 QList<Person> PickedView::people() const
 {
     QList<Person> out;
+    if (!m_list)
+        return out;
     for (const QString& id : m_ids)
-        if (std::optional<Person> p = m_list.person(id))
+        if (std::optional<Person> p = m_list->person(id))
             out << *p;
     return out;
 }
@@ -137,8 +167,8 @@ QList<Person> PickedView::people() const
 QStringList PickedView::lines() const
 {
     QStringList out;
-    for (const Person& p : people())
-        out << MergeModel::accountLine(m_list, p);
+    for (const PickedLines::Line& line : m_names->lines())
+        out << line.whole;
     return out;
 }
 
@@ -149,8 +179,13 @@ void PickedView::refresh()
     m_title->setText(QStringLiteral("%1 Contacts Selected").arg(n));
     m_merge->setText(QStringLiteral("Merge %1 Contacts\u2026").arg(n));
     m_merge->setEnabled(n >= 2);
+    QList<PickedLines::Line> named;
+    named.reserve(n);
+    for (const Person& p : picked)
+        named.append({p.displayName(), m_list ? m_list->accountNames(p) : QStringList(),
+                      m_list ? MergeModel::accountLine(*m_list, p) : p.displayName()});
+    m_names->setLines(std::move(named));
     const QStringList shown = lines();
-    m_names->setStringList(shown);
     const QFontMetrics metrics(m_area->font());
     int widest = 0;
     for (const QString& line : shown.first(std::min<qsizetype>(shown.size(), mergemetrics::pickedMeasuredLines)))
@@ -164,16 +199,18 @@ void PickedView::refresh()
 
 QString PickedView::shownLine(int row) const
 {
-    return elided(QFontMetrics(m_area->font()), m_names->stringList().value(row), m_area->viewport()->width());
+    if (row < 0 || row >= m_names->lines().size())
+        return {};
+    return fitted(QFontMetrics(m_area->font()), m_names->lines()[row], m_area->viewport()->width());
 }
 
 MergeSheet* PickedView::merge()
 {
     const QList<Person> picked = people();
-    if (picked.size() < 2 || (m_sheet && m_sheet->isVisible()))
+    if (picked.size() < 2 || !m_list || (m_sheet && m_sheet->isVisible()))
         return nullptr;
     DuplicateGroup group{picked, {QStringLiteral("picked")}};
-    auto* model = new MergeModel(m_list, m_store, group, m_onMerged, window());
+    auto* model = new MergeModel(*m_list, m_store, group, m_onMerged, window());
     m_sheet = MergeSheet::present(model, window());
     return m_sheet;
 }

@@ -12,9 +12,10 @@
 class QLabel;
 class QListView;
 class QPushButton;
-class QStringListModel;
 
 namespace sol {
+
+class PickedLines;
 
 class PickedView : public QWidget
 {
@@ -33,8 +34,8 @@ public:
     QPushButton* mergeButton() const { return m_merge; }
     QListView* namesArea() const { return m_area; }
     QStringList lines() const;
-    // The line of `row` as drawn at the area's current width: cut with an
-    // ellipsis where the panel ends.
+    // The line of `row` as drawn at the area's current width: a name too
+    // long for the panel is cut with an ellipsis, and its accounts stay.
     QString shownLine(int row) const;
     MergeSheet* mergeSheet() const { return m_sheet; }
     void setPhotoStore(MergeModel::PhotoStore store) { m_store = std::move(store); }
@@ -45,13 +46,15 @@ public:
     void refresh();
 
 private:
-    PeopleList& m_list;
+    // The window's list; the view does not own it, and asks whether it is
+    // still there.
+    QPointer<PeopleList> m_list;
     MergeModel::PhotoStore m_store;
     MergeModel::OnMerged m_onMerged;
     QStringList m_ids;
     QLabel* m_title;
     QListView* m_area;
-    QStringListModel* m_names;
+    PickedLines* m_names;
     QPushButton* m_merge;
     QPointer<MergeSheet> m_sheet;
 };

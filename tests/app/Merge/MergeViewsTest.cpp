@@ -6,12 +6,15 @@
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeResultView.h"
+#include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/Widgets/CheckRow.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace sol;
@@ -212,6 +216,107 @@ TEST_F(MergeViewsTest, ARowDraggedWithinItsListMovesThereAndNowhereElse)
     sheet->close();
 }
 
+// A long list of entries: Tab goes from control to control of its rows in
+// list order, each row's view made as Tab comes to it and brought into
+// sight, then out of the list at its end; Shift+Tab comes back to its last.
+TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
+{
+    const int phones = 200;
+    QStringList one{"N:Lang;Ada;;;", "FN:Ada Lang"}, two{"N:Lang;Ada;;;", "FN:Ada Lang"};
+    for (int i = 0; i < phones / 2; ++i) {
+        one << QStringLiteral("TEL;TYPE=CELL:+1 555 01%1").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("TEL;TYPE=WORK:+1 555 02%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const QString a1 = addCard(QStringLiteral("home"), one);
+    const QString a2 = addCard(QStringLiteral("work"), two);
+    load();
+    MergeSheet* sheet = sheetOver({a1, a2});
+    sheet->resize(600, 700);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), phones);
+    EXPECT_LT(rows->viewCount(), phones);
+
+    // Into the list from the last field before it.
+    QLineEdit* department = sheet->resultView()->fieldEdit(&ContactDraft::department);
+    QTest::mouseClick(department, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), department);
+    const auto tab = [](bool back = false) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    const auto rowOfFocus = [rows]() -> MergeEntryRow* {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* row = qobject_cast<MergeEntryRow*>(w))
+                return rows->isAncestorOf(row) ? row : nullptr;
+        return nullptr;
+    };
+    tab();
+    if (!rowOfFocus()) // the field's pick menu, when it has one
+        tab();
+    QScrollArea* scroll = sheet->scrollArea();
+    qsizetype expected = 0;
+    int stopsInRow = 0;
+    for (int step = 0; step < 10 * phones && rowOfFocus(); ++step) {
+        MergeEntryRow* row = rowOfFocus();
+        ASSERT_TRUE(row->index() == expected || row->index() == expected + 1) << row->index() << " after " << expected;
+        if (row->index() == expected + 1) {
+            // Every usable control of the row before was visited: the tick,
+            // the label menu and the buttons that can move it.
+            EXPECT_EQ(stopsInRow, expected == 0 ? 3 : 4) << "row " << expected;
+            expected = row->index();
+            stopsInRow = 0;
+        }
+        ++stopsInRow;
+        QWidget* focus = QApplication::focusWidget();
+        const QRect inView(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << "row " << row->index() << " out of sight";
+        tab();
+    }
+    EXPECT_EQ(expected, phones - 1);
+    EXPECT_EQ(stopsInRow, 3) << "the last row: tick, label and up";
+    EXPECT_FALSE(rows->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_LT(rows->viewCount(), phones);
+
+    // Back in with Shift+Tab: the last row's last control.
+    tab(true);
+    MergeEntryRow* back = rowOfFocus();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->index(), phones - 1);
+    EXPECT_EQ(QApplication::focusWidget(), back->upButton());
+    sheet->close();
+}
+
+// What the sheet does on the GUI thread is named for the stall watch's
+// lines: opening, building its result, a tick and closing.
+TEST_F(MergeViewsTest, TheSheetsWorkOnTheGuiThreadIsNamedMerge)
+{
+    addGroup();
+    QStringList named;
+    const auto note = [&named](const char* what) {
+        named << QString::fromLatin1(what) + QStringLiteral(": ") + ActivityScope::current();
+    };
+    auto* m = new MergeModel(
+        *list, [this] { return photoStore; }, group({a, b, c}), [](const QString&) {}, &owner);
+    QObject::connect(m, &MergeModel::primaryChanged, &owner, [&] { note("opening"); });
+    QObject::connect(m, &MergeModel::draftsChanged, &owner, [&] { note("building"); });
+    QObject::connect(m, &MergeModel::droppedChanged, &owner, [&] { note("ticking"); });
+    QPointer<MergeSheet> sheet = MergeSheet::present(m, nullptr);
+    settle(*m);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(rows && !rows->shownViews().isEmpty());
+    click(qobject_cast<MergeEntryRow*>(rows->shownViews().first())->tick());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->dropped().isEmpty(); }));
+    QObject::connect(sheet, &QObject::destroyed, &owner, [&] { note("closing"); });
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+    EXPECT_EQ(named, QStringList({"opening: merge", "building: merge", "ticking: merge", "closing: merge"}));
+}
+
 TEST_F(MergeViewsTest, CancelDuringTheMergeClosesAndTheMergeStillEnds)
 {
     addGroup();
@@ -270,6 +375,50 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
         EXPECT_EQ(footer.contains("All 3 are kept in their photos."), withStore);
         sheet->close();
     }
+}
+
+// The finder's sheet is closed with Escape right after a photo was chosen:
+// the sheet's model goes with it while the sheet still has the photo strip
+// to redraw and centre. Whatever the sheet runs later finds the model gone
+// and leaves it alone (under the sanitizers, a read of it fails the test).
+TEST_F(MergeViewsTest, EscapeRightAfterChoosingAPhotoInTheFindersSheetLeavesNothingReadingTheGoneModel)
+{
+    // Two cards of one person, each with its photo and many numbers: a
+    // sheet of many rows takes a while to go.
+    QStringList red{"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()};
+    QStringList blue{"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::blue).toBase64()};
+    for (int i = 0; i < 400; ++i) {
+        red << QStringLiteral("TEL;TYPE=CELL:+1 555 1%1").arg(i, 3, 10, QLatin1Char('0'));
+        blue << QStringLiteral("TEL;TYPE=WORK:+1 555 2%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    a = addPerson("home", "Ann", "Abbot", std::nullopt, red);
+    b = addPerson("work", "Ann", "Abbot", std::nullopt, blue);
+    load();
+    DuplicatesView finder(*list, [this] { return photoStore; });
+    finder.resize(700, 600);
+    finder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&finder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finder.loading(); }, 10000));
+    ASSERT_EQ(finder.rowCount(), 1);
+    QListView* rows = finder.rows();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    QPointer<MergeSheet> sheet = finder.mergeSheet();
+    ASSERT_TRUE(sheet);
+    QPointer<MergeModel> model = sheet->model();
+    const auto forward = [&] { return sheet->findChild<QToolButton*>(QStringLiteral("photoForward")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward() && forward()->isEnabled() && forward()->isVisible(); }, 10000));
+
+    QTest::mouseClick(forward(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->photoPick() == 1; }));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, 10000));
+    EXPECT_TRUE(merged.isEmpty());
+
+    // The finder goes on: its group opens a new sheet.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    ASSERT_TRUE(finder.mergeSheet());
+    EXPECT_TRUE(finder.mergeSheet()->isVisible());
+    finder.mergeSheet()->close();
 }
 
 TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
