@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/AddressPaste.h"
 #include "SolContacts/Editor/ZipLookup.h"
 #include "SolContactsKit/Tasks.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QTest>
@@ -76,7 +77,7 @@ TEST(AddressPaste, SplitsAPastedAddressAndFillsTheOneZip)
     EXPECT_EQ(form.address.state, QStringLiteral("NY"));
     EXPECT_EQ(form.address.id, QStringLiteral("a1"));
     EXPECT_EQ(form.address.label, labels::home);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.address.postalCode.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.address.postalCode.isEmpty(); }, sol::test::patienceMs));
     EXPECT_EQ(form.address.postalCode, QStringLiteral("12404"));
 }
 

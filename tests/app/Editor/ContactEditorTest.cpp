@@ -2,6 +2,7 @@
 // previous-job question, notes and former jobs, retries after a failure,
 // the sheet that creates a contact and the inline editor of the person pane.
 #include "tests/app/Editor/EditorFixture.h"
+#include "tests/common/Wait.h"
 
 #include "Platform/ContactStore/Labels.h"
 #include "SolContacts/Actions/DetailActions.h"
@@ -332,7 +333,7 @@ TEST_F(ContactEditorTest, NewContactFromTheSheetLandsInTheChosenAccountWithEvery
             return std::ranges::all_of(
                 values, [&](QWidget* w) { return left(w) == left(form->textField(QStringLiteral("First"))); });
         },
-        2000))
+        sol::test::patienceMs))
         << first << " " << left(values[1]);
     form->addresses()->addButton()->click();
     ASSERT_EQ(form->addresses()->blocks().size(), 1);

@@ -4,6 +4,7 @@
 // the notes "Met at conf.\n", "  Met at conf." and "Likes tea".
 #include "SolContacts/Merge/MergeModel.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Wait.h"
 #include "tests/kit/PeopleList/EditsFixture.h"
 
 #include <QTest>
@@ -66,13 +67,13 @@ protected:
 
     static void settle(const MergeModel& m)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.loading() && !m.working(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.loading() && !m.working(); }, sol::test::patienceMs));
     }
 
     static void mergeNow(MergeModel& m)
     {
         m.merge();
-        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.working(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&m] { return !m.working(); }, sol::test::patienceMs));
     }
 
     QStringList emailsOf(const QString& cardID) const

@@ -1,6 +1,7 @@
 // The merge sheet, the duplicates finder, the picked-people panel and the
 // accounts section, offscreen through their widgets on a real store.
 #include "tests/app/Merge/MergeFixture.h"
+#include "tests/common/Wait.h"
 
 #include "SolContacts/Merge/AccountsSection.h"
 #include "SolContacts/Merge/DuplicatesView.h"
@@ -182,7 +183,7 @@ TEST_F(MergeViewsTest, ARowDraggedWithinItsListMovesThereAndNowhereElse)
     };
     // Dropped on the upper or lower half of a row, from this sheet or not.
     const auto drop = [](MergeEntryRow* onto, QMimeData* data, bool upperHalf) {
-        EXPECT_TRUE(QTest::qWaitFor([onto] { return onto->height() >= 10; }, 2000)); // laid out
+        EXPECT_TRUE(QTest::qWaitFor([onto] { return onto->height() >= 10; }, sol::test::patienceMs)); // laid out
         const QPointF at(onto->width() / 2.0, upperHalf ? 2 : onto->height() - 2);
         QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(onto, &enter);
@@ -234,7 +235,7 @@ TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
     sheet->resize(600, 700);
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }, sol::test::patienceMs));
     MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->count(), phones);
@@ -306,14 +307,14 @@ TEST_F(MergeViewsTest, TheSheetsWorkOnTheGuiThreadIsNamedMerge)
     QObject::connect(m, &MergeModel::droppedChanged, &owner, [&] { note("ticking"); });
     QPointer<MergeSheet> sheet = MergeSheet::present(m, nullptr);
     settle(*m);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }, sol::test::patienceMs));
     MergeRows* rows = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
     ASSERT_TRUE(rows && !rows->shownViews().isEmpty());
     click(qobject_cast<MergeEntryRow*>(rows->shownViews().first())->tick());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->dropped().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->dropped().isEmpty(); }, sol::test::patienceMs));
     QObject::connect(sheet, &QObject::destroyed, &owner, [&] { note("closing"); });
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, sol::test::patienceMs));
     EXPECT_EQ(named, QStringList({"opening: merge", "building: merge", "ticking: merge", "closing: merge"}));
 }
 
@@ -327,10 +328,10 @@ TEST_F(MergeViewsTest, CancelDuringTheMergeClosesAndTheMergeStillEnds)
     EXPECT_EQ(sheet->mergeButton()->text(), "Merging\u2026");
     EXPECT_FALSE(sheet->mergeButton()->isEnabled());
     sheet->cancelButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return merged.size() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, sol::test::patienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return merged.size() == 1; }, sol::test::patienceMs));
     // The model goes once its merge has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model; }, sol::test::patienceMs));
     EXPECT_FALSE(exists(c));
 }
 
@@ -340,7 +341,7 @@ TEST_F(MergeViewsTest, AFailedMergeShowsItsMessageAndStaysOpen)
     MergeSheet* sheet = sheetOver({a, b, c});
     book->failAt(1);
     sheet->mergeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->model()->working(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->model()->working(); }, sol::test::patienceMs));
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet->errorLabel());
     EXPECT_EQ(sheet->errorLabel()->text(), "The disk is full.");
@@ -363,15 +364,16 @@ TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
         // The chooser is rebuilt as the pictures come in, decoded off the GUI
         // thread, so its buttons are looked up afresh on every look.
         const auto button = [&](const char* name) { return sheet->findChild<QToolButton*>(name); };
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return button("photoForward") && button("photoForward")->isEnabled(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button("photoForward") && button("photoForward")->isEnabled(); },
+                                    sol::test::patienceMs));
         ASSERT_TRUE(button("photoBack"));
         EXPECT_FALSE(button("photoBack")->isEnabled());
         sheet->model()->setPhotoPick(5);
         EXPECT_EQ(sheet->model()->photoPick(), 2);
         // A rebuilt section is shown once the event loop has run.
         const QString footer = MergeModel::photoFooter(3, withStore);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->texts().contains(footer); }, 5000)) << withStore;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->texts().contains(footer); }, sol::test::patienceMs))
+            << withStore;
         EXPECT_EQ(footer.contains("All 3 are kept in their photos."), withStore);
         sheet->close();
     }
@@ -398,7 +400,7 @@ TEST_F(MergeViewsTest, EscapeRightAfterChoosingAPhotoInTheFindersSheetLeavesNoth
     finder.resize(700, 600);
     finder.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&finder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finder.loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finder.loading(); }, sol::test::patienceMs));
     ASSERT_EQ(finder.rowCount(), 1);
     QListView* rows = finder.rows();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
@@ -406,12 +408,13 @@ TEST_F(MergeViewsTest, EscapeRightAfterChoosingAPhotoInTheFindersSheetLeavesNoth
     ASSERT_TRUE(sheet);
     QPointer<MergeModel> model = sheet->model();
     const auto forward = [&] { return sheet->findChild<QToolButton*>(QStringLiteral("photoForward")); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return forward() && forward()->isEnabled() && forward()->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward() && forward()->isEnabled() && forward()->isVisible(); },
+                                sol::test::patienceMs));
 
     QTest::mouseClick(forward(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->photoPick() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->photoPick() == 1; }, sol::test::patienceMs));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, sol::test::patienceMs));
     EXPECT_TRUE(merged.isEmpty());
 
     // The finder goes on: its group opens a new sheet.
@@ -451,7 +454,7 @@ TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
     ASSERT_TRUE(sheet);
     settle(*sheet->model());
     sheet->mergeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.groups().size() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.groups().size() == 1; }, sol::test::patienceMs));
     EXPECT_EQ(view.title(), "Duplicates (1)");
 }
 
@@ -472,7 +475,7 @@ TEST_F(MergeViewsTest, ThePickedPanelCountsOnlyPeopleStillThere)
     EXPECT_EQ(sheet->model()->group().reasons, QStringList{"picked"});
     settle(*sheet->model());
     sheet->mergeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mergedInto.size() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mergedInto.size() == 1; }, sol::test::patienceMs));
 }
 
 TEST_F(MergeViewsTest, APickedNameTooLongForThePanelEndsInAnEllipsis)
@@ -529,14 +532,15 @@ TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
 
     // The list itself refuses to take the last account away too.
     section.run([this, ann] { return list->edits().removeAccount("home", ann); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, sol::test::patienceMs));
     QCoreApplication::processEvents();
     ASSERT_TRUE(section.errorLabel());
     EXPECT_TRUE(section.errorLabel()->text().startsWith("A contact has to stay in at least one account."));
 
     // Ticking adds at once; the new row shows once the list has re-read the person.
     click(rowFor("work"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); },
+                                sol::test::patienceMs));
     EXPECT_FALSE(section.errorLabel());
     EXPECT_FALSE(rowFor("home")->isDisabled());
     ASSERT_TRUE(section.primaryPicker());
@@ -559,7 +563,7 @@ TEST_F(MergeViewsTest, TheAccountsSectionAddsRemovesAndKeepsTheLastAccount)
             remove = button;
     ASSERT_TRUE(remove);
     remove->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.working(); }, sol::test::patienceMs));
     EXPECT_FALSE(section.errorMessage());
     EXPECT_TRUE(idsIn("home").isEmpty());
     section.setPersonID(*idsIn("work").cbegin());
@@ -584,7 +588,8 @@ TEST_F(MergeViewsTest, TheRemoveQuestionShowsAMarkupAccountNameAsTextAndEscapeKe
     const auto rowFor = [&section](const QString& account) { return accountRow(section, account); };
     ASSERT_TRUE(rowFor("work"));
     click(rowFor("work"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.working() && rowFor("work") && rowFor("work")->isOn(); },
+                                sol::test::patienceMs));
     const QSet<QString> before = idsIn("home");
     ASSERT_EQ(before.size(), 1);
 

@@ -11,6 +11,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ protected:
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
         pane->showPerson(*list().person(id));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, sol::test::patienceMs));
     }
 
     FieldRow* firstRow(const QString& title) const
@@ -60,7 +61,8 @@ protected:
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, label->mapTo(top, label->rect().center()));
         QMenu* menu = nullptr;
         const bool opened = QTest::qWaitFor(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 2000);
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+            sol::test::patienceMs);
         return opened ? menu : nullptr;
     }
 
@@ -106,7 +108,8 @@ protected:
     // panel's row with this label.
     bool reloadedWith(const QString& title, const QString& rowLabel)
     {
-        const bool written = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        const bool written = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); },
+                                             sol::test::patienceMs);
         finishStartedWork();
         return written
                && QTest::qWaitFor(
@@ -114,7 +117,7 @@ protected:
                        FieldRow* row = firstRow(title);
                        return row && cardtext::valueOf(row->labelView()) == rowLabel;
                    },
-                   5000);
+                   sol::test::patienceMs);
     }
 
     // Fainter than the page's text: the former look.

@@ -15,6 +15,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ QString hover(QWidget* widget)
     const QPoint at = widget->rect().center();
     QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
-    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, sol::test::patienceMs))
         return QStringLiteral("(no tooltip)");
     QTextDocument shown;
     if (Qt::mightBeRichText(QToolTip::text()))
@@ -128,7 +129,8 @@ protected:
     {
         const QString id = idOf(name);
         win->navigation().setSelection(id);
-        return QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; }, 5000);
+        return QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; },
+                               sol::test::patienceMs);
     }
 
     FieldRow* row(const QString& panelTitle)
@@ -209,7 +211,8 @@ TEST_F(HostileCardTest, HoversAndMenusShowCardTextAsWritten)
     EXPECT_EQ(hover(capsule), QStringLiteral("Open ") + fsi + handle + pdi + QStringLiteral(" in X"));
 
     win->editAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->inlineEditor() && pane->inlineEditor()->form(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pane->inlineEditor() && pane->inlineEditor()->form(); }, sol::test::patienceMs));
     InlineContactEditor* editor = pane->inlineEditor();
     const QString heading = QStringLiteral("Editing ") + fsi + name + pdi;
     EXPECT_EQ(editor->heading()->textFormat(), Qt::PlainText);
@@ -251,9 +254,11 @@ TEST_F(HostileCardTest, AMarkupNameFoundAndWorkedWithTheKeyboardStaysPlain)
     QTest::keyClick(search, Qt::Key_Less, Qt::ShiftModifier, 0);
     QTest::keyClicks(search, QStringLiteral("b>x"));
     ASSERT_EQ(search->text(), QStringLiteral("<b>x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return win->peopleList()->rowIDs() == QStringList{idOf(markup)}; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win->peopleList()->rowIDs() == QStringList{idOf(markup)}; },
+                                sol::test::patienceMs));
     QTest::keyClick(search, Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == idOf(markup); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == idOf(markup); },
+                                sol::test::patienceMs));
 
     ContactPageView* page = pane->page();
     QTest::mouseClick(page->document(), Qt::LeftButton, {}, QPoint(4, 4));

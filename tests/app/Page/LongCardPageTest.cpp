@@ -10,6 +10,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Page/LongCard.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,7 +41,8 @@ protected:
         pane->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
         pane->showPerson(*list().person(idOf(longcard::name)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && page()->rowCount() > 0; }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return pane->shownCard() && page()->rowCount() > 0; }, sol::test::patienceMs));
         entries = page()->rowCount();
     }
 
@@ -62,7 +64,7 @@ protected:
     void focusPage()
     {
         QTest::mouseClick(page()->document(), Qt::LeftButton, {}, QPoint(4, 4));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page()->hasFocus(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page()->hasFocus(); }, sol::test::patienceMs));
     }
 
     DetailActions actions;

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QLabel>
@@ -33,7 +34,8 @@ protected:
     void show(const char* name) { pane->showPerson(*list().person(idOf(QString::fromLatin1(name)))); }
     bool loaded()
     {
-        return QTest::qWaitFor([&] { return notes()->saved().has_value() || notes()->failed().has_value(); }, 5000);
+        return QTest::qWaitFor([&] { return notes()->saved().has_value() || notes()->failed().has_value(); },
+                               sol::test::patienceMs);
     }
     QString noteOf(const char* name)
     {
@@ -43,7 +45,8 @@ protected:
     {
         const QString id = idOf(QString::fromLatin1(name));
         // Notes and field edits share the pane's queue of writes.
-        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); },
+                                          sol::test::patienceMs);
         finishStartedWork();
         return done;
     }
@@ -86,7 +89,7 @@ TEST_F(NotePanelTest, LoadsThenSavesTheTrimmedTextAndReverts)
 
     // A person without a note: the empty editor with its placeholder.
     show("Olu Oke");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved() == QString(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved() == QString(); }, sol::test::patienceMs));
     EXPECT_TRUE(notes()->text().isEmpty());
     EXPECT_EQ(notes()->editor()->placeholderText(), "Add a note");
 }
@@ -99,7 +102,7 @@ TEST_F(NotePanelTest, ANoteTypedForOnePersonNeverLandsOnAnother)
     // Another person is chosen before the text was saved.
     show("Olu Oke");
     EXPECT_TRUE(notes()->text().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved().has_value(); }, sol::test::patienceMs));
     EXPECT_TRUE(notes()->text().isEmpty());
     EXPECT_FALSE(notes()->isDirty());
     ASSERT_TRUE(settle("Olu Oke"));

@@ -5,6 +5,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QSize>
 #include <QTest>
@@ -24,7 +25,7 @@ protected:
         pane = std::make_unique<PersonPane>(list(), actions);
         pane->resize(paneSize);
         pane->showPerson(*list().person(id));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownCard().has_value(); }, sol::test::patienceMs));
     }
 
     ~OneCardPaneFixture() override

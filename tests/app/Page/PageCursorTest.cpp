@@ -9,6 +9,7 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QLabel>
@@ -155,7 +156,8 @@ TEST_F(PageCursorTest, AnotherPersonMovesTheMarkToTheTopAndRowsGoneClampIt)
     w->navigation().setSelection(idOf("Cy Cole"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->personID() == idOf("Cy Cole"); }, readBound));
     EXPECT_EQ(page->rowCursor(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->markedRow() == page->visibleRows().value(0); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->markedRow() == page->visibleRows().value(0); }, sol::test::patienceMs));
 
     // A cursor past the rows marks nothing; the next arrow clamps it.
     page->setRowCursor(7);

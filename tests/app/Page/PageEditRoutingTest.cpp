@@ -11,6 +11,7 @@
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/Page/OneCardPaneFixture.h"
 #include "tests/app/Shell/QuestionChecks.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,8 @@ protected:
     // Waits until the person's writes have ended and the pane has reloaded.
     bool settle()
     {
-        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); },
+                                          sol::test::patienceMs);
         finishStartedWork();
         return done;
     }
@@ -137,7 +139,8 @@ TEST_F(PageEditRoutingTest, ReturnInTheDeleteQuestionKeepsTheEntry)
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->text(), "Cancel");
     QTest::keyClick(focused, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editRouter()->pendingQuestion() == nullptr || !box->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editRouter()->pendingQuestion() == nullptr || !box->isVisible(); },
+                                sol::test::patienceMs));
     ASSERT_TRUE(settle());
     EXPECT_EQ(draft(), before);
 }
@@ -165,33 +168,33 @@ TEST_F(PageEditRoutingTest, AddPhoneDefaultsToMobileAndBlanksWriteNothing)
     QPointer<QuickEditView> view = QuickEditView::current();
     ASSERT_TRUE(view);
     EXPECT_EQ(QuickEditView::title(view->mode()), "Add Phone");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     EXPECT_EQ(view->labelMenu()->label(), labels::phoneMobile);
     EXPECT_EQ(view->labelMenu()->text(), "\u2068mobile\u2069");
     QTest::keyClicks(view->valueField(), "   ");
     view->save();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     EXPECT_EQ(draft(), before);
 
     // Escape closes it like Cancel, writing nothing.
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
     view = QuickEditView::current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     QTest::keyClicks(view->valueField(), "555 0123");
     QTest::keyClick(view->valueField(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     EXPECT_EQ(draft(), before);
 
     // A number is appended, exactly as typed, with the chosen label.
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}});
     view = QuickEditView::current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     QTest::keyClicks(view->valueField(), " 555 0199");
     ASSERT_TRUE(view->labelMenu()->choose("work"));
     QTest::keyClick(view->valueField(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     const ContactDraft after = draft();
     ASSERT_EQ(after.phones.size(), 3);
@@ -203,7 +206,7 @@ TEST_F(PageEditRoutingTest, APopoverSaveKeepsAnInlineEditMadeWhileItWasOpen)
 {
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}});
     QPointer<QuickEditView> view = QuickEditView::current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     QLineEdit* company = view->field("Company");
     ASSERT_NE(company, nullptr);
     QTest::keyClicks(company, "Quill & Daughters");
@@ -212,7 +215,7 @@ TEST_F(PageEditRoutingTest, APopoverSaveKeepsAnInlineEditMadeWhileItWasOpen)
     const QString phoneID = draft().phones[0].id;
     send(FieldEdit{FieldEdit::Value{FieldKind::phone, phoneID, "555 0177"}});
     view->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     const ContactDraft after = draft();
     EXPECT_EQ(after.organization, "Quill & Daughters");
@@ -225,15 +228,15 @@ TEST_F(PageEditRoutingTest, OneEditorAtATimeAndAnAddressPastedIntoIt)
     QPointer<QuickEditView> first = QuickEditView::current();
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::address}}}});
     QPointer<QuickEditView> view = QuickEditView::current();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 1000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, sol::test::patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     view->streetField()->setPlainText(QStringLiteral("418 larkspur avenue south Apt 6K , accord, NY"));
     EXPECT_EQ(view->newAddress().street, "418 Larkspur Avenue South\nApt 6K");
     EXPECT_EQ(view->field("City")->text(), "Accord");
     EXPECT_EQ(view->field("State")->text(), "NY");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->field("Zip")->text() == "12404"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->field("Zip")->text() == "12404"; }, sol::test::patienceMs));
     view->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     const ContactDraft after = draft();
     ASSERT_EQ(after.addresses.size(), 2);
@@ -247,7 +250,7 @@ TEST_F(PageEditRoutingTest, TheBirthdayPopoverRemovesAndSetsTheBirthday)
     auto open = [&] {
         send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Birthday{}}}});
         QPointer<QuickEditView> view = QuickEditView::current();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
         return view;
     };
     QPointer<QuickEditView> view = open();
@@ -256,7 +259,7 @@ TEST_F(PageEditRoutingTest, TheBirthdayPopoverRemovesAndSetsTheBirthday)
     EXPECT_EQ(view->dateField()->date(), QDate(1980, 5, 4));
     view->birthdayToggle()->setChecked(false);
     view->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(draft().birthday.has_value());
 
@@ -268,7 +271,7 @@ TEST_F(PageEditRoutingTest, TheBirthdayPopoverRemovesAndSetsTheBirthday)
     EXPECT_EQ(view->dateField()->date(), QDate(1980, 1, 1));
     view->dateField()->setDate(QDate(2001, 2, 3));
     view->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(settle());
     EXPECT_EQ(draft().birthday, (DateComponents{2001, 2, 3}));
 }
@@ -277,12 +280,12 @@ TEST_F(PageEditRoutingTest, AFailedSaveKeepsThePopoverAndWhatWasTyped)
 {
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::email}}}});
     QPointer<QuickEditView> view = QuickEditView::current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
     QTest::keyClicks(view->valueField(), "qi@work.example");
     // The card goes away in another program before Save.
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/qi.vcf")));
     view->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || view->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || view->errorMessage().has_value(); }, sol::test::patienceMs));
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->errorMessage()->isEmpty());
     EXPECT_FALSE(view->errorLabel()->isHidden());
@@ -293,7 +296,7 @@ TEST_F(PageEditRoutingTest, AFailedSaveKeepsThePopoverAndWhatWasTyped)
     // A popover opened on the card that is gone says why and cannot save.
     send(FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Names{}}}});
     view = QuickEditView::current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->errorMessage().has_value(); }, sol::test::patienceMs));
     EXPECT_FALSE(view->loaded());
     EXPECT_FALSE(view->saveButton()->isEnabled());
 }

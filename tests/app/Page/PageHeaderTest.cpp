@@ -6,6 +6,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/TextLines.h"
+#include "tests/common/Wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -73,7 +74,8 @@ TEST_F(PageHeaderTest, ALongTitleOrCompanyEndsInAnEllipsisAndFitsItsLabel)
         SCOPED_TRACE(c.name);
         const QString id = addPerson(c.title, c.company);
         pane.showPerson(*list().person(id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownCard() && pane.shownCard()->id() == id; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return pane.shownCard() && pane.shownCard()->id() == id; }, sol::test::patienceMs));
         ContactPageView* page = pane.page();
         for (QLabel* label : {page->jobLabel(), page->orgLabel()}) {
             SCOPED_TRACE(label == page->jobLabel() ? "job" : "company");

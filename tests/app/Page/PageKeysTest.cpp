@@ -7,6 +7,7 @@
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +40,7 @@ protected:
                 return pane->shownCard() && notes()->saved() && notes()->editor()->isVisible()
                        && page()->visibleRows().size() == 2;
             },
-            5000));
+            sol::test::patienceMs));
     }
 
     ContactPageView* page() const { return pane->page(); }
@@ -115,7 +116,7 @@ TEST_F(PageKeysTest, KeysNoPartUsesAreDroppedAndTypingIsKept)
         SCOPED_TRACE(target.name);
         QWidget* focused = target.focus();
         ASSERT_TRUE(focused);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focused; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focused; }, sol::test::patienceMs));
         const QString before = target.text ? target.text() : QString();
         QString typed;
         for (const KeyFamily& family : families) {
@@ -139,7 +140,7 @@ TEST_F(PageKeysTest, PageKeysStillScrollThePage)
 {
     pane->resize(640, 300);
     QTest::mouseClick(page()->document(), Qt::LeftButton, {}, QPoint(4, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page()->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page()->hasFocus(); }, sol::test::patienceMs));
     QScrollBar* bar = page()->scrollArea()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     QTest::keyClick(page(), Qt::Key_PageDown);

@@ -13,6 +13,7 @@
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
@@ -59,7 +60,8 @@ protected:
     {
         const QString id = idOf(QString::fromLatin1(name));
         win->navigation().setSelection(id);
-        return QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; }, 5000);
+        return QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; },
+                               sol::test::patienceMs);
     }
     // Toolbar Edit (or Done).
     void pressEdit() { win->editAction()->trigger(); }
@@ -67,7 +69,7 @@ protected:
     {
         return QTest::qWaitFor(
             [&] { return pane->inlineEditor() && pane->inlineEditor()->form() && pane->inlineEditor()->isVisible(); },
-            5000);
+            sol::test::patienceMs);
     }
     void typeInto(QLineEdit* edit, const QString& text)
     {
@@ -82,7 +84,8 @@ protected:
     bool settle(const char* name)
     {
         const QString id = idOf(QString::fromLatin1(name));
-        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, 5000);
+        const bool done = QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); },
+                                          sol::test::patienceMs);
         finishStartedWork();
         return done;
     }
@@ -117,7 +120,7 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainSavesTheChangesOrJustClosesWithoutAny)
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     nickname->setFocus();
     QTest::keyClick(nickname, Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, sol::test::patienceMs));
     EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
     EXPECT_EQ(win->editAction()->text(), "Edit");
 }
@@ -132,7 +135,8 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveF
     typeInto(nickname, "Annie");
     book->failAt(1, "save");
     pressEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->editor()->errorMessage().has_value(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor && editor->editor()->errorMessage().has_value(); }, sol::test::patienceMs));
     finishStartedWork();
 
     EXPECT_EQ(pane->inlineEditor(), editor.data());
@@ -147,7 +151,7 @@ TEST_F(PaneEditsKeptTest, EditPressedAgainKeepsTheEditorAndTheTypingWhenTheSaveF
     // Once the store takes writes again, Done saves what was typed.
     editor->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
     pressEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, sol::test::patienceMs));
     EXPECT_EQ(card("Ann Abbot").nickname, "Annie");
 }
 
@@ -177,7 +181,7 @@ TEST_F(PaneEditsKeptTest, ASaveEndingAfterItsEditorWasCancelledLeavesTheNextEdit
         QTest::keyClicks(typedAgain, "Nan");
     };
     QTest::keySequence(nickname, QKeySequence::Save);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return typedAgain && !first->saving(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedAgain && !first->saving(); }, sol::test::patienceMs));
     book->beforeCall = nullptr;
     finishStartedWork();
     ASSERT_TRUE(pane->inlineEditor());
@@ -190,7 +194,7 @@ TEST_F(PaneEditsKeptTest, ANoteThatFailsToSaveAfterThePersonChangedReachesTheAle
 {
     ASSERT_TRUE(select("Nia Nash"));
     NotePanel* notes = pane->notePanel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes->saved().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes->saved().has_value(); }, sol::test::patienceMs));
     notes->editor()->moveCursor(QTextCursor::End);
     notes->editor()->insertPlainText(" Allergic to nuts.");
     book->failAt(1, "setNote");
@@ -239,7 +243,7 @@ TEST_F(PaneEditsKeptTest, AQuickEditThatFailsShowsItsErrorWhereSomeoneSeesIt)
             FieldEdit{FieldEdit::Popover{QuickEditMode{QuickEditMode::Add{FieldKind::phone}}}}, idOf("Ann Abbot"),
             pane->page());
         QPointer<QuickEditView> view = QuickEditView::current();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view && view->loaded(); }, sol::test::patienceMs));
         QTest::keyClicks(view->valueField(), "555 0199");
         // The popover is left while its write is under way, then the write fails.
         bool left = false;

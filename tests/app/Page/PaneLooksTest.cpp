@@ -4,6 +4,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/PhotoViewer.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -33,12 +34,12 @@ TEST_F(PaneLooksTest, TheArchiveNoteRunsAcrossItsPanel)
                     note = label;
             return note != nullptr;
         },
-        5000));
+        sol::test::patienceMs));
     // The panel around it is most of the pane wide; the note fills it, less
     // the tick box, instead of wrapping at a wrapped label's guess.
     QWidget* row = note->parentWidget()->parentWidget();
     ASSERT_TRUE(row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->width() > row->width() - 60; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->width() > row->width() - 60; }, sol::test::patienceMs))
         << "note " << note->width() << " in a row of " << row->width();
     EXPECT_LE(note->height(), note->fontMetrics().lineSpacing() * 2 + 4) << "wraps into more than two lines";
 }

@@ -7,6 +7,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "tests/app/Page/OneCardPaneFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -50,14 +51,14 @@ protected:
                 pane->move(20, pane->pos().y() + missing);
             return missing == 0;
         };
-        if (!QTest::qWaitFor(rowLandsAt, 2000)) {
+        if (!QTest::qWaitFor(rowLandsAt, sol::test::patienceMs)) {
             ADD_FAILURE() << "row at " << row->mapToGlobal(QPoint(0, 0)).y() << " not " << rowTop;
             return nullptr;
         }
         QTest::mouseDClick(row->valueView(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
         QPointer<QuickEditView> view;
         if (!QTest::qWaitFor([&] { return (view = QuickEditView::current()) && view->loaded() && view->isVisible(); },
-                             5000)) {
+                             sol::test::patienceMs)) {
             ADD_FAILURE() << "no popover after the double click";
             return nullptr;
         }
@@ -93,7 +94,8 @@ TEST_F(QuickEditPopoverTest, TheAddressPopoverSitsBesideItsRowAndOnTheScreen)
         QPointer<QuickEditView> view = openAddressAt(c.rowTop);
         ASSERT_TRUE(view);
         // The form arrives after the draft; the grown popover keeps its place.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->streetField() && view->streetField()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->streetField() && view->streetField()->isVisible(); },
+                                    sol::test::patienceMs));
         QCoreApplication::processEvents();
         const QRect row = globalRect(addressRow());
         const QRect popover = view->frameGeometry();
@@ -129,7 +131,7 @@ TEST_F(QuickEditPopoverTest, TheAddressPopoverSitsBesideItsRowAndOnTheScreen)
         const QColor edge = picture.pixelColor(0, view->height() / 2);
         EXPECT_GT(std::abs(edge.lightness() - fill.lightness()), 20) << "no frame: the popover melts into the page";
         view->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     }
 }
 
@@ -147,9 +149,10 @@ TEST_F(QuickEditPopoverTest, AddAddressStartsTypingInTheStreet)
     ASSERT_TRUE(plus);
     QTest::mouseClick(plus, Qt::LeftButton);
     QPointer<QuickEditView> view;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = QuickEditView::current()) && view->loaded(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (view = QuickEditView::current()) && view->loaded(); }, sol::test::patienceMs));
     EXPECT_EQ(QuickEditView::title(view->mode()), "Add Address");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusWidget() == view->streetField(); }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusWidget() == view->streetField(); }, sol::test::patienceMs))
         << "focus is on " << (view->focusWidget() ? view->focusWidget()->metaObject()->className() : "nothing");
     // Typed where the popover's focus is, as the keyboard delivers it.
     QTest::keyClicks(view->focusWidget(), "9 Birch Rd");
@@ -157,13 +160,13 @@ TEST_F(QuickEditPopoverTest, AddAddressStartsTypingInTheStreet)
     EXPECT_TRUE(view->field("City")->text().isEmpty());
 
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, sol::test::patienceMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const std::optional<ContactDraft> d = tasks::waitFor(list().edits().draft(id));
             return d && d->addresses.size() == 2;
         },
-        5000));
+        sol::test::patienceMs));
     EXPECT_EQ(tasks::waitFor(list().edits().draft(id))->addresses[1].street, "9 Birch Rd");
 }
 

@@ -2,6 +2,7 @@
 // while the rest of the names are read, and a row chosen meanwhile stays
 // chosen, and in sight, once everyone is in.
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleTable.h"
@@ -75,7 +76,7 @@ TEST_F(FirstLaunchFillIn, ARowChosenWhileTheRestIsReadStaysChosenAndInSight)
     table.show();
     auto loading = app->list().load();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowIDs().size() == 5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowIDs().size() == 5; }, sol::test::patienceMs));
     EXPECT_TRUE(app->list().isLoading());
     const QString chosen = table.rowIDs().at(3);
     const QRect row = table.visualRect(table.rowsModel().index(table.rowsModel().rowOf(chosen), 0));
@@ -83,14 +84,16 @@ TEST_F(FirstLaunchFillIn, ARowChosenWhileTheRestIsReadStaysChosenAndInSight)
     ASSERT_EQ(nav.selection(), chosen);
 
     book->gate.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowIDs().size() == 40; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowIDs().size() == 40; }, sol::test::patienceMs));
     QCoro::waitFor(loading);
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.selection(), chosen);
     EXPECT_EQ(table.selectedIDs(), QStringList{chosen});
-    // The chosen row moved down among the newcomers; the table keeps it in sight.
-    const QRect now = table.visualRect(table.rowsModel().index(table.rowsModel().rowOf(chosen), 0));
-    EXPECT_TRUE(table.viewport()->rect().contains(now)) << now.y();
+    // The chosen row moved down among the newcomers; the table keeps it in
+    // sight once the rows it coalesces are placed.
+    const auto now = [&] { return table.visualRect(table.rowsModel().index(table.rowsModel().rowOf(chosen), 0)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.viewport()->rect().contains(now()); }, sol::test::patienceMs))
+        << now().y();
 }
 
 } // namespace

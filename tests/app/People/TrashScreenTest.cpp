@@ -1,6 +1,7 @@
 // The Trash screen on a real address book and cloud folder: its notices,
 // rows, restore, delete forever and empty, and the window around it.
 #include "tests/app/Shell/ShellFixture.h"
+#include "tests/common/Wait.h"
 
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/People/PeopleListPane.h"
@@ -140,7 +141,7 @@ TEST_F(TrashScreenTest, ReturnInTheEmptyQuestionKeepsTheTrash)
     QMessageBox* box = screen.emptyQuestion();
     ASSERT_NE(box, nullptr);
     ASSERT_NO_FATAL_FAILURE(pressReturnOnCancel(box));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.emptyQuestion() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.emptyQuestion() == nullptr; }, sol::test::patienceMs));
     EXPECT_FALSE(screen.working());
     EXPECT_EQ(list().trashItems().size(), 2) << "Return leaves the Trash as it was";
 }

@@ -4,6 +4,7 @@
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/SolLog.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,7 +67,7 @@ TEST(StallWatch, AStallInsideAnActivityIsLoggedWithIt)
             while (busy.elapsed() < 300) {
             }
         }
-        (void)QTest::qWaitFor([&] { return log().contains("main thread stalled"); }, 1000);
+        (void)QTest::qWaitFor([&] { return log().contains("main thread stalled"); }, sol::test::patienceMs);
     }
     StallWatch::stop();
     EXPECT_FALSE(StallWatch::isRunning());

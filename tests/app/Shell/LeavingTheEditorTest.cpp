@@ -5,6 +5,7 @@
 // can't be saved keeps the editor with its alert, and only Cancel drops
 // what was typed.
 #include "tests/app/Shell/ShellFixture.h"
+#include "tests/common/Wait.h"
 
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/ContactEditor.h"
@@ -110,7 +111,7 @@ protected:
         ASSERT_TRUE(opens && opens->menu()) << title.toStdString();
         QMenu* menu = opens->menu();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, sol::test::patienceMs));
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == item)

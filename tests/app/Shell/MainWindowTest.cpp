@@ -3,6 +3,7 @@
 // headings toggle, and the shared "Couldn't Do That" alert.
 #include "tests/app/AppFixture.h"
 #include "tests/app/Shell/AppearanceGuard.h"
+#include "tests/common/Wait.h"
 
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Actions/Navigation.h"
@@ -161,13 +162,13 @@ TEST_F(MainWindowTest, AChosenHeadingEndsWhenItsColumnGoes)
         SCOPED_TRACE(c.name);
         app->setShowHeadings(true);
         w->resize(1600, 700);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return headings->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return headings->isVisible(); }, sol::test::patienceMs));
         const QList<QListWidgetItem*> b = headings->findItems("B", Qt::MatchExactly);
         ASSERT_EQ(b.size(), 1);
         QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, headings->visualItemRect(b.first()).center());
         ASSERT_EQ(list().headingFilter(), SectionKey::initial("B"));
         c.hide();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !headings->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !headings->isVisible(); }, sol::test::patienceMs));
         EXPECT_EQ(list().headingFilter(), std::nullopt);
         EXPECT_EQ(w->headerText(), "Contacts");
     }

@@ -103,7 +103,7 @@ protected:
     {
         RowThumbnails& pictures = table.thumbnails();
         (void)pictures.image(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pictures.loading().contains(id); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pictures.loading().contains(id); }, sol::test::patienceMs));
         return pictures.image(id);
     }
 
@@ -122,7 +122,8 @@ TEST_F(CardPicturePaneTest, AHugePictureShowsInTheRowAndOnThePage)
     pane.show();
     QSignalSpy cropped(pane.page()->headPhoto(), &HeadPhotoView::cropShown);
     pane.showPerson(*list().person(id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownCard() && pane.shownCard()->id() == id; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pane.shownCard() && pane.shownCard()->id() == id; }, sol::test::patienceMs));
     // The page shows the card's thumbnail until the face crop comes.
     EXPECT_FALSE(pane.page()->headPhoto()->shown().isNull()) << "the page shows the thumbnail";
     ASSERT_TRUE(cropped.wait(test::patienceMs)) << "the page crops the photo";

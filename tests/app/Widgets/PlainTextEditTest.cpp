@@ -8,6 +8,7 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "tests/app/AppFixture.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -205,9 +206,9 @@ TEST_F(NoteFieldPasteTest, TheNoteTakesAnEmptyClipboardAndKeepsItsText)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
     pane.showPerson(*list().person(idOf("Nia Nash")));
     QPlainTextEdit* note = pane.notePanel()->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == "Likes tea."; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == "Likes tea."; }, sol::test::patienceMs));
     ASSERT_NE(qobject_cast<PlainTextEdit*>(note), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, sol::test::patienceMs));
     note->setFocus();
     ASSERT_TRUE(note->hasFocus());
     note->moveCursor(QTextCursor::End);
