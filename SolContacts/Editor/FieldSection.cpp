@@ -153,7 +153,7 @@ void FieldSection::bindRows()
         return;
     // The entries within a screen above and below what is shown: the view
     // scrolls through them before the next pass gives views to what follows.
-    QWidget* frame = m_viewport ? m_viewport.data() : window();
+    QWidget* frame = m_scroll.viewport ? m_scroll.viewport.data() : window();
     const int top = m_host->mapFrom(frame, QPoint(0, 0)).y();
     const int screen = std::max(frame->height(), 1);
     const int first = std::clamp((top - screen) / pitch(), 0, m_count - 1);
@@ -225,20 +225,7 @@ ValueLineEdit* FieldSection::valueField(int entry)
 
 void FieldSection::watchScrollArea()
 {
-    // The nearest scroll area scrolls the form by moving it in its viewport.
-    QWidget* inside = this;
-    for (QWidget* w = parentWidget(); w; inside = w, w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w) {
-            if (m_scroll == area && m_viewport == w && m_scrolled == inside)
-                return;
-            m_scroll = area;
-            m_viewport = w;
-            m_scrolled = inside;
-            area->viewport()->installEventFilter(this);
-            inside->installEventFilter(this);
-            return;
-        }
-    }
+    m_scroll.watch(this, this);
 }
 
 void FieldSection::showEvent(QShowEvent* event)
@@ -256,8 +243,7 @@ bool FieldSection::eventFilter(QObject* watched, QEvent* event)
             if (row->entry >= 0)
                 placeRow(row.get());
         bindRows();
-    } else if ((type == QEvent::Resize || type == QEvent::Move) && watched
-               && (watched == m_viewport || watched == m_scrolled)) {
+    } else if ((type == QEvent::Resize || type == QEvent::Move) && m_scroll.watches(watched)) {
         bindRows();
     }
     return QWidget::eventFilter(watched, event);

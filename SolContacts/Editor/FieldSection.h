@@ -8,6 +8,8 @@
 // hidden and handed to other entries as the form scrolls.
 #include "SolContactsKit/Model/ContactDraft.h"
 
+#include "SolContacts/Widgets/ScrollWatch.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -94,12 +96,7 @@ private:
     int m_column = 0; // the label column's width
     int m_rowHeight = 0;
     std::vector<std::unique_ptr<Row>> m_pool;
-    // The scroll area around the form, its viewport and the widget it moves.
-    // The filter compares events against these kept pointers and never asks
-    // the area: its events keep coming while it is being destroyed.
-    QPointer<QAbstractScrollArea> m_scroll;
-    QPointer<QWidget> m_viewport;
-    QPointer<QWidget> m_scrolled;
+    ScrollWatch m_scroll; // the scroll area around the rows
 };
 
 } // namespace sol

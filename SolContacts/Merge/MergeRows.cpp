@@ -185,7 +185,7 @@ void MergeRows::bindRows()
     const mergeform::Activity scrolling;
     // The rows within a screen above and below what is shown: the form
     // scrolls through them before the next pass gives views to what follows.
-    QWidget* frame = m_viewport ? m_viewport.data() : window();
+    QWidget* frame = m_scroll.viewport ? m_scroll.viewport.data() : window();
     const qint64 top = mapFrom(frame, QPoint(0, 0)).y();
     const qint64 screen = std::max(frame->height(), 1);
     const qint64 from = top - screen;
@@ -215,26 +215,14 @@ void MergeRows::bindRows()
 
 void MergeRows::watchScrollArea()
 {
-    // The nearest scroll area scrolls the form by moving it in its viewport.
-    QWidget* inside = this;
-    for (QWidget* w = parentWidget(); w; inside = w, w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(w->parentWidget()); area && area->viewport() == w) {
-            if (m_scroll == area && m_viewport == w && m_scrolled == inside)
-                return;
-            m_scroll = area;
-            m_viewport = w;
-            m_scrolled = inside;
-            w->installEventFilter(this);
-            inside->installEventFilter(this);
-            return;
-        }
-    }
+    m_scroll.watch(this, this);
 }
 
 void MergeRows::bringIntoView(QWidget* widget) const
 {
-    if (m_scroll && m_scrolled && m_scrolled->isAncestorOf(widget))
-        m_scroll->ensureWidgetVisible(widget, 0, pitch());
+    auto* area = qobject_cast<QScrollArea*>(m_scroll.area);
+    if (area && m_scroll.moved && m_scroll.moved->isAncestorOf(widget))
+        area->ensureWidgetVisible(widget, 0, pitch());
 }
 
 void MergeRows::showEvent(QShowEvent* event)
@@ -258,8 +246,7 @@ void MergeRows::resizeEvent(QResizeEvent* event)
 bool MergeRows::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Resize || type == QEvent::Move) && watched
-        && (watched == m_viewport || watched == m_scrolled)) {
+    if ((type == QEvent::Resize || type == QEvent::Move) && m_scroll.watches(watched)) {
         bindRows();
     } else if (type == QEvent::FocusIn && fromKeyboard(static_cast<QFocusEvent*>(event)->reason())) {
         // A control reached with Tab or an arrow key comes into view, and

@@ -14,6 +14,8 @@
 // row and Shift+Tab at its last, moves from row to row in list order (making
 // the next row's view when it has none yet) and leaves it at its ends. A row
 // whose control takes the focus from the keyboard comes into view.
+#include "SolContacts/Widgets/ScrollWatch.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -98,11 +100,7 @@ private:
     int m_spacing = 0;
     int m_rowHeight = 0;
     std::vector<std::unique_ptr<Row>> m_pool;
-    // The scroll area around the form, its viewport and the widget it moves,
-    // compared against the events watched; never asked while going.
-    QPointer<QScrollArea> m_scroll;
-    QPointer<QWidget> m_viewport;
-    QPointer<QWidget> m_scrolled;
+    ScrollWatch m_scroll; // the scroll area around the rows
 };
 
 } // namespace sol
