@@ -271,6 +271,10 @@ void ContactPageView::configure(const ContactPage& page)
     const Person& person = page.person;
     const std::optional<ContactCard>& card = page.card;
     const bool same = m_personID == person.id();
+    // The press that chose another person comes before the field's editor
+    // hears that it lost the keys; without this the reload would drop it.
+    if (!same)
+        finishFieldEdits();
     m_personID = person.id();
     m_hasBirthday = card && card->birthday.has_value();
     m_onPoster = page.poster.has_value() && !page.poster->isNull();
@@ -575,6 +579,14 @@ void ContactPageView::buildPanels(const ContactPage& page)
             m_panels[i]->hide();
         }
     }
+}
+
+void ContactPageView::finishFieldEdits()
+{
+    for (FieldPanel* panel : std::as_const(m_panels))
+        for (FieldRow* row : panel->pool())
+            if (row->editor())
+                row->finishEditing(true);
 }
 
 void ContactPageView::send(const FieldEdit& edit, QWidget* anchor)

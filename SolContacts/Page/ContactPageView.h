@@ -54,7 +54,12 @@ public:
 
     explicit ContactPageView(QWidget* parent = nullptr);
 
+    // Another person first ends the inline field edits of the one shown so
+    // far, as Return ends them: what was typed goes to the person it was
+    // typed for.
     void configure(const ContactPage& page);
+    // Ends every inline field edit as Return does. Escape is what drops one.
+    void finishFieldEdits();
     void setOnEdit(OnEdit onEdit) { m_onEdit = std::move(onEdit); }
     // Hosts the extras below the panels. Extras of the person already shown
     // (the key up to its first "|") replace the old ones at once; another

@@ -407,6 +407,38 @@ EditFinish PersonPane::leaveEditing()
     return finish;
 }
 
+EditFinish PersonPane::finishBeforeClosing()
+{
+    m_page->finishFieldEdits();
+    if (m_router->pendingQuestion())
+        return EditFinish::kept;
+    // A note whose save already runs is not sent twice; typing after it is
+    // found dirty again once that save has landed.
+    if (m_notes->isDirty() && !m_notes->saving())
+        m_notes->save();
+    const EditFinish finish = leaveEditing();
+    if (finish != EditFinish::closed || !m_router->writes().busy())
+        return finish;
+    if (!m_waitingForWrites) {
+        m_waitingForWrites = true;
+        tasks::detach(waitForWrites(), pageLog(), QStringLiteral("page writes before closing"));
+    }
+    return EditFinish::underWay;
+}
+
+QCoro::Task<void> PersonPane::waitForWrites()
+{
+    QPointer<PersonPane> self(this);
+    const PersonWrites writes = m_router->writes();
+    const quint64 failedBefore = writes.failures();
+    auto settling = writes.settled();
+    co_await std::move(settling);
+    if (!self)
+        co_return;
+    m_waitingForWrites = false;
+    emit writesEnded(writes.failures() == failedBefore);
+}
+
 void PersonPane::settleFinish(const ContactEditor* editor, bool failed)
 {
     if (!m_finishing || !m_inlineEditor || m_inlineEditor->editor().get() != editor || (!failed && editor->busy()))

@@ -67,6 +67,12 @@ public:
     // closes, typed changes are saved as Done saves them, and an emptied card
     // keeps the editor with an alert that says how to go on.
     EditFinish leaveEditing();
+    // Before the window closes or the app quits: what was typed in the
+    // page's fields and its note is sent as Return and Save send it, the
+    // inline edit is finished as leaveEditing finishes it, and the page's
+    // writes must land first. A field emptied asks whether to delete its
+    // entry: the question keeps the pane (`kept`) until it is answered.
+    EditFinish finishBeforeClosing();
     const std::optional<Person>& person() const { return m_person; }
     // The card only when it belongs to the person shown.
     std::optional<ContactCard> shownCard() const;
@@ -122,6 +128,10 @@ signals:
     // A finish that was under way ended with the editor still open: the
     // save failed or its question was cancelled.
     void editingKept();
+    // The page's writes that a finishBeforeClosing waited for have ended;
+    // `landed` is false when one of them failed (the window's alert says
+    // why).
+    void writesEnded(bool landed);
     void posterErrorChanged();
 
 private:
@@ -151,6 +161,7 @@ private:
     // After the editor's state changed: a finish under way that failed, or
     // no longer runs and left the editor open, ends in editingKept.
     void settleFinish(const ContactEditor* editor, bool failed);
+    QCoro::Task<void> waitForWrites();
     // Whether the people list shows the person now.
     bool listShows(const QString& personID) const;
 
@@ -184,6 +195,8 @@ private:
     bool m_finishing = false;
     // Whether the list showed the person being edited when last looked at.
     bool m_editedListed = false;
+    // A finishBeforeClosing waits for the page's writes.
+    bool m_waitingForWrites = false;
     // The person asked for while the editor still had to finish.
     std::optional<Person> m_wanted;
 };

@@ -18,6 +18,7 @@ struct PersonWrites::State
     // The last write queued for each person.
     QHash<QString, Tail> tails;
     quint64 next = 0;
+    quint64 failures = 0;
 };
 
 namespace {
@@ -31,6 +32,29 @@ PersonWrites::PersonWrites() : m_state(std::make_shared<State>()) {}
 bool PersonWrites::busy(const QString& personID) const
 {
     return m_state->tails.contains(personID);
+}
+
+bool PersonWrites::busy() const
+{
+    return !m_state->tails.isEmpty();
+}
+
+quint64 PersonWrites::failures() const
+{
+    return m_state->failures;
+}
+
+QCoro::Task<void> PersonWrites::settled() const
+{
+    const std::shared_ptr<State> state = m_state;
+    // A write's tail goes as soon as its future finishes, in the same turn,
+    // so each wait below ends with at least one tail fewer.
+    while (!state->tails.isEmpty()) {
+        QFuture<void> done = state->tails.cbegin()->done;
+        if (done.isFinished())
+            break;
+        co_await done;
+    }
 }
 
 QCoro::Task<void> PersonWrites::run(QString personID, Work work) const
@@ -58,6 +82,7 @@ QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString p
         co_await std::move(task);
     } catch (...) {
         error = std::current_exception();
+        ++state->failures;
     }
     promise->finish();
     if (auto it = state->tails.find(personID); it != state->tails.end() && it->ticket == ticket)

@@ -26,6 +26,12 @@ public:
 
     // True while a write of the person is queued or running.
     bool busy(const QString& personID) const;
+    // True while a write of anybody is queued or running.
+    bool busy() const;
+    // Ends once no write is queued or running, also those queued meanwhile.
+    QCoro::Task<void> settled() const;
+    // How many writes have failed so far.
+    quint64 failures() const;
 
     // The queues, shared by the copies and by the writes still running.
     struct State;

@@ -101,8 +101,9 @@ PersonPane* DetailColumn::personPane()
             m_pane->setPhotoStore(m_store);
         // Queued: the editor may close from inside a refresh that asked it to.
         connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
-        connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::editorClosed);
-        connect(m_pane, &PersonPane::editingKept, this, &DetailColumn::editingKept);
+        connect(m_pane, &PersonPane::editorClosed, this, [this] { emit editingEnded(true); });
+        connect(m_pane, &PersonPane::editingKept, this, [this] { emit editingEnded(false); });
+        connect(m_pane, &PersonPane::writesEnded, this, &DetailColumn::editingEnded);
         addWidget(m_pane);
         emit personPaneBuilt();
     }

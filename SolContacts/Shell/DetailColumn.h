@@ -43,10 +43,11 @@ public:
 
 signals:
     void personPaneBuilt();
-    // The person pane's, for the window: its inline editor closed, or a
-    // finish of it ended with the editor still open.
-    void editorClosed();
-    void editingKept();
+    // For the window: a finish of the person pane that was under way ended.
+    // `closed` is true when nothing holds the pane any more (its inline
+    // editor closed, the page's writes landed), false when the editor stayed
+    // open or a write failed.
+    void editingEnded(bool closed);
 
 private:
     void refresh();

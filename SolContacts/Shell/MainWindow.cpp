@@ -122,14 +122,10 @@ MainWindow::MainWindow(SolContactsApp& app, QWidget* parent)
     connect(m_people, &PeopleTable::firstPeoplePainted, this, &MainWindow::firstPeoplePainted);
     connect(m_sidebar, &Sidebar::findDuplicatesRequested, this, &MainWindow::findDuplicates);
     connect(m_sidebar, &Sidebar::peopleLeaving, m_people, &PeopleTable::chooseNextAfter);
-    connect(m_detail, &DetailColumn::editorClosed, this, [this] {
-        if (std::exchange(m_closeWhenEdited, false))
+    connect(m_detail, &DetailColumn::editingEnded, this, [this](bool closed) {
+        if (std::exchange(m_closeWhenEdited, false) && closed)
             QTimer::singleShot(0, this, &QWidget::close);
-        emit editingEnded(true);
-    });
-    connect(m_detail, &DetailColumn::editingKept, this, [this] {
-        m_closeWhenEdited = false;
-        emit editingEnded(false);
+        emit editingEnded(closed);
     });
     KeyNav::shared().install();
     registerKeys();
@@ -361,7 +357,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 EditFinish MainWindow::finishEditing()
 {
     PersonPane* pane = m_detail->builtPersonPane();
-    return pane ? pane->leaveEditing() : EditFinish::closed;
+    return pane ? pane->finishBeforeClosing() : EditFinish::closed;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -87,8 +87,8 @@ public:
     // Opens the duplicates finder (or gives the one already open).
     DuplicatesView* findDuplicates();
 
-    // Finishes the inline edit of the window's person pane before the window
-    // goes (see PersonPane::leaveEditing); editingEnded follows when it is
+    // Finishes the edits of the window's person pane before the window goes
+    // (see PersonPane::finishBeforeClosing); editingEnded follows when it is
     // under way.
     EditFinish finishEditing();
 
@@ -98,8 +98,9 @@ public:
 
 signals:
     void firstPeoplePainted();
-    // A finish of the inline edit that was under way ended: `closed` is true
-    // when the editor closed, false when it stayed open.
+    // A finish of the edits that was under way ended: `closed` is true when
+    // nothing holds the window any more, false when the inline editor stayed
+    // open or a write failed.
     void editingEnded(bool closed);
 
 protected:

@@ -1,0 +1,232 @@
+// What was typed into a field on the contact page outlives every way of
+// leaving it: another person by a click or a key, a sidebar row, a search,
+// closing the window and quitting each save it first, as Return does, to
+// the person it was typed for; Escape is what drops it. The note typed on
+// the page is kept the same way when the app quits.
+#include "tests/app/Shell/LeavingFixture.h"
+
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/NotePanel.h"
+#include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailColumn.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace sol::test {
+namespace {
+
+class LeavingAPageFieldTest : public LeavingFixture
+{
+protected:
+    static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
+
+    // The phone row of the page on show, once it has one.
+    static FieldRow* phoneRow(MainWindow& w)
+    {
+        if (!pane(w))
+            return nullptr;
+        for (FieldRow* row : pane(w)->page()->visibleRows())
+            if (row->row() && row->row()->type == PanelRow::Type::phone && row->isVisible())
+                return row;
+        return nullptr;
+    }
+
+    // The person chosen by a click, the phone on their page double-clicked
+    // and the number typed over; the row being edited.
+    FieldRow* typeIntoPhone(MainWindow& w, const QString& name, const QString& number)
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        clickRow(w, name);
+        EXPECT_TRUE(waitFor([&] {
+            return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name) && phoneRow(w);
+        }));
+        FieldRow* row = phoneRow(w);
+        if (!row)
+            return nullptr;
+        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
+        EXPECT_TRUE(waitFor([&] { return row->editor() && row->editor()->hasFocus(); }));
+        if (!row->editor())
+            return nullptr;
+        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
+        QTest::keyClicks(row->editor(), number);
+        return row;
+    }
+
+    // Whether the number is on the person's card file, and on no other.
+    bool onlyOn(const QString& file, const QString& number)
+    {
+        const QMap<QString, QByteArray> all = files();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it.value().contains(number.toUtf8()) != (it.key() == file))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(LeavingAPageFieldTest, EveryWayOfLeavingSavesWhatWasTypedToThePersonItWasTypedFor)
+{
+    tasks::waitFor(list().edits().setHidden(true, idOf("Bob Brook")));
+    tasks::waitFor(list().edits().setCircle(ContactCircle::closest, idOf("Bea Brook")));
+    const struct
+    {
+        const char* how;
+        std::function<void(MainWindow&, QLineEdit* editor)> leave;
+    } cases[] = {
+        {"Return", [](MainWindow&, QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Return); }},
+        {"a click on another row", [this](MainWindow& w, QLineEdit*) { clickRow(w, "Cy Cole"); }},
+        // Focus set in code, then the key at once: the key comes before the
+        // field has ended its edit.
+        {"the down arrow in the list",
+         [](MainWindow& w, QLineEdit*) {
+             w.peopleList()->setFocus();
+             QTest::keyClick(w.peopleList(), Qt::Key_Down);
+         }},
+        {"the Trash", [](MainWindow& w, QLineEdit*) { choose(w, sidebar::trashKey); }},
+        {"the Archive", [](MainWindow& w, QLineEdit*) { choose(w, sidebar::hiddenKey); }},
+        {"a circle without the person",
+         [](MainWindow& w, QLineEdit*) { choose(w, sidebar::circleKey(ContactCircle::closest)); }},
+        {"a search that hides the person",
+         [](MainWindow& w, QLineEdit*) {
+             QTest::mouseClick(w.searchField(), Qt::LeftButton);
+             QTest::keyClicks(w.searchField(), "brook");
+         }},
+        {"closing the window", [](MainWindow&, QLineEdit* editor) { pressClose(editor); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString typed = QStringLiteral("555-01%1").arg(++n, 2, 10, QLatin1Char('0'));
+        auto w = shown();
+        chooseEverybody(*w);
+        FieldRow* row = typeIntoPhone(*w, "Ann Abbot", typed);
+        ASSERT_TRUE(row && row->editor());
+        const qsizetype saves = savesOf("Ann Abbot");
+        c.leave(*w, row->editor());
+        EXPECT_TRUE(waitFor([&] { return onDisk("home/ann.vcf").contains(typed.toUtf8()); }))
+            << onDisk("home/ann.vcf").toStdString();
+        finishStartedWork();
+        EXPECT_TRUE(onlyOn("home/ann.vcf", typed));
+        EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
+        EXPECT_EQ(w->isVisible(), std::string_view(c.how) != "closing the window");
+    }
+}
+
+TEST_F(LeavingAPageFieldTest, EscapeDropsWhatWasTypedWhereverTheUserGoesNext)
+{
+    const QByteArray before = onDisk("home/ann.vcf");
+    auto w = shown();
+    FieldRow* row = typeIntoPhone(*w, "Ann Abbot", "555-0999");
+    ASSERT_TRUE(row && row->editor());
+    QTest::keyClick(row->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(row->editor());
+    clickRow(*w, "Cy Cole");
+    pressClose(w->peopleList());
+    EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }));
+    finishStartedWork();
+    EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
+}
+
+// A field emptied and left asks whether to delete the entry; closing the
+// window then waits for the answer instead of closing over the question.
+TEST_F(LeavingAPageFieldTest, AnEmptiedFieldAsksBeforeTheWindowClosesAndItsAnswerHolds)
+{
+    auto w = shown();
+    FieldRow* row = typeIntoPhone(*w, "Ann Abbot", QString());
+    ASSERT_TRUE(row && row->editor());
+    QTest::keyClick(row->editor(), Qt::Key_Delete);
+    pressClose(row->editor());
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        question = pane(*w)->editRouter()->pendingQuestion();
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->text(), "Delete this phone?");
+    EXPECT_TRUE(w->isVisible());
+
+    // The user keeps the number, and closes again.
+    QAbstractButton* keep = nullptr;
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == "Cancel")
+            keep = b;
+    ASSERT_TRUE(keep);
+    keep->click();
+    ASSERT_TRUE(waitFor([&] { return !pane(*w)->editRouter()->pendingQuestion(); }));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    pressClose(w->peopleList());
+    EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }));
+    finishStartedWork();
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("555-0100"));
+    EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+}
+
+// Quitting runs the app's own event loop, as a real quit ends it. The app
+// ends only once what was typed is on disk, and stays when it can't be
+// written, with the window's alert saying why.
+TEST_F(LeavingAPageFieldTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the write fails" : "the write lands");
+        auto w = shown();
+        const QString typed = fails ? QStringLiteral("555-0177") : QStringLiteral("555-0166");
+        FieldRow* row = typeIntoPhone(*w, "Ann Abbot", typed);
+        ASSERT_TRUE(row && row->editor());
+        if (fails)
+            book->failAt(1, "save");
+        QSignalSpy ended(w.get(), &MainWindow::editingEnded);
+        constexpr int stayed = 7;
+        const int code = quitInLoop(
+            *w,
+            [&] {
+                return w->actionErrorAlert() && w->actionErrorAlert()->isVisible()
+                       && std::any_of(ended.cbegin(), ended.cend(),
+                                      [](const QList<QVariant>& args) { return !args.at(0).toBool(); });
+            },
+            stayed);
+        if (!fails) {
+            EXPECT_EQ(code, 0);
+            // On disk before the loop ended, not after.
+            EXPECT_TRUE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+            continue;
+        }
+        EXPECT_EQ(code, stayed);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+        EXPECT_EQ(w->actionErrorAlert()->informativeText(), "The disk is full.");
+        w->actionErrorAlert()->button(QMessageBox::Ok)->click();
+    }
+}
+
+TEST_F(LeavingAPageFieldTest, QuittingSavesTheNoteTypedOnThePage)
+{
+    auto w = shown();
+    clickRow(*w, "Ann Abbot");
+    NotePanel* notes = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notes = pane(*w) ? pane(*w)->notePanel() : nullptr;
+        return notes && notes->personID() == idOf("Ann Abbot") && notes->saved() && notes->editor()->isVisible();
+    }));
+    clickInto(*w, notes->editor());
+    QTest::keyClicks(notes->editor(), "Met at the lake");
+    // Quit's keys, as a desktop gives them, pressed where the user types:
+    // the note keeps the keyboard until the app ends.
+    QAction* quit = quitAction(*w);
+    ASSERT_TRUE(quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QPlainTextEdit* typedIn = notes->editor();
+    const int code = quitInLoop(
+        *w, [] { return false; }, 7, [typedIn] { QTest::keySequence(typedIn, QKeySequence(Qt::CTRL | Qt::Key_Q)); });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("NOTE:Met at the lake")) << onDisk("home/ann.vcf").toStdString();
+}
+
+} // namespace
+} // namespace sol::test

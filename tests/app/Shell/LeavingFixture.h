@@ -1,0 +1,140 @@
+#pragma once
+// The main window on a real address book behind one that can be told to
+// fail, with the ways a user leaves what they were typing: a click on
+// another row, a sidebar row, the window's Close keys and Quit chosen from
+// the menu bar; and what reached the disk and the store afterwards.
+#include "tests/app/Shell/ShellFixture.h"
+#include "tests/common/Wait.h"
+#include "tests/kit/PeopleList/FaultyAddressBook.h"
+
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/Shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace sol::test {
+
+class LeavingFixture : public ShellFixture
+{
+protected:
+    LeavingFixture()
+    {
+        writeFile("home/solo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Solo;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
+        // The app again, on the same store behind a book that can fail.
+        finishStartedWork();
+        app.reset();
+        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
+        app = std::make_unique<SolContactsApp>(book);
+        tasks::waitFor(list().load());
+        useTrash();
+    }
+
+    ~LeavingFixture() override
+    {
+        book->beforeCall = nullptr;
+        finishStartedWork();
+    }
+
+    void clickRow(MainWindow& w, const QString& name)
+    {
+        PeopleTable* table = w.peopleList();
+        // The rows follow a change of the list a moment later.
+        ASSERT_TRUE(waitFor([&] { return table->rowsModel().rowOf(idOf(name)) >= 0; })) << name.toStdString();
+        const QModelIndex row = table->rowsModel().index(table->rowsModel().rowOf(idOf(name)), 0);
+        table->scrollTo(row);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+    }
+
+    // A field clicked in the active window, as the user goes back to it.
+    static void clickInto(MainWindow& w, QWidget* field)
+    {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(field, Qt::LeftButton);
+    }
+
+    // The window's Close Window keys, pressed where the user is.
+    static void pressClose(QWidget* at) { QTest::keySequence(at, QKeySequence(QKeySequence::Close)); }
+
+    // The menu of the menu bar clicked open, then its item clicked.
+    static void chooseFromMenu(MainWindow& w, const QString& title, const QString& item)
+    {
+        QMenuBar* bar = w.menuBar();
+        QAction* opens = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text().remove(QLatin1Char('&')) == title)
+                opens = a;
+        ASSERT_TRUE(opens && opens->menu()) << title.toStdString();
+        QMenu* menu = opens->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, patienceMs));
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                chosen = a;
+        ASSERT_TRUE(chosen) << item.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+
+    // The window's Quit menu item.
+    static QAction* quitAction(MainWindow& w)
+    {
+        for (QAction* opens : w.menuBar()->actions())
+            if (opens->menu())
+                for (QAction* a : opens->menu()->actions())
+                    if (a->text() == "Quit")
+                        return a;
+        return nullptr;
+    }
+
+    // Quit asked for inside the app's own event loop, as a real quit ends
+    // it: chosen from the window's menu, or by `ask` when given. The loop's
+    // exit code when the app quit (0); else `stayed` once `stays` holds,
+    // looked at a few times a second.
+    static int quitInLoop(MainWindow& w, const std::function<bool()>& stays, int stayed,
+                          std::function<void()> ask = {})
+    {
+        if (!ask)
+            ask = [&w] { chooseFromMenu(w, "File", "Quit"); };
+        QTimer::singleShot(0, &w, ask);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (stays())
+                QCoreApplication::exit(stayed);
+        });
+        look.start(10);
+        // The test's own way out, should neither come.
+        QTimer::singleShot(patienceMs, &look, [] { QCoreApplication::exit(-1); });
+        const int ended = QApplication::exec();
+        look.stop();
+        return ended;
+    }
+
+    QByteArray onDisk(const QString& file) { return files().value(file); }
+
+    // The saves of the person's card that reached the store, failed ones too.
+    qsizetype savesOf(const QString& name)
+    {
+        const QString save = QStringLiteral("save ") + idOf(name);
+        return std::count_if(book->writes.cbegin(), book->writes.cend(),
+                             [&](const QString& write) { return write == save || write.startsWith(save + ' '); });
+    }
+
+    // Sets the list's filters back to everybody.
+    void chooseEverybody(MainWindow& w)
+    {
+        w.searchField()->clear();
+        list().setSearchText(QString());
+        choose(w, sidebar::allKey);
+    }
+
+    std::shared_ptr<FaultyAddressBook> book;
+};
+
+} // namespace sol::test
