@@ -59,14 +59,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
         pane->showPerson(*list().person(idOf(name)));
         actions.requestEdit();
-        EXPECT_TRUE(waitFor([&] { return pane->inlineEditor() != nullptr; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return pane->inlineEditor() != nullptr; }));
         return pane->inlineEditor();
     }
 
     void saveAndClose()
     {
         QTest::keySequence(pane->windowHandle(), QKeySequence::Save);
-        ASSERT_TRUE(waitFor([&] { return pane->inlineEditor() == nullptr; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return pane->inlineEditor() == nullptr; }));
     }
 
     QByteArray cardFile(const QString& file) { return test::readFile(root + QStringLiteral("/home/") + file); }

@@ -182,16 +182,16 @@ TEST_F(PickedViewTest, MergingHundredsPickedShowsTheSheetFirstAndWritesTheTicksO
 
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
     QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
-    waitFor([&] { return !sheet || !sheet->isVisible() || !sheet->model()->working(); }, 60000);
+    waitFor([&] { return !sheet || !sheet->isVisible() || !sheet->model()->working(); });
     ASSERT_FALSE(sheet && sheet->isVisible() && sheet->errorLabel()) << sheet->errorLabel()->text().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !sheet; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !sheet; }));
     const auto mergedPerson = [&]() -> std::optional<Person> {
         for (const Person& p : list().people())
             if (p.emailAddresses().contains(QStringLiteral("pat0@many.test")))
                 return p;
         return std::nullopt;
     };
-    ASSERT_TRUE(waitFor([&] { return mergedPerson() && list().people().size() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return mergedPerson() && list().people().size() == 1; }));
     QSet<QString> expected(held.cbegin(), held.cend());
     EXPECT_EQ(expected.size(), count);
     expected.remove(unticked);

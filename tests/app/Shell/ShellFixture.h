@@ -8,6 +8,7 @@
 #include "SolContacts/People/SidebarModel.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/Wait.h"
 
 #include <QTest>
 
@@ -46,7 +47,9 @@ protected:
     // Every file of the address book with its bytes.
     QMap<QString, QByteArray> files() const { return test::filesBelow(root); }
 
-    static bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
+    // Waits as long as the tests' shared patience allows: a slow machine only
+    // makes a fault fail later.
+    static bool waitFor(const std::function<bool()>& done, int ms = patienceMs) { return QTest::qWaitFor(done, ms); }
 
     QString accountID(const QString& name)
     {

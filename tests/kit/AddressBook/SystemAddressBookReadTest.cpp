@@ -47,7 +47,7 @@ struct NoticeCounter
         QObject::connect(notices, &StoreNotices::changed, notices, [this] { ++count; });
     }
     // Runs the event loop until `n` notices came or the time is up.
-    bool waitFor(int n, int ms = 5000)
+    bool waitFor(int n, int ms = test::patienceMs)
     {
         return test::waitUntil([&] { return count >= n; }, ms);
     }
