@@ -83,8 +83,8 @@ QString AddressBookError::messageFor(Code code)
     case Code::notFound: return QStringLiteral("That contact no longer exists.");
     case Code::hasNote:
         return QStringLiteral("This contact has a note, and the address book won't let apps change a contact "
-                              "with a note until the notes permission is granted (requested). Change it in the "
-                              "Contacts scripting peer for now.");
+                              "with a note. Nothing was changed. You can make the change in another app that "
+                              "edits your address book.");
     }
     return {};
 }

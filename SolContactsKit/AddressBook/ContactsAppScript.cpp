@@ -19,9 +19,9 @@ const QString ContactsAppScript::notAllowedMessage = QStringLiteral(
     "Solmira Contacts isn't allowed to control the Contacts scripting peer.");
 const QString ContactsAppScript::didNotCompileMessage = QStringLiteral("the script didn't compile");
 const QString ContactsAppScript::uncarriedChangeMessage = QStringLiteral(
-    "Couldn't save the change: this contact has a note, so it can only be changed through the Contacts "
-    "scripting peer, which can't change dates or related names. Nothing was changed; change it in the "
-    "Contacts scripting peer for now.");
+    "Couldn't save the change: this contact has a note, and the address book only takes changes to such a "
+    "contact that leave its dates and related names as they are. Nothing was changed. You can change the "
+    "dates or related names in another app that edits your address book.");
 
 ContactsAppScript::Failure::Failure(QString message) : Error(prefix + message), m_failureMessage(std::move(message)) {}
 
