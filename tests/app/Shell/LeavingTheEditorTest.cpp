@@ -3,7 +3,8 @@
 // hides the person, closing the window and quitting each save it first, as
 // Done does, on a real address book that can be told to fail. A card that
 // can't be saved keeps the editor with its alert, and only Cancel drops
-// what was typed.
+// what was typed. Quit waits for the edits of every window, and a move of
+// the card to the Trash from its editor is waited for as a save is.
 #include "tests/app/Shell/ShellFixture.h"
 #include "tests/common/Wait.h"
 
@@ -25,7 +26,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace sol::test {
 namespace {
@@ -135,6 +139,56 @@ protected:
         w.searchField()->clear();
         list().setSearchText(QString());
         choose(w, sidebar::allKey);
+    }
+
+    // What quitFrom returns when the test, not the app, ended the loop.
+    static constexpr int stayed = 7;
+
+    // Quit chosen from the window's File menu inside the app's own event
+    // loop, as a real quit ends it; returns the loop's code, 0 when the app
+    // quit. `failing`, when given, is the window whose save is to fail: once
+    // its alert shows the test dismisses it as the user would, and only when
+    // a later turn of the loop finds that window's editor still open and
+    // idle does the test end the loop itself, with `stayed`. A quit that
+    // goes on after the failure ends the loop first, or closes the editor.
+    int quitFrom(MainWindow& w, MainWindow* failing = nullptr)
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        const QPointer<InlineContactEditor> held = failing ? editor(*failing) : nullptr;
+        const QPointer<MainWindow> heldIn = failing;
+        QTimer::singleShot(0, &w, [&w] { chooseFromMenu(w, "File", "Quit"); });
+        bool dismissed = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!held || !heldIn || editor(*heldIn) != held)
+                return;
+            QMessageBox* alert = held->prompts()->errorAlert();
+            if (!dismissed) {
+                if (alert && alert->isVisible()) {
+                    alert->button(QMessageBox::Ok)->click();
+                    dismissed = true;
+                }
+            } else if (!alert && !held->editor()->busy()) {
+                QCoreApplication::exit(stayed);
+            }
+        });
+        look.start(10);
+        QTimer::singleShot(patienceMs, &look, [] { QCoreApplication::exit(-1); });
+        const int ended = QApplication::exec();
+        look.stop();
+        // Closing the last window asks to quit once more, after the loop
+        // ended: that request would close the windows of the next steps and
+        // end the waits they run.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        return ended;
+    }
+
+    // Whether any save reached the store.
+    bool anySave() const
+    {
+        return std::any_of(book->writes.cbegin(), book->writes.cend(),
+                           [](const QString& write) { return write.startsWith(QStringLiteral("save ")); });
     }
 
     std::shared_ptr<FaultyAddressBook> book;
@@ -357,33 +411,193 @@ TEST_F(LeavingTheEditorTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot)
         const QString typed = fails ? QStringLiteral("Unsaved") : QStringLiteral("Annie");
         QLineEdit* field = typeInto(*w, "Ann Abbot", "Nickname", typed, {QKeySequence::SelectAll});
         ASSERT_TRUE(field);
+        const qsizetype saves = savesOf("Ann Abbot");
         if (fails)
             book->failAt(1, "save");
         QPointer<InlineContactEditor> kept = editor(*w);
-        constexpr int stayed = 7;
-        QTimer::singleShot(0, w.get(), [&w] { chooseFromMenu(*w, "File", "Quit"); });
-        // The test's own way out: once the alert shows, or after a long while.
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (kept && kept->prompts()->errorAlert() && kept->prompts()->errorAlert()->isVisible())
-                QCoreApplication::exit(stayed);
-        });
-        look.start(10);
-        QTimer::singleShot(20000, &look, [] { QCoreApplication::exit(-1); });
-        const int ended = QApplication::exec();
-        look.stop();
+        const int ended = quitFrom(*w, fails ? w.get() : nullptr);
         if (!fails) {
             EXPECT_EQ(ended, 0);
             EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
             continue;
         }
+        // The failure, once the user has seen it, does not quit after all:
+        // the app is still there, with what was typed, saved neither then
+        // nor behind the user's back.
         EXPECT_EQ(ended, stayed);
         ASSERT_TRUE(kept);
         EXPECT_EQ(editor(*w), kept.data());
         EXPECT_EQ(field->text(), typed);
         EXPECT_TRUE(w->isVisible());
+        finishStartedWork();
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
         EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+    }
+}
+
+// Quit waits for the edit of every window, not only of the one it was
+// chosen in: another window's typed changes are saved first, once, while
+// every window stays, and the app quits when that save has ended. A save
+// there that fails keeps the app with both windows.
+TEST_F(LeavingTheEditorTest, QuittingWaitsForWhatWasTypedInAnotherWindow)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        auto first = shown();
+        // The second window as the user opens it, from the first one's menu.
+        const qsizetype open = app->windows().size();
+        chooseFromMenu(*first, "File", "New Window");
+        ASSERT_TRUE(waitFor([&] { return app->windows().size() == open + 1; }));
+        const QPointer<MainWindow> second = app->windows().last();
+        second->resize(first->size());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(second.data()));
+
+        // The first window's editor is open with nothing typed; the second's
+        // holds the typing.
+        ASSERT_TRUE(typeInto(*first, "Cy Cole", "Nickname", QString()));
+        const QString typed = fails ? QStringLiteral("Unsaved") : QStringLiteral("Annie");
+        QLineEdit* field = typeInto(*second, "Ann Abbot", "Nickname", typed, {QKeySequence::SelectAll});
+        ASSERT_TRUE(field);
+        QPointer<InlineContactEditor> kept = editor(*second);
+        const qsizetype saves = savesOf("Ann Abbot");
+        if (fails)
+            book->failAt(1, "save");
+        bool windowsAtSave = false;
+        book->beforeCall = [&](const QString& op, const QString&) {
+            if (op == "save")
+                windowsAtSave = first->isVisible() && second && second->isVisible();
+        };
+        // The quit closes the windows together; one that goes on its own
+        // while the other stays has lost it, and nothing ends the loop then.
+        QObject::connect(second, &QObject::destroyed, first.get(), [&first] {
+            if (first->isVisible())
+                QCoreApplication::exit(-2);
+        });
+        const int ended = quitFrom(*first, fails ? second.data() : nullptr);
+        book->beforeCall = nullptr;
+        EXPECT_TRUE(windowsAtSave) << "a window went before the save was made";
+
+        if (!fails) {
+            EXPECT_EQ(ended, 0);
+            // The loop ended after the save had: its end closed the editor.
+            EXPECT_FALSE(second && editor(*second));
+            EXPECT_TRUE(onDisk("home/ann.vcf").contains("NICKNAME:Annie"));
+            EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
+            continue;
+        }
+        EXPECT_EQ(ended, stayed);
+        ASSERT_TRUE(second && kept);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(editor(*second), kept.data());
+        EXPECT_EQ(field->text(), typed);
+        finishStartedWork();
+        EXPECT_EQ(savesOf("Ann Abbot"), saves + 1);
+        EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+    }
+    // The editor opened with nothing typed wrote nothing.
+    EXPECT_EQ(savesOf("Cy Cole"), 0);
+}
+
+// The card is moved to the Trash from its own editor, and the user chooses
+// someone else while the move runs. The editor waits for the move: nothing
+// of what was typed is saved to the card that goes, and the column shows the
+// choice once the move has closed the editor. A move that fails keeps the
+// editor with its alert and what was typed, as a failed save does.
+TEST_F(LeavingTheEditorTest, AnotherPersonChosenWhileTheCardMovesToTheTrashWaitsForTheMove)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        const char* typed;
+        bool fails;
+    } cases[] = {
+        {"Ann Abbot", "home/ann.vcf", "Annie", false},
+        {"Bea Brook", "home/bea.vcf", "", true},
+        {"Bob Brook", "home/bob.vcf", "Bobby", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString file = QString::fromLatin1(c.file);
+        const QString typed = QString::fromLatin1(c.typed);
+        const QString id = idOf(name);
+        const QByteArray before = onDisk(file);
+        const qsizetype inTrash = list().trashItems().size();
+        auto w = shown();
+        QLineEdit* field = typeInto(*w, name, "Nickname", typed);
+        ASSERT_TRUE(field);
+        const QPointer<InlineContactEditor> kept = editor(*w);
+
+        // Move to Trash, at the end of the form, and its confirmation.
+        auto* scroll = kept->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_End);
+        QPushButton* trash = kept->form()->trashButton();
+        ASSERT_TRUE(trash);
+        ASSERT_TRUE(waitFor([&] { return trash->visibleRegion().boundingRect() == trash->rect(); }));
+        QTest::mouseClick(trash, Qt::LeftButton);
+        QMessageBox* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QMessageBox* box : kept->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == "Move this contact to the Trash?")
+                    confirm = box;
+            return confirm != nullptr;
+        }));
+        QAbstractButton* move = nullptr;
+        for (QAbstractButton* button : confirm->buttons())
+            if (button->text() == "Move to Trash")
+                move = button;
+        ASSERT_TRUE(move);
+
+        bool during = false;
+        book->beforeCall = [&](const QString& op, const QString&) {
+            if (op != "cards" || during)
+                return;
+            during = true;
+            clickRow(*w, "Cy Cole");
+            EXPECT_EQ(editor(*w), kept.data()) << "the editor went before the move ended";
+        };
+        if (c.fails)
+            book->failAt(1, "cards");
+        QTest::mouseClick(move, Qt::LeftButton);
+
+        if (!c.fails) {
+            ASSERT_TRUE(waitFor([&] { return !editor(*w); }));
+            EXPECT_TRUE(during);
+            EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }))
+                << w->detailColumn()->shownPersonID().toStdString();
+            finishStartedWork();
+            EXPECT_FALSE(files().contains(file));
+            EXPECT_EQ(list().trashItems().size(), inTrash + 1);
+            EXPECT_FALSE(anySave()) << book->writes.join(", ").toStdString();
+            book->beforeCall = nullptr;
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return kept && kept->prompts()->errorAlert(); }));
+        EXPECT_TRUE(during);
+        EXPECT_EQ(kept->prompts()->errorAlert()->informativeText(), "The disk is full.");
+        // The list shows the choice; the column keeps the editor and the typing.
+        EXPECT_EQ(w->navigation().selection(), idOf("Cy Cole"));
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), id);
+        EXPECT_EQ(field->text(), typed);
         kept->prompts()->errorAlert()->button(QMessageBox::Ok)->click();
+        book->beforeCall = nullptr;
+        finishStartedWork();
+        EXPECT_EQ(editor(*w), kept.data());
+        EXPECT_EQ(onDisk(file), before);
+        EXPECT_EQ(list().trashItems().size(), inTrash);
+        EXPECT_FALSE(anySave()) << book->writes.join(", ").toStdString();
+
+        // Cancel, back at the top of the form: the column goes on to the choice.
+        QTest::keyClick(scroll->verticalScrollBar(), Qt::Key_Home);
+        clickInto(*w, field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(editor(*w));
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
     }
 }
 
