@@ -182,15 +182,14 @@ TEST_F(LeavingAPageFieldTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot
         if (fails)
             book->failAt(1, "save");
         QSignalSpy ended(w.get(), &MainWindow::editingEnded);
-        constexpr int stayed = 7;
-        const int code = quitInLoop(
-            *w,
-            [&] {
-                return w->actionErrorAlert() && w->actionErrorAlert()->isVisible()
-                       && std::any_of(ended.cbegin(), ended.cend(),
-                                      [](const QList<QVariant>& args) { return !args.at(0).toBool(); });
-            },
-            stayed);
+        // The test ends the loop once the alert shows and the window has
+        // given up the quit.
+        const int code = quitInLoop(*w, [&] {
+            if (w->actionErrorAlert() && w->actionErrorAlert()->isVisible()
+                && std::any_of(ended.cbegin(), ended.cend(),
+                               [](const QList<QVariant>& args) { return !args.at(0).toBool(); }))
+                QCoreApplication::exit(stayed);
+        });
         if (!fails) {
             EXPECT_EQ(code, 0);
             // On disk before the loop ended, not after.
@@ -223,7 +222,7 @@ TEST_F(LeavingAPageFieldTest, QuittingSavesTheNoteTypedOnThePage)
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QPlainTextEdit* typedIn = notes->editor();
     const int code = quitInLoop(
-        *w, [] { return false; }, 7, [typedIn] { QTest::keySequence(typedIn, QKeySequence(Qt::CTRL | Qt::Key_Q)); });
+        *w, [] {}, [typedIn] { QTest::keySequence(typedIn, QKeySequence(Qt::CTRL | Qt::Key_Q)); });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(onDisk("home/ann.vcf").contains("NOTE:Met at the lake")) << onDisk("home/ann.vcf").toStdString();
 }

@@ -93,26 +93,29 @@ protected:
         return nullptr;
     }
 
+    // What a test's own look returns when it, not the app, ended the loop.
+    static constexpr int stayed = 7;
+
     // Quit asked for inside the app's own event loop, as a real quit ends
-    // it: chosen from the window's menu, or by `ask` when given. The loop's
-    // exit code when the app quit (0); else `stayed` once `stays` holds,
-    // looked at a few times a second.
-    static int quitInLoop(MainWindow& w, const std::function<bool()>& stays, int stayed,
-                          std::function<void()> ask = {})
+    // it: chosen from the window's menu, or by `ask` when given. `look` runs
+    // a few times a second while the loop runs and may end it with a code
+    // of its own. Returns the loop's code: 0 when the app quit.
+    static int quitInLoop(MainWindow& w, const std::function<void()>& look, std::function<void()> ask = {})
     {
         if (!ask)
             ask = [&w] { chooseFromMenu(w, "File", "Quit"); };
         QTimer::singleShot(0, &w, ask);
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (stays())
-                QCoreApplication::exit(stayed);
-        });
-        look.start(10);
+        QTimer looking;
+        QObject::connect(&looking, &QTimer::timeout, look);
+        looking.start(10);
         // The test's own way out, should neither come.
-        QTimer::singleShot(patienceMs, &look, [] { QCoreApplication::exit(-1); });
+        QTimer::singleShot(patienceMs, &looking, [] { QCoreApplication::exit(-1); });
         const int ended = QApplication::exec();
-        look.stop();
+        looking.stop();
+        // Closing the last window asks to quit once more, after the loop
+        // ended: that request would close the windows of the next steps and
+        // end the waits they run.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
         return ended;
     }
 

@@ -5,8 +5,7 @@
 // can't be saved keeps the editor with its alert, and only Cancel drops
 // what was typed. Quit waits for the edits of every window, and a move of
 // the card to the Trash from its editor is waited for as a save is.
-#include "tests/app/Shell/ShellFixture.h"
-#include "tests/common/Wait.h"
+#include "tests/app/Shell/LeavingFixture.h"
 
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/ContactEditor.h"
@@ -17,7 +16,6 @@
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "tests/app/Shell/QuestionChecks.h"
-#include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,39 +32,11 @@
 namespace sol::test {
 namespace {
 
-class LeavingTheEditorTest : public ShellFixture
+class LeavingTheEditorTest : public LeavingFixture
 {
 protected:
-    LeavingTheEditorTest()
-    {
-        writeFile("home/solo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Solo;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
-        // The app again, on the same store behind a book that can fail.
-        finishStartedWork();
-        app.reset();
-        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
-        app = std::make_unique<SolContactsApp>(book);
-        tasks::waitFor(list().load());
-        useTrash();
-    }
-
-    ~LeavingTheEditorTest() override
-    {
-        book->beforeCall = nullptr;
-        finishStartedWork();
-    }
-
     static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
     static InlineContactEditor* editor(MainWindow& w) { return pane(w) ? pane(w)->inlineEditor() : nullptr; }
-
-    void clickRow(MainWindow& w, const QString& name)
-    {
-        PeopleTable* table = w.peopleList();
-        // The rows follow a change of the list a moment later.
-        ASSERT_TRUE(waitFor([&] { return table->rowsModel().rowOf(idOf(name)) >= 0; })) << name.toStdString();
-        const QModelIndex row = table->rowsModel().index(table->rowsModel().rowOf(idOf(name)), 0);
-        table->scrollTo(row);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
-    }
 
     // The person chosen by a click, their editor opened by Edit's keys and
     // the field of that title typed in (after the keys given first).
@@ -93,74 +63,21 @@ protected:
         return edit;
     }
 
-    // A field clicked in the active window, as the user goes back to it.
-    static void clickInto(MainWindow& w, QLineEdit* field)
-    {
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        QTest::mouseClick(field, Qt::LeftButton);
-    }
-
-    // The window's Close Window keys, pressed where the user is.
-    static void pressClose(QWidget* at) { QTest::keySequence(at, QKeySequence(QKeySequence::Close)); }
-
-    // The menu of the menu bar clicked open, then its item clicked.
-    static void chooseFromMenu(MainWindow& w, const QString& title, const QString& item)
-    {
-        QMenuBar* bar = w.menuBar();
-        QAction* opens = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text().remove(QLatin1Char('&')) == title)
-                opens = a;
-        ASSERT_TRUE(opens && opens->menu()) << title.toStdString();
-        QMenu* menu = opens->menu();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, sol::test::patienceMs));
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item)
-                chosen = a;
-        ASSERT_TRUE(chosen) << item.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    }
-
-    QByteArray onDisk(const QString& file) { return files().value(file); }
-    // The saves of the person's card that reached the store, failed ones too.
-    qsizetype savesOf(const QString& name)
-    {
-        const QString save = QStringLiteral("save ") + idOf(name);
-        return std::count_if(book->writes.cbegin(), book->writes.cend(),
-                             [&](const QString& write) { return write == save || write.startsWith(save + ' '); });
-    }
-
-    // Sets the list's filters back to everybody.
-    void chooseEverybody(MainWindow& w)
-    {
-        w.searchField()->clear();
-        list().setSearchText(QString());
-        choose(w, sidebar::allKey);
-    }
-
-    // What quitFrom returns when the test, not the app, ended the loop.
-    static constexpr int stayed = 7;
-
     // Quit chosen from the window's File menu inside the app's own event
-    // loop, as a real quit ends it; returns the loop's code, 0 when the app
-    // quit. `failing`, when given, is the window whose save is to fail: once
-    // its alert shows the test dismisses it as the user would, and only when
-    // a later turn of the loop finds that window's editor still open and
-    // idle does the test end the loop itself, with `stayed`. A quit that
-    // goes on after the failure ends the loop first, or closes the editor.
+    // loop; returns the loop's code, 0 when the app quit. `failing`, when
+    // given, is the window whose save is to fail: once its alert shows the
+    // test dismisses it as the user would, and only when a later turn of the
+    // loop finds that window's editor still open and idle does the test end
+    // the loop itself, with `stayed`. A quit that goes on after the failure
+    // ends the loop first, or closes the editor.
     int quitFrom(MainWindow& w, MainWindow* failing = nullptr)
     {
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         const QPointer<InlineContactEditor> held = failing ? editor(*failing) : nullptr;
         const QPointer<MainWindow> heldIn = failing;
-        QTimer::singleShot(0, &w, [&w] { chooseFromMenu(w, "File", "Quit"); });
         bool dismissed = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
+        return quitInLoop(w, [&] {
             if (!held || !heldIn || editor(*heldIn) != held)
                 return;
             QMessageBox* alert = held->prompts()->errorAlert();
@@ -173,15 +90,6 @@ protected:
                 QCoreApplication::exit(stayed);
             }
         });
-        look.start(10);
-        QTimer::singleShot(patienceMs, &look, [] { QCoreApplication::exit(-1); });
-        const int ended = QApplication::exec();
-        look.stop();
-        // Closing the last window asks to quit once more, after the loop
-        // ended: that request would close the windows of the next steps and
-        // end the waits they run.
-        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
-        return ended;
     }
 
     // Whether any save reached the store.
@@ -190,8 +98,6 @@ protected:
         return std::any_of(book->writes.cbegin(), book->writes.cend(),
                            [](const QString& write) { return write.startsWith(QStringLiteral("save ")); });
     }
-
-    std::shared_ptr<FaultyAddressBook> book;
 };
 
 TEST_F(LeavingTheEditorTest, EveryWayOfLeavingSavesWhatWasTyped)
