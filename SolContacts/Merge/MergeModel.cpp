@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QEventLoopLocker>
 #include <algorithm>
 
 namespace sol {
@@ -376,6 +377,12 @@ QCoro::Task<void> MergeModel::runMerge()
     QPointer<MergeModel> self(this);
     if (!m_primary || m_working || m_loadError || !m_list)
         co_return;
+    // Closing the last window quits the app, and the app ends its process
+    // once its loop returns: the merge's later steps, which run on this
+    // thread, would never come. Held until the merge ends, this keeps the
+    // loop going; the app then quits by itself if no window is left. An
+    // explicit Quit does not wait for it.
+    const QEventLoopLocker keepRunning;
     m_working = true;
     emit workingChanged();
 

@@ -8,6 +8,7 @@
 // closes; it deletes itself once no merge runs any more. A merge also ends
 // whole when the model goes with its owner's window: the cards, the people's
 // cloud folders and any failure (in the list's alert) are seen to without it.
+// Were that window the last, the app quits only once the merge has ended.
 //
 // Every load carries a generation number: a load started for an earlier
 // primary card stops writing as soon as a newer one has begun.

@@ -3,7 +3,9 @@
 // or while the cards are written. Three people picked in a main window, two
 // with a folder in the cloud folder, are merged: afterwards the cards are one
 // person and the people's folders are one folder, on disk, and a merge that
-// fails with no sheet left to show it is told in a window's alert.
+// fails with no sheet left to show it is told in a window's alert. Closing
+// the user's only window quits the app, and it quits only once the merge has
+// ended.
 #include "tests/app/Shell/ShellFixture.h"
 #include "tests/common/Pictures.h"
 #include "tests/common/Wait.h"
@@ -18,12 +20,14 @@
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "tests/kit/PeopleList/FaultyAddressBook.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace sol::test {
 namespace {
@@ -259,6 +263,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"WindowClosedWhileCopyingPictures", Goes::window, When::copyingPictures},
                       Case{"WindowClosedWhileWritingCards", Goes::window, When::writingCards}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user's one window closed while the merge runs: closing the last window
+// quits the app, whose process ends as soon as its loop returns, and nothing
+// the merge has left to do on this thread would come after that. The app's
+// own loop runs here as it does in the app: it must end by itself, and only
+// once the people's folders are one.
+TEST_F(MergeFinishesTest, ClosingTheLastWindowQuitsOnlyOnceTheMergeIsWhole)
+{
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    QPointer<MainWindow> w = openWindow();
+    // Only a shown window of its own (no parent) that quits on close keeps
+    // the app going, hidden ones do not: one another test left shown would
+    // keep the loop from ending whatever the merge does.
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != w && other->isVisible() && !other->parentWidget() && other->testAttribute(Qt::WA_QuitOnClose))
+            other->hide();
+    MergeSheet* sheet = openSheet(*w);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(peopleFolders().size(), 2);
+
+    // At the merge's first card write the user cancels the sheet and closes
+    // the window with its keys.
+    bool closed = false;
+    book->beforeCall = [&](const QString& op, const QString&) {
+        if (closed || !isWrite(op))
+            return;
+        closed = true;
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        // The window system gives the focus back to the window the sheet
+        // covered; the offscreen one leaves no window active.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keySequence(w->peopleList(), QKeySequence(QKeySequence::Close));
+        EXPECT_FALSE(w && w->isVisible());
+    };
+    QTimer::singleShot(0, sheet, [sheet] { QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton); });
+    // The test's own way out, after a long while.
+    constexpr int gaveUp = 9;
+    QTimer wayOut;
+    wayOut.setSingleShot(true);
+    QObject::connect(&wayOut, &QTimer::timeout, [] { QCoreApplication::exit(gaveUp); });
+    wayOut.start(patienceMs);
+    const int ended = QApplication::exec();
+    wayOut.stop();
+    // What is on disk the moment the loop has returned.
+    const QStringList folders = peopleFolders();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ended, 0);
+    ASSERT_EQ(folders.size(), 1) << folders.join(", ").toStdString();
+    const QList<Person> left = wrens();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(folders.first().endsWith(left.first().solID().value_or(QStringLiteral("none"))))
+        << folders.first().toStdString();
+    EXPECT_FALSE(w);
+}
 
 TEST_F(MergeFinishesTest, AFailureWithNoSheetLeftIsToldInTheWindowsAlert)
 {
