@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QEventLoopLocker>
 #include <algorithm>
 
 namespace sol {
@@ -376,9 +377,19 @@ QCoro::Task<void> MergeModel::runMerge()
     QPointer<MergeModel> self(this);
     if (!m_primary || m_working || m_loadError || !m_list)
         co_return;
+    // Closing the last window quits the app, and the app ends its process
+    // once its loop returns: the merge's later steps, which run on this
+    // thread, would never come. Held until the merge ends, this keeps the
+    // loop going; the app then quits by itself if no window is left. An
+    // explicit Quit does not wait for it.
+    const QEventLoopLocker keepRunning;
     m_working = true;
     emit workingChanged();
 
+    // A merge once begun ends whole, whatever view goes meanwhile: the sheet
+    // on Cancel, or this model with the window that owns it. All it needs is
+    // taken here, before its first wait; after that it touches the model
+    // (and through it the owner's views) only while the model is still there.
     std::optional<QByteArray> photo;
     if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
         photo = m_photos[m_photoPick];
@@ -391,15 +402,27 @@ QCoro::Task<void> MergeModel::runMerge()
     const QList<QByteArray> photos = m_photos;
     QPointer<PeopleList> list = m_list;
     const std::shared_ptr<ContactPhotos> photoStore = store();
+    const std::optional<QString> photoFolder = photoStore && photos.size() >= 2 ? std::optional(photoFolderID())
+                                                                                : std::nullopt;
+
+    // A failure shows in the sheet while one shows this model; after Cancel,
+    // or once the model has gone, only the list's alert can still tell it.
+    const auto fail = [&self, &list](const QString& inSheet, const QString& alone) {
+        const bool shown = self && !self->m_released;
+        if (self)
+            self->endMerge(inSheet);
+        if (!shown && list)
+            list->setActionError(alone);
+    };
 
     // Every card's picture is in the cloud folder before the merge replaces
     // any card's own: a picture that cannot be kept there stops the merge
     // while each card still holds its picture. The pictures go to a folder
     // of one of the merged people (or a new one); the merge folds it into
-    // the kept person's with the others.
-    std::optional<QString> photoFolder;
-    if (photoStore && photos.size() >= 2) {
-        photoFolder = photoFolderID();
+    // the kept person's with the others. The copies go on when the model
+    // goes: stopping half-way would leave some cards' pictures in another
+    // person's folder with nothing merged.
+    if (photoFolder) {
         const std::optional<Person> primaryPerson = list->person(primary);
         const QString primaryName = primaryPerson ? primaryPerson->displayName() : QString();
         std::optional<QString> failure;
@@ -413,10 +436,10 @@ QCoro::Task<void> MergeModel::runMerge()
             }
         }
         if (failure) {
-            if (self)
-                endMerge(QStringLiteral("Nothing was merged, as the cards' photos could not be kept in the cloud "
-                                        "folder: ")
-                         + *failure);
+            const QString message =
+                QStringLiteral("Nothing was merged, as the cards' photos could not be kept in the cloud folder: ")
+                + *failure;
+            fail(message, message);
             co_return;
         }
         if (!list)
@@ -428,11 +451,10 @@ QCoro::Task<void> MergeModel::runMerge()
         auto merging = list->edits().merge(ids, primary, draft, note, photo);
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
-        if (self)
-            endMerge(describe(e));
+        fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));
         co_return;
     }
-    if (!self || !list)
+    if (!list)
         co_return;
 
     const std::optional<Person> merged = list->person(result.id);
@@ -453,6 +475,7 @@ QCoro::Task<void> MergeModel::runMerge()
                                      + describe(e));
         }
     }
+    // What follows shows the outcome in the owner's views, gone with the model.
     if (!self || !list)
         co_return;
 

@@ -5,7 +5,10 @@
 // The model belongs to whoever presents the sheet, not to the sheet: a merge
 // that goes on after Cancel writes its outcome here and never into a
 // destroyed widget. The presenter hands it to release() when the sheet
-// closes; it deletes itself once no merge runs any more.
+// closes; it deletes itself once no merge runs any more. A merge also ends
+// whole when the model goes with its owner's window: the cards, the people's
+// cloud folders and any failure (in the list's alert) are seen to without it.
+// Were that window the last, the app quits only once the merge has ended.
 //
 // Every load carries a generation number: a load started for an earlier
 // primary card stops writing as soon as a newer one has begun.
@@ -31,6 +34,8 @@ class MergeModel : public QObject
 
 public:
     using PhotoStore = std::function<std::shared_ptr<ContactPhotos>()>;
+    // Shows the merged person in the owner's views: it runs only while the
+    // model is there, as they may have gone with it.
     using OnMerged = std::function<void(const QString&)>;
     // The four labelled lists of the result the user can reorder.
     enum class EntryList { phones, emails, addresses, urls };
@@ -84,7 +89,8 @@ public:
     // The draft the merge writes: the result without the unticked entries.
     ContactDraft finalDraft() const;
 
-    // Starts the merge and returns at once.
+    // Starts the merge and returns at once. A failure shows in errorMessage;
+    // after release(), or once the model has gone, in the list's actionError.
     void merge();
     QCoro::Task<void> runMerge();
 

@@ -311,6 +311,8 @@ TEST_F(MergeModelTest, AMergeFailingAtAnyWriteLosesNothingAndStaysOpen)
         }
         ++failures;
         EXPECT_EQ(m->errorMessage(), "The disk is full.") << n;
+        // The model still stands for its sheet: the failure is not told twice.
+        EXPECT_FALSE(list->actionError()) << n;
         EXPECT_FALSE(m->working());
         EXPECT_TRUE(merged.isEmpty()) << n;
         // Every card is still in its account or kept whole in the Trash.
