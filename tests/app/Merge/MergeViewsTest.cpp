@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace sol;
@@ -288,6 +289,61 @@ TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->index(), phones - 1);
     EXPECT_EQ(QApplication::focusWidget(), back->upButton());
+    sheet->close();
+}
+
+// A long list scrolled out of sight lets its row views go, so a sheet
+// scrolled through every list holds the views of the lists in sight only;
+// back in sight, the list's rows show their entries again.
+TEST_F(MergeViewsTest, AListScrolledOutOfSightLetsItsViewsGoAndShowsItsRowsWhenBack)
+{
+    QStringList one{"N:Lang;Ada;;;", "FN:Ada Lang"}, two{"N:Lang;Ada;;;", "FN:Ada Lang"};
+    for (int i = 0; i < 100; ++i) {
+        one << QStringLiteral("TEL;TYPE=CELL:+1 555 01%1").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("EMAIL;TYPE=WORK:ada%1@lang.test").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("EMAIL;TYPE=HOME:ada%1@home.test").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const QString a1 = addCard(QStringLiteral("home"), one);
+    const QString a2 = addCard(QStringLiteral("work"), two);
+    load();
+    MergeSheet* sheet = sheetOver({a1, a2});
+    sheet->resize(600, 500);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }, sol::test::patienceMs));
+    MergeRows* phones = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(phones);
+    ASSERT_EQ(phones->count(), 100);
+    QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+    const auto shownPhones = [&] {
+        QStringList out;
+        for (QWidget* view : phones->shownViews()) {
+            auto* row = qobject_cast<MergeEntryRow*>(view);
+            const QString value = sheet->model()->result().phones.value(row->index()).value;
+            EXPECT_TRUE(row->valueLabel()->toolTip().contains(value)) << "row " << row->index();
+            out << value;
+        }
+        return out;
+    };
+
+    // Down to the end of the form, far below the phones, from the keyboard.
+    const auto key = [&](Qt::Key k) {
+        bar->setFocus();
+        QTest::keyClick(bar, k);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->settled(); }, sol::test::patienceMs));
+        QCoreApplication::processEvents();
+    };
+    ASSERT_GT(phones->viewCount(), 1);
+    key(Qt::Key_End);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(phones->shownViews().isEmpty());
+    EXPECT_LE(phones->viewCount(), 1) << "the views of a list out of sight go";
+
+    // Back up to its rows.
+    key(Qt::Key_Home);
+    const QStringList back = shownPhones();
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_GT(phones->viewCount(), 1);
     sheet->close();
 }
 
