@@ -10,20 +10,34 @@
 //   - the merge sheet over many picked people (67, and 3,000 or the whole
 //     store if smaller): opened, scrolled to its end, a row there ticked,
 //     closed, and the list read again after it (goal < 100 ms of the GUI
-//     thread each), with the resident memory before, open and closed.
+//     thread each), with the resident memory before, open and closed;
+//   - a refresh (F5) of a main window's list of about 3,300 people, all
+//     picked, before any sheet, and again after a merge sheet over them,
+//     opened from the picked panel, was cancelled, once as it opened and once
+//     after it was scrolled to its end (goal < 100 ms of the GUI thread), with
+//     what the stall watch would name the longest stretch. The allocator is set up as the app sets it, and freed
+//     memory is handed back after each step of a load as the app does.
 // For each it prints the time and the longest stretch the GUI thread stayed
 // busy, measured by a probe timer on the GUI thread (goal < 50 ms).
 //
 // Usage: bench_merge_sheet [people]   (default: 10000)
+//        bench_merge_sheet --refresh   the refresh case alone
 #include "SolContacts/Merge/DuplicatesView.h"
 #include "SolContacts/Merge/MergeEntryRow.h"
 #include "SolContacts/Merge/MergeModel.h"
 #include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Merge/PickedView.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Widgets/CheckRow.h"
 
 #include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
@@ -37,14 +51,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <malloc.h>
 
@@ -106,10 +127,214 @@ void line(const char* what, double time, double busy, double goal)
     std::printf("  %-52s %8.1f ms (goal < %.0f)   GUI busy at most %6.1f ms (goal < 50)\n", what, time, goal, busy);
 }
 
+// The app's stall watch as a bench sees it: a thread that posts a trivial
+// call to the GUI thread over and over and, while it waits, notes what the
+// GUI thread's activity scopes name; it keeps the longest wait and those
+// names ("idle" when none was open). Like the app's watch, it allocates for
+// each call it posts.
+class StallNames : public QThread
+{
+public:
+    explicit StallNames(QObject* app) : m_app(app) {}
+    ~StallNames() override { stop(); }
+
+    void stop()
+    {
+        m_stopping = true;
+        wait();
+    }
+    double worstMs() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_worstMs;
+    }
+    QString worstNames() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_worstNames;
+    }
+
+protected:
+    void run() override
+    {
+        while (!m_stopping) {
+            QElapsedTimer clock;
+            clock.start();
+            auto ran = std::make_shared<QSemaphore>(0);
+            QMetaObject::invokeMethod(
+                m_app, [ran] { ran->release(); }, Qt::QueuedConnection);
+            QStringList seen;
+            while (!ran->tryAcquire(1, 2)) {
+                if (m_stopping)
+                    return;
+                seen << ActivityScope::current();
+            }
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            seen.removeDuplicates();
+            if (seen.size() > 1)
+                seen.removeAll(QStringLiteral("idle"));
+            const QMutexLocker lock(&m_mutex);
+            if (ms > m_worstMs) {
+                m_worstMs = ms;
+                m_worstNames = seen.isEmpty() ? ActivityScope::current() : seen.join(QStringLiteral(", "));
+            }
+        }
+    }
+
+private:
+    QObject* m_app;
+    std::atomic_bool m_stopping{false};
+    mutable QMutex m_mutex;
+    double m_worstMs = 0;
+    QString m_worstNames;
+};
+
+void click(QWidget* widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// F5 in the window, through its shortcuts as a key press comes, until
+// the list has been read again and the window has settled; prints the time,
+// the longest GUI block and what the stall watch would name it.
+void refreshMeasured(const char* what, MainWindow& window, benchtools::BlockProbe& probe)
+{
+    PeopleList& list = window.list();
+    bool began = false;
+    const QMetaObject::Connection seen = QObject::connect(&list, &PeopleList::isLoadingChanged,
+                                                          [&began] { began = true; });
+    // The window has the keyboard again, as it does once a sheet over it closes.
+    QApplication::setActiveWindow(&window);
+    benchtools::waitUntil([&window] { return window.isActiveWindow(); }, 5000);
+    StallNames names(QCoreApplication::instance());
+    names.start();
+    probe.start();
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(&window, Qt::Key_F5);
+    if (!benchtools::waitUntil([&] { return began && !list.isLoading(); }, 60000))
+        std::printf("  F5 did not refresh the list\n");
+    const double time = benchtools::ms(t);
+    benchtools::pump(300);
+    const double busy = probe.stopWorstMs();
+    names.stop();
+    QObject::disconnect(seen);
+    line(what, time, busy, 100);
+    std::printf("    %-50s %8.1f ms, named \"%s\"\n", "longest stall the watch saw", names.worstMs(),
+                qPrintable(names.worstNames()));
+}
+
+// Cancel on the sheet, until it is gone and half a second after, as the
+// person waits before pressing a key again.
+void cancelMeasured(QPointer<MergeSheet>& sheet, benchtools::BlockProbe& probe)
+{
+    StallNames names(QCoreApplication::instance());
+    names.start();
+    probe.start();
+    QElapsedTimer t;
+    t.start();
+    click(sheet->cancelButton());
+    benchtools::waitUntil([&sheet] { return !sheet; }, 60000);
+    const double time = benchtools::ms(t);
+    benchtools::pump(500);
+    const double busy = probe.stopWorstMs();
+    names.stop();
+    line("  Cancel, and half a second after", time, busy, 100);
+    std::printf("    %-50s %8.1f ms, named \"%s\"\n", "longest stall the watch saw", names.worstMs(),
+                qPrintable(names.worstNames()));
+}
+
+// The refresh with everybody picked, before any sheet, then after a sheet
+// over them, opened from the picked panel's button, was cancelled as it
+// opened and after one was scrolled to its end.
+int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::BlockProbe& probe)
+{
+    if (!benchtools::generateBook(root, generated)) {
+        std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
+        return 1;
+    }
+    ContactsApp::setRootPath(root);
+    SolContactsApp app(std::make_shared<SystemAddressBook>(root));
+    // Freed memory goes back to the system after each step of a load, as
+    // the app's main has it.
+    QObject::connect(&app.list(), &PeopleList::peopleChanged, &app.list(), [&app] {
+        if (app.list().isLoading())
+            sol::returnFreedMemory();
+    });
+    QObject::connect(&app.list(), &PeopleList::isLoadingChanged, &app.list(), [&app] {
+        if (!app.list().isLoading())
+            sol::returnFreedMemory();
+    });
+    tasks::waitFor(app.list().load());
+    MainWindow window(app);
+    window.resize(1400, 820);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    benchtools::pump(300);
+
+    PeopleTable* table = window.peopleList();
+    table->setFocus();
+    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(table, &all);
+    auto* picked = window.detailColumn()->findChild<PickedView*>();
+    benchtools::waitUntil([picked] { return picked && picked->isVisible() && picked->mergeButton()->isEnabled(); },
+                          60000);
+    if (!picked || !picked->mergeButton()->isEnabled()) {
+        std::printf("  the picked panel did not come\n");
+        return 1;
+    }
+    benchtools::pump(300);
+    std::printf("refresh after a merge sheet was cancelled, in a window of %lld people, all picked\n",
+                qlonglong(app.list().people().size()));
+    refreshMeasured("F5 before any sheet", window, probe);
+
+    for (const bool scrolled : {false, true}) {
+        click(picked->mergeButton());
+        QPointer<MergeSheet> sheet = window.findChild<MergeSheet*>();
+        if (!sheet) {
+            std::printf("  no sheet opened\n");
+            return 1;
+        }
+        MergeModel* model = sheet->model();
+        benchtools::waitUntil(
+            [model, &sheet] { return sheet && sheet->settled() && !model->loading() && model->note(); }, 120000);
+        // Down to its end a page at a time, as a drag of the scroll bar's
+        // handle or the wheel takes it there: every row on the way is shown.
+        QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+        int pages = 0;
+        while (scrolled && sheet && bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            benchtools::waitUntil([&sheet] { return !sheet || sheet->settled(); }, 120000);
+            QCoreApplication::processEvents();
+            ++pages;
+        }
+        benchtools::pump(50);
+        if (scrolled)
+            std::printf("  a sheet over %lld picked people, scrolled to its end (%d pages), cancelled\n",
+                        qlonglong(model->group().people.size()), pages);
+        else
+            std::printf("  a sheet over %lld picked people, cancelled as it opened\n",
+                        qlonglong(model->group().people.size()));
+        cancelMeasured(sheet, probe);
+        refreshMeasured("  F5 after it", window, probe);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The allocator as the app sets it: two arenas, the GUI thread's shared
+    // with some workers.
+    mallopt(M_ARENA_MAX, 2);
     QTemporaryDir work;
     sol::benchtools::keepStateIn(work);
     const QString root = work.filePath(QStringLiteral("contacts"));
@@ -119,8 +344,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "com.tirnakel.solcontacts.*=false");
     QApplication app(argc, argv);
-    const int people = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     benchtools::BlockProbe probe;
+    if (argc > 1 && qstrcmp(argv[1], "--refresh") == 0)
+        return refreshAfterScrolledSheet(work.filePath(QStringLiteral("window")), 3000, probe);
+    const int people = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
     std::printf("grouping duplicates off the GUI thread, as the finder does\n");
     for (const int n : {10000, 100000}) {
@@ -313,5 +540,7 @@ int main(int argc, char** argv)
     if (model->errorMessage())
         std::printf("  the merge failed: %s\n", qPrintable(*model->errorMessage()));
     std::printf("  photos in the merged folder: %lld\n", qlonglong(tasks::waitFor(photoStore->photos(solA)).size()));
-    return 0;
+
+    // About 3,300 people: 3,000 generated, a tenth with a second card.
+    return refreshAfterScrolledSheet(work.filePath(QStringLiteral("window")), 3000, probe);
 }

@@ -5,6 +5,7 @@
 #include "Platform/Error.h"
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/SolID.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
@@ -80,7 +81,8 @@ MergeModel::~MergeModel()
 {
     // The cards' drafts, the result and the pictures of a merge over
     // thousands of people are hundreds of thousands of small blocks: freed
-    // here, they would hold the window after every closed sheet.
+    // here, they would hold the window after every closed sheet. Once freed
+    // they go back to the system, while the window is quiet after the sheet.
     struct Held
     {
         DuplicateGroup group;
@@ -90,7 +92,10 @@ MergeModel::~MergeModel()
     };
     auto held = std::make_unique<Held>(
         Held{std::move(m_group), std::move(m_drafts), std::move(m_result), std::move(m_photos)});
-    tasks::utility().start([held = std::shared_ptr<Held>(std::move(held))]() mutable { held.reset(); });
+    tasks::utility().start([held = std::shared_ptr<Held>(std::move(held))]() mutable {
+        held.reset();
+        returnFreedMemory();
+    });
 }
 
 bool MergeModel::event(QEvent* event)

@@ -203,6 +203,16 @@ void MergeRows::bindRows()
         else if (!busy(*row))
             release(*row);
     }
+    if (!near) {
+        // Out of sight as a whole: the free views go, all but the one that
+        // measures the rows, and the next list's views take their place.
+        for (size_t i = m_pool.size(); i-- > 1;)
+            if (m_pool[i]->row < 0) {
+                delete m_pool[i]->view;
+                m_pool.erase(m_pool.begin() + qsizetype(i));
+            }
+        return;
+    }
     size_t next = 0; // where the search for a free view goes on
     for (qsizetype index = first; index <= last; ++index) {
         if (shown[index - first])

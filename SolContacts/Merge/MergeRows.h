@@ -6,7 +6,9 @@
 // its height and makes row views for the rows near what the sheet's scroll
 // area shows (and for the row that holds the focus or an open menu). Views
 // are pooled: made when more are needed than before, hidden and handed to
-// other rows as the form scrolls. What a row shows comes from its owner's
+// other rows as the form scrolls, and let go (all but one) once the whole
+// list is out of sight, so a form of many lists holds only the views of the
+// lists near what it shows. What a row shows comes from its owner's
 // bind() each time a view is given to it, so a view shows its row's current
 // state whichever row it showed before.
 //

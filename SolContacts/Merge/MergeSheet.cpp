@@ -6,9 +6,11 @@
 #include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -154,6 +156,12 @@ MergeSheet::~MergeSheet()
 {
     if (m_model)
         m_model->release();
+    // Once its rows are gone too, what the sheet held goes back to the
+    // system while the window is quiet after the sheet: left for the trim
+    // after the next refresh, the thousands of pieces a sheet over thousands
+    // of people frees (more once scrolled) would hold the window then.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { returnFreedMemory(); });
 }
 
 MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)

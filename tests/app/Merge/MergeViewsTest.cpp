@@ -10,6 +10,7 @@
 #include "SolContacts/Merge/MergeRows.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Merge/PickedView.h"
+#include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Model/ExLabel.h"
@@ -29,7 +30,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace sol;
 using namespace sol::test;
@@ -288,6 +292,150 @@ TEST_F(MergeViewsTest, TabGoesThroughTheRowsOfALongListInOrderAndOutAtItsEnd)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->index(), phones - 1);
     EXPECT_EQ(QApplication::focusWidget(), back->upButton());
+    sheet->close();
+}
+
+// A long list scrolled out of sight lets its row views go, so a sheet
+// scrolled through every list holds the views of the lists in sight only;
+// back in sight, the list's rows show their entries again.
+TEST_F(MergeViewsTest, AListScrolledOutOfSightLetsItsViewsGoAndShowsItsRowsWhenBack)
+{
+    QStringList one{"N:Lang;Ada;;;", "FN:Ada Lang"}, two{"N:Lang;Ada;;;", "FN:Ada Lang"};
+    for (int i = 0; i < 100; ++i) {
+        one << QStringLiteral("TEL;TYPE=CELL:+1 555 01%1").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("EMAIL;TYPE=WORK:ada%1@lang.test").arg(i, 2, 10, QLatin1Char('0'));
+        two << QStringLiteral("EMAIL;TYPE=HOME:ada%1@home.test").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const QString a1 = addCard(QStringLiteral("home"), one);
+    const QString a2 = addCard(QStringLiteral("work"), two);
+    load();
+    MergeSheet* sheet = sheetOver({a1, a2});
+    sheet->resize(600, 500);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }, sol::test::patienceMs));
+    MergeRows* phones = sheet->resultView()->entryRows(MergeModel::EntryList::phones);
+    ASSERT_TRUE(phones);
+    ASSERT_EQ(phones->count(), 100);
+    QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+    const auto shownPhones = [&] {
+        QStringList out;
+        for (QWidget* view : phones->shownViews()) {
+            auto* row = qobject_cast<MergeEntryRow*>(view);
+            const QString value = sheet->model()->result().phones.value(row->index()).value;
+            EXPECT_TRUE(row->valueLabel()->toolTip().contains(value)) << "row " << row->index();
+            out << value;
+        }
+        return out;
+    };
+
+    // Down to the end of the form, far below the phones, from the keyboard.
+    const auto key = [&](Qt::Key k) {
+        bar->setFocus();
+        QTest::keyClick(bar, k);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->settled(); }, sol::test::patienceMs));
+        QCoreApplication::processEvents();
+    };
+    ASSERT_GT(phones->viewCount(), 1);
+    key(Qt::Key_End);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(phones->shownViews().isEmpty());
+    EXPECT_LE(phones->viewCount(), 1) << "the views of a list out of sight go";
+
+    // Back up to its rows.
+    key(Qt::Key_Home);
+    const QStringList back = shownPhones();
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_GT(phones->viewCount(), 1);
+    sheet->close();
+}
+
+// What a hover over the widget shows: the tooltip's text as the screen
+// renders it.
+QString hover(QWidget* widget)
+{
+    QToolTip::hideText();
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &event);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, sol::test::patienceMs))
+        return QStringLiteral("(no tooltip)");
+    QTextDocument shown;
+    if (Qt::mightBeRichText(QToolTip::text()))
+        shown.setHtml(QToolTip::text());
+    else
+        shown.setPlainText(QToolTip::text());
+    QToolTip::hideText();
+    return shown.toPlainText();
+}
+
+// A phone number and an e-mail address thousands of characters long, in a
+// sheet opened from the picked panel: each keeps its row within the sheet,
+// shows on one line cut in its middle with an ellipsis, and shows whole, as
+// written, on hover.
+TEST_F(MergeViewsTest, AnEntryThousandsOfCharactersLongIsCutToItsRowAndWholeInItsTooltip)
+{
+    const QString phone = QStringLiteral("+1 555 ") + QString(3000, QLatin1Char('7'));
+    // Markup in the value stays text in the tooltip.
+    const QString mail = QStringLiteral("<b>ada</b>.") + QString(3000, QLatin1Char('x')) + QStringLiteral("@lang.test");
+    const QString one = addCard(QStringLiteral("home"), {"N:Lang;Ada;;;", "FN:Ada Lang", "TEL;TYPE=CELL:" + phone});
+    const QString two = addCard(QStringLiteral("work"), {"N:Lang;Ada;;;", "FN:Ada Lang", "EMAIL;TYPE=WORK:" + mail});
+    load();
+    PickedView picked(*list, {}, [](const QString&) {});
+    picked.setIDs({one, two});
+    picked.resize(400, 500);
+    picked.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picked));
+    QTest::mouseClick(picked.mergeButton(), Qt::LeftButton);
+    QPointer<MergeSheet> sheet = picked.mergeSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle(*sheet->model());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->resultView() && sheet->settled(); }, sol::test::patienceMs));
+    QWidget* viewport = sheet->scrollArea()->viewport();
+    // Not wider than a screen: a value as wide as itself would make it so.
+    EXPECT_LT(sheet->width(), 2000);
+
+    using L = MergeModel::EntryList;
+    const struct
+    {
+        L list;
+        QString value;
+    } cases[] = {{L::phones, phone}, {L::emails, mail}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.list));
+        MergeRows* rows = sheet->resultView()->entryRows(c.list);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->count(), 1);
+        auto* row = qobject_cast<MergeEntryRow*>(rows->rowView(0));
+        ASSERT_TRUE(row);
+        sheet->scrollArea()->ensureWidgetVisible(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->settled() && row->isVisible(); }, sol::test::patienceMs));
+
+        // The row and its value stay within the sheet's width.
+        QLabel* value = row->valueLabel();
+        const QRect rowInSheet(row->mapTo(sheet, QPoint(0, 0)), row->size());
+        const QRect valueInSheet(value->mapTo(sheet, QPoint(0, 0)), value->size());
+        EXPECT_GE(rowInSheet.left(), 0);
+        EXPECT_LE(rowInSheet.x() + rowInSheet.width(), sheet->width());
+        EXPECT_LE(valueInSheet.x() + valueInSheet.width(), rowInSheet.x() + rowInSheet.width());
+        EXPECT_LE(row->mapTo(viewport, QPoint(row->width(), 0)).x(), viewport->width());
+
+        // One line cut in its middle: the value's start, an ellipsis, its end.
+        const QString whole = cardtext::shown(c.value, cardtext::Kind::address);
+        const QString text = value->text();
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(text), value->contentsRect().width());
+        ASSERT_EQ(text.count(QChar(0x2026)), 1) << text.toStdString();
+        const QString head = text.section(QChar(0x2026), 0, 0);
+        const QString tail = text.section(QChar(0x2026), 1);
+        EXPECT_GT(head.size(), 2);
+        EXPECT_GT(tail.size(), 2);
+        EXPECT_TRUE(whole.startsWith(head) && whole.endsWith(tail)) << text.toStdString();
+
+        // The whole value on hover, as plain text.
+        EXPECT_EQ(hover(value), whole);
+    }
     sheet->close();
 }
 
