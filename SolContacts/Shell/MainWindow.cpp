@@ -357,7 +357,12 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 EditFinish MainWindow::finishEditing()
 {
     PersonPane* pane = m_detail->builtPersonPane();
-    return pane ? pane->finishBeforeClosing() : EditFinish::closed;
+    const EditFinish finish = pane ? pane->finishBeforeClosing() : EditFinish::closed;
+    // A write that failed just before (a field left as the menu opened)
+    // is told in the alert: going away over it would hide what was lost.
+    if (finish == EditFinish::closed && list().actionError())
+        return EditFinish::kept;
+    return finish;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 
 namespace sol::test {
 namespace {
@@ -181,13 +180,10 @@ TEST_F(LeavingAPageFieldTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot
         ASSERT_TRUE(row && row->editor());
         if (fails)
             book->failAt(1, "save");
-        QSignalSpy ended(w.get(), &MainWindow::editingEnded);
-        // The test ends the loop once the alert shows and the window has
-        // given up the quit.
+        // The test ends the loop once the alert shows and no write is left:
+        // a quit that went on after the failure would have ended it first.
         const int code = quitInLoop(*w, [&] {
-            if (w->actionErrorAlert() && w->actionErrorAlert()->isVisible()
-                && std::any_of(ended.cbegin(), ended.cend(),
-                               [](const QList<QVariant>& args) { return !args.at(0).toBool(); }))
+            if (w->actionErrorAlert() && w->actionErrorAlert()->isVisible() && !pane(*w)->editRouter()->writes().busy())
                 QCoreApplication::exit(stayed);
         });
         if (!fails) {
