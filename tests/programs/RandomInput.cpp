@@ -21,7 +21,9 @@
 // A fatal signal prints the stack and ends the program by that signal; the
 // GUI thread busy for over 2 s prints its stack and exits with 3; an uncaught
 // exception prints what it was and aborts. Time up, it waits for the writes
-// under way as the program's exit does and exits with 0.
+// under way as the program's exit does and exits with 0: at once, as the app
+// does, or in the sanitizer build through main's return, every object
+// destroyed, so that the leak check runs and a fault of the teardown shows.
 //
 // The book, the cloud folder, the home folder and the temporary folder (where
 // the dragged files are made) are taken from the environment: whoever starts
@@ -225,26 +227,42 @@ class UrlSink : public QObject
 public:
     explicit UrlSink(std::function<void(const QUrl&)> note) : m_note(std::move(note))
     {
-        for (const char* scheme : {"http", "https", "mailto", "tel", "sms", "facetime", "file", "sgnl", "whatsapp",
-                                   "tg", "instagram", "twitter"})
+        for (const char* scheme : schemes)
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlSink() override
+    {
+        for (const char* scheme : schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
     Q_INVOKABLE void open(const QUrl& url) { m_note(url); }
 
 private:
+    static constexpr const char* schemes[] = {"http", "https", "mailto",   "tel", "sms",       "facetime",
+                                              "file", "sgnl",  "whatsapp", "tg",  "instagram", "twitter"};
     std::function<void(const QUrl&)> m_note;
 };
 
 // Where the files the app removes from its Trash are kept, one folder to a
-// file; empty: nowhere. Set before the app starts, read from any thread.
-QString removedFrom;
-QString removedTo;
-std::atomic<int> removedKept{0};
+// file; empty: nowhere. Set before the app starts, read from any thread, and
+// never destroyed: a file removed while the statics go is still looked at.
+struct TrashKeep
+{
+    QString from;
+    QString to;
+    std::atomic<int> kept{0};
+};
+
+TrashKeep& trashKeep()
+{
+    static auto* keep = new TrashKeep;
+    return *keep;
+}
 
 void keepRemovedTrashFiles(const QString& trash, const QString& keepIn)
 {
-    removedFrom = QDir::cleanPath(trash);
-    removedTo = keepIn;
+    trashKeep().from = QDir::cleanPath(trash);
+    trashKeep().to = keepIn;
 }
 
 } // namespace
@@ -259,11 +277,11 @@ extern "C" int unlink(const char* path) noexcept
 {
     using Unlink = int (*)(const char*);
     static const auto next = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
-    if (!removedTo.isEmpty()) {
+    if (TrashKeep& keep = trashKeep(); !keep.to.isEmpty()) {
         const QFileInfo file(QFile::decodeName(path));
-        if (QDir::cleanPath(file.absolutePath()) == removedFrom
+        if (QDir::cleanPath(file.absolutePath()) == keep.from
             && file.fileName().endsWith(sol::ContactTrash::fileExtension)) {
-            const QString folder = removedTo + QLatin1Char('/') + QString::number(++removedKept);
+            const QString folder = keep.to + QLatin1Char('/') + QString::number(++keep.kept);
             QDir().mkpath(folder);
             QFile::copy(file.filePath(), folder + QLatin1Char('/') + file.fileName());
         }
@@ -1094,7 +1112,11 @@ int main(int argc, char** argv)
                  qPrintable(driver.tally()));
     std::fclose(events);
     std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#else
     std::_Exit(0);
+#endif
 }
 
 #include "RandomInput.moc"

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +35,7 @@ constexpr int peopleInTheBook = 3000;
 constexpr int defaultSeconds = 25;
 constexpr int eventsShown = 30;
 constexpr int problemsShown = 20;
+constexpr qsizetype errorsShown = 20000;
 
 QList<quint32> seedsFromTheEnvironment()
 {
@@ -60,6 +62,24 @@ QString lastLines(const QString& path, int n)
     if (lines.size() > n)
         lines = lines.mid(lines.size() - n);
     return lines.join(QLatin1Char('\n'));
+}
+
+// Where a sanitizer's report begins in the child's error output (the start
+// of its line), and which sanitizer wrote it; no name when there is none.
+struct SanitizerReport
+{
+    QString name;
+    qsizetype at = -1;
+};
+
+SanitizerReport sanitizerReport(const QString& errors)
+{
+    static const QRegularExpression start(QStringLiteral("==\\d+==ERROR: (\\w+Sanitizer)|: runtime error: "));
+    const QRegularExpressionMatch match = start.match(errors);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).isEmpty() ? QStringLiteral("UndefinedBehaviorSanitizer") : match.captured(1),
+            errors.lastIndexOf(QLatin1Char('\n'), match.capturedStart()) + 1};
 }
 
 // Copies what is below from (or the file from) into to.
@@ -135,8 +155,14 @@ QString runSeed(quint32 seed, int seconds)
         copyTree(removed, kept + QStringLiteral("/removed from the Trash"));
     }
     QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    if (errors.size() > 20000)
-        errors = QStringLiteral("…") + errors.right(20000);
+    // A sanitizer's report is shown from its start, so that its first
+    // stack, the one that matters, is never cut off; else the end.
+    const SanitizerReport sanitizer = sanitizerReport(errors);
+    if (sanitizer.at >= 0)
+        errors = errors.mid(sanitizer.at);
+    if (errors.size() > errorsShown)
+        errors = sanitizer.at >= 0 ? errors.left(errorsShown) + QStringLiteral("…")
+                                   : QStringLiteral("…") + errors.right(errorsShown);
     const auto report = [&](const QString& what) {
         return QStringLiteral("seed %1: %2\n--- the last events (SOL_RANDOM_INPUT_SEED=%1 runs it again) ---\n%3\n"
                               "--- its output ---\n%4%5")
@@ -149,6 +175,8 @@ QString runSeed(quint32 seed, int seconds)
         return report(QStringLiteral("crashed"));
     if (child.exitCode() == 3)
         return report(QStringLiteral("the GUI thread stalled for over 2 s"));
+    if (child.exitCode() != 0 && !sanitizer.name.isEmpty())
+        return report(QStringLiteral("%1 reported a fault (exit status %2)").arg(sanitizer.name).arg(child.exitCode()));
     if (child.exitCode() != 0)
         return report(QStringLiteral("exited with %1").arg(child.exitCode()));
     if (const QStringList bad = test::readBookCards(root).unreadable; !bad.isEmpty())
