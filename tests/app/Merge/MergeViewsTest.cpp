@@ -1,6 +1,7 @@
 // The merge sheet, the duplicates finder, the picked-people panel and the
 // accounts section, offscreen through their widgets on a real store.
 #include "tests/app/Merge/MergeFixture.h"
+#include "tests/app/Hover.h"
 #include "tests/common/Wait.h"
 
 #include "SolContacts/Merge/AccountsSection.h"
@@ -348,25 +349,6 @@ TEST_F(MergeViewsTest, AListScrolledOutOfSightLetsItsViewsGoAndShowsItsRowsWhenB
     ASSERT_FALSE(back.isEmpty());
     EXPECT_GT(phones->viewCount(), 1);
     sheet->close();
-}
-
-// What a hover over the widget shows: the tooltip's text as the screen
-// renders it.
-QString hover(QWidget* widget)
-{
-    QToolTip::hideText();
-    const QPoint at = widget->rect().center();
-    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
-    QCoreApplication::sendEvent(widget, &event);
-    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, sol::test::patienceMs))
-        return QStringLiteral("(no tooltip)");
-    QTextDocument shown;
-    if (Qt::mightBeRichText(QToolTip::text()))
-        shown.setHtml(QToolTip::text());
-    else
-        shown.setPlainText(QToolTip::text());
-    QToolTip::hideText();
-    return shown.toPlainText();
 }
 
 // A phone number and an e-mail address thousands of characters long, in a

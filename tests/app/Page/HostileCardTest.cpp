@@ -15,6 +15,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/Hover.h"
 #include "tests/common/Wait.h"
 
 #include <QAction>
@@ -85,25 +86,6 @@ bool inStoredOrder(const QString& text, const QFont& font)
 {
     const QList<int> order = screenOrder(text, font);
     return std::is_sorted(order.begin(), order.end()) && order.first() == 0 && order.last() == text.size();
-}
-
-// What a hover shows: the tooltip's text as the screen renders it.
-QString hover(QWidget* widget)
-{
-    QToolTip::hideText();
-    const QPoint at = widget->rect().center();
-    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
-    QCoreApplication::sendEvent(widget, &event);
-    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, sol::test::patienceMs))
-        return QStringLiteral("(no tooltip)");
-    QTextDocument shown;
-    if (Qt::mightBeRichText(QToolTip::text()))
-        shown.setHtml(QToolTip::text());
-    else
-        shown.setPlainText(QToolTip::text());
-    // Markup that acted would leave an object character (an image) or drop
-    // the tags from the plain text.
-    return shown.toPlainText();
 }
 
 class HostileCardTest : public AppFixture
