@@ -59,13 +59,7 @@ protected:
         writeWren("home/wren-a.vcf", {photoLine(Qt::red), anchorLine(solA)});
         writeWren("work/wren-b.vcf", {"TEL:1", "TEL:2", "TEL:3"});
         writeWren("home/wren-c.vcf", {photoLine(Qt::blue), anchorLine(solC)});
-        // The app again, on the same store behind a book that can fail.
-        finishStartedWork();
-        app.reset();
-        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
-        app = std::make_unique<SolContactsApp>(book);
-        tasks::waitFor(list().load());
-        useTrash();
+        book = reopenBehindFaultyBook();
         app->setSidecar(Sidecar::Status::ready(dir.filePath("cloud/Documents")));
         photos = app->photos();
         tasks::waitFor(

@@ -5,7 +5,6 @@
 // the menu bar; and what reached the disk and the store afterwards.
 #include "tests/app/Shell/ShellFixture.h"
 #include "tests/common/Wait.h"
-#include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
@@ -26,13 +25,7 @@ protected:
     LeavingFixture()
     {
         writeFile("home/solo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Solo;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
-        // The app again, on the same store behind a book that can fail.
-        finishStartedWork();
-        app.reset();
-        book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
-        app = std::make_unique<SolContactsApp>(book);
-        tasks::waitFor(list().load());
-        useTrash();
+        book = reopenBehindFaultyBook();
     }
 
     ~LeavingFixture() override

@@ -9,6 +9,7 @@
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/Wait.h"
+#include "tests/kit/PeopleList/FaultyAddressBook.h"
 
 #include <QTest>
 
@@ -20,6 +21,19 @@ protected:
     void useTrash()
     {
         list().edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    }
+
+    // The app again, on the same store behind an address book that can be
+    // told to fail, with its Trash; the book, for the test to steer.
+    std::shared_ptr<FaultyAddressBook> reopenBehindFaultyBook()
+    {
+        finishStartedWork();
+        app.reset();
+        auto book = std::make_shared<FaultyAddressBook>(std::make_shared<SystemAddressBook>(root));
+        app = std::make_unique<SolContactsApp>(book);
+        tasks::waitFor(list().load());
+        useTrash();
+        return book;
     }
 
     // The main window, wide enough for every column, shown and active; a
