@@ -228,6 +228,8 @@ QCoro::Task<void> ContactEditor::save()
     const std::shared_ptr<ContactEditor> self = shared_from_this();
     if (m_saving)
         co_return;
+    // The card, its note and its former jobs are one save to the user.
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     setSaving(true);
     try {
         ContactDraft toSave = m_draft;
@@ -269,6 +271,7 @@ QCoro::Task<void> ContactEditor::save()
         close();
     } catch (...) {
         setErrorMessage(messageOf(std::current_exception()));
+        job.fail();
     }
     setSaving(false);
 }

@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QEventLoopLocker>
 #include <algorithm>
 
 namespace sol {
@@ -382,12 +381,10 @@ QCoro::Task<void> MergeModel::runMerge()
     QPointer<MergeModel> self(this);
     if (!m_primary || m_working || m_loadError || !m_list)
         co_return;
-    // Closing the last window quits the app, and the app ends its process
-    // once its loop returns: the merge's later steps, which run on this
-    // thread, would never come. Held until the merge ends, this keeps the
-    // loop going; the app then quits by itself if no window is left. An
-    // explicit Quit does not wait for it.
-    const QEventLoopLocker keepRunning;
+    // The app's account of the work under way holds the merge from its
+    // first picture copy to its last folded folder: Quit and the last
+    // window's close wait for it.
+    WorkUnderWay::Job job = m_list->work().begin(QStringLiteral("the merge"));
     m_working = true;
     emit workingChanged();
 
@@ -445,6 +442,7 @@ QCoro::Task<void> MergeModel::runMerge()
                 QStringLiteral("Nothing was merged, as the cards' photos could not be kept in the cloud folder: ")
                 + *failure;
             fail(message, message);
+            job.fail();
             co_return;
         }
         if (!list)
@@ -457,6 +455,7 @@ QCoro::Task<void> MergeModel::runMerge()
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
         fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));
+        job.fail();
         co_return;
     }
     if (!list)
@@ -478,6 +477,7 @@ QCoro::Task<void> MergeModel::runMerge()
                 list->setActionError(QStringLiteral("The contacts were merged, but their photos and folders could not "
                                                     "all be kept in the cloud folder: ")
                                      + describe(e));
+            job.fail();
         }
     }
     // What follows shows the outcome in the owner's views, gone with the model.

@@ -184,7 +184,17 @@ void NotePanel::save()
     write(text, m_personID, m_personGeneration);
 }
 
-QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration)
+void NotePanel::saveBeforeClosing()
+{
+    if (!m_saved)
+        return;
+    const QString text = trimmedNote(m_editor->text());
+    ++m_saving;
+    refresh();
+    write(text, m_personID, m_personGeneration, true);
+}
+
+QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure)
 {
     QPointer<NotePanel> self(this);
     // A write can end after the list itself went (the app closing).
@@ -201,10 +211,11 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
     // Another person is shown now (or the panel is gone): the panel can't
     // show the failure, so the window's alert does, as for the save made
     // when the panel goes away.
-    if (!self || self->m_personGeneration != personGeneration) {
+    if (!self || self->m_personGeneration != personGeneration || alertOnFailure) {
         if (error && listAlive)
-            listAlive->setActionError(*error);
-        co_return;
+            listAlive->setActionError(QStringLiteral("Couldn't save the note: ") + *error);
+        if (!self || self->m_personGeneration != personGeneration)
+            co_return;
     }
     m_saving = std::max(0, m_saving - 1);
     if (error) {

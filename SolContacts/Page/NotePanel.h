@@ -43,6 +43,10 @@ public:
     bool isDirty() const;
 
     void save();
+    // As save, before the window closes or the app quits: a failure is told
+    // in the window's alert too, which holds the window, as the panel's own
+    // line may be gone with it.
+    void saveBeforeClosing();
     void revert();
 
     QPlainTextEdit* editor() const { return m_editor; }
@@ -55,7 +59,7 @@ protected:
 
 private:
     QCoro::Task<void> load(quint64 generation);
-    QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration);
+    QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure = false);
     void refresh();
     void fitEditor();
 

@@ -37,7 +37,14 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
             m_question->close();
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), deleteQuestion(del->kind), QMessageBox::NoButton,
                                     m_window ? m_window->window() : nullptr);
-        box->setInformativeText(QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
+        // The question can come after another person was chosen (an
+        // emptied field left by a click in the list): it says whose entry it is.
+        const std::optional<Person> person = m_list.person(personID);
+        const QString whose = person && !person->displayName().isEmpty()
+                                  ? QStringLiteral("It belongs to %1.\n").arg(cardtext::shown(person->displayName()))
+                                  : QString();
+        box->setInformativeText(whose
+                                + QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
         cardtext::makePlain(box);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));

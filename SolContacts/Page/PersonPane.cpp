@@ -62,7 +62,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_router = new PageEditRouter(list, PersonWrites(), this);
+    m_router = new PageEditRouter(list, PersonWrites(list.work()), this);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
@@ -415,28 +415,10 @@ EditFinish PersonPane::finishBeforeClosing()
     // A note whose save already runs is not sent twice; typing after it is
     // found dirty again once that save has landed.
     if (m_notes->isDirty() && !m_notes->saving())
-        m_notes->save();
-    const EditFinish finish = leaveEditing();
-    if (finish != EditFinish::closed || !m_router->writes().busy())
-        return finish;
-    if (!m_waitingForWrites) {
-        m_waitingForWrites = true;
-        tasks::detach(waitForWrites(), pageLog(), QStringLiteral("page writes before closing"));
-    }
-    return EditFinish::underWay;
-}
-
-QCoro::Task<void> PersonPane::waitForWrites()
-{
-    QPointer<PersonPane> self(this);
-    const PersonWrites writes = m_router->writes();
-    const quint64 failedBefore = writes.failures();
-    auto settling = writes.settled();
-    co_await std::move(settling);
-    if (!self)
-        co_return;
-    m_waitingForWrites = false;
-    emit writesEnded(writes.failures() == failedBefore);
+        m_notes->saveBeforeClosing();
+    // The writes just sent, and those already running, are in the app's
+    // account of the work under way, which whoever goes waits on.
+    return leaveEditing();
 }
 
 void PersonPane::settleFinish(const ContactEditor* editor, bool failed)

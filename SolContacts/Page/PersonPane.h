@@ -68,10 +68,11 @@ public:
     // keeps the editor with an alert that says how to go on.
     EditFinish leaveEditing();
     // Before the window closes or the app quits: what was typed in the
-    // page's fields and its note is sent as Return and Save send it, the
-    // inline edit is finished as leaveEditing finishes it, and the page's
-    // writes must land first. A field emptied asks whether to delete its
-    // entry: the question keeps the pane (`kept`) until it is answered.
+    // page's fields and its note is sent as Return and Save send it, and the
+    // inline edit is finished as leaveEditing finishes it. The writes sent
+    // are in the list's account of the work under way. A field emptied asks
+    // whether to delete its entry: the question keeps the pane (`kept`)
+    // until it is answered.
     EditFinish finishBeforeClosing();
     const std::optional<Person>& person() const { return m_person; }
     // The card only when it belongs to the person shown.
@@ -128,10 +129,6 @@ signals:
     // A finish that was under way ended with the editor still open: the
     // save failed or its question was cancelled.
     void editingKept();
-    // The page's writes that a finishBeforeClosing waited for have ended;
-    // `landed` is false when one of them failed (the window's alert says
-    // why).
-    void writesEnded(bool landed);
     void posterErrorChanged();
 
 private:
@@ -161,7 +158,6 @@ private:
     // After the editor's state changed: a finish under way that failed, or
     // no longer runs and left the editor open, ends in editingKept.
     void settleFinish(const ContactEditor* editor, bool failed);
-    QCoro::Task<void> waitForWrites();
     // Whether the people list shows the person now.
     bool listShows(const QString& personID) const;
 
@@ -195,8 +191,6 @@ private:
     bool m_finishing = false;
     // Whether the list showed the person being edited when last looked at.
     bool m_editedListed = false;
-    // A finishBeforeClosing waits for the page's writes.
-    bool m_waitingForWrites = false;
     // The person asked for while the editor still had to finish.
     std::optional<Person> m_wanted;
 };

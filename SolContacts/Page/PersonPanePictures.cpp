@@ -147,6 +147,7 @@ void PersonPane::raisePhotosVersion()
 
 QCoro::Task<void> PersonPane::removePoster()
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     const std::optional<ContactCard> card = shownCard();
@@ -167,6 +168,7 @@ QCoro::Task<void> PersonPane::removePoster()
 
 QCoro::Task<void> PersonPane::posterFileImported(QString file)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
     // The picture was chosen for the person shown now; if another person is
     // shown once it is read, it is not theirs.
@@ -196,6 +198,7 @@ QCoro::Task<void> PersonPane::setPosterFromPhoto(PhotoItem item)
 
 QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos || !m_person)
@@ -241,6 +244,7 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
 
 QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
     QPointer<PersonPane> self(this);
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
@@ -271,6 +275,7 @@ QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
 
 QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray picture)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
     QPointer<PersonPane> self(this);
     auto encode = tasks::run(tasks::userInitiated(), [picture = std::move(picture)]() -> std::optional<QByteArray> {
         const std::optional<QImage> square = HeadCrop::crop(picture, 2048);
@@ -324,6 +329,7 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
 
 QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget target, bool beforeReplacing)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos)
@@ -382,6 +388,7 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
 
 QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PersonPane> self(this);
     // The pictures go to the person they were dropped on, even when the pane
     // shows someone else by the time a download ends.
@@ -416,6 +423,7 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
 
 QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray> pictures)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos || pictures.isEmpty())

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QHash>
+#include <QPointer>
 #include <QPromise>
 #include <exception>
 
@@ -18,7 +19,7 @@ struct PersonWrites::State
     // The last write queued for each person.
     QHash<QString, Tail> tails;
     quint64 next = 0;
-    quint64 failures = 0;
+    QPointer<WorkUnderWay> work;
 };
 
 namespace {
@@ -27,7 +28,10 @@ QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString p
 
 } // namespace
 
-PersonWrites::PersonWrites() : m_state(std::make_shared<State>()) {}
+PersonWrites::PersonWrites(WorkUnderWay& work) : m_state(std::make_shared<State>())
+{
+    m_state->work = &work;
+}
 
 bool PersonWrites::busy(const QString& personID) const
 {
@@ -39,24 +43,6 @@ bool PersonWrites::busy() const
     return !m_state->tails.isEmpty();
 }
 
-quint64 PersonWrites::failures() const
-{
-    return m_state->failures;
-}
-
-QCoro::Task<void> PersonWrites::settled() const
-{
-    const std::shared_ptr<State> state = m_state;
-    // A write's tail goes as soon as its future finishes, in the same turn,
-    // so each wait below ends with at least one tail fewer.
-    while (!state->tails.isEmpty()) {
-        QFuture<void> done = state->tails.cbegin()->done;
-        if (done.isFinished())
-            break;
-        co_await done;
-    }
-}
-
 QCoro::Task<void> PersonWrites::run(QString personID, Work work) const
 {
     return runAfter(m_state, std::move(personID), std::move(work));
@@ -66,6 +52,8 @@ namespace {
 
 QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString personID, PersonWrites::Work work)
 {
+    const WorkUnderWay::Job job =
+        state->work ? state->work->begin(QStringLiteral("the save")) : WorkUnderWay::Job();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     std::optional<QFuture<void>> previous;
@@ -82,7 +70,6 @@ QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString p
         co_await std::move(task);
     } catch (...) {
         error = std::current_exception();
-        ++state->failures;
     }
     promise->finish();
     if (auto it = state->tails.find(personID); it != state->tails.end() && it->ticket == ticket)

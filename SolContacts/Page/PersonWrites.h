@@ -5,7 +5,11 @@
 // earlier. So each write of a person waits until the person's earlier writes
 // have ended (whatever their outcome); writes of different people run side
 // by side. Copies share one queue; a write that has started finishes even
-// when every copy is gone.
+// when every copy is gone. A write is in the app's account of the work under
+// way from the moment it is queued, so that nothing waiting on that account
+// goes while a write still waits its turn.
+#include "SolContactsKit/WorkUnderWay.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <functional>
@@ -18,7 +22,7 @@ class PersonWrites
 public:
     using Work = std::function<QCoro::Task<void>()>;
 
-    PersonWrites();
+    explicit PersonWrites(WorkUnderWay& work);
 
     // Runs the work once the person's earlier writes have ended; the task
     // ends with the work and passes on its error.
@@ -28,10 +32,6 @@ public:
     bool busy(const QString& personID) const;
     // True while a write of anybody is queued or running.
     bool busy() const;
-    // Ends once no write is queued or running, also those queued meanwhile.
-    QCoro::Task<void> settled() const;
-    // How many writes have failed so far.
-    quint64 failures() const;
 
     // The queues, shared by the copies and by the writes still running.
     struct State;

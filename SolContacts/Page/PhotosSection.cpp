@@ -280,6 +280,7 @@ void PhotosSection::showError(const QString& title, const QString& message)
 
 QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PhotosSection> self(this);
     const std::shared_ptr<ContactPhotos> store = m_store ? m_store() : nullptr;
     if (!store || pictures.isEmpty() || !m_person)
@@ -315,6 +316,7 @@ QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
 
 QCoro::Task<void> PhotosSection::deletePhoto(PhotoItem item)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photo deletion"));
     QPointer<PhotosSection> self(this);
     const std::shared_ptr<ContactPhotos> store = m_store ? m_store() : nullptr;
     if (!store)

@@ -16,7 +16,10 @@ QString StatusLine::text(const PeopleList& list)
     const int matches = int(list.matchCount());
     parts.append(matches == 1 ? tr("%n contact", nullptr, matches) : tr("%n contacts", nullptr, matches));
     const PeopleList::Timings& timings = list.timings();
-    if (const auto& trash = list.trashProgress()) {
+    // While the app waits to quit, what it waits for tells best how far it is.
+    if (const QString waiting = list.work().waitingText(); !waiting.isEmpty()) {
+        parts.append(QStringLiteral("\u00B7 ") + waiting);
+    } else if (const auto& trash = list.trashProgress()) {
         parts.append(tr("\u00B7 moving %1 of %2 to Trash\u2026").arg(trash->done + 1).arg(trash->total));
     } else if (const auto& bulk = list.bulkProgress()) {
         parts.append(tr("\u00B7 %1: %2 of %3\u2026")
@@ -53,6 +56,7 @@ StatusLine::StatusLine(PeopleList& list, QWidget* parent) : QLabel(parent), m_li
     for (auto signal : {&PeopleList::matchCountChanged, &PeopleList::trashProgressChanged,
                         &PeopleList::bulkProgressChanged, &PeopleList::isLoadingChanged, &PeopleList::timingsChanged})
         connect(&list, signal, m_coalesce, qOverload<>(&QTimer::start));
+    connect(&list.work(), &WorkUnderWay::changed, m_coalesce, qOverload<>(&QTimer::start));
     refresh();
 }
 

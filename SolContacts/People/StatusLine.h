@@ -1,7 +1,8 @@
 #pragma once
 // One line of small text under the people table: how many contacts are
-// shown, the progress of a running move or refresh, and the timings of the
-// last read ("120 contacts · full read in 840 ms · cache 35 ms").
+// shown, the progress of a running move or refresh (or, while the app waits
+// to quit, what it waits for), and the timings of the last read
+// ("120 contacts · full read in 840 ms · cache 35 ms").
 #include <QLabel>
 
 class QTimer;

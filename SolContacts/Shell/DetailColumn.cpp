@@ -103,7 +103,6 @@ PersonPane* DetailColumn::personPane()
         connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
         connect(m_pane, &PersonPane::editorClosed, this, [this] { emit editingEnded(true); });
         connect(m_pane, &PersonPane::editingKept, this, [this] { emit editingEnded(false); });
-        connect(m_pane, &PersonPane::writesEnded, this, &DetailColumn::editingEnded);
         addWidget(m_pane);
         emit personPaneBuilt();
     }

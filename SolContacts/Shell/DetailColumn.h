@@ -45,8 +45,7 @@ signals:
     void personPaneBuilt();
     // For the window: a finish of the person pane that was under way ended.
     // `closed` is true when nothing holds the pane any more (its inline
-    // editor closed, the page's writes landed), false when the editor stayed
-    // open or a write failed.
+    // editor closed), false when the editor stayed open.
     void editingEnded(bool closed);
 
 private:

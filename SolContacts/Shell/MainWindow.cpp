@@ -12,6 +12,7 @@
 #include "SolContacts/People/PeopleMetrics.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/Sidebar.h"
+#include "SolContacts/Shell/AppLeaving.h"
 #include "SolContacts/Shell/CloudBanner.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/KeyboardNavigation.h"
@@ -372,7 +373,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
     const EditFinish finish = finishEditing();
     if (finish != EditFinish::underWay)
         m_closeWhenEdited = false;
-    if (finish != EditFinish::closed) {
+    if (finish == EditFinish::kept) {
+        event->ignore();
+        return;
+    }
+    // A new contact's typed sheet holds the close, also one that waited
+    // for the editor's save above; the last window waits for the work under
+    // way, as Quit does, and is closed by that wait once it may.
+    if (m_app.leaving().holdsClose(this, finish == EditFinish::underWay)) {
+        m_closeWhenEdited = false;
+        event->ignore();
+        return;
+    }
+    if (finish == EditFinish::underWay) {
         event->ignore();
         return;
     }

@@ -7,7 +7,8 @@
 // actions in every window at once. Closing the window with the inline
 // editor open saves what was typed first, as Done does, and closes once it
 // is saved; an edit that can't be saved keeps the window open on the editor
-// and its alert.
+// and its alert. A New Contact sheet with typed content holds the close, and
+// the last window waits for the work under way as Quit does (AppLeaving).
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 
@@ -99,8 +100,7 @@ public:
 signals:
     void firstPeoplePainted();
     // A finish of the edits that was under way ended: `closed` is true when
-    // nothing holds the window any more, false when the inline editor stayed
-    // open or a write failed.
+    // the inline editor closed, false when it stayed open.
     void editingEnded(bool closed);
 
 protected:
@@ -136,7 +136,7 @@ private:
     QPointer<ContactEditorSheet> m_addSheet;
     std::optional<DuplicateGroup> m_mergingPicked;
     double m_windowWidth = 10000;
-    // Closing waits for the inline edit's save.
+    // Closing waits for the inline edit's save, then tries again.
     bool m_closeWhenEdited = false;
 
     QSplitter* m_splitter = nullptr;

@@ -2,7 +2,7 @@
 
 #include "SolContacts/Actions/CheckHooks.h"
 #include "SolContacts/Editor/CirclesHelp.h"
-#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/AppLeaving.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/ShellMetrics.h"
@@ -40,6 +40,7 @@ SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject
       m_selfChecks(checkHooks().makeChecks ? checkHooks().makeChecks(this) : nullptr)
 {
     loadResources();
+    m_leaving = new AppLeaving(*this);
     m_showHeadings = QSettings().value(showHeadingsKey, true).toBool();
 }
 
@@ -96,41 +97,7 @@ MainWindow* SolContactsApp::newWindow()
 
 void SolContactsApp::quit()
 {
-    m_quitting = true;
-    quitWhenEditsEnd();
-}
-
-void SolContactsApp::quitWhenEditsEnd()
-{
-    bool underWay = false;
-    // Every main window of this app, also one not made by newWindow().
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<MainWindow*>(top);
-        if (!window || &window->app() != this)
-            continue;
-        connect(window, &MainWindow::editingEnded, this, &SolContactsApp::windowEditingEnded, Qt::UniqueConnection);
-        const EditFinish finish = window->finishEditing();
-        // A save can also fail before finishEditing returns.
-        if (finish == EditFinish::kept || !m_quitting) {
-            m_quitting = false;
-            return;
-        }
-        underWay = underWay || finish == EditFinish::underWay;
-    }
-    if (underWay)
-        return;
-    m_quitting = false;
-    QApplication::quit();
-}
-
-void SolContactsApp::windowEditingEnded(bool closed)
-{
-    if (!m_quitting)
-        return;
-    if (closed)
-        quitWhenEditsEnd();
-    else
-        m_quitting = false;
+    m_leaving->quit();
 }
 
 QList<MainWindow*> SolContactsApp::windows() const

@@ -20,6 +20,7 @@
 namespace sol {
 
 class AddressBook;
+class AppLeaving;
 namespace tasks {
 class SerialQueue;
 }
@@ -51,11 +52,13 @@ public:
     // Waits for the settings written so far (tests; the app waits when it ends).
     void flushSettings();
 
-    // Quit (the menu, its shortcut): every main window's inline edit is
-    // finished first, as Done finishes it, and the app quits once each editor
-    // has closed. An edit that can't be saved keeps the app, with the editor
-    // and its alert.
+    // Quit (the menu, its shortcut): typing is finished in every window and
+    // the work under way is waited for before the app quits (see AppLeaving).
+    // An edit that can't be saved, or a write that fails, keeps the app, with
+    // its alert.
     void quit();
+    // How the app goes away: Quit and the last window's close.
+    AppLeaving& leaving() { return *m_leaving; }
 
     // A new main window, shown, with its start-up tasks running.
     MainWindow* newWindow();
@@ -87,8 +90,6 @@ private slots:
     void installTrash();
 
 private:
-    void quitWhenEditsEnd();
-    void windowEditingEnded(bool closed);
 
     std::shared_ptr<AddressBook> m_addressBook;
     std::unique_ptr<PeopleList> m_list;
@@ -103,8 +104,7 @@ private:
     // null when the program offers none.
     AppChecks* m_selfChecks = nullptr;
     bool m_watchesStalls = false;
-    // A quit waits for the windows' inline edits to be saved.
-    bool m_quitting = false;
+    AppLeaving* m_leaving = nullptr;
     bool m_launchChecksDone = false;
     bool m_sidecarChecksDone = false;
     int m_launchChecksRuns = 0;

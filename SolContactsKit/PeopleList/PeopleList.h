@@ -38,6 +38,7 @@
 #include "Platform/Error.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
+#include "SolContactsKit/WorkUnderWay.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
@@ -306,6 +307,10 @@ public:
     // Trash: list.edits().moveToTrash(ids) and the like.
     PeopleListEdits& edits() { return m_edits; }
     const PeopleListEdits& edits() const { return m_edits; }
+    // The app's account of the work under way: every write above opens an
+    // entry in it while it runs; Quit and the last window's close wait on it.
+    WorkUnderWay& work() { return m_work; }
+    const WorkUnderWay& work() const { return m_work; }
 
     // The Trash store the app handed over (see PeopleListEdits::setTrash).
     const std::shared_ptr<ContactTrash>& trash() const { return m_trash; }
@@ -546,6 +551,7 @@ private:
     bool m_indexingDeferred = false;
 
     // The loader, the writing operations, and a bulk write's progress.
+    WorkUnderWay m_work;
     PeopleListLoader m_loader{*this, *this};
     PeopleListEdits m_edits{*this, *this};
     std::optional<BulkProgress> m_bulkProgress;

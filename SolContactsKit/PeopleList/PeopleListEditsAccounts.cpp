@@ -30,6 +30,7 @@ QCoro::Task<T> step(QString name, QCoro::Task<T> task)
 
 QCoro::Task<QString> PeopleListEdits::addAccount(QString account, QString id, std::optional<ContactDraft> draft)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the new account card"));
     QPointer<PeopleList> self(&m_list);
     auto adding = addAccountCard(account, id, std::move(draft));
     const QString newID = co_await std::move(adding);
@@ -114,6 +115,7 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
 
 QCoro::Task<void> PeopleListEdits::removeAccount(QString account, QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the account removal"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList cards = m_list.cardIDs(id);

@@ -149,6 +149,7 @@ QCoro::Task<void> PeopleListEdits::changeEveryCard(QString id, std::function<voi
 
 QCoro::Task<void> PeopleListEdits::setCircle(std::optional<ContactCircle> circle, QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the circle change"));
     if (circle && !hasRoom(circle, id))
         throw CircleError(*circle);
     auto changing = changeEveryCard(
@@ -160,6 +161,7 @@ QCoro::Task<void> PeopleListEdits::setCircle(std::optional<ContactCircle> circle
 
 QCoro::Task<void> PeopleListEdits::setHidden(bool hidden, QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(hidden ? QStringLiteral("the move to the Archive") : QStringLiteral("the move out of the Archive"));
     auto changing = changeEveryCard(
         id, [this, hidden, id] { patchHidden(hidden, id); },
         [this, id](const QList<Person>& kept) { revertHidden(kept, id); },
@@ -201,6 +203,7 @@ QCoro::Task<QHash<QString, QList<SolID::QueryItem>>> otherAnchorItems(std::share
 
 QCoro::Task<void> PeopleListEdits::markPrimary(QString cardID)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the primary card change"));
     const std::optional<Person> p = m_list.person(cardID);
     if (!p || !p->solID())
         co_return;
@@ -229,6 +232,7 @@ QCoro::Task<void> PeopleListEdits::markPrimary(QString cardID)
 
 QCoro::Task<QString> PeopleListEdits::ensureSolID(QString cardID)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     auto write = m_services.addressBook()->ensureSolID(std::move(cardID));
     co_return co_await std::move(write);
 }

@@ -229,6 +229,7 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
 QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
                                                 std::optional<QString> note, std::optional<QByteArray> photo)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the merge"));
     const ActivityScope merging(QStringLiteral("merge"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();

@@ -30,6 +30,10 @@ QList<Person> PeopleListEdits::distinctPeople(const QStringList& ids) const
 
 QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool copy)
 {
+    // One person is the whole step: asked to stop, the move ends the person
+    // it is moving and leaves the rest where they are.
+    WorkUnderWay::Job job =
+        m_list.work().begin(copy ? QStringLiteral("the copy") : QStringLiteral("the move"), WorkUnderWay::Steps::whole);
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const SolLog log = m_services.log();
@@ -50,7 +54,13 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
     // after it (the cards kept in the target first).
     QList<std::pair<QStringList, QStringList>> moved;
     std::exception_ptr firstFailure;
+    qint64 done = 0;
+    job.setProgress(0, people.size());
     for (const Person& p : std::as_const(people)) {
+        if (job.stopAsked()) {
+            log.log(QStringLiteral("move to account stopped after %1 of %2 people").arg(done).arg(people.size()));
+            break;
+        }
         const QStringList personCards = m_list.cardIDs(p.id());
         collected.append(personCards);
         if (!copy)
@@ -78,6 +88,7 @@ QCoro::Task<void> PeopleListEdits::move(QStringList ids, QString toAccount, bool
         }
         if (!self)
             co_return;
+        job.setProgress(++done, people.size());
         if (std::optional<BulkProgress> progress = m_list.bulkProgress()) {
             ++progress->done;
             m_services.setBulkProgress(progress);

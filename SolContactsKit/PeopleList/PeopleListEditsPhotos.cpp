@@ -29,6 +29,7 @@ QCoro::Task<QList<QByteArray>> PeopleListEdits::cardPhotos(QString of)
 
 QCoro::Task<void> PeopleListEdits::setContactPhoto(QByteArray picture, QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     co_await book->setContactPhoto(std::move(picture), id);
@@ -53,6 +54,7 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
 
 QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the note"));
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList ids = m_list.cardIDs(id);
     const QList<CardRef> cards = co_await book->cards(ids);

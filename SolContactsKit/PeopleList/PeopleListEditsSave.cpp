@@ -26,6 +26,7 @@ quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
 
 QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
@@ -55,6 +56,7 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 
 QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString> from)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(from ? QStringLiteral("the save") : QStringLiteral("the sync from the primary card"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const std::optional<Person> p = m_list.person(of);
@@ -102,6 +104,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
 
 QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     auto read = m_services.addressBook()->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
@@ -113,6 +116,7 @@ QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(Con
 
 QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QString cardID)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     auto read = m_services.addressBook()->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
@@ -146,6 +150,7 @@ QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QStri
 
 QCoro::Task<void> PeopleListEdits::deleteContact(QString id)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the deletion"));
     QPointer<PeopleList> self(&m_list);
     auto removal = m_services.addressBook()->deleteContact(std::move(id));
     co_await std::move(removal);

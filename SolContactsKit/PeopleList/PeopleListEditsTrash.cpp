@@ -87,6 +87,9 @@ QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, 
 
 QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 {
+    // One person is the whole step: asked to stop, the Trash ends the person
+    // it is moving and leaves the rest in the book.
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the move to the Trash"), WorkUnderWay::Steps::whole);
     const ActivityScope trashing(QStringLiteral("move to Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
@@ -112,7 +115,15 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 
     QStringList refetchIDs;
     std::exception_ptr firstFailure;
+    bool stopped = false;
+    qint64 done = 0;
+    job.setProgress(0, people.size());
     for (const Person& p : std::as_const(people)) {
+        if (job.stopAsked()) {
+            log.log(QStringLiteral("move to the Trash stopped after %1 of %2 people").arg(done).arg(people.size()));
+            stopped = true;
+            break;
+        }
         const QStringList personCards = m_list.cardIDs(p.id());
         try {
             const QList<CardRef> cards = co_await book->cards(personCards);
@@ -140,6 +151,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
         if (!self)
             co_return;
         refetchIDs.append(personCards);
+        job.setProgress(++done, people.size());
         if (std::optional<TrashProgress> progress = m_list.trashProgress()) {
             ++progress->done;
             m_services.setTrashProgress(progress);
@@ -155,7 +167,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
     m_services.trashPending().subtract(mine);
     // People that could not be trashed are still in the address book: show
     // them again (the refetch rebuilt the list while they were left out).
-    if (firstFailure)
+    if (firstFailure || stopped)
         m_list.rebuild();
     m_services.setTrashProgress(std::nullopt);
     if (firstFailure)
@@ -164,6 +176,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 
 QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the restore"));
     const ActivityScope restoring(QStringLiteral("restore from Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
@@ -250,6 +263,7 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
 
 QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the deletion from the Trash"));
     const ActivityScope deleting(QStringLiteral("delete from Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     QPointer<PeopleList> self(&m_list);
@@ -264,6 +278,7 @@ QCoro::Task<void> PeopleListEdits::deleteFromTrash(TrashItem item)
 
 QCoro::Task<void> PeopleListEdits::emptyTrash()
 {
+    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the emptying of the Trash"));
     const ActivityScope emptying(QStringLiteral("empty Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     QPointer<PeopleList> self(&m_list);

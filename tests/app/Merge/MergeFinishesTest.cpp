@@ -260,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The user's one window closed while the merge runs: closing the last window
 // quits the app, whose process ends as soon as its loop returns, and nothing
-// the merge has left to do on this thread would come after that. The app's
-// own loop runs here as it does in the app: it must end by itself, and only
-// once the people's folders are one.
+// the merge has left to do on this thread would come after that. The window
+// waits for the merge; the app's own loop runs here as it does in the app:
+// it must end by itself, and only once the people's folders are one.
 TEST_F(MergeFinishesTest, ClosingTheLastWindowQuitsOnlyOnceTheMergeIsWhole)
 {
     ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
@@ -290,7 +290,10 @@ TEST_F(MergeFinishesTest, ClosingTheLastWindowQuitsOnlyOnceTheMergeIsWhole)
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         QTest::keySequence(w->peopleList(), QKeySequence(QKeySequence::Close));
-        EXPECT_FALSE(w && w->isVisible());
+        // The last window waits for the merge, saying so, and closes itself
+        // once the merge has ended.
+        EXPECT_TRUE(w && w->isVisible());
+        EXPECT_EQ(list().work().waitingText(), "Closing when the merge ends");
     };
     QTimer::singleShot(0, sheet, [sheet] { QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton); });
     // The test's own way out, after a long while.

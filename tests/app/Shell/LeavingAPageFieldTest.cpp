@@ -20,54 +20,7 @@
 namespace sol::test {
 namespace {
 
-class LeavingAPageFieldTest : public LeavingFixture
-{
-protected:
-    static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
-
-    // The phone row of the page on show, once it has one.
-    static FieldRow* phoneRow(MainWindow& w)
-    {
-        if (!pane(w))
-            return nullptr;
-        for (FieldRow* row : pane(w)->page()->visibleRows())
-            if (row->row() && row->row()->type == PanelRow::Type::phone && row->isVisible())
-                return row;
-        return nullptr;
-    }
-
-    // The person chosen by a click, the phone on their page double-clicked
-    // and the number typed over; the row being edited.
-    FieldRow* typeIntoPhone(MainWindow& w, const QString& name, const QString& number)
-    {
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        clickRow(w, name);
-        EXPECT_TRUE(waitFor([&] {
-            return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name) && phoneRow(w);
-        }));
-        FieldRow* row = phoneRow(w);
-        if (!row)
-            return nullptr;
-        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
-        EXPECT_TRUE(waitFor([&] { return row->editor() && row->editor()->hasFocus(); }));
-        if (!row->editor())
-            return nullptr;
-        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
-        QTest::keyClicks(row->editor(), number);
-        return row;
-    }
-
-    // Whether the number is on the person's card file, and on no other.
-    bool onlyOn(const QString& file, const QString& number)
-    {
-        const QMap<QString, QByteArray> all = files();
-        for (auto it = all.cbegin(); it != all.cend(); ++it)
-            if (it.value().contains(number.toUtf8()) != (it.key() == file))
-                return false;
-        return true;
-    }
-};
+using LeavingAPageFieldTest = LeavingFixture;
 
 TEST_F(LeavingAPageFieldTest, EveryWayOfLeavingSavesWhatWasTypedToThePersonItWasTypedFor)
 {
@@ -195,6 +148,7 @@ TEST_F(LeavingAPageFieldTest, QuittingSavesWhatWasTypedFirstAndStaysWhenItCannot
         EXPECT_EQ(code, stayed);
         EXPECT_TRUE(w->isVisible());
         EXPECT_FALSE(onDisk("home/ann.vcf").contains(typed.toUtf8()));
+        ASSERT_TRUE(w->actionErrorAlert());
         EXPECT_EQ(w->actionErrorAlert()->informativeText(), "The disk is full.");
         w->actionErrorAlert()->button(QMessageBox::Ok)->click();
     }

@@ -6,15 +6,24 @@
 #include "tests/app/Shell/ShellFixture.h"
 #include "tests/common/Wait.h"
 
+#include "SolContacts/Editor/ContactEditorForm.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/NotePanel.h"
+#include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 namespace sol::test {
@@ -42,6 +51,93 @@ protected:
         const QModelIndex row = table->rowsModel().index(table->rowsModel().rowOf(idOf(name)), 0);
         table->scrollTo(row);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+    }
+
+    static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
+    static InlineContactEditor* editor(MainWindow& w) { return pane(w) ? pane(w)->inlineEditor() : nullptr; }
+
+    // The phone row of the page on show, once it has one.
+    static FieldRow* phoneRow(MainWindow& w)
+    {
+        if (!pane(w))
+            return nullptr;
+        for (FieldRow* row : pane(w)->page()->visibleRows())
+            if (row->row() && row->row()->type == PanelRow::Type::phone && row->isVisible())
+                return row;
+        return nullptr;
+    }
+
+    // The person chosen by a click, the phone on their page double-clicked
+    // and the number typed over; the row being edited.
+    FieldRow* typeIntoPhone(MainWindow& w, const QString& name, const QString& number)
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        clickRow(w, name);
+        EXPECT_TRUE(waitFor([&] {
+            return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name) && phoneRow(w);
+        }));
+        FieldRow* row = phoneRow(w);
+        if (!row)
+            return nullptr;
+        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
+        EXPECT_TRUE(waitFor([&] { return row->editor() && row->editor()->hasFocus(); }));
+        if (!row->editor())
+            return nullptr;
+        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
+        QTest::keyClicks(row->editor(), number);
+        return row;
+    }
+
+    // The person chosen by a click, their editor opened by Edit's keys and
+    // the field of that title typed in (after the keys given first).
+    QLineEdit* typeInto(MainWindow& w, const QString& name, const QString& field, const QString& text,
+                        const QList<QKeySequence>& first = {})
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        clickRow(w, name);
+        EXPECT_TRUE(
+            waitFor([&] { return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name); }));
+        QTest::keySequence(w.peopleList(), w.editAction()->shortcut());
+        EXPECT_TRUE(waitFor([&] { return editor(w) && editor(w)->form() && editor(w)->isVisible(); }));
+        if (!editor(w))
+            return nullptr;
+        QLineEdit* edit = editor(w)->form()->textField(field);
+        EXPECT_TRUE(edit) << field.toStdString();
+        if (!edit)
+            return nullptr;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        for (const QKeySequence& keys : first)
+            QTest::keySequence(edit, keys);
+        QTest::keyClicks(edit, text);
+        return edit;
+    }
+
+    // The person chosen by a click and the note on their page typed in.
+    QPlainTextEdit* typeIntoNote(MainWindow& w, const QString& name, const QString& text)
+    {
+        clickRow(w, name);
+        NotePanel* notes = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            notes = pane(w) ? pane(w)->notePanel() : nullptr;
+            return notes && notes->personID() == idOf(name) && notes->saved() && notes->editor()->isVisible();
+        }));
+        if (!notes)
+            return nullptr;
+        clickInto(w, notes->editor());
+        QTest::keyClicks(notes->editor(), text);
+        return notes->editor();
+    }
+
+    // Whether the number is on the person's card file, and on no other.
+    bool onlyOn(const QString& file, const QString& number)
+    {
+        const QMap<QString, QByteArray> all = files();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it.value().contains(number.toUtf8()) != (it.key() == file))
+                return false;
+        return true;
     }
 
     // A field clicked in the active window, as the user goes back to it.

@@ -35,34 +35,6 @@ namespace {
 class LeavingTheEditorTest : public LeavingFixture
 {
 protected:
-    static PersonPane* pane(MainWindow& w) { return w.detailColumn()->builtPersonPane(); }
-    static InlineContactEditor* editor(MainWindow& w) { return pane(w) ? pane(w)->inlineEditor() : nullptr; }
-
-    // The person chosen by a click, their editor opened by Edit's keys and
-    // the field of that title typed in (after the keys given first).
-    QLineEdit* typeInto(MainWindow& w, const QString& name, const QString& field, const QString& text,
-                        const QList<QKeySequence>& first = {})
-    {
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        clickRow(w, name);
-        EXPECT_TRUE(
-            waitFor([&] { return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf(name); }));
-        QTest::keySequence(w.peopleList(), w.editAction()->shortcut());
-        EXPECT_TRUE(waitFor([&] { return editor(w) && editor(w)->form() && editor(w)->isVisible(); }));
-        if (!editor(w))
-            return nullptr;
-        QLineEdit* edit = editor(w)->form()->textField(field);
-        EXPECT_TRUE(edit) << field.toStdString();
-        if (!edit)
-            return nullptr;
-        QTest::mouseClick(edit, Qt::LeftButton);
-        for (const QKeySequence& keys : first)
-            QTest::keySequence(edit, keys);
-        QTest::keyClicks(edit, text);
-        return edit;
-    }
-
     // Quit chosen from the window's File menu inside the app's own event
     // loop; returns the loop's code, 0 when the app quit. `failing`, when
     // given, is the window whose save is to fail: once its alert shows the

@@ -15,6 +15,9 @@
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -56,6 +59,25 @@ public:
     // with " (failed)" after it.
     QStringList writes;
 
+    // The n-th call from now (1 is the next one) waits, before it reaches
+    // the store or its fault is checked, until release(): a write held under
+    // way for as long as a test needs. With `op` given, only calls of that
+    // operation count; without, only writes.
+    void holdAt(int n, QString op = {})
+    {
+        m_holdOp = std::move(op);
+        m_holdCountdown = n;
+    }
+    // Whether a held call waits now.
+    bool holding() const { return m_held != nullptr; }
+    // Lets the held call go on, and holds nothing more.
+    void release()
+    {
+        m_holdCountdown = 0;
+        if (const std::shared_ptr<QPromise<void>> held = std::exchange(m_held, nullptr))
+            held->finish();
+    }
+
     // Runs before a call is forwarded (and before a fault is checked), with
     // the operation's name and its target. May change the store.
     std::function<void(const QString& op, const QString& target)> beforeCall;
@@ -67,69 +89,69 @@ public:
 
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override
     {
-        enter(QStringLiteral("draft"), id, false);
+        co_await pass(QStringLiteral("draft"), id, false);
         auto t = m_inner->draft(std::move(id));
         co_return co_await std::move(t);
     }
     QCoro::Task<QString> save(ContactDraft draft) override
     {
-        enter(QStringLiteral("save"), draft.id.value_or(QStringLiteral("new")), true);
+        co_await pass(QStringLiteral("save"), draft.id.value_or(QStringLiteral("new")), true);
         auto t = m_inner->save(std::move(draft));
         co_return co_await std::move(t);
     }
     QCoro::Task<void> deleteContact(QString id) override
     {
-        enter(QStringLiteral("deleteContact"), id, true);
+        co_await pass(QStringLiteral("deleteContact"), id, true);
         auto t = m_inner->deleteContact(std::move(id));
         co_await std::move(t);
     }
     QCoro::Task<QString> ensureSolID(QString cardID) override
     {
-        enter(QStringLiteral("ensureSolID"), cardID, true);
+        co_await pass(QStringLiteral("ensureSolID"), cardID, true);
         auto t = m_inner->ensureSolID(std::move(cardID));
         co_return co_await std::move(t);
     }
     QCoro::Task<void> setHidden(bool hidden, QString cardID) override
     {
-        enter(QStringLiteral("setHidden"), cardID, true);
+        co_await pass(QStringLiteral("setHidden"), cardID, true);
         auto t = m_inner->setHidden(hidden, std::move(cardID));
         co_await std::move(t);
     }
     QCoro::Task<void> setCircle(std::optional<ContactCircle> circle, QString cardID) override
     {
-        enter(QStringLiteral("setCircle"), cardID, true);
+        co_await pass(QStringLiteral("setCircle"), cardID, true);
         auto t = m_inner->setCircle(circle, std::move(cardID));
         co_await std::move(t);
     }
     QCoro::Task<void> setContactPhoto(QByteArray picture, QString personID) override
     {
-        enter(QStringLiteral("setContactPhoto"), personID, true);
+        co_await pass(QStringLiteral("setContactPhoto"), personID, true);
         auto t = m_inner->setContactPhoto(std::move(picture), std::move(personID));
         co_await std::move(t);
     }
     QCoro::Task<QList<Person>> people(QStringList ids) override { return m_inner->people(std::move(ids)); }
     QCoro::Task<QList<CardRef>> cards(QStringList ids) override
     {
-        enter(QStringLiteral("cards"), ids.join(QLatin1Char(',')), false);
+        co_await pass(QStringLiteral("cards"), ids.join(QLatin1Char(',')), false);
         auto t = m_inner->cards(std::move(ids));
         co_return co_await std::move(t);
     }
     QCoro::Task<void> deleteCard(QString cardID) override
     {
-        enter(QStringLiteral("deleteCard"), cardID, true);
+        co_await pass(QStringLiteral("deleteCard"), cardID, true);
         auto t = m_inner->deleteCard(std::move(cardID));
         co_await std::move(t);
     }
     QCoro::Task<QSet<QString>> allIDs() override { return m_inner->allIDs(); }
     QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) override
     {
-        enter(QStringLiteral("vCards"), cardIDs.join(QLatin1Char(',')), false);
+        co_await pass(QStringLiteral("vCards"), cardIDs.join(QLatin1Char(',')), false);
         auto t = m_inner->vCards(std::move(cardIDs));
         co_return co_await std::move(t);
     }
     QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) override
     {
-        enter(QStringLiteral("restore"), into.value_or(QString()), true);
+        co_await pass(QStringLiteral("restore"), into.value_or(QString()), true);
         auto t = m_inner->restore(std::move(vCard), std::move(into));
         co_return co_await std::move(t);
     }
@@ -139,13 +161,13 @@ public:
     }
     QCoro::Task<void> writeAnchor(SolID::Anchor anchor, QString cardID) override
     {
-        enter(QStringLiteral("writeAnchor"), cardID, true);
+        co_await pass(QStringLiteral("writeAnchor"), cardID, true);
         auto t = m_inner->writeAnchor(std::move(anchor), std::move(cardID));
         co_await std::move(t);
     }
     QCoro::Task<void> copyPhoto(QString from, QString to) override
     {
-        enter(QStringLiteral("copyPhoto"), to, true);
+        co_await pass(QStringLiteral("copyPhoto"), to, true);
         auto t = m_inner->copyPhoto(std::move(from), std::move(to));
         co_await std::move(t);
     }
@@ -155,19 +177,19 @@ public:
     }
     QCoro::Task<std::optional<QStringList>> notes(QStringList cardIDs) override
     {
-        enter(QStringLiteral("notes"), cardIDs.join(QLatin1Char(',')), false);
+        co_await pass(QStringLiteral("notes"), cardIDs.join(QLatin1Char(',')), false);
         auto t = m_inner->notes(std::move(cardIDs));
         co_return co_await std::move(t);
     }
     QCoro::Task<void> setNote(QString note, QStringList cardIDs) override
     {
-        enter(QStringLiteral("setNote"), cardIDs.join(QLatin1Char(',')), true);
+        co_await pass(QStringLiteral("setNote"), cardIDs.join(QLatin1Char(',')), true);
         auto t = m_inner->setNote(std::move(note), std::move(cardIDs));
         co_await std::move(t);
     }
     QCoro::Task<int> restoreHeldNotes() override
     {
-        enter(QStringLiteral("restoreHeldNotes"), QString(), true);
+        co_await pass(QStringLiteral("restoreHeldNotes"), QString(), true);
         auto t = m_inner->restoreHeldNotes();
         co_return co_await std::move(t);
     }
@@ -177,6 +199,19 @@ public:
     std::unique_ptr<StoreNotices> storeChanges() override { return m_inner->storeChanges(); }
 
 private:
+    // Waits while the call is held, then enters it.
+    QCoro::Task<void> pass(QString op, QString target, bool isWrite)
+    {
+        const bool counts = m_holdCountdown > 0 && (m_holdOp.isEmpty() ? isWrite : m_holdOp == op);
+        if (counts && --m_holdCountdown == 0) {
+            m_held = std::make_shared<QPromise<void>>();
+            m_held->start();
+            QFuture<void> released = m_held->future();
+            co_await released;
+        }
+        enter(op, target, isWrite);
+    }
+
     // Runs inside the forwarding coroutine, so a fault comes out of its co_await.
     void enter(const QString& op, const QString& target, bool isWrite)
     {
@@ -194,6 +229,9 @@ private:
     QString m_failOp;
     int m_countdown = 0;
     std::exception_ptr m_error;
+    QString m_holdOp;
+    int m_holdCountdown = 0;
+    std::shared_ptr<QPromise<void>> m_held;
 };
 
 } // namespace sol::test

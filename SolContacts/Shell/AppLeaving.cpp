@@ -1,0 +1,259 @@
+#include "SolContacts/Shell/AppLeaving.h"
+
+#include "SolContacts/Editor/ContactEditor.h"
+#include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Shell/SolContactsApp.h"
+#include "SolContacts/Widgets/CardText.h"
+#include "SolContacts/Widgets/QuestionBox.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/SolLog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace sol {
+
+namespace {
+
+const SolLog& leavingLog()
+{
+    static const SolLog log(QString::fromLatin1(SolLog::subsystem), QStringLiteral("app"));
+    return log;
+}
+
+// The New Contact sheet of the window while it holds typed content.
+ContactEditorSheet* typedAddSheet(const MainWindow& window)
+{
+    ContactEditorSheet* sheet = window.addSheet();
+    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasChanges() ? sheet : nullptr;
+}
+
+void bringToFront(MainWindow& window, ContactEditorSheet& sheet)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+    sheet.raise();
+    sheet.activateWindow();
+}
+
+} // namespace
+
+AppLeaving::AppLeaving(SolContactsApp& app) : QObject(&app), m_app(app) {}
+
+QMessageBox* AppLeaving::question() const
+{
+    return m_question;
+}
+
+QList<MainWindow*> AppLeaving::windows() const
+{
+    // Every main window of this app, also one not made by newWindow().
+    QList<MainWindow*> found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(top);
+        if (window && &window->app() == &m_app)
+            found.append(window);
+    }
+    return found;
+}
+
+void AppLeaving::quit()
+{
+    if (m_goal == Goal::quit) {
+        askWhileWaiting();
+        return;
+    }
+    start(Goal::quit, nullptr);
+}
+
+bool AppLeaving::holdsClose(MainWindow* window, bool typing)
+{
+    if (m_forced)
+        return false;
+    if (ContactEditorSheet* sheet = typedAddSheet(*window)) {
+        bringToFront(*window, *sheet);
+        return true;
+    }
+    // Another window goes on, and the app with it.
+    for (MainWindow* other : windows())
+        if (other != window && other->isVisible())
+            return false;
+    const bool underWay = typing || !m_app.list().work().idle();
+    // A Quit under way closes every window once it may.
+    if (m_goal == Goal::quit || !underWay)
+        return underWay;
+    start(Goal::close, window);
+    // Held, also when the going was given up at once: a failure's alert
+    // or a kept editor says why the window stays.
+    return true;
+}
+
+void AppLeaving::start(Goal goal, MainWindow* window)
+{
+    // The list is made on first use; nothing needs its work before a going.
+    connect(&m_app.list().work(), &WorkUnderWay::changed, this, &AppLeaving::workChanged, Qt::UniqueConnection);
+    const bool wasWaiting = m_goal != Goal::none;
+    // A Quit while the last window waits to close takes its place.
+    m_goal = goal;
+    m_closing = window;
+    if (!wasWaiting)
+        m_failuresAtStart = m_app.list().work().failures();
+    advance();
+}
+
+void AppLeaving::advance()
+{
+    m_advanceQueued = false;
+    if (m_goal == Goal::none)
+        return;
+    const QList<MainWindow*> all = m_goal == Goal::close && m_closing ? QList<MainWindow*>{m_closing} : windows();
+
+    // Typing first, everywhere: what it sends joins the work under way.
+    bool typing = false;
+    for (MainWindow* window : all) {
+        connect(window, &MainWindow::editingEnded, this, &AppLeaving::windowEditingEnded, Qt::UniqueConnection);
+        const EditFinish finish = window->finishEditing();
+        // A save can fail, or the wait be given up, before finishEditing returns.
+        if (m_goal == Goal::none)
+            return;
+        if (finish == EditFinish::kept) {
+            giveUp();
+            return;
+        }
+        typing = typing || finish == EditFinish::underWay;
+    }
+    // A new contact typed into a sheet is kept by the user's Save or Cancel.
+    for (MainWindow* window : windows())
+        if (ContactEditorSheet* sheet = typedAddSheet(*window)) {
+            leavingLog().log(QStringLiteral("leaving held by a new contact's sheet"));
+            bringToFront(*window, *sheet);
+            giveUp();
+            return;
+        }
+    WorkUnderWay& work = m_app.list().work();
+    if (work.failures() > m_failuresAtStart) {
+        giveUp();
+        return;
+    }
+    if (typing || !work.idle()) {
+        work.setLeaving(m_goal == Goal::quit ? tr("Quitting") : tr("Closing"));
+        return;
+    }
+    go();
+}
+
+void AppLeaving::go()
+{
+    const Goal goal = std::exchange(m_goal, Goal::none);
+    m_app.list().work().setLeaving(std::nullopt);
+    if (m_question)
+        m_question->close();
+    if (goal == Goal::quit) {
+        QApplication::quit();
+    } else if (goal == Goal::close) {
+        // Out of whatever asked for this step (a close event among them).
+        if (MainWindow* window = std::exchange(m_closing, nullptr))
+            QTimer::singleShot(0, window, &QWidget::close);
+    }
+}
+
+void AppLeaving::giveUp()
+{
+    m_goal = Goal::none;
+    m_closing = nullptr;
+    m_app.list().work().setLeaving(std::nullopt);
+    if (m_question)
+        m_question->close();
+}
+
+void AppLeaving::windowEditingEnded(bool closed)
+{
+    if (m_goal == Goal::none)
+        return;
+    if (!closed) {
+        giveUp();
+        return;
+    }
+    advance();
+}
+
+void AppLeaving::workChanged()
+{
+    if (m_goal == Goal::none)
+        return;
+    WorkUnderWay& work = m_app.list().work();
+    // A failed write is told in its alert; going away would hide it.
+    if (work.failures() > m_failuresAtStart) {
+        leavingLog().log(QStringLiteral("leaving given up: a write failed"));
+        giveUp();
+        return;
+    }
+    // Queued: work that ends inside another often starts its next write in
+    // the same turn, and the account is idle only in between.
+    if (work.idle() && !m_advanceQueued) {
+        m_advanceQueued = true;
+        QTimer::singleShot(0, this, &AppLeaving::advance);
+    }
+}
+
+void AppLeaving::askWhileWaiting()
+{
+    WorkUnderWay& work = m_app.list().work();
+    if (work.idle() || m_question)
+        return;
+    const WorkUnderWay::Entry lead = work.entries().first();
+    const bool canStop = work.canStop();
+    QWidget* parent = QApplication::activeWindow();
+    if (!qobject_cast<MainWindow*>(parent)) {
+        const QList<MainWindow*> all = windows();
+        parent = all.isEmpty() ? nullptr : all.first();
+    }
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* keep = box->addButton(tr("Keep Waiting"), QMessageBox::RejectRole);
+    QPushButton* leave = nullptr;
+    if (canStop) {
+        box->setIcon(QMessageBox::Question);
+        box->setText(tr("Stop and quit?"));
+        box->setInformativeText(
+            tr("Solmira Contacts quits when %1 ends. Stopped now, it finishes the person it is on and leaves "
+               "the rest as they are.")
+                .arg(WorkUnderWay::describe(lead)));
+        leave = box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
+    } else {
+        box->setIcon(QMessageBox::Warning);
+        box->setText(tr("Quit without waiting?"));
+        box->setInformativeText(
+            tr("Solmira Contacts quits when %1 ends. If you quit now, it is cut where it stands: part of it may "
+               "be done and the rest not.")
+                .arg(WorkUnderWay::describe(lead)));
+        leave = box->addButton(tr("Quit Now"), QMessageBox::DestructiveRole);
+    }
+    cardtext::makePlain(box);
+    questions::prepare(*box, keep);
+    m_question = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, leave, canStop](QAbstractButton* button) {
+        if (button != leave || m_goal != Goal::quit)
+            return;
+        WorkUnderWay& work = m_app.list().work();
+        if (canStop) {
+            leavingLog().log(QStringLiteral("quit: the work under way was asked to stop"));
+            work.askToStop();
+            return;
+        }
+        leavingLog().log(QStringLiteral("quit without waiting for the work under way"));
+        m_forced = true;
+        m_goal = Goal::none;
+        work.setLeaving(std::nullopt);
+        QApplication::quit();
+    });
+    box->open();
+}
+
+} // namespace sol

@@ -1,0 +1,74 @@
+#pragma once
+// How the app goes away: Quit, and the close of its last main window. Both
+// go only once nothing the user typed or asked for would be lost:
+//
+// 1. typing is finished in every window (a page field, the note, the inline
+//    editor are saved as Return, Save and Done save them);
+// 2. a New Contact sheet with typed content, in any window, holds the going
+//    and comes to the front;
+// 3. the work under way (the list's account of it: moves, merges, the
+//    Trash, every save) is waited for, with the status line saying so while
+//    the windows stay usable;
+// 4. then the app quits (or the last window closes). A write that failed on
+//    the way keeps the app, with its alert.
+//
+// Quit pressed again while it waits asks before cutting anything: work with
+// whole steps (a move, the Trash of many people) can be stopped after the
+// step it is in; once nothing is left to stop, the question offers to quit
+// at once, so that a write that never ends can't hold the app for ever.
+//
+// Closing a window other than the last goes at once, as before: the list's
+// work goes on in the app and its failures show in the other windows.
+#include <QObject>
+#include <QPointer>
+
+class QMessageBox;
+
+namespace sol {
+
+class MainWindow;
+class SolContactsApp;
+
+class AppLeaving : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppLeaving(SolContactsApp& app);
+
+    // Quit: the menu and its shortcut, in any window.
+    void quit();
+    // The close of a main window, once its own typing was asked to finish
+    // (`typing`: a save of it still runs): true when the close must wait.
+    // The window then closes by itself once it may.
+    bool holdsClose(MainWindow* window, bool typing);
+
+    // Whether a Quit or a last close is waiting.
+    bool waiting() const { return m_goal != Goal::none; }
+    // The question asked when Quit is pressed again while waiting.
+    QMessageBox* question() const;
+
+private:
+    enum class Goal { none, quit, close };
+
+    void start(Goal goal, MainWindow* window);
+    // Takes the next step towards going; each wait ends in another call.
+    void advance();
+    void giveUp();
+    void go();
+    void askWhileWaiting();
+    void windowEditingEnded(bool closed);
+    void workChanged();
+    QList<MainWindow*> windows() const;
+
+    SolContactsApp& m_app;
+    Goal m_goal = Goal::none;
+    QPointer<MainWindow> m_closing;
+    quint64 m_failuresAtStart = 0;
+    bool m_advanceQueued = false;
+    // Quit Now was chosen: windows close whatever they wait for.
+    bool m_forced = false;
+    QPointer<QMessageBox> m_question;
+};
+
+} // namespace sol
