@@ -4,6 +4,7 @@
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/ListRows.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -44,13 +46,22 @@ public:
         m_rows = std::move(rows);
         endResetModel();
     }
-    const Row& row(int at) const { return m_rows[at]; }
+    // The row an index names, or null for an index of no row held now.
+    const Row* row(const QModelIndex& index) const
+    {
+        return listrows::holds(this, index, m_rows.size()) ? &m_rows[index.row()] : nullptr;
+    }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return m_rows[index.row()].name;
+        const Row* at = row(index);
+        if (at && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+            return at->name;
         return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return row(index) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
 
 private:
@@ -81,12 +92,17 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const DuplicateRowsModel::Row& row = m_model->row(index.row());
+        const DuplicateRowsModel::Row* at = m_model->row(index);
+        if (!at)
+            return;
+        const DuplicateRowsModel::Row& row = *at;
         // Every row is as wide as the list.
         const QRect full(option.rect.left(), option.rect.top(), m_view->viewport()->width(), option.rect.height());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (option.state & QStyle::State_MouseOver)
+        // The row under the pointer, and the current row while the list
+        // has the keys, so that Return's row is in sight.
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
             p->fillRect(full, option.palette.color(QPalette::AlternateBase));
         const QRect r = full.adjusted(mergemetrics::groupPaddingX, mergemetrics::groupPaddingY,
                                       -mergemetrics::groupPaddingX, -mergemetrics::groupPaddingY);
@@ -219,6 +235,8 @@ DuplicatesView::DuplicatesView(PeopleList& list, MergeModel::PhotoStore store, Q
     m_rows->setMouseTracking(true);
     m_rows->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_rows, &QListView::clicked, this, [this](const QModelIndex& index) { openGroup(index.row()); });
+    // Return and Enter open the current row as a click does.
+    m_rows->installEventFilter(this);
     m_pages->addWidget(m_loadingPage);
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_rows);
@@ -324,6 +342,23 @@ void DuplicatesView::refresh()
                      membersLine(*m_list, g)});
     m_model->setRows(std::move(rows));
     m_pages->setCurrentWidget(visible.isEmpty() ? m_emptyPage : m_rows);
+}
+
+bool DuplicatesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_rows && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Taken here either way: the dialog would read it as its
+            // default button and close the finder.
+            const QModelIndex current = m_rows->currentIndex();
+            if (current.isValid())
+                openGroup(current.row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 MergeSheet* DuplicatesView::openGroup(qsizetype visibleIndex)

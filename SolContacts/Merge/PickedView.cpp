@@ -5,6 +5,7 @@
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/ListRows.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QAbstractListModel>
@@ -42,7 +43,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_lines.size())
+        if (!listrows::holds(this, index, m_lines.size()))
             return {};
         const QString& whole = m_lines[index.row()].whole;
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
@@ -53,7 +54,8 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+        return listrows::holds(this, index, m_lines.size()) ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+                                                            : Qt::NoItemFlags;
     }
 
 private:
@@ -83,7 +85,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const auto* lines = static_cast<const PickedLines*>(index.model());
+        const auto* lines = dynamic_cast<const PickedLines*>(index.model());
+        if (!lines || !listrows::holds(lines, index, lines->lines().size()))
+            return;
         const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
         const int width = view ? view->viewport()->width() : option.rect.width();
         const QRect text(mergemetrics::pickedSideMargin, option.rect.top(), width - 2 * mergemetrics::pickedSideMargin,

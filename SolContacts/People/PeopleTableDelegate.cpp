@@ -8,6 +8,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContacts/Widgets/ListRows.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -51,7 +52,7 @@ QSize PeopleTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
 void PeopleTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const PeopleTableModel*>(index.model());
-    if (!model || index.row() >= model->rows().size())
+    if (!model || !listrows::holds(model, index, model->rows().size()))
         return;
     const PeopleTableModel::Row& row = model->rows()[index.row()];
     const QPalette& palette = option.palette;

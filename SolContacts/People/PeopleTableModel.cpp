@@ -1,6 +1,7 @@
 #include "SolContacts/People/PeopleTableModel.h"
 
 #include "SolContacts/People/PersonDrag.h"
+#include "SolContacts/Widgets/ListRows.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "Platform/Parallel.h"
@@ -178,7 +179,7 @@ int PeopleTableModel::rowCount(const QModelIndex& parent) const
 
 QVariant PeopleTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!listrows::holds(this, index, m_rows.size()))
         return {};
     const Row& row = m_rows[index.row()];
     switch (role) {
@@ -192,7 +193,7 @@ QVariant PeopleTableModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags PeopleTableModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!listrows::holds(this, index, m_rows.size()))
         return Qt::NoItemFlags;
     // Headings are enabled so they paint normally, but can be neither chosen nor dragged.
     if (m_rows[index.row()].isHeader())

@@ -10,6 +10,7 @@
 #include "SolContacts/Widgets/ContactsWordmark.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
+#include "SolContacts/Widgets/ListRows.h"
 #include "SolContacts/Widgets/QuestionBox.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
@@ -133,7 +134,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (index.row() >= m_model.rows().size())
+        if (!listrows::holds(&m_model, index, m_model.rows().size()))
             return;
         const SidebarModel::Row& row = m_model.rows()[index.row()];
         const QPalette& palette = option.palette;
@@ -356,7 +357,7 @@ void Sidebar::followList()
 
 void Sidebar::clicked(const QModelIndex& index)
 {
-    if (!index.isValid() || index.row() >= m_model->rows().size())
+    if (!listrows::holds(m_model, index, m_model->rows().size()))
         return;
     const SidebarModel::Row& row = m_model->rows()[index.row()];
     if (row.kind == SidebarModel::Kind::findDuplicates) {

@@ -1,5 +1,6 @@
 #include "SolContacts/People/SidebarModel.h"
 
+#include "SolContacts/Widgets/ListRows.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 namespace sol {
@@ -166,7 +167,7 @@ int SidebarModel::rowCount(const QModelIndex& parent) const
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!listrows::holds(this, index, m_rows.size()))
         return {};
     const Row& row = m_rows[index.row()];
     switch (role) {
@@ -181,7 +182,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!listrows::holds(this, index, m_rows.size()))
         return Qt::NoItemFlags;
     switch (m_rows[index.row()].kind) {
     case Kind::header: return Qt::ItemIsEnabled;

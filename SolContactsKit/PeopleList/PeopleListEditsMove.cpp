@@ -131,7 +131,7 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
         if (c.accountID != toAccount)
             toRemove.append(c);
     if (!toRemove.isEmpty() && !store)
-        throw AddressBookError(AddressBookError::Code::readOnly);
+        throw MergeError(MergeError::Code::noTrash);
 
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {

@@ -67,6 +67,9 @@ QString MergeError::messageFor(Code code)
     case Code::lastAccount:
         return QStringLiteral("A contact has to stay in at least one account. To remove it everywhere, delete it.");
     case Code::notFound: return QStringLiteral("That contact no longer exists.");
+    case Code::noTrash:
+        return QStringLiteral("The cards this move would take out of their accounts can't be kept in the Trash: "
+                              "the cloud folder isn't available. Nothing was moved.");
     }
     return QString();
 }

@@ -14,7 +14,9 @@ namespace sol {
 class MergeError : public Error
 {
 public:
-    enum class Code { lastAccount, notFound };
+    // noTrash: a move would take cards out of their accounts with no Trash
+    // to keep them in.
+    enum class Code { lastAccount, notFound, noTrash };
     explicit MergeError(Code code);
     Code code() const noexcept { return m_code; }
     static QString messageFor(Code code);

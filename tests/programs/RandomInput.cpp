@@ -133,15 +133,35 @@ void onStall(int)
     ::_exit(3);
 }
 
+// Whether a handler is already in place for the signal: in the sanitizer
+// build, the sanitizer's own, set up before main.
+bool handled(int signal)
+{
+    struct sigaction current
+    {
+    };
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
 // The handlers run on a stack of their own, so that a stack overflow is
-// reported too.
+// reported too. In the sanitizer build a fault is the sanitizer's to report:
+// its report says which address was read or written and where it lies, which
+// a stack alone cannot. So its handlers stay, and this program's only take
+// the signals it leaves alone (by default an abort and an illegal
+// instruction), on the sanitizer's own alternate stack.
 void installSignalHandlers()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
     static char alternate[1 << 16];
     stack_t stack{};
     stack.ss_sp = alternate;
     stack.ss_size = sizeof alternate;
     ::sigaltstack(&stack, nullptr);
+#endif
     // The first backtrace loads the unwinder; do it now, not in a handler.
     void* warmUp[4];
     ::backtrace(warmUp, 4);
@@ -152,7 +172,8 @@ void installSignalHandlers()
     sigemptyset(&action.sa_mask);
     action.sa_handler = onFatalSignal;
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        ::sigaction(signal, &action, nullptr);
+        if (!sanitized || !handled(signal))
+            ::sigaction(signal, &action, nullptr);
     action.sa_handler = onStall;
     ::sigaction(SIGUSR1, &action, nullptr);
     std::set_terminate([] {

@@ -1,7 +1,7 @@
 // The merge sheet, the duplicates finder, the picked-people panel and the
 // accounts section, offscreen through their widgets on a real store.
-#include "tests/app/Merge/MergeFixture.h"
 #include "tests/app/Hover.h"
+#include "tests/app/Merge/MergeFixture.h"
 #include "tests/common/Wait.h"
 
 #include "SolContacts/Merge/AccountsSection.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
@@ -586,6 +587,114 @@ TEST_F(MergeViewsTest, TheFinderCountsGroupsAndFiltersNameOnlyOnes)
     sheet->mergeButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.groups().size() == 1; }, sol::test::patienceMs));
     EXPECT_EQ(view.title(), "Duplicates (1)");
+}
+
+// A finder on screen over two groups: Bo Brook twice by a shared phone, and
+// the Ann Abbot group of the fixture.
+class FinderKeysTest : public MergeViewsTest
+{
+protected:
+    void SetUp() override
+    {
+        addGroup();
+        addPerson("home", "Bo", "Brook", std::nullopt, {"TEL:5550100"});
+        addPerson("work", "Bo", "Brook", std::nullopt, {"TEL:5550100"});
+        load();
+        finder = std::make_unique<DuplicatesView>(*list, [this] { return photoStore; });
+        finder->resize(700, 600);
+        finder->show();
+        finder->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finder.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finder->loading(); }, sol::test::patienceMs));
+        ASSERT_EQ(finder->rowCount(), 2);
+    }
+    void TearDown() override
+    {
+        if (finder && finder->mergeSheet())
+            finder->mergeSheet()->close();
+    }
+
+    // Tab until the list has the keys, as a keyboard user gets there.
+    void tabIntoTheList()
+    {
+        for (int i = 0; i < 8 && QApplication::focusWidget() != finder->rows(); ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : finder.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), finder->rows());
+    }
+
+    // The switch, clicked on and off, sets the rows again each time; then a
+    // click below the rows gives the list the keys and chooses no row.
+    void setTheRowsAgainAndClickBelowThem()
+    {
+        QTest::mouseClick(finder->strongToggle(), Qt::LeftButton);
+        QTest::mouseClick(finder->strongToggle(), Qt::LeftButton);
+        ASSERT_EQ(finder->rowCount(), 2);
+        QListView* rows = finder->rows();
+        const QRect last = rows->visualRect(rows->model()->index(1, 0));
+        ASSERT_LT(last.bottom() + 20, rows->viewport()->height());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        ASSERT_EQ(QApplication::focusWidget(), rows);
+        ASSERT_FALSE(rows->currentIndex().isValid());
+    }
+
+    std::unique_ptr<DuplicatesView> finder;
+};
+
+// Setting the rows again leaves the list with no current row. Ctrl+C there
+// asks the model for the text of no row: it answers with nothing (it read
+// before its first row), and the clipboard keeps what it had.
+TEST_F(FinderKeysTest, CtrlCWithNoCurrentRowCopiesNothing)
+{
+    QListView* rows = finder->rows();
+    ASSERT_NO_FATAL_FAILURE(setTheRowsAgainAndClickBelowThem());
+    ASSERT_FALSE(finder->mergeSheet());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    EXPECT_TRUE(finder->isVisible());
+
+    // With a row current, Ctrl+C copies its name as the list shows it.
+    QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_TRUE(rows->currentIndex().isValid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), rows->currentIndex().data().toString());
+    EXPECT_NE(QGuiApplication::clipboard()->text(), "kept");
+}
+
+// Return and Enter open the current row's group, as a click on it does, and
+// leave the finder open.
+TEST_F(FinderKeysTest, ReturnAndEnterOpenTheCurrentGroup)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        ASSERT_NO_FATAL_FAILURE(tabIntoTheList());
+        QListView* rows = finder->rows();
+        // To the second row: the first is no proof of following the current one.
+        QTest::keyClick(rows, Qt::Key_Home);
+        QTest::keyClick(rows, Qt::Key_Down);
+        ASSERT_EQ(rows->currentIndex().row(), 1);
+        const QString wanted = finder->visibleGroups()[1].id();
+
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QPointer<MergeSheet> sheet = finder->mergeSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->model()->group().id(), wanted);
+        EXPECT_TRUE(finder->isVisible());
+
+        // The same key with nobody current opens nothing and keeps the finder.
+        sheet->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, sol::test::patienceMs));
+        finder->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(finder.get()));
+        ASSERT_NO_FATAL_FAILURE(setTheRowsAgainAndClickBelowThem());
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_TRUE(!finder->mergeSheet() || !finder->mergeSheet()->isVisible());
+        EXPECT_TRUE(finder->isVisible());
+    }
 }
 
 TEST_F(MergeViewsTest, ThePickedPanelCountsOnlyPeopleStillThere)

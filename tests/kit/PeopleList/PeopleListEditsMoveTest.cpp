@@ -207,17 +207,24 @@ TEST_F(MoveOps, MovingOutOfTheLeadingCardsAccountKeepsThePersonUnderTheKeptCard)
 }
 
 // Without a Trash store nothing would keep the cards a move takes out of the
-// other accounts, so nobody is moved; copying still works.
+// other accounts, so nobody is moved, and the user is told why; copying
+// still works.
 TEST_F(MoveOps, WithoutATrashStoreAMoveDeletesNothing)
 {
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"BDAY:1980-05-04"});
     const QString bob = addPerson("work", "Bob", "Vemi");
     load();
-    const auto failure = failureOf<AddressBookError>(list->edits().move({ann, bob}, "work", false));
+    const QMap<QString, QByteArray> bookBefore = filesBelow(root);
+    const QMap<QString, QByteArray> cloudBefore = filesBelow(cloud);
+    const auto failure = failureOf<PeopleList::MergeError>(list->edits().move({ann, bob}, "work", false));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+    EXPECT_EQ(failure->code(), PeopleList::MergeError::Code::noTrash);
+    EXPECT_EQ(failure->message(), "The cards this move would take out of their accounts can't be kept in the Trash: "
+                                  "the cloud folder isn't available. Nothing was moved.");
     EXPECT_TRUE(exists(ann));
     EXPECT_TRUE(book->writes.isEmpty());
+    EXPECT_EQ(filesBelow(root), bookBefore);
+    EXPECT_EQ(filesBelow(cloud), cloudBefore);
     EXPECT_EQ(progress.value(progress.size() - 1), "-");
 
     run(list->edits().move({ann}, "work", true));
