@@ -286,7 +286,7 @@ bool CardFile::isBlank(const QByteArray& bytes)
     return bytes.sliced(textStart(bytes)).trimmed().isEmpty();
 }
 
-QByteArray CardFile::assemble(const QHash<int, QList<vcard::Card>>& replaced, const QSet<int>& removed) const
+QByteArray CardFile::assemble(const QHash<int, QByteArray>& replaced, const QSet<int>& removed) const
 {
     QByteArray out;
     out.reserve(m_bytes.size());
@@ -297,8 +297,7 @@ QByteArray CardFile::assemble(const QHash<int, QList<vcard::Card>>& replaced, co
         if (removed.contains(int(i))) {
             // left out
         } else if (const auto it = replaced.constFind(int(i)); it != replaced.cend()) {
-            for (const vcard::Card& c : *it)
-                out += vcard::serialize(c);
+            out += *it;
         } else {
             out += QByteArrayView(m_bytes).sliced(s.begin, s.end - s.begin);
         }

@@ -62,9 +62,9 @@ public:
     // True when the bytes hold nothing but blank text and a byte order mark.
     static bool isBlank(const QByteArray& bytes);
 
-    // The file's bytes with the given slices replaced by new cards and the removed ones left out;
-    // everything else is kept byte for byte.
-    QByteArray assemble(const QHash<int, QList<vcard::Card>>& replaced, const QSet<int>& removed) const;
+    // The file's bytes with the given slices replaced by new content (their cards as written) and
+    // the removed ones left out; everything else is kept byte for byte.
+    QByteArray assemble(const QHash<int, QByteArray>& replaced, const QSet<int>& removed) const;
 
     // The file part of a card identifier (the identifier itself for a card that is a whole file).
     static QString fileIdOf(const QString& cardId);

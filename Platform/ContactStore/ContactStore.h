@@ -123,8 +123,14 @@ public:
     void enumerateContacts(const ContactFetchRequest& request,
                            const std::function<void(const Contact&, bool& stop)>& block) const;
 
-    // Executes every change of the request, or none. Throws ContactStoreError.
+    // Executes every change of the request, or none. Throws ContactStoreError. A card that would
+    // meet a limit of the reader once written (ContactStoreError::cardTooLarge) is not written.
     void execute(SaveRequest& request);
+    // What execute() would refuse before writing, found without writing anything: the request is
+    // planned against the files as they are now and every card it changes is made in its written
+    // form. The note refusal is left out, as the scripting peer makes those changes. Throws
+    // ContactStoreError.
+    void check(const SaveRequest& request) const;
 
     // The events since the request's token. A token of this process gives the events as they
     // happened; a token of another process (or an earlier launch) gives what differs between the

@@ -25,6 +25,9 @@ public:
         invalidSaveRequest = 301,
         ioFailure = 500,
         vCardMalformed = 700,
+        // A card written so would meet a limit of the reader: read back, part of it would be
+        // kept unread (or the whole file passed over), so the save does not happen.
+        cardTooLarge = 701,
         historyUnreadable = 800,
         passing = 134040,
         noteRefusal = 134092,
@@ -39,6 +42,11 @@ public:
     QString userInfoText() const;
 
     bool isNoteRefusal() const noexcept { return m_code == noteRefusal; }
+
+    // The message of cardTooLarge, naming the reader's limits; it says that nothing was changed.
+    static QString cardTooLargeMessage();
+    // The limits as the message names them: "more than 10,000 details, ... or over 16 MB in all".
+    static QString cardLimitsText();
 
 private:
     int m_code;

@@ -100,6 +100,9 @@ public:
     }
     // Writes every new content beside its file.
     void stage();
+    // Makes every new content, as stage() would, and writes none: the refusals of a card that
+    // would not read back whole come without anything written.
+    void verify() const;
     // Right before the files are replaced: has another program written one of them meanwhile?
     void checkUntouched() const;
     // A save of several files leaves a record of what it is about to do before it starts, so
@@ -125,6 +128,13 @@ private:
     // now stands in a field this save changes too.
     void checkChangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
                                const QString& cardId, const ContactKeys& changed) const;
+    // What a file holds after the request: its new card, or the file with its changed cards in
+    // their places. Refused (cardTooLarge) when a card it writes, or the whole file, would meet a
+    // limit of the reader: read back, part of the card would be kept unread (an identity anchor
+    // past the property limit makes the person two) or the file passed over.
+    QByteArray content(const PendingFile& pf) const;
+    // A card in its written form, refused as content() says.
+    static QByteArray written(const QList<vcard::Card>& cards, const QString& cardId);
     // A card the codec could only partly read is kept aside before it is rewritten; without
     // that copy the rewrite would lose what the reader dropped, so it does not happen.
     void backUpDamaged(const PendingFile& pf) const;
@@ -298,21 +308,61 @@ void SaveRun::planAdd(const SaveRequest::Operation& op)
     m_added << saved;
 }
 
-// Every new content is written beside its file first; only when all are written are they
-// renamed into place, so a failure before that changes nothing.
+QByteArray SaveRun::written(const QList<vcard::Card>& cards, const QString& cardId)
+{
+    QByteArray bytes;
+    for (const vcard::Card& c : cards) {
+        const QByteArray card = vcard::serialize(c);
+        if (vcard::limitMet(card) != vcard::Limit::none)
+            fail(ContactStoreError::cardTooLarge, ContactStoreError::cardTooLargeMessage(), cardId);
+        bytes += card;
+    }
+    return bytes;
+}
+
+QByteArray SaveRun::content(const PendingFile& pf) const
+{
+    QByteArray bytes;
+    if (pf.isNew) {
+        bytes = written(pf.cards, pf.cardId);
+    } else {
+        QHash<int, QByteArray> replaced;
+        for (auto it = pf.replaced.cbegin(); it != pf.replaced.cend(); ++it)
+            replaced.insert(it.key(), written(it.value(), pf.original->file.slices()[it.key()].cardId));
+        bytes = pf.original->file.assemble(replaced, pf.removed);
+    }
+    // The cards fit one by one; the file that holds them must too, or none of them is read.
+    const vcard::ParseLimits limits;
+    if ((pf.isNew || pf.modified()) && bytes.size() > limits.maxFileBytes)
+        fail(ContactStoreError::cardTooLarge, ContactStoreError::cardTooLargeMessage(), pf.cardId);
+    return bytes;
+}
+
+void SaveRun::verify() const
+{
+    for (const PendingFile& pf : m_files)
+        if (pf.isNew || pf.modified())
+            content(pf);
+}
+
+// Every new content is made first, so a card that would not read back whole stops the request
+// before anything is written, not even a backup; then each is written beside its file, and only
+// when all are written are they renamed into place, so a failure before that changes nothing.
 void SaveRun::stage()
 {
+    QList<QByteArray> contents(m_files.size());
     for (int i = 0; i < m_files.size(); ++i) {
         const PendingFile& pf = m_files[i];
         // A file nobody changed is not rewritten, not even into the same content.
+        if (pf.isNew || pf.modified() || pf.remove())
+            contents[i] = content(pf);
+    }
+    for (int i = 0; i < m_files.size(); ++i) {
+        const PendingFile& pf = m_files[i];
         if (!pf.isNew && !pf.modified() && !pf.remove())
             continue;
-        QByteArray bytes;
-        if (pf.isNew) {
-            for (const vcard::Card& c : pf.cards)
-                bytes += vcard::serialize(c);
-        } else {
-            bytes = pf.original->file.assemble(pf.replaced, pf.removed);
+        const QByteArray bytes = std::exchange(contents[i], QByteArray());
+        if (!pf.isNew) {
             if (pf.remove() && CardFile::isBlank(bytes)) {
                 // Nothing else was in the file: the file goes.
                 m_deleting.insert(i);
@@ -512,6 +562,17 @@ void SaveRun::updateIndex()
 }
 
 } // namespace
+
+void ContactStore::check(const SaveRequest& request) const
+{
+    checkAccess(m_root->path());
+    QMutexLocker lock(&m_root->mutex());
+    m_root->syncLocked();
+    SaveRun run(*m_root, false);
+    for (const SaveRequest::Operation& op : request.operations())
+        run.plan(op);
+    run.verify();
+}
 
 void ContactStore::execute(SaveRequest& request)
 {

@@ -109,6 +109,10 @@ struct CardSource
     QList<Property> properties; // every property as read, same index
 };
 
+// One of the ParseLimits below, as a read meets it: the file's size, a card's property count, a
+// binary value's size, a line's parameter values (or the parts of an N, ADR or ORG).
+enum class Limit { none, fileBytes, properties, photoBytes, parameterValues };
+
 struct Card
 {
     QString version;            // as read: "2.1", "3.0", "4.0"
@@ -118,7 +122,9 @@ struct Card
     // quoted-printable, a Windows-1252 fallback, a capped photo): never rewrite it automatically.
     bool damaged = false;
     bool readOnly = false; // a format that is not ours (e.g. VERSION 5.0), read with 4.0 rules
-    CardSource source;     // empty for a card made here
+    // The first of the ParseLimits the read met, which kept something unread (the card is damaged).
+    Limit limitMet = Limit::none;
+    CardSource source; // empty for a card made here
 
     const Property* first(const QString& name) const;
     QList<const Property*> all(const QString& name) const;
@@ -147,6 +153,8 @@ struct ParseResult
     QList<Card> cards;
     QString skipReason;   // set when no card was read: "empty file", "not a vCard", "no readable card"
     QStringList warnings; // about the file as a whole
+    // The first limit the read met: the file's size, or one a card met (a card kept or dropped).
+    Limit limitMet = Limit::none;
 };
 
 ParseResult parse(const QByteArray& bytes, const ParseLimits& limits = {});
@@ -155,6 +163,13 @@ ParseResult parse(const QByteArray& bytes, const ParseLimits& limits = {});
 // many alone costs no copy of each.
 ParseResult parse(const QByteArray& file, qsizetype begin, qsizetype end, const ParseLimits& limits = {});
 QByteArray serialize(const Card& card);
+
+// Whether a read of these bytes (a file, or one card of one) with these limits would read them whole:
+// Limit::none when it would, else the limit that would keep something unread. Exact, as it is the
+// reader's own verdict; bytes too small to meet a limit (the usual card) are answered from a count of
+// their line starts and separators without reading them, so checking a card costs little beside
+// writing it.
+Limit limitMet(const QByteArray& bytes, const ParseLimits& limits = {});
 
 // Escapes a text value (\\ \, \; and line breaks as \n), the inverse of Property::text().
 QString escapeText(const QString& value);

@@ -848,6 +848,14 @@ private:
         }
     }
 
+    // Something of the card is kept unread because of a limit.
+    void meet(Limit limit)
+    {
+        m_card.damaged = true;
+        if (m_card.limitMet == Limit::none)
+            m_card.limitMet = limit;
+    }
+
     // A name of an illegal property or parameter for the card's warning; past the cap only counted.
     static void noteIllegal(QStringList& names, qsizetype& more, QByteArrayView name)
     {
@@ -1000,7 +1008,7 @@ private:
                     .arg(upperLatin1(raw.name))
                     .arg(m_limits.maxParameterValues);
             });
-            m_card.damaged = true;
+            meet(Limit::parameterValues);
             addVerbatim(line, raw.group, raw.name);
             return;
         case LineProblem::None: break;
@@ -1046,7 +1054,7 @@ private:
                     .arg(upperLatin1(raw.name))
                     .arg(m_limits.maxParameterValues);
             });
-            m_card.damaged = true;
+            meet(Limit::parameterValues);
             addVerbatim(line, raw.group, raw.name);
             return;
         }
@@ -1055,7 +1063,7 @@ private:
                 warn(QStringLiteral("more than %1 properties; the rest was kept unread").arg(m_limits.maxProperties));
                 m_warnedTooMany = true;
             }
-            m_card.damaged = true;
+            meet(Limit::properties);
             addVerbatim(line, raw.group, raw.name);
             return;
         }
@@ -1083,7 +1091,7 @@ private:
                     .arg(binaryBytes)
                     .arg(m_limits.maxPhotoBytes);
             });
-            m_card.damaged = true;
+            meet(Limit::photoBytes);
             addVerbatim(line, raw.group, raw.name);
             return;
         }
@@ -1312,6 +1320,8 @@ private:
         if (!m_illegalParameters.isEmpty())
             warn(illegalList(m_illegalParameters, m_moreIllegalParameters)
                  + QStringLiteral(": illegal parameter names, parameters dropped"));
+        if (result.limitMet == Limit::none)
+            result.limitMet = card.limitMet;
         const bool nothingRead = std::all_of(card.properties.cbegin(), card.properties.cend(),
                                              [](const Property& p) { return p.verbatim; });
         if (card.damaged && nothingRead) {
@@ -1385,6 +1395,7 @@ ParseResult parse(const QByteArray& bytes, qsizetype begin, qsizetype end, const
         data = data.first(limits.maxFileBytes);
         result.warnings << QStringLiteral("file is larger than %1 bytes; only the first %1 bytes were read")
                                .arg(limits.maxFileBytes);
+        result.limitMet = Limit::fileBytes;
     }
 
     QByteArray converted;
@@ -1406,6 +1417,46 @@ ParseResult parse(const QByteArray& bytes, qsizetype begin, qsizetype end, const
     Reader reader(*file, data, limits);
     reader.run(result);
     return result;
+}
+
+} // namespace sol::vcard
+
+namespace sol::vcard {
+
+Limit limitMet(const QByteArray& bytes, const ParseLimits& limits)
+{
+    if (limits.maxFileBytes >= 0 && bytes.size() > limits.maxFileBytes)
+        return Limit::fileBytes;
+    // What the reader counts against each limit has a bound in the bytes: every property it keeps
+    // starts a line with something other than white space (a line starting with white space
+    // continues the one before, or is dropped), every parameter value and every part of an N, ADR
+    // or ORG follows a ';' or ',', and a binary value decodes to no more characters than its bytes.
+    // Bytes within every bound cannot meet a limit; only others are read. Text in UTF-16 is read
+    // as UTF-8 first, which these counts do not follow.
+    const QByteArrayView view(bytes);
+    bool within = !view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF")
+                  && (limits.maxPhotoBytes < 0 || bytes.size() <= limits.maxPhotoBytes);
+    if (within) {
+        qsizetype lineStarts = 0;
+        qsizetype separators = 0;
+        bool atLineStart = true;
+        for (const char c : view) {
+            switch (c) {
+            case '\n':
+            case '\r': atLineStart = true; continue;
+            case ';':
+            case ',': ++separators; break;
+            default: break;
+            }
+            if (atLineStart && c != ' ' && c != '\t')
+                ++lineStarts;
+            atLineStart = false;
+        }
+        within = lineStarts <= limits.maxProperties && separators <= limits.maxParameterValues;
+    }
+    if (within)
+        return Limit::none;
+    return parse(bytes, limits).limitMet;
 }
 
 } // namespace sol::vcard

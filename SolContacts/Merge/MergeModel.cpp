@@ -2,6 +2,7 @@
 
 #include "SolContacts/Widgets/CardText.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "Platform/Error.h"
 #include "SolContacts/Merge/MergeForm.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QTimer>
 #include <algorithm>
 
 namespace sol {
@@ -74,6 +76,10 @@ MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group,
     : QObject(parent), m_list(&list), m_store(std::move(store)), m_group(std::move(group)),
       m_onMerged(std::move(onMerged))
 {
+    for (auto changed : {&MergeModel::draftsChanged, &MergeModel::resultChanged, &MergeModel::fieldChanged,
+                         &MergeModel::droppedChanged, &MergeModel::noteChanged, &MergeModel::photosChanged,
+                         &MergeModel::photoPickChanged})
+        connect(this, changed, this, &MergeModel::scheduleFitCheck);
 }
 
 MergeModel::~MergeModel()
@@ -322,6 +328,7 @@ void MergeModel::setNote(const QString& note)
     if (m_note == note)
         return;
     m_note = note;
+    scheduleFitCheck();
 }
 
 void MergeModel::setPhotoPick(qint64 index)
@@ -342,6 +349,64 @@ ContactDraft MergeModel::finalDraft() const
     dropIDs(draft.urls, m_dropped);
     dropIDs(draft.links, m_dropped);
     return draft;
+}
+
+void MergeModel::scheduleFitCheck()
+{
+    if (m_fitChecking)
+        m_fitStale = true;
+    if (m_fitChecking || std::exchange(m_fitScheduled, true))
+        return;
+    // Edits of one turn (a load writes several parts) make one check.
+    QTimer::singleShot(0, this, [this] {
+        m_fitScheduled = false;
+        checkFit();
+    });
+}
+
+QCoro::Task<void> MergeModel::checkFit()
+{
+    QPointer<MergeModel> self(this);
+    m_fitChecking = true;
+    std::optional<QString> fitError;
+    bool known = false;
+    do {
+        m_fitStale = false;
+        known = false;
+        // A load in progress ends with a change that checks again.
+        if (!m_primary || !m_list || m_loading || m_loadError || m_drafts.isEmpty())
+            break;
+        std::optional<QByteArray> photo;
+        if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
+            photo = m_photos[m_photoPick];
+        QStringList ids;
+        for (const Person& p : std::as_const(m_group.people))
+            ids << p.id();
+        try {
+            std::optional<QCoro::Task<void>> checking;
+            {
+                const mergeform::Activity preparing;
+                checking.emplace(m_list->edits().checkMerge(ids, *m_primary, finalDraft(), m_note, photo));
+            }
+            co_await std::move(*checking);
+            fitError.reset();
+        } catch (const AddressBookError& e) {
+            fitError = e.code() == AddressBookError::Code::tooLarge ? std::optional(tooLargeText()) : std::nullopt;
+        } catch (const std::exception&) {
+            // Any other failure is the merge's to meet and tell.
+            fitError.reset();
+        }
+        if (!self)
+            co_return;
+        known = true;
+    } while (m_fitStale);
+    m_fitChecking = false;
+    if (!known && !m_fitError)
+        co_return;
+    if (m_fitError != fitError) {
+        m_fitError = fitError;
+        emit errorChanged();
+    }
 }
 
 void MergeModel::merge()
@@ -592,6 +657,12 @@ std::optional<QString> MergeModel::mainEntryNote(qsizetype entries)
 QString MergeModel::noteReadError(const QString& description)
 {
     return QStringLiteral("Couldn't read the notes: ") + description;
+}
+
+QString MergeModel::tooLargeText()
+{
+    return QStringLiteral("The merged card would be too large for the address book to read back (")
+           + ContactStoreError::cardLimitsText() + QStringLiteral("). Untick some entries, or merge fewer cards.");
 }
 
 } // namespace sol

@@ -63,7 +63,11 @@ public:
     const QList<QByteArray>& photos() const { return m_photos; }
     qint64 photoPick() const { return m_photoPick; }
     bool loading() const { return m_loading; }
-    bool canMerge() const { return m_primary && !m_working && !m_loadError; }
+    // Set when the merged card would be too large for the address book to
+    // read back: the merge would fail before writing, so none is offered.
+    // Worked out off the GUI thread after each change of the result.
+    const std::optional<QString>& fitError() const { return m_fitError; }
+    bool canMerge() const { return m_primary && !m_working && !m_loadError && !m_fitError; }
 
     // Sets the primary card when none is set: the person with the most
     // filled fields, the first among equals. Starts the load.
@@ -110,6 +114,7 @@ public:
     static QString photoFooter(qsizetype photos, bool hasStore);
     static std::optional<QString> mainEntryNote(qsizetype entries);
     static QString noteReadError(const QString& description);
+    static QString tooLargeText();
 
 protected:
     bool event(QEvent* event) override;
@@ -139,6 +144,10 @@ private:
     // A merge that failed: the message, and the sheet ready for another try.
     void endMerge(const QString& error);
     QList<ContactDraft::Field>& fields(EntryList list);
+    // Checks again, once the current turn ends, whether the result fits.
+    void scheduleFitCheck();
+    // Checks until no change came meanwhile, then sets fitError.
+    QCoro::Task<void> checkFit();
 
     QPointer<PeopleList> m_list;
     PhotoStore m_store;
@@ -160,6 +169,10 @@ private:
     quint64 m_loadGeneration = 0;
     bool m_released = false;
     std::optional<QString> m_newPhotoFolderID;
+    std::optional<QString> m_fitError;
+    bool m_fitScheduled = false;
+    bool m_fitChecking = false;
+    bool m_fitStale = false;
 };
 
 } // namespace sol

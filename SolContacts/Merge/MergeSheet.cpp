@@ -316,6 +316,8 @@ void MergeSheet::refreshError()
     QStringList messages;
     if (m_model->loadError())
         messages << *m_model->loadError();
+    if (m_model->fitError())
+        messages << *m_model->fitError();
     if (m_model->errorMessage())
         messages << *m_model->errorMessage();
     QWidget* error = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The merge sheet: one scrolling form over a MergeModel (the introduction,
 // the primary card, the cards that go because their account already has
-// one, the result, a failed merge's message) with Cancel and Merge below.
+// one, the result, a failed merge's message, or why no merge is offered)
+// with Cancel and Merge below.
 // The sheet only shows and edits the model; the model outlives it, so a
 // merge that goes on after Cancel finishes without it. Its long lists make
 // rows only for what is in view, so a sheet over thousands of people opens,
@@ -52,7 +53,9 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     // The result block; null until a card's draft has been read.
     MergeResultView* resultView() const { return m_result; }
-    // The failed merge's message; null when there is none.
+    // The failed merge's message, or why the cards cannot be merged (they
+    // could not all be read, or the result would be too large); null when
+    // there is none.
     QLabel* errorLabel() const { return m_errorLabel; }
 
     // Nothing waits to be redrawn.

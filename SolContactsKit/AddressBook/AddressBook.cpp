@@ -1,6 +1,8 @@
 #include "SolContactsKit/AddressBook/AddressBook.h"
 
 #include "Platform/Coding.h"
+#include "Platform/ContactStore/ContactStoreError.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 
 #include <QJsonArray>
 
@@ -81,12 +83,19 @@ QString AddressBookError::messageFor(Code code)
     switch (code) {
     case Code::readOnly: return QStringLiteral("This address book can't be edited.");
     case Code::notFound: return QStringLiteral("That contact no longer exists.");
+    case Code::tooLarge: return ContactStoreError::cardTooLargeMessage();
     case Code::hasNote:
         return QStringLiteral("This contact has a note, and the address book won't let apps change a contact "
                               "with a note. Nothing was changed. You can make the change in another app that "
                               "edits your address book.");
     }
     return {};
+}
+
+QCoro::Task<void> AddressBook::checkWrites(QList<CardWrite> writes)
+{
+    Q_UNUSED(writes);
+    co_return;
 }
 
 } // namespace sol

@@ -30,6 +30,7 @@ namespace sol {
 
 class ContactCard;
 struct ContactDraft;
+struct CardWrite;
 
 // One account of the address book: one container of the store.
 struct Account
@@ -104,11 +105,12 @@ struct AddressBookChanges
     std::optional<QByteArray> token;
 };
 
-// The address book's errors meant for the user.
+// The address book's errors meant for the user. tooLarge: a card would be written past what
+// the address book reads back whole (the store's cardTooLarge), so nothing was written.
 class AddressBookError : public Error
 {
 public:
-    enum class Code { readOnly, notFound, hasNote };
+    enum class Code { readOnly, notFound, hasNote, tooLarge };
 
     explicit AddressBookError(Code code);
     Code code() const noexcept { return m_code; }
@@ -167,6 +169,12 @@ public:
     virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                            // 25
     virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                     // 26
     virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                     // 27
+
+    // Writes nothing: throws AddressBookError(tooLarge) when one of the cards, written as told,
+    // would be more than the address book reads back whole, so a write of several steps can
+    // fail before its first one. Other failures (a card gone) are the writes' own to report. An
+    // address book without such a limit checks nothing.
+    virtual QCoro::Task<void> checkWrites(QList<CardWrite> writes);
 
     // Begins, in the background, what every read needs first (opening the address book), so that
     // it overlaps the building of the window. Returns at once; a book that opens at once has

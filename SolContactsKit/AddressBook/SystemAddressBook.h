@@ -67,6 +67,7 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override;                            // 25
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                     // 26
     std::unique_ptr<StoreNotices> storeChanges() override;                                     // 27
+    QCoro::Task<void> checkWrites(QList<CardWrite> writes) override;
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
     QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
     // Opens the store on a pool thread: its first open lists and files every card file.
@@ -121,7 +122,8 @@ public:
     // --- write side: pieces shared by the writers (SystemAddressBookWrite*.cpp) ---
 
     // Executes the request; on the passing error 134040 logs, waits 0.3 s and
-    // tries once more. Blocking.
+    // tries once more. A card the store will not write because it would be
+    // too large to read back is AddressBookError tooLarge. Blocking.
     static void saveWithRetry(ContactStore& store, SaveRequest& request);
     // The store's refusal to change a card with a note (134092), or
     // AddressBookError hasNote.

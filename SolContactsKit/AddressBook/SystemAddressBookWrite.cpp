@@ -6,6 +6,7 @@
 // notes: SystemAddressBookNotes.cpp.
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -71,13 +72,20 @@ using writes::log;
 void SystemAddressBook::saveWithRetry(ContactStore& store, SaveRequest& request)
 {
     try {
-        store.execute(request);
+        try {
+            store.execute(request);
+        } catch (const ContactStoreError& e) {
+            if (e.code() != ContactStoreError::passing)
+                throw;
+            log().log(QStringLiteral("save hit 134040; retrying once"));
+            QThread::msleep(300);
+            store.execute(request);
+        }
     } catch (const ContactStoreError& e) {
-        if (e.code() != ContactStoreError::passing)
+        if (e.code() != ContactStoreError::cardTooLarge)
             throw;
-        log().log(QStringLiteral("save hit 134040; retrying once"));
-        QThread::msleep(300);
-        store.execute(request);
+        log().error(QStringLiteral("save refused: %1 would be too large to read back").arg(e.userInfoText()));
+        throw AddressBookError(AddressBookError::Code::tooLarge);
     }
 }
 
@@ -259,11 +267,10 @@ Contact fetchForAnchor(const ContactStore& store, const QString& cardID)
     }
 }
 
-std::optional<QString> changeAnchorBlocking(const QString& root, const QString& cardID,
-                                            const std::function<void(SolID::Anchor&)>& change)
+// Changes the card's anchor in the contact, fetched with its web addresses: the anchor goes
+// first, the other anchor entries go.
+void changeAnchorIn(Contact& contact, const std::function<void(SolID::Anchor&)>& change)
 {
-    ContactStore store(root);
-    Contact contact = fetchForAnchor(store, cardID);
     const QList<UrlEntry> urls = contact.urlAddresses();
 
     // The anchor is the first anchor entry with a usable identifier: an entry with an empty
@@ -297,7 +304,14 @@ std::optional<QString> changeAnchorBlocking(const QString& root, const QString& 
         if (!SolID::isAnchor(e.value))
             written << e;
     contact.setUrlAddresses(written);
+}
 
+std::optional<QString> changeAnchorBlocking(const QString& root, const QString& cardID,
+                                            const std::function<void(SolID::Anchor&)>& change)
+{
+    ContactStore store(root);
+    Contact contact = fetchForAnchor(store, cardID);
+    changeAnchorIn(contact, change);
     if (writes::updateRefusedForNote(store, contact))
         return ContactsAppScript::updateBody(contact, ContactsAppScript::Fields::urls());
     return std::nullopt;
@@ -376,6 +390,72 @@ QCoro::Task<void> SystemAddressBook::writeAnchor(SolID::Anchor anchor, QString c
 {
     auto write = anchorWrite(*this, cardID, [anchor](SolID::Anchor& a) { a = anchor; });
     co_await std::move(write);
+}
+
+// --- checking a write of several steps ----------------------------------------------------------
+
+namespace {
+
+// Each card with every step applied, as the writes will leave it, checked by the store in one
+// request that writes nothing.
+void checkWritesBlocking(const QString& root, const QList<CardWrite>& writes)
+{
+    ContactStore store(root);
+    ContactKeys keys(ContactDraft::keysToFetch());
+    keys |= ContactKeys{ContactKey::identifier, ContactKey::urlAddresses, ContactKey::imageData, ContactKey::note};
+    SaveRequest request;
+    for (const CardWrite& w : writes) {
+        if (!w.draft.id)
+            continue;
+        Contact contact;
+        try {
+            contact = store.unifiedContact(*w.draft.id, keys);
+        } catch (const std::exception&) {
+            continue; // the write itself tells that the card has gone
+        }
+        w.draft.apply(contact);
+        if (w.anchor) {
+            const SolID::Anchor anchor = *w.anchor;
+            changeAnchorIn(contact, [anchor](SolID::Anchor& a) { a = anchor; });
+        }
+        if (w.photo) {
+            contact.setImageData(*w.photo);
+        } else if (w.photoFrom) {
+            try {
+                const std::optional<QByteArray> picture =
+                    store.unifiedContact(*w.photoFrom, ContactKeys{ContactKey::identifier, ContactKey::imageData})
+                        .imageData();
+                if (picture && !picture->isEmpty())
+                    contact.setImageData(picture);
+            } catch (const std::exception&) {
+                // a card gone gives no picture
+            }
+        }
+        if (w.note)
+            contact.setNote(*w.note);
+        request.updateContact(contact);
+    }
+    try {
+        store.check(request);
+    } catch (const ContactStoreError& e) {
+        if (e.code() == ContactStoreError::cardTooLarge) {
+            log().error(QStringLiteral("write refused before it began: %1 would be too large to read back")
+                            .arg(e.userInfoText()));
+            throw AddressBookError(AddressBookError::Code::tooLarge);
+        }
+        // Anything else is for the writes to meet and report.
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> SystemAddressBook::checkWrites(QList<CardWrite> writes)
+{
+    if (writes.isEmpty())
+        co_return;
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(), [root, writes] { checkWritesBlocking(root, writes); });
+    co_await std::move(task);
 }
 
 } // namespace sol

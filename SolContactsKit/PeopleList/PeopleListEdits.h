@@ -89,9 +89,16 @@ public:
     // combined content and one anchor; the other cards are removed after
     // one Trash entry has kept them. Without a Trash store, a merge that
     // would remove cards fails before writing anything.
+    // A merge whose kept cards would be too large for the address book to
+    // read back fails before writing anything (AddressBookError tooLarge).
     QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
                                    std::optional<QString> note = std::nullopt,
                                    std::optional<QByteArray> photo = std::nullopt);
+    // Throws AddressBookError tooLarge when merge() with these arguments
+    // would fail so: the same check on the same kept cards, writing nothing.
+    // Without a note, the cards' notes are read as the merge reads them.
+    QCoro::Task<void> checkMerge(QStringList ids, QString into, ContactDraft draft, std::optional<QString> note,
+                                 std::optional<QByteArray> photo);
 
     // ---- Accounts (PeopleListEditsAccounts.cpp) ------------------------------
     // Adds a card for the person in the account: a copy of its first card (or

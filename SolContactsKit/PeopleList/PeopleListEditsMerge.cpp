@@ -6,6 +6,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Activity.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 
 #include <QPointer>
@@ -131,6 +132,48 @@ MergedAnchor mergedAnchor(const QList<Person>& records)
     return a;
 }
 
+// The note the kept cards end with: the one given, else the cards' notes
+// merged; absent when none is written (the notes could not be read, or
+// there is nothing to write).
+std::optional<QString> targetNote(const std::optional<QString>& note, const std::optional<QStringList>& notes)
+{
+    if (!notes)
+        return std::nullopt;
+    const QString target = note ? trimmed(*note) : ContactsAppScript::mergedNote(*notes);
+    if (!note && target.isEmpty())
+        return std::nullopt;
+    return target;
+}
+
+// The anchor a kept card is given.
+SolID::Anchor keptAnchor(const MergedAnchor& merged, const QString& kept, const QString& primary)
+{
+    SolID::Anchor anchor(merged.solID, merged.hidden, merged.circle);
+    anchor.primary = kept == primary;
+    return anchor;
+}
+
+// The kept cards as the merge leaves them, every step done: the combined
+// content, the anchor, the photo (carryPhoto's) and the note (carryNote's).
+QList<CardWrite> keptWrites(const ContactDraft& combined, const MergedAnchor& merged, const QStringList& keptIDs,
+                            const QString& primary, const std::optional<QByteArray>& photo,
+                            const QList<Person>& records, const std::optional<QString>& note)
+{
+    const auto source = std::find_if(records.cbegin(), records.cend(), [](const Person& r) { return r.hasImage(); });
+    QList<CardWrite> writes;
+    for (const QString& kept : keptIDs) {
+        CardWrite w{combined.withFreshIDs(kept)};
+        w.anchor = keptAnchor(merged, kept, primary);
+        if (photo)
+            w.photo = photo;
+        else if (source != records.cend() && source->id() != kept)
+            w.photoFrom = source->id();
+        w.note = note;
+        writes << std::move(w);
+    }
+    return writes;
+}
+
 // Each kept card gets the combined content and the anchor; the first card
 // of the merge is the primary one.
 QCoro::Task<void> writeKeptCards(std::shared_ptr<AddressBook> book, ContactDraft combined, MergedAnchor merged,
@@ -139,9 +182,7 @@ QCoro::Task<void> writeKeptCards(std::shared_ptr<AddressBook> book, ContactDraft
     for (const QString& kept : std::as_const(keptIDs)) {
         auto write = book->save(combined.withFreshIDs(kept));
         co_await std::move(write);
-        SolID::Anchor anchor(merged.solID, merged.hidden, merged.circle);
-        anchor.primary = kept == primary;
-        auto anchoring = book->writeAnchor(anchor, kept);
+        auto anchoring = book->writeAnchor(keptAnchor(merged, kept, primary), kept);
         co_await std::move(anchoring);
     }
 }
@@ -173,9 +214,10 @@ QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QB
 QCoro::Task<void> carryNote(std::shared_ptr<AddressBook> book, std::optional<QString> note, MergeReads reads,
                             QStringList keptIDs)
 {
-    if (!reads.notes)
+    const std::optional<QString> written = targetNote(note, reads.notes);
+    if (!written)
         co_return;
-    const QString target = note ? trimmed(*note) : ContactsAppScript::mergedNote(*reads.notes);
+    const QString& target = *written;
     QHash<QString, QString> existing;
     for (qsizetype i = 0; i < reads.noteIDs.size() && i < reads.notes->size(); ++i)
         if (!existing.contains(reads.noteIDs[i]))
@@ -185,7 +227,7 @@ QCoro::Task<void> carryNote(std::shared_ptr<AddressBook> book, std::optional<QSt
     for (const CardRef& r : std::as_const(reads.refs))
         if (keptSet.contains(r.unifiedID) && trimmed(existing.value(r.cardID)) != target)
             targets << r.cardID;
-    if ((note || !target.isEmpty()) && !targets.isEmpty()) {
+    if (!targets.isEmpty()) {
         auto write = book->setNote(target, targets);
         co_await std::move(write);
     }
@@ -226,6 +268,32 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
 
 } // namespace
 
+QCoro::Task<void> PeopleListEdits::checkMerge(QStringList ids, QString into, ContactDraft draft,
+                                              std::optional<QString> note, std::optional<QByteArray> photo)
+{
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    const QStringList cards = mergeCardList(ids, into);
+    const QList<Person> records = rawRecords(cards);
+    QStringList keptIDs;
+    for (const Person& r : m_list.splitByAccount(records).first)
+        keptIDs << r.id();
+    std::optional<QStringList> notes;
+    if (note) {
+        // Only whether the notes can be read counts then: the scripting
+        // channel is what reads and writes them.
+        if (ContactsAppScript::isEnabled)
+            notes = QStringList();
+    } else {
+        auto listing = book->cards(cards);
+        const QList<CardRef> refs = PeopleList::sortCardRefs(co_await std::move(listing), cards);
+        auto noteRead = book->notes(cardIDsOf(refs));
+        notes = co_await std::move(noteRead);
+    }
+    auto checking = book->checkWrites(
+        keptWrites(draft, mergedAnchor(records), keptIDs, cards.first(), photo, records, targetNote(note, notes)));
+    co_await std::move(checking);
+}
+
 QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
                                                 std::optional<QString> note, std::optional<QByteArray> photo)
 {
@@ -254,6 +322,12 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     const ContactDraft combined = draft ? *draft : ContactDraft::merged(reads.drafts);
     const MergedAnchor anchor = mergedAnchor(records);
     const MergeResult result{cards.first(), anchor.solID, QStringList(anchor.others.cbegin(), anchor.others.cend())};
+
+    // A kept card too large to read back would be refused half-way, some
+    // cards written and none removed: the kept cards are checked whole first.
+    auto checking = book->checkWrites(
+        keptWrites(combined, anchor, keptIDs, cards.first(), photo, records, targetNote(note, reads.notes)));
+    co_await std::move(checking);
 
     auto writing = writeKeptCards(book, combined, anchor, keptIDs, cards.first());
     co_await std::move(writing);

@@ -482,6 +482,35 @@ TEST_F(MergeViewsTest, AFailedMergeShowsItsMessageAndStaysOpen)
     sheet->close();
 }
 
+// A group whose merged card would hold more than the address book reads
+// back: the sheet says so before any merge, and its Merge button stays off,
+// so a click writes nothing.
+TEST_F(MergeViewsTest, AResultTooLargeToReadBackIsToldAndNotOfferedForMerging)
+{
+    QStringList cards;
+    for (int k = 0; k < 3; ++k) {
+        QStringList lines{"N:Abbot;Ann;;;", "FN:Ann Abbot"};
+        for (int i = 0; i < 4000; ++i)
+            lines << QStringLiteral("TEL:+1 555 %1").arg(k * 4000 + i, 7, 10, QLatin1Char('0'));
+        cards << addCard(k == 1 ? QStringLiteral("work") : QStringLiteral("home"), lines);
+    }
+    load();
+    const QMap<QString, QByteArray> before = files();
+    MergeSheet* sheet = sheetOver(cards);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model()->fitError().has_value(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet->errorLabel());
+    EXPECT_EQ(sheet->errorLabel()->text().toStdString(), MergeModel::tooLargeText().toStdString());
+    EXPECT_TRUE(sheet->texts().contains(MergeModel::tooLargeText()));
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->model()->working());
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_EQ(files(), before);
+    sheet->close();
+}
+
 TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
 {
     a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});

@@ -9,9 +9,11 @@
 //
 // Writes: save, deleteContact, ensureSolID, setHidden, setCircle,
 // setContactPhoto, deleteCard, restore, writeAnchor, copyPhoto, setNote,
-// restoreHeldNotes. The other calls are reads.
+// restoreHeldNotes. The other calls are reads (checkWrites among them: it
+// writes nothing).
 #include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
@@ -197,6 +199,15 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override { return m_inner->membership(); }
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override { return m_inner->thumbnail(std::move(id)); }
     std::unique_ptr<StoreNotices> storeChanges() override { return m_inner->storeChanges(); }
+    QCoro::Task<void> checkWrites(QList<CardWrite> writes) override
+    {
+        QStringList targets;
+        for (const CardWrite& w : writes)
+            targets << w.draft.id.value_or(QString());
+        enter(QStringLiteral("checkWrites"), targets.join(QLatin1Char(',')), false);
+        auto t = m_inner->checkWrites(std::move(writes));
+        co_await std::move(t);
+    }
 
 private:
     // Waits while the call is held, then enters it.

@@ -21,6 +21,23 @@ protected:
                 out << c.vcard;
         return out;
     }
+    // Phone lines with numbers of their own: from..from+count-1.
+    static QStringList phoneLines(int from, int count)
+    {
+        QStringList lines;
+        for (int i = from; i < from + count; ++i)
+            lines << QStringLiteral("TEL:+1 555 %1").arg(i, 7, 10, QLatin1Char('0'));
+        return lines;
+    }
+    // The cards of every account, with their bytes.
+    QMap<QString, QByteArray> cardFiles() const
+    {
+        QMap<QString, QByteArray> out;
+        for (const char* account : {"local", "work", "home"})
+            for (auto [name, bytes] : test::filesBelow(root + QLatin1Char('/') + account).asKeyValueRange())
+                out.insert(QString::fromLatin1(account) + QLatin1Char('/') + name, bytes);
+        return out;
+    }
     bool inTrash(const QByteArray& marker) const
     {
         for (const QByteArray& v : trashedCards())
@@ -190,6 +207,63 @@ TEST_F(MergeTest, AMergeFailingAtAnyWriteLosesNoCard)
         ASSERT_LT(n, 20);
     }
     EXPECT_GE(total, 6); // saves, anchors, photo, note, delete
+}
+
+// A merge whose kept cards would hold more than the address book reads
+// back fails with the plain message before anything is written: every card
+// as it was, nothing in the Trash. The kept card's own lines, which no draft
+// carries, count too: the check is on the cards as the merge would leave them.
+TEST_F(MergeTest, AMergeTooLargeToReadBackFailsBeforeAnyWrite)
+{
+    list->edits().setTrash(makeTrash());
+    QStringList ownLines;
+    for (int i = 0; i < 9000; ++i)
+        ownLines << QStringLiteral("X-KEPT-%1:not in any draft").arg(i);
+    struct Case
+    {
+        const char* what;
+        QStringList a, b, c; // a and c in one account, b in another
+    };
+    const QList<Case> cases = {
+        {"12,000 phones", phoneLines(0, 4000), phoneLines(4000, 4000), phoneLines(8000, 4000)},
+        {"1,100 phones onto a card of 9,000 lines of its own", ownLines + phoneLines(0, 400), phoneLines(400, 400),
+         phoneLines(800, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = addPerson("local", "Ann", c.what, std::nullopt, c.a);
+        const QString b = addPerson("work", "Ann", c.what, std::nullopt, c.b);
+        const QString dup = addPerson("local", "Ann", c.what, std::nullopt, c.c);
+        load();
+        const QMap<QString, QByteArray> before = cardFiles();
+        book->writes.clear();
+        const auto refused = failureOf<AddressBookError>(list->edits().merge({b, dup}, a));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code(), AddressBookError::Code::tooLarge);
+        EXPECT_EQ(refused->message().toStdString(),
+                  AddressBookError::messageFor(AddressBookError::Code::tooLarge).toStdString());
+        EXPECT_TRUE(refused->message().endsWith(QLatin1String("Nothing was changed.")));
+        EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+        EXPECT_EQ(cardFiles(), before);
+        EXPECT_TRUE(trashedCards().isEmpty());
+    }
+}
+
+// A save the store refuses as too large reaches the app as the plain
+// message, whichever write it was.
+TEST_F(MergeTest, ASaveTooLargeToReadBackFailsWithThePlainMessage)
+{
+    const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
+    load();
+    ContactDraft draft = *run(book->draft(ann));
+    for (const QString& line : phoneLines(0, 10000))
+        draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), {}, line.mid(4), true};
+    const QByteArray before = cardFiles().value(QStringLiteral("local/card1.vcf"));
+    const auto refused = failureOf<AddressBookError>(book->save(draft));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), AddressBookError::Code::tooLarge);
+    EXPECT_EQ(phonesOf(ann), QStringList{"111"});
+    EXPECT_EQ(cardFiles().value(QStringLiteral("local/card1.vcf")), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/ContactStore/ContactStore.h"
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/ContactsApp/ContactsApp.h"
+#include "Platform/VCard/VCard.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,24 @@ TEST_F(ContactsAppTest, AFailingScriptChangesNothing)
                                   .arg(a))),
                  ScriptError);
     EXPECT_EQ(read(a).givenName(), QStringLiteral("Ann"));
+}
+
+// The peer writes through the store's save: a change that would make a card more than the reader
+// reads back whole fails with the store's message, and the card stays as it was.
+TEST_F(ContactsAppTest, AChangeTooLargeToReadBackFailsAndChangesNothing)
+{
+    const QString a = addCard(QStringLiteral("Ann"));
+    const QString parts(vcard::ParseLimits().maxParameterValues + 1, QLatin1Char(';'));
+    try {
+        run(envelope(QStringLiteral("  set p to person id \"%1\"\n  set first name of p to \"Zed\"\n"
+                                    "  set organization of p to \"%2\"")
+                         .arg(a, parts)));
+        FAIL() << "ran";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message().toStdString(), ContactStoreError::cardTooLargeMessage().toStdString());
+    }
+    EXPECT_EQ(read(a).givenName(), QStringLiteral("Ann"));
+    EXPECT_EQ(read(a).organizationName(), QString());
 }
 
 TEST_F(ContactsAppTest, DeleteReadNotesAndImageQuery)

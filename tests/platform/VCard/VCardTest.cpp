@@ -1181,3 +1181,71 @@ TEST(VCardReader, PathologicalShapesReadLinearly)
 }
 
 } // namespace
+
+// limitMet() says whether a read would keep part of the bytes unread, as the reader itself does:
+// at each limit and one past it, and for bytes whose counts pass a limit that the read does not
+// meet (lines that continue a value, separators escaped in text).
+TEST(VCardLimits, LimitMetIsTheReadersOwnVerdict)
+{
+    const auto card = [](const QByteArray& body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; };
+    const auto repeated = [](const QByteArray& line, int times) {
+        QByteArray out;
+        for (int i = 0; i < times; ++i)
+            out += line + QByteArray::number(i) + "\r\n";
+        return out;
+    };
+    const auto list = [](const char* item, int items) {
+        QByteArrayList parts;
+        for (int i = 0; i < items; ++i)
+            parts << item;
+        return parts.join(',');
+    };
+    ParseLimits smallPhoto;
+    smallPhoto.maxPhotoBytes = 300;
+    ParseLimits smallFile;
+    smallFile.maxFileBytes = 200;
+    // One property over 30 lines, each but the last ending in a soft line break.
+    const QByteArray quotedPrintable = "NOTE;ENCODING=QUOTED-PRINTABLE:" + QByteArray("a=\r\n").repeated(30) + "z\r\n";
+    const QString text = QString::fromLatin1(card("FN:Ann\r\n"));
+    const QByteArray utf16 = QByteArray("\xFF\xFE", 2)
+                             + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        ParseLimits limits;
+        Limit expected;
+    };
+    const QList<Case> cases = {
+        {"a plain card", card("FN:Ann\r\nTEL:1\r\n"), {}, Limit::none},
+        {"10,000 properties", card("FN:Ann\r\n" + repeated("TEL:", 9999)), {}, Limit::none},
+        {"10,001 properties", card("FN:Ann\r\n" + repeated("TEL:", 10000)), {}, Limit::properties},
+        {"10,015 lines, 31 of them one quoted-printable value",
+         card("FN:Ann\r\n" + repeated("TEL:", 9980) + quotedPrintable),
+         {},
+         Limit::none},
+        {"2,000 escaped commas in a note", card("NOTE:" + QByteArray("a\\,").repeated(2000) + "\r\n"), {}, Limit::none},
+        {"1,000 parameter values", card("FN:Ann\r\nTEL;TYPE=" + list("x", 1000) + ":1\r\n"), {}, Limit::none},
+        {"1,001 parameter values", card("FN:Ann\r\nTEL;TYPE=" + list("x", 1001) + ":1\r\n"), {}, Limit::parameterValues},
+        {"an organization of 1,001 parts", card("FN:Ann\r\nORG:" + QByteArray(1000, ';') + "\r\n"), {}, Limit::none},
+        {"an organization of 1,002 parts",
+         card("FN:Ann\r\nORG:" + QByteArray(1001, ';') + "\r\n"),
+         {},
+         Limit::parameterValues},
+        {"a picture at the limit", card("FN:Ann\r\nPHOTO;ENCODING=b:" + QByteArray(300, 'x').toBase64() + "\r\n"),
+         smallPhoto, Limit::none},
+        {"a picture past the limit", card("FN:Ann\r\nPHOTO;ENCODING=b:" + QByteArray(303, 'x').toBase64() + "\r\n"),
+         smallPhoto, Limit::photoBytes},
+        {"a file at the limit", card("FN:" + QByteArray(200 - 42, 'a') + "\r\n"), smallFile, Limit::none},
+        {"a file past the limit", card("FN:" + QByteArray(201 - 42, 'a') + "\r\n"), smallFile, Limit::fileBytes},
+        {"a card in UTF-16", utf16, {}, Limit::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(int(limitMet(c.bytes, c.limits)), int(c.expected));
+        const ParseResult read = parse(c.bytes, c.limits);
+        EXPECT_EQ(int(read.limitMet), int(c.expected)) << "the read agrees";
+        ASSERT_EQ(read.cards.size(), 1);
+        EXPECT_EQ(int(read.cards.first().limitMet), int(c.expected == Limit::fileBytes ? Limit::none : c.expected));
+    }
+}
