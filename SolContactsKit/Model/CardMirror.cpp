@@ -28,10 +28,10 @@ struct TextField
 };
 
 constexpr TextField textFields[] = {
-    {&NameAndWork::namePrefix, "name prefix"},  {&NameAndWork::givenName, "first name"},
-    {&NameAndWork::middleName, "middle name"},  {&NameAndWork::familyName, "last name"},
-    {&NameAndWork::nameSuffix, "name suffix"},  {&NameAndWork::nickname, "nickname"},
-    {&NameAndWork::organization, "company"},    {&NameAndWork::department, "department"},
+    {&NameAndWork::namePrefix, "name prefix"}, {&NameAndWork::givenName, "first name"},
+    {&NameAndWork::middleName, "middle name"}, {&NameAndWork::familyName, "last name"},
+    {&NameAndWork::nameSuffix, "name suffix"}, {&NameAndWork::nickname, "nickname"},
+    {&NameAndWork::organization, "company"},   {&NameAndWork::department, "department"},
     {&NameAndWork::jobTitle, "job title"},
 };
 

@@ -164,8 +164,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
     co_await std::move(mirror);
 }
 
-QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from,
-                                             std::optional<ContactDraft> saved)
+QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved)
 {
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
@@ -213,12 +212,11 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         if (!m_services.trashStore()) {
             // A save checks this before it writes; only a card changed since
             // then gets here, and the saved card is written already.
-            const Error refusal = noTrashForLosses(
-                saved ? QStringLiteral("Making the other cards like the saved one")
-                      : QStringLiteral("Sync from Primary"),
-                cardAccountNames(losses.cards), losses,
-                saved ? QStringLiteral("The other cards were left as they were.")
-                      : QStringLiteral("Nothing was changed."));
+            const Error refusal = noTrashForLosses(saved ? QStringLiteral("Making the other cards like the saved one")
+                                                         : QStringLiteral("Sync from Primary"),
+                                                   cardAccountNames(losses.cards), losses,
+                                                   saved ? QStringLiteral("The other cards were left as they were.")
+                                                         : QStringLiteral("Nothing was changed."));
             if (saved) {
                 auto reread = m_list.refetch(members);
                 co_await std::move(reread);

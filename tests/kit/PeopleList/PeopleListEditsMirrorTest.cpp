@@ -71,16 +71,16 @@ void removePhone(ContactDraft& d, const QString& value)
 // One save of one of the two cards, and what both cards hold afterwards.
 struct Row
 {
-    const char* what;
-    QStringList saved; // the saved card's own lines
-    QStringList other; // the other card's
-    Edit edit;
-    QStringList phones;
-    QStringList emails;
-    QString nickname;
-    std::optional<DateComponents> birthday;
+    const char* what = "";
+    QStringList saved{}; // the saved card's own lines
+    QStringList other{}; // the other card's
+    Edit edit{};
+    QStringList phones{};
+    QStringList emails{};
+    QString nickname{};
+    std::optional<DateComponents> birthday{};
     // The other card's earlier version is expected in the Trash, holding this line.
-    QByteArray trashed;
+    QByteArray trashed{};
 };
 
 TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
@@ -88,25 +88,57 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
     withTrash();
     const DateComponents april{.year = 1980, .month = 4, .day = 2};
     const Row rows[] = {
-        {"an entry only on the other card survives", {"TEL:111"}, {"TEL:222", "EMAIL:ann@home.test"},
-         [](ContactDraft& d) { d.organization = "Tandrill"; }, {"111", "222"}, {"ann@home.test"}, {}, {}, {}},
-        {"an entry removed on the saved card leaves both", {"TEL:111", "TEL:222"}, {"TEL:111", "TEL:222"},
-         [](ContactDraft& d) { removePhone(d, "222"); }, {"111"}, {}, {}, {}, {}},
-        {"the removal takes only that entry", {"TEL:111"}, {"TEL:111", "TEL:333"},
-         [](ContactDraft& d) { removePhone(d, "111"); }, {"333"}, {}, {}, {}, {}},
-        {"an edited value reaches both", {"TEL:111", "EMAIL:ann@old.test"}, {"TEL:111", "EMAIL:ann@old.test"},
-         [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; }, {"111"}, {"ann@new.test"}, {}, {}, {}},
-        {"one value written two ways is not doubled", {"TEL:+1 (555) 010-0199", "EMAIL:Ann@Home.test"},
-         {"TEL:555-010-0199", "EMAIL:ann@home.test"}, [](ContactDraft& d) { d.jobTitle = "Pilot"; },
-         {"+1 (555) 010-0199"}, {"Ann@Home.test"}, {}, {}, {}},
-        {"single values the saved card never had are kept", {"TEL:111"}, {"NICKNAME:Annie", "BDAY:1980-04-02"},
-         [](ContactDraft& d) { d.organization = "Tandrill"; }, {"111"}, {}, "Annie", april, {}},
-        {"a single value cleared on the saved card leaves both", {"NICKNAME:Annie"}, {"NICKNAME:Annie"},
-         [](ContactDraft& d) { d.nickname.clear(); }, {}, {}, {}, {}, {}},
-        {"a conflicting single value: the saved card wins", {"NICKNAME:Ann"}, {"NICKNAME:Annie", "TEL:222"},
-         [](ContactDraft& d) { d.organization = "Tandrill"; }, {"222"}, {}, "Ann", {}, "NICKNAME:Annie"},
-        {"a value cleared on the saved card that the other card held otherwise", {"NICKNAME:Ann"},
-         {"NICKNAME:Annie"}, [](ContactDraft& d) { d.nickname.clear(); }, {}, {}, {}, {}, "NICKNAME:Annie"},
+        {.what = "an entry only on the other card survives",
+         .saved = {"TEL:111"},
+         .other = {"TEL:222", "EMAIL:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"111", "222"},
+         .emails = {"ann@home.test"}},
+        {.what = "an entry removed on the saved card leaves both",
+         .saved = {"TEL:111", "TEL:222"},
+         .other = {"TEL:111", "TEL:222"},
+         .edit = [](ContactDraft& d) { removePhone(d, "222"); },
+         .phones = {"111"}},
+        {.what = "the removal takes only that entry",
+         .saved = {"TEL:111"},
+         .other = {"TEL:111", "TEL:333"},
+         .edit = [](ContactDraft& d) { removePhone(d, "111"); },
+         .phones = {"333"}},
+        {.what = "an edited value reaches both",
+         .saved = {"TEL:111", "EMAIL:ann@old.test"},
+         .other = {"TEL:111", "EMAIL:ann@old.test"},
+         .edit = [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
+         .phones = {"111"},
+         .emails = {"ann@new.test"}},
+        {.what = "one value written two ways is not doubled",
+         .saved = {"TEL:+1 (555) 010-0199", "EMAIL:Ann@Home.test"},
+         .other = {"TEL:555-010-0199", "EMAIL:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.jobTitle = "Pilot"; },
+         .phones = {"+1 (555) 010-0199"},
+         .emails = {"Ann@Home.test"}},
+        {.what = "single values the saved card never had are kept",
+         .saved = {"TEL:111"},
+         .other = {"NICKNAME:Annie", "BDAY:1980-04-02"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"111"},
+         .nickname = "Annie",
+         .birthday = april},
+        {.what = "a single value cleared on the saved card leaves both",
+         .saved = {"NICKNAME:Annie"},
+         .other = {"NICKNAME:Annie"},
+         .edit = [](ContactDraft& d) { d.nickname.clear(); }},
+        {.what = "a conflicting single value: the saved card wins",
+         .saved = {"NICKNAME:Ann"},
+         .other = {"NICKNAME:Annie", "TEL:222"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"222"},
+         .nickname = "Ann",
+         .trashed = "NICKNAME:Annie"},
+        {.what = "a value cleared on the saved card that the other card held otherwise",
+         .saved = {"NICKNAME:Ann"},
+         .other = {"NICKNAME:Annie"},
+         .edit = [](ContactDraft& d) { d.nickname.clear(); },
+         .trashed = "NICKNAME:Annie"},
     };
     int n = 0;
     for (const Row& row : rows) {
