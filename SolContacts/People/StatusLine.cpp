@@ -35,6 +35,10 @@ QString StatusLine::text(const PeopleList& list)
     }
     if (timings.cacheMs)
         parts.append(tr("\u00B7 cache %n ms", nullptr, int(*timings.cacheMs)));
+    // ---- What a write did beside what was asked (kept in the Trash ...) ----
+    if (const auto& notice = list.statusNotice())
+        parts.append(QStringLiteral("\u00B7 ") + *notice);
+    // ---- end of the write's notice ----
     return parts.join(QLatin1Char(' '));
 }
 
@@ -53,8 +57,9 @@ StatusLine::StatusLine(PeopleList& list, QWidget* parent) : QLabel(parent), m_li
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(0);
     connect(m_coalesce, &QTimer::timeout, this, &StatusLine::refresh);
-    for (auto signal : {&PeopleList::matchCountChanged, &PeopleList::trashProgressChanged,
-                        &PeopleList::bulkProgressChanged, &PeopleList::isLoadingChanged, &PeopleList::timingsChanged})
+    for (auto signal :
+         {&PeopleList::matchCountChanged, &PeopleList::trashProgressChanged, &PeopleList::bulkProgressChanged,
+          &PeopleList::isLoadingChanged, &PeopleList::timingsChanged, &PeopleList::statusNoticeChanged})
         connect(&list, signal, m_coalesce, qOverload<>(&QTimer::start));
     connect(&list.work(), &WorkUnderWay::changed, m_coalesce, qOverload<>(&QTimer::start));
     refresh();

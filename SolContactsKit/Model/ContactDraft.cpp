@@ -77,18 +77,6 @@ QString lettersAndNumbers(const QString& text)
     return kept;
 }
 
-// Two postal addresses are the same address when their street and postal
-// code agree apart from letter case, spacing and punctuation.
-QString addressKey(const ContactDraft::Address& address)
-{
-    return lettersAndNumbers(address.street) + QLatin1Char('|') + lettersAndNumbers(address.postalCode);
-}
-
-QString entryKey(const QString& value)
-{
-    return text::trimmedSpaces(value).toString().toLower();
-}
-
 template<typename KeyOf>
 void appendNew(QList<ContactDraft::Field>& gathered, QSet<QString>& keys, const QList<ContactDraft::Field>& later,
                KeyOf keyOf)
@@ -267,6 +255,18 @@ QString ContactDraft::phoneKey(const QString& value)
             numbers << c;
     const qsizetype from = std::max<qsizetype>(0, numbers.size() - 10);
     return QString::fromUcs4(numbers.constData() + from, numbers.size() - from);
+}
+
+QString ContactDraft::entryKey(const QString& value)
+{
+    return text::trimmedSpaces(value).toString().toLower();
+}
+
+// Two postal addresses are the same address when their street and postal
+// code agree apart from letter case, spacing and punctuation.
+QString ContactDraft::addressKey(const Address& address)
+{
+    return lettersAndNumbers(address.street) + QLatin1Char('|') + lettersAndNumbers(address.postalCode);
 }
 
 // ---------------------------------------------------------------- writing

@@ -129,6 +129,11 @@ struct ContactDraft : NameAndWork
     // The comparison key of a phone number: the last ten of its Unicode
     // numeric characters (all of them when fewer); "" when it has none.
     static QString phoneKey(const QString& value);
+    // The comparison key of an e-mail or web address: trimmed, lower-cased.
+    static QString entryKey(const QString& value);
+    // The comparison key of a postal address: its street and postal code,
+    // their letters and numbers only, lower-cased; "|" for an empty one.
+    static QString addressKey(const Address& address);
 
     // Writes the draft into a mutable contact (a copy of the card fetched
     // with keysToFetch(), or a new Contact): names and company texts

@@ -131,6 +131,12 @@ void PeopleList::setActionError(const std::optional<QString>& message)
         m_log.error(QStringLiteral("shown to user: ") + *message);
 }
 
+void PeopleList::setStatusNotice(const std::optional<QString>& notice)
+{
+    if (assign(m_statusNotice, notice, &PeopleList::statusNoticeChanged) && notice)
+        m_log.log(QStringLiteral("status notice: ") + *notice);
+}
+
 void PeopleList::setSearchText(const QString& text)
 {
     if (!assign(m_searchText, text, &PeopleList::searchTextChanged))

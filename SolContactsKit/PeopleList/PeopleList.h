@@ -160,9 +160,14 @@ public:
     const std::optional<BulkProgress>& bulkProgress() const { return m_bulkProgress; }
     bool showingTrash() const { return m_showingTrash; }
     const std::optional<TrashProgress>& trashProgress() const { return m_trashProgress; }
+    // A short word for the status line about what a write did beside what was
+    // asked (an earlier version of a card kept in the Trash); a write that
+    // leaves one replaces it, and the next save or Sync from Primary clears it.
+    const std::optional<QString>& statusNotice() const { return m_statusNotice; }
 
     // Setters for the views. Each runs its change hook.
     void setActionError(const std::optional<QString>& message);
+    void setStatusNotice(const std::optional<QString>& notice);
     void setSearchText(const QString& text);
     void setSearchInput(const QString& text);
     void setAccountFilter(const std::optional<QString>& accountID);
@@ -348,6 +353,7 @@ signals:
     void bulkProgressChanged();
     void showingTrashChanged();
     void trashProgressChanged();
+    void statusNoticeChanged();
 
 private:
     // Everything applyRaw() derives from raw, made where it may take long.
@@ -489,6 +495,7 @@ private:
     bool m_isLoading = false; // observed: one refresh is reading now
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_actionError;
+    std::optional<QString> m_statusNotice;
     Timings m_timings;
     QString m_searchText;
     QString m_searchInput;

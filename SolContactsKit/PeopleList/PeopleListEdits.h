@@ -52,11 +52,20 @@ public:
     QCoro::Task<std::optional<ContactDraft>> draft(QString id);
     // Writes the draft, then makes the person's other cards alike (or
     // re-reads the one card); returns the id under which the list knows the
-    // written card.
+    // written card. Of a person with several cards, every card ends up with
+    // the saved content plus what the other cards hold that the saved card
+    // did not hold before the save (an entry removed or a value changed there
+    // goes from every card); where a single value conflicts the saved card
+    // wins, and the losing card's earlier version goes to the Trash first
+    // (with a status notice). Without a Trash such a save is refused before
+    // anything is written.
     QCoro::Task<QString> save(ContactDraft draft);
-    // Writes the content of one card of the person (`from`, else its first
-    // card) onto every other card and copies its photo, then re-reads them.
-    // A card that a later save began to write meanwhile is left to that save.
+    // Sync from Primary: writes the content of one card of the person
+    // (`from`, else its first card) onto every other card and copies its
+    // photo, then re-reads them. A card that loses entries or values of its
+    // own goes to the Trash first as it was (with a status notice); without a
+    // Trash that sync is refused and nothing is written. A card that a later
+    // save began to write meanwhile is left to that save.
     QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
     // Reads the card's draft, applies the change, saves it.
     QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
@@ -153,6 +162,17 @@ private:
     // Saves through the list count per card, so that a mirror can tell that
     // a card was written again after it read its source.
     quint64 beginCardWrite(const QString& cardID);
+    // What mirrorCards and a save's mirror share. After a save (`saved`:
+    // the saved card's draft before the save, empty when unknown) the cards
+    // get the saved content with what the others add; else the source's
+    // content as it is.
+    QCoro::Task<void> makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved);
+    // Puts the cards' current versions into one Trash file before a mirror
+    // overwrites them, and says so on the status line; `why` ends the notice
+    // ("the save", "Sync from Primary").
+    QCoro::Task<void> keepEarlierVersions(QStringList cardIDs, QString personName, QString why);
+    // The names of the cards' accounts (or their ids), each once, in card order.
+    QStringList cardAccountNames(const QStringList& cardIDs) const;
 
     // The optimistic changes of one person's cards, and their undoing with
     // each card's own earlier record.

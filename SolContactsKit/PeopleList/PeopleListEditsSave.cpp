@@ -1,13 +1,17 @@
 // Saving a person: every edit of a card's fields, former marks, and making a
-// person's cards in several accounts alike after a save.
+// person's cards in several accounts alike after a save (or on Sync from
+// Primary) without losing what only one of them holds.
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Activity.h"
+#include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace sol {
 
@@ -24,16 +28,114 @@ quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
     return stamp;
 }
 
+namespace {
+
+// "Home", "Home and Work", "Home, Work and iCloud".
+QString spokenList(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return QStringList(names.cbegin(), names.cend() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+           + names.last();
+}
+
+// The cards that writing `content` over them would make lose something of
+// their own, and the kinds of what they would lose.
+struct Losses
+{
+    QStringList cards;
+    QStringList kinds;
+};
+
+Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content,
+                const ContactDraft& edited)
+{
+    Losses losses;
+    for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
+        const QStringList kinds = CardMirror::lost(drafts[i], content, edited);
+        if (kinds.isEmpty())
+            continue;
+        losses.cards << ids[i];
+        for (const QString& kind : kinds)
+            if (!losses.kinds.contains(kind))
+                losses.kinds << kind;
+    }
+    return losses;
+}
+
+// The error of a mirror that would lose what only some cards hold while
+// there is no Trash to keep their earlier versions in.
+Error noTrashForLosses(const QString& what, const QStringList& accounts, const Losses& losses, const QString& after)
+{
+    const bool one = losses.cards.size() == 1;
+    return Error(QStringLiteral("%1 would replace details that only the %2 %3 (%4), and without a Trash %5 can't "
+                                "be kept. %6")
+                     .arg(what, spokenList(accounts), one ? QStringLiteral("card holds") : QStringLiteral("cards hold"),
+                          losses.kinds.join(QStringLiteral(", ")),
+                          one ? QStringLiteral("its earlier version") : QStringLiteral("their earlier versions"),
+                          after));
+}
+
+} // namespace
+
+QStringList PeopleListEdits::cardAccountNames(const QStringList& cardIDs) const
+{
+    const QHash<QString, QString> names = accountNames();
+    QStringList out;
+    for (const Person& record : rawRecords(cardIDs)) {
+        const QString account = record.accountIDs().value(0);
+        const QString name = names.value(account, account);
+        if (!name.isEmpty() && !out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
 QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
-    // Counted before the write starts: a mirror already under way must not
-    // overwrite this card with content it read earlier.
-    if (draft.id)
-        beginCardWrite(*draft.id);
+    m_list.setStatusNotice(std::nullopt);
+    // The card as it was before this save, for a person with several cards:
+    // an entry it held and the draft lacks was removed by the user, while an
+    // entry only another card holds is kept.
+    std::optional<ContactDraft> before;
+    if (draft.id) {
+        const QString id = *draft.id;
+        // Counted before the write starts: a mirror already under way must not
+        // overwrite this card with content it read earlier.
+        beginCardWrite(id);
+        const QStringList members = m_list.cardIDs(id);
+        if (members.size() >= 2 && members.contains(id)) {
+            auto reading = book->draft(id);
+            before = co_await std::move(reading);
+            QStringList otherIDs;
+            QList<ContactDraft> others;
+            for (const QString& other : members) {
+                if (other == id)
+                    continue;
+                auto readingOther = book->draft(other);
+                std::optional<ContactDraft> d = co_await std::move(readingOther);
+                if (d) {
+                    otherIDs << other;
+                    others << std::move(*d);
+                }
+            }
+            if (!self)
+                co_return id;
+            // The saved card takes what the others add at once, so that it is
+            // written once.
+            const ContactDraft edited = before.value_or(ContactDraft());
+            ContactDraft content = CardMirror::afterSave(edited, draft, others);
+            const Losses losses = lossesOf(otherIDs, others, content, edited);
+            if (!losses.cards.isEmpty() && !m_services.trashStore())
+                throw noTrashForLosses(QStringLiteral("This change"), cardAccountNames(losses.cards), losses,
+                                       QStringLiteral("Nothing was changed."));
+            draft = std::move(content);
+        }
+    }
     auto write = book->save(std::move(draft));
     const QString cardID = co_await std::move(write);
     auto mapping = book->unifiedID(cardID);
@@ -44,8 +146,10 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
     const std::optional<Person> p = m_list.person(personID);
     if (p && p->memberIDs().size() >= 2) {
         // The card just written is the source, so the edit spreads to the
-        // other cards instead of being overwritten by the first card's content.
-        auto mirror = mirrorCards(personID, cardID);
+        // other cards instead of being overwritten by the first card's
+        // content. A card the list showed alone before has no earlier
+        // content to compare: nothing of the others counts as removed.
+        auto mirror = makeAlike(personID, cardID, before.value_or(ContactDraft()));
         co_await std::move(mirror);
     } else {
         auto reread = m_list.refetch({personID});
@@ -56,7 +160,15 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 
 QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString> from)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(from ? QStringLiteral("the save") : QStringLiteral("the sync from the primary card"));
+    const WorkUnderWay::Job job =
+        m_list.work().begin(from ? QStringLiteral("the save") : QStringLiteral("the sync from the primary card"));
+    m_list.setStatusNotice(std::nullopt);
+    auto mirror = makeAlike(std::move(of), std::move(from), std::nullopt);
+    co_await std::move(mirror);
+}
+
+QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved)
+{
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const std::optional<Person> p = m_list.person(of);
@@ -64,6 +176,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
         co_return;
     const QStringList members = p->memberIDs();
     const QString source = from && members.contains(*from) ? *from : members.first();
+    const QString personName = p->displayName();
 
     // What each card's write count was when the source was read: a card
     // written again after that carries newer content than the source, and
@@ -73,13 +186,70 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
         seen.insert(id, m_cardWrites.value(id));
 
     auto read = book->draft(source);
-    const std::optional<ContactDraft> content = co_await std::move(read);
-    if (!content)
+    const std::optional<ContactDraft> current = co_await std::move(read);
+    if (!current)
         throw MergeError(MergeError::Code::notFound);
-
-    for (const QString& target : members) {
-        if (target == source)
+    // The other cards as they are now: what they hold decides what the
+    // content keeps and which of them would lose something.
+    QStringList targets;
+    QList<ContactDraft> targetDrafts;
+    for (const QString& id : members) {
+        if (id == source)
             continue;
+        auto reading = book->draft(id);
+        std::optional<ContactDraft> d = co_await std::move(reading);
+        if (!d) {
+            m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
+            continue;
+        }
+        targets << id;
+        targetDrafts << std::move(*d);
+    }
+    if (!self)
+        co_return;
+
+    const ContactDraft edited = saved.value_or(ContactDraft());
+    const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
+    const Losses losses = lossesOf(targets, targetDrafts, content, edited);
+    if (!losses.cards.isEmpty()) {
+        if (!m_services.trashStore()) {
+            // A save checks this before it writes; only a card changed since
+            // then gets here, and the saved card is written already.
+            const Error refusal = noTrashForLosses(saved ? QStringLiteral("Making the other cards like the saved one")
+                                                         : QStringLiteral("Sync from Primary"),
+                                                   cardAccountNames(losses.cards), losses,
+                                                   saved ? QStringLiteral("The other cards were left as they were.")
+                                                         : QStringLiteral("Nothing was changed."));
+            if (saved) {
+                auto reread = m_list.refetch(members);
+                co_await std::move(reread);
+            }
+            throw refusal;
+        }
+        m_services.log().log(QStringLiteral("mirror: %1 cards lose %2, kept in the Trash first")
+                                 .arg(losses.cards.size())
+                                 .arg(losses.kinds.join(QStringLiteral(", "))));
+        auto keeping = keepEarlierVersions(losses.cards, personName,
+                                           saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary"));
+        co_await std::move(keeping);
+        if (!self)
+            co_return;
+    }
+
+    // Another card changed between the save and this read: the saved card
+    // gets what it added too.
+    if (saved && content != *current) {
+        if (m_cardWrites.value(source) != seen.value(source)) {
+            m_services.log().log(QStringLiteral("mirror: source written again, left to the later save"));
+            co_return;
+        }
+        seen.insert(source, beginCardWrite(source));
+        auto write = book->save(content);
+        co_await std::move(write);
+    }
+
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString& target = targets[i];
         if (!self)
             co_return;
         if (m_cardWrites.value(source) != seen.value(source)) {
@@ -91,7 +261,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
             continue;
         }
         seen.insert(target, beginCardWrite(target));
-        auto write = book->save(content->withFreshIDs(target));
+        auto write = book->save(CardMirror::forCard(content, targetDrafts[i]));
         co_await std::move(write);
         auto photo = book->copyPhoto(source, target);
         co_await std::move(photo);
@@ -100,6 +270,47 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
         co_return;
     auto reread = m_list.refetch(members);
     co_await std::move(reread);
+}
+
+QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QString personName, QString why)
+{
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
+    const QHash<QString, QString> names = accountNames();
+    const QStringList accounts = cardAccountNames(cardIDs);
+
+    auto locating = book->cards(cardIDs);
+    QList<CardRef> refs = co_await std::move(locating);
+    std::sort(refs.begin(), refs.end(), [&cardIDs](const CardRef& a, const CardRef& b) {
+        return cardIDs.indexOf(a.cardID) < cardIDs.indexOf(b.cardID);
+    });
+    auto reading = book->vCards(cardIDsOf(refs));
+    const QList<QByteArray> vCards = co_await std::move(reading);
+    // A card that cannot be read into the Trash is not overwritten either.
+    if (refs.size() != cardIDs.size() || vCards.size() != refs.size())
+        throw AddressBookError(AddressBookError::Code::notFound);
+
+    // The cards' notes stay on them (a mirror never writes notes), so the
+    // Trash copy needs none.
+    const bool one = cardIDs.size() == 1;
+    TrashFile file;
+    file.version = 1;
+    file.name = personName + QStringLiteral(" (earlier ") + spokenList(accounts)
+                + (one ? QStringLiteral(" card)") : QStringLiteral(" cards)"));
+    file.deletedAt = QDateTime::currentDateTimeUtc();
+    file.cards = trashCards(refs, vCards, refs, std::nullopt, names);
+    auto adding = store->add(std::move(file));
+    co_await std::move(adding);
+    if (!self)
+        co_return;
+    m_list.setStatusNotice(
+        one ? QStringLiteral("Kept the %1 card's earlier version in the Trash: it held details %2 replaced.")
+                  .arg(spokenList(accounts), why)
+            : QStringLiteral("Kept the earlier versions of the %1 cards in the Trash: they held details %2 replaced.")
+                  .arg(spokenList(accounts), why));
+    auto listing = loadTrash();
+    co_await std::move(listing);
 }
 
 QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)

@@ -65,14 +65,16 @@ TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
     EXPECT_EQ(personOf(id).displayName(), "Dee Nox");
 }
 
-TEST_F(SaveTest, TheFirstCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
+// The saved card's phone replaced its own old one; the phones only the other
+// cards held stay, on every card.
+TEST_F(SaveTest, TheSavedCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
 {
     addAnn();
     run(list->edits().save(withPhone(draftOf(a), "999")));
 
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b, "save " + c, "copyPhoto " + c}));
     for (const QString& card : {a, b, c}) {
-        EXPECT_EQ(phonesOf(card), QStringList{"999"}) << card.toStdString();
+        EXPECT_EQ(phonesOf(card), (QStringList{"999", "222", "333"})) << card.toStdString();
         EXPECT_TRUE(read(card).imageData()) << card.toStdString();
     }
     // Anchors and what a draft does not carry stay as they were.
@@ -82,7 +84,7 @@ TEST_F(SaveTest, TheFirstCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchor
     EXPECT_EQ(anchorOf(c)->id, anchorOf(a)->id);
     EXPECT_TRUE(idsIn("work").contains(c));
     EXPECT_EQ(read(b).contactRelations().size(), 1);
-    EXPECT_EQ(personOf(a).phoneNumbers(), QStringList{"999"});
+    EXPECT_EQ(personOf(a).phoneNumbers(), (QStringList{"999", "222", "333"}));
 }
 
 TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
@@ -90,7 +92,7 @@ TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
     addAnn();
     run(list->edits().save(withPhone(draftOf(b), "777")));
     for (const QString& card : {a, b, c})
-        EXPECT_EQ(phonesOf(card), QStringList{"777"}) << card.toStdString();
+        EXPECT_EQ(phonesOf(card), (QStringList{"777", "111", "333"})) << card.toStdString();
     EXPECT_EQ(book->writes.first(), "save " + b);
 }
 
@@ -109,9 +111,10 @@ TEST_F(SaveTest, ACardWrittenWhileTheMirrorRunsKeepsItsNewerContent)
     ASSERT_TRUE(later);
     book->beforeCall = nullptr;
     run(std::move(*later));
-    // The later save wins everywhere, and no card is left with older content.
+    // The later save wins everywhere (its card's 333 replaced by 555), and no
+    // card is left with older content.
     for (const QString& card : {a, b, c})
-        EXPECT_EQ(phonesOf(card), QStringList{"555"}) << card.toStdString();
+        EXPECT_EQ(phonesOf(card), (QStringList{"555", "999", "222"})) << card.toStdString();
 }
 
 TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
@@ -122,7 +125,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), ContactStoreError::ioFailure);
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b + " (failed)"}));
-    EXPECT_EQ(phonesOf(a), QStringList{"999"});
+    EXPECT_EQ(phonesOf(a), (QStringList{"999", "222", "333"}));
     EXPECT_EQ(phonesOf(b), QStringList{"222"});
     EXPECT_EQ(phonesOf(c), QStringList{"333"});
     EXPECT_EQ(read(b).contactRelations().size(), 1);

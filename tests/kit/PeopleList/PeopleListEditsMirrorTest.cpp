@@ -1,0 +1,306 @@
+// A person's cards made alike, on a real store: after a save of either card
+// every card holds what the saved card holds plus what only another card
+// held; what the user removed or changed goes from every card; a card that
+// still loses something is kept in the Trash first (with a status notice),
+// and without a Trash such a write is refused. Sync from Primary copies the
+// primary card, after keeping the cards it strips in the Trash.
+#include "tests/kit/PeopleList/EditsFixture.h"
+
+#include "Platform/ContactStore/Labels.h"
+
+#include <functional>
+
+using namespace sol;
+using namespace sol::test;
+
+namespace {
+
+class MirrorTest : public EditsFixture
+{
+protected:
+    void withTrash()
+    {
+        store = makeTrash();
+        list->edits().setTrash(store);
+        run(list->edits().loadTrash());
+    }
+    QString nameOf(const QString& account) const
+    {
+        for (const Account& a : list->accounts())
+            if (a.id == account)
+                return a.name;
+        return account;
+    }
+    ContactDraft draftOf(const QString& id) { return run(list->edits().draft(id)).value(); }
+    QStringList emailsOf(const QString& cardID) const
+    {
+        QStringList out;
+        for (const auto& e : read(cardID).emailAddresses())
+            out << e.value;
+        return out;
+    }
+    // The Trash files the list shows that are not among `known`.
+    QList<TrashFile> trashFilesBut(const QList<TrashItem>& known = {}) const
+    {
+        QList<TrashFile> out;
+        for (const TrashItem& item : list->trashItems())
+            if (!known.contains(item))
+                out << run(store->file(item.id));
+        return out;
+    }
+
+    // Two cards of one person: "local" (the primary) and "home".
+    std::pair<QString, QString> addPair(const QString& given, const QStringList& local, const QStringList& home)
+    {
+        const QString id = SolID::generate();
+        const QString first = addPerson("local", given, "Brevell", anchor(id, true), local);
+        const QString second = addPerson("home", given, "Brevell", anchor(id), home);
+        return {first, second};
+    }
+
+    std::shared_ptr<ContactTrash> store;
+};
+
+using Edit = std::function<void(ContactDraft&)>;
+
+void removePhone(ContactDraft& d, const QString& value)
+{
+    d.phones.removeIf([&](const ContactDraft::Field& f) { return f.value == value; });
+}
+
+// One save of one of the two cards, and what both cards hold afterwards.
+struct Row
+{
+    const char* what = "";
+    QStringList saved{}; // the saved card's own lines
+    QStringList other{}; // the other card's
+    Edit edit{};
+    QStringList phones{};
+    QStringList emails{};
+    QString nickname{};
+    std::optional<DateComponents> birthday{};
+    // The other card's earlier version is expected in the Trash, holding this line.
+    QByteArray trashed{};
+};
+
+TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
+{
+    withTrash();
+    const DateComponents april{.year = 1980, .month = 4, .day = 2};
+    const Row rows[] = {
+        {.what = "an entry only on the other card survives",
+         .saved = {"TEL:111"},
+         .other = {"TEL:222", "EMAIL:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"111", "222"},
+         .emails = {"ann@home.test"}},
+        {.what = "an entry removed on the saved card leaves both",
+         .saved = {"TEL:111", "TEL:222"},
+         .other = {"TEL:111", "TEL:222"},
+         .edit = [](ContactDraft& d) { removePhone(d, "222"); },
+         .phones = {"111"}},
+        {.what = "the removal takes only that entry",
+         .saved = {"TEL:111"},
+         .other = {"TEL:111", "TEL:333"},
+         .edit = [](ContactDraft& d) { removePhone(d, "111"); },
+         .phones = {"333"}},
+        {.what = "an edited value reaches both",
+         .saved = {"TEL:111", "EMAIL:ann@old.test"},
+         .other = {"TEL:111", "EMAIL:ann@old.test"},
+         .edit = [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
+         .phones = {"111"},
+         .emails = {"ann@new.test"}},
+        {.what = "one value written two ways is not doubled",
+         .saved = {"TEL:+1 (555) 010-0199", "EMAIL:Ann@Home.test"},
+         .other = {"TEL:555-010-0199", "EMAIL:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.jobTitle = "Pilot"; },
+         .phones = {"+1 (555) 010-0199"},
+         .emails = {"Ann@Home.test"}},
+        {.what = "single values the saved card never had are kept",
+         .saved = {"TEL:111"},
+         .other = {"NICKNAME:Annie", "BDAY:1980-04-02"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"111"},
+         .nickname = "Annie",
+         .birthday = april},
+        {.what = "a single value cleared on the saved card leaves both",
+         .saved = {"NICKNAME:Annie"},
+         .other = {"NICKNAME:Annie"},
+         .edit = [](ContactDraft& d) { d.nickname.clear(); }},
+        {.what = "a conflicting single value: the saved card wins",
+         .saved = {"NICKNAME:Ann"},
+         .other = {"NICKNAME:Annie", "TEL:222"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"222"},
+         .nickname = "Ann",
+         .trashed = "NICKNAME:Annie"},
+        {.what = "a value cleared on the saved card that the other card held otherwise",
+         .saved = {"NICKNAME:Ann"},
+         .other = {"NICKNAME:Annie"},
+         .edit = [](ContactDraft& d) { d.nickname.clear(); },
+         .trashed = "NICKNAME:Annie"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        for (const bool primarySaved : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (primarySaved ? ", primary card saved" : ", second card saved"));
+            const QString given = QStringLiteral("Ann%1").arg(++n);
+            const auto [local, home] = primarySaved ? addPair(given, row.saved, row.other)
+                                                    : addPair(given, row.other, row.saved);
+            load();
+            const QString saved = primarySaved ? local : home;
+            const QString other = primarySaved ? home : local;
+            const QList<TrashItem> trashBefore = list->trashItems();
+            book->writes.clear();
+
+            ContactDraft d = draftOf(saved);
+            row.edit(d);
+            run(list->edits().save(d));
+
+            for (const QString& card : {local, home}) {
+                SCOPED_TRACE(card == saved ? "on the saved card" : "on the other card");
+                QStringList phones = phonesOf(card);
+                QStringList expected = row.phones;
+                phones.sort();
+                expected.sort();
+                EXPECT_EQ(phones, expected);
+                EXPECT_EQ(emailsOf(card), row.emails);
+                EXPECT_EQ(read(card).nickname(), row.nickname);
+                EXPECT_EQ(read(card).birthday(), row.birthday);
+            }
+            // Each card is written once.
+            EXPECT_EQ(book->writes, (QStringList{"save " + saved, "save " + other, "copyPhoto " + other}));
+
+            const QList<TrashFile> trashed = trashFilesBut(trashBefore);
+            if (row.trashed.isEmpty()) {
+                EXPECT_TRUE(trashed.isEmpty());
+                EXPECT_FALSE(list->statusNotice());
+            } else {
+                // The other card, as it was before the save.
+                ASSERT_EQ(trashed.size(), 1);
+                ASSERT_EQ(trashed[0].cards.size(), 1);
+                const QByteArray vcard = trashed[0].cards[0].vcard;
+                EXPECT_TRUE(vcard.contains(row.trashed)) << vcard.toStdString();
+                EXPECT_TRUE(vcard.contains("Brevell;" + given.toUtf8())) << vcard.toStdString();
+                const QString account = nameOf(primarySaved ? "home" : "local");
+                EXPECT_EQ(trashed[0].cards[0].accountID, primarySaved ? "home" : "local");
+                EXPECT_EQ(trashed[0].name, given + " Brevell (earlier " + account + " card)");
+                EXPECT_EQ(list->statusNotice(), "Kept the " + account
+                                                    + " card's earlier version in the Trash: it held details "
+                                                      "the save replaced.");
+            }
+        }
+    }
+}
+
+// Without a Trash nothing could keep what a conflicting value would take from
+// the other card: the save is refused before anything is written. A save
+// that takes nothing from the other card goes through as before.
+TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNothing)
+{
+    const auto [a, b] = addPair("Ann", {"NICKNAME:Ann", "TEL:111"}, {"NICKNAME:Annie", "TEL:222"});
+    load();
+    const Contact beforeA = read(a);
+    const Contact beforeB = read(b);
+    ContactDraft d = draftOf(a);
+    d.organization = "Tandrill";
+    const auto failure = failureOf<Error>(list->edits().save(d));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "This change would replace details that only the " + nameOf("home")
+                                      + " card holds (nickname), and without a Trash its earlier version can't be "
+                                        "kept. Nothing was changed.");
+    EXPECT_TRUE(book->writes.isEmpty());
+    EXPECT_EQ(read(a), beforeA);
+    EXPECT_EQ(read(b), beforeB);
+
+    d = draftOf(a);
+    d.nickname = "Annie";
+    run(list->edits().save(d));
+    for (const QString& card : {a, b}) {
+        EXPECT_EQ(read(card).nickname(), "Annie");
+        QStringList phones = phonesOf(card);
+        phones.sort();
+        EXPECT_EQ(phones, (QStringList{"111", "222"}));
+    }
+}
+
+TEST_F(MirrorTest, SyncFromPrimaryCopiesThePrimaryAfterKeepingTheCardsItStripsInTheTrash)
+{
+    withTrash();
+    const QString id = SolID::generate();
+    const QString a = addPerson("local", "Ann", "Brevell", anchor(id, true), {"TEL:111", "NICKNAME:Ann"});
+    const QString b = addPerson("home", "Ann", "Brevell", anchor(id), {"TEL:222", "EMAIL:ann@home.test"});
+    // Holds nothing the primary lacks: copied over without a Trash copy.
+    const QString c = addPerson("work", "Ann", "Brevell", anchor(id), {"TEL:111"});
+    load();
+    ASSERT_EQ(personOf(a).memberIDs(), (QStringList{a, b, c}));
+
+    run(list->edits().mirrorCards(personOf(a).id()));
+    for (const QString& card : {a, b, c}) {
+        EXPECT_EQ(phonesOf(card), QStringList{"111"});
+        EXPECT_TRUE(emailsOf(card).isEmpty());
+        EXPECT_EQ(read(card).nickname(), "Ann");
+    }
+    const QList<TrashFile> trashed = trashFilesBut();
+    ASSERT_EQ(trashed.size(), 1);
+    ASSERT_EQ(trashed[0].cards.size(), 1);
+    const QByteArray vcard = trashed[0].cards[0].vcard;
+    EXPECT_TRUE(vcard.contains("TEL:222")) << vcard.toStdString();
+    EXPECT_TRUE(vcard.contains("EMAIL:ann@home.test")) << vcard.toStdString();
+    EXPECT_EQ(trashed[0].cards[0].accountID, "home");
+    EXPECT_EQ(list->statusNotice(), "Kept the " + nameOf("home")
+                                        + " card's earlier version in the Trash: it held details Sync from "
+                                          "Primary replaced.");
+
+    // The next save clears the notice.
+    ContactDraft d = draftOf(a);
+    d.jobTitle = "Pilot";
+    run(list->edits().save(d));
+    EXPECT_FALSE(list->statusNotice());
+}
+
+TEST_F(MirrorTest, WithoutATrashSyncFromPrimaryThatWouldStripACardChangesNothing)
+{
+    const auto [a, b] = addPair("Ann", {"TEL:111"}, {"TEL:222", "BDAY:1980-04-02"});
+    load();
+    const Contact before = read(b);
+    const auto failure = failureOf<Error>(list->edits().mirrorCards(personOf(a).id()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Sync from Primary would replace details that only the " + nameOf("home")
+                                      + " card holds (phone, birthday), and without a Trash its earlier version "
+                                        "can't be kept. Nothing was changed.");
+    EXPECT_TRUE(book->writes.isEmpty());
+    EXPECT_EQ(read(b), before);
+}
+
+// A card another program changed between the save's read and the mirror's:
+// what it added reaches the saved card too, in one more write of it.
+TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
+{
+    const auto [a, b] = addPair("Ann", {"TEL:111"}, {"TEL:222"});
+    load();
+    bool added = false;
+    book->beforeCall = [&](const QString& op, const QString& target) {
+        if (op == "save" && target == a && !added) {
+            added = true;
+            Contact other = ContactStore(root).unifiedContact(b, ContactDraft::keysToFetch());
+            other.setPhoneNumbers(other.phoneNumbers() << PhoneNumberEntry::create(labels::work, "444"));
+            SaveRequest request;
+            request.updateContact(other);
+            ContactStore(root).execute(request);
+        }
+    };
+    ContactDraft d = draftOf(a);
+    d.jobTitle = "Pilot";
+    run(list->edits().save(d));
+    book->beforeCall = nullptr;
+    for (const QString& card : {a, b}) {
+        QStringList phones = phonesOf(card);
+        phones.sort();
+        EXPECT_EQ(phones, (QStringList{"111", "222", "444"}));
+        EXPECT_EQ(read(card).jobTitle(), "Pilot");
+    }
+    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + a, "save " + b, "copyPhoto " + b}));
+}
+
+} // namespace
