@@ -82,8 +82,8 @@ WorkUnderWay::Job WorkUnderWay::begin(QString what, Steps steps)
 
 void WorkUnderWay::close(quint64 id, bool failed)
 {
-    const auto it =
-        std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& entry) { return entry.id == id; });
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [id](const Entry& entry) { return entry.id == id; });
     if (it == m_entries.end())
         return;
     m_entries.erase(it);

@@ -482,6 +482,22 @@ QCoro::Task<void> MergeModel::runMerge()
             list->setActionError(alone);
     };
 
+    // A result too large to read back is refused before anything is done,
+    // the pictures' copies into the cloud folder included (the sheet says so
+    // too, but its check may not have ended when Merge was pressed).
+    if (draft) {
+        try {
+            auto checking = list->edits().checkMerge(ids, primary, *draft, note, photo);
+            co_await std::move(checking);
+        } catch (const std::exception& e) {
+            fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));
+            job.fail();
+            co_return;
+        }
+        if (!list)
+            co_return;
+    }
+
     // Every card's picture is in the cloud folder before the merge replaces
     // any card's own: a picture that cannot be kept there stops the merge
     // while each card still holds its picture. The pictures go to a folder

@@ -43,8 +43,7 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
         const QString whose = person && !person->displayName().isEmpty()
                                   ? QStringLiteral("It belongs to %1.\n").arg(cardtext::shown(person->displayName()))
                                   : QString();
-        box->setInformativeText(whose
-                                + QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
+        box->setInformativeText(whose + QStringLiteral("To keep it but stop using it, choose Mark as Former instead."));
         cardtext::makePlain(box);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         questions::prepare(*box, box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));

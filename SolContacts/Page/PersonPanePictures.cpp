@@ -329,7 +329,8 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
 
 QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget target, bool beforeReplacing)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
+    // Opened once there is something to keep: most page loads only look.
+    WorkUnderWay::Job job;
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos)
@@ -352,6 +353,7 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
     const QList<QByteArray> pictures = co_await std::move(read);
     if (pictures.isEmpty())
         co_return std::nullopt;
+    job = people.work().begin(QStringLiteral("the photos"));
     if (!solID) {
         try {
             auto ensure = people.edits().ensureSolID(personID);

@@ -52,8 +52,7 @@ namespace {
 
 QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString personID, PersonWrites::Work work)
 {
-    const WorkUnderWay::Job job =
-        state->work ? state->work->begin(QStringLiteral("the save")) : WorkUnderWay::Job();
+    const WorkUnderWay::Job job = state->work ? state->work->begin(QStringLiteral("the save")) : WorkUnderWay::Job();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     std::optional<QFuture<void>> previous;

@@ -68,10 +68,10 @@ void AppLeaving::quit()
         askWhileWaiting();
         return;
     }
-    start(Goal::quit, nullptr);
+    start(Goal::quit, nullptr, m_app.list().work().failures());
 }
 
-bool AppLeaving::holdsClose(MainWindow* window, bool typing)
+bool AppLeaving::holdsClose(MainWindow* window, bool typing, quint64 failuresBefore)
 {
     if (m_forced)
         return false;
@@ -79,6 +79,9 @@ bool AppLeaving::holdsClose(MainWindow* window, bool typing)
         bringToFront(*window, *sheet);
         return true;
     }
+    // What failed as the window's typing was sent is told in its alert.
+    if (m_app.list().work().failures() > failuresBefore)
+        return true;
     // Another window goes on, and the app with it.
     for (MainWindow* other : windows())
         if (other != window && other->isVisible())
@@ -87,13 +90,13 @@ bool AppLeaving::holdsClose(MainWindow* window, bool typing)
     // A Quit under way closes every window once it may.
     if (m_goal == Goal::quit || !underWay)
         return underWay;
-    start(Goal::close, window);
+    start(Goal::close, window, failuresBefore);
     // Held, also when the going was given up at once: a failure's alert
     // or a kept editor says why the window stays.
     return true;
 }
 
-void AppLeaving::start(Goal goal, MainWindow* window)
+void AppLeaving::start(Goal goal, MainWindow* window, quint64 failuresBefore)
 {
     // The list is made on first use; nothing needs its work before a going.
     connect(&m_app.list().work(), &WorkUnderWay::changed, this, &AppLeaving::workChanged, Qt::UniqueConnection);
@@ -102,7 +105,7 @@ void AppLeaving::start(Goal goal, MainWindow* window)
     m_goal = goal;
     m_closing = window;
     if (!wasWaiting)
-        m_failuresAtStart = m_app.list().work().failures();
+        m_failuresAtStart = failuresBefore;
     advance();
 }
 
@@ -111,6 +114,14 @@ void AppLeaving::advance()
     m_advanceQueued = false;
     if (m_goal == Goal::none)
         return;
+    // A write that failed since the going was asked for (also one that
+    // failed at once, as its typing was sent) is told in its alert; trying
+    // the typing again would save behind the user's back.
+    WorkUnderWay& work = m_app.list().work();
+    if (work.failures() > m_failuresAtStart) {
+        giveUp();
+        return;
+    }
     const QList<MainWindow*> all = m_goal == Goal::close && m_closing ? QList<MainWindow*>{m_closing} : windows();
 
     // Typing first, everywhere: what it sends joins the work under way.
@@ -135,12 +146,14 @@ void AppLeaving::advance()
             giveUp();
             return;
         }
-    WorkUnderWay& work = m_app.list().work();
     if (work.failures() > m_failuresAtStart) {
         giveUp();
         return;
     }
     if (typing || !work.idle()) {
+        if (!work.leaving())
+            leavingLog().log(QStringLiteral("leaving waits for %1")
+                                 .arg(work.idle() ? QStringLiteral("typing") : work.entries().first().what));
         work.setLeaving(m_goal == Goal::quit ? tr("Quitting") : tr("Closing"));
         return;
     }
@@ -149,6 +162,8 @@ void AppLeaving::advance()
 
 void AppLeaving::go()
 {
+    leavingLog().log(m_goal == Goal::quit ? QStringLiteral("quitting: nothing left under way")
+                                          : QStringLiteral("closing the last window: nothing left under way"));
     const Goal goal = std::exchange(m_goal, Goal::none);
     m_app.list().work().setLeaving(std::nullopt);
     if (m_question)
@@ -164,6 +179,7 @@ void AppLeaving::go()
 
 void AppLeaving::giveUp()
 {
+    leavingLog().log(QStringLiteral("leaving given up"));
     m_goal = Goal::none;
     m_closing = nullptr;
     m_app.list().work().setLeaving(std::nullopt);
@@ -189,7 +205,7 @@ void AppLeaving::workChanged()
     WorkUnderWay& work = m_app.list().work();
     // A failed write is told in its alert; going away would hide it.
     if (work.failures() > m_failuresAtStart) {
-        leavingLog().log(QStringLiteral("leaving given up: a write failed"));
+        leavingLog().log(QStringLiteral("a write failed while leaving"));
         giveUp();
         return;
     }
@@ -204,7 +220,7 @@ void AppLeaving::workChanged()
 void AppLeaving::askWhileWaiting()
 {
     WorkUnderWay& work = m_app.list().work();
-    if (work.idle() || m_question)
+    if (work.idle() || (m_question && m_question->isVisible()))
         return;
     const WorkUnderWay::Entry lead = work.entries().first();
     const bool canStop = work.canStop();
@@ -238,6 +254,10 @@ void AppLeaving::askWhileWaiting()
     cardtext::makePlain(box);
     questions::prepare(*box, keep);
     m_question = box;
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (m_question == box)
+            m_question = nullptr;
+    });
     connect(box, &QMessageBox::buttonClicked, this, [this, leave, canStop](QAbstractButton* button) {
         if (button != leave || m_goal != Goal::quit)
             return;

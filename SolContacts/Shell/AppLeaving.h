@@ -39,9 +39,10 @@ public:
     // Quit: the menu and its shortcut, in any window.
     void quit();
     // The close of a main window, once its own typing was asked to finish
-    // (`typing`: a save of it still runs): true when the close must wait.
-    // The window then closes by itself once it may.
-    bool holdsClose(MainWindow* window, bool typing);
+    // (`typing`: a save of it still runs; `failuresBefore`: the work's
+    // failures counted before that): true when the close must wait. The
+    // window then closes by itself once it may.
+    bool holdsClose(MainWindow* window, bool typing, quint64 failuresBefore);
 
     // Whether a Quit or a last close is waiting.
     bool waiting() const { return m_goal != Goal::none; }
@@ -51,7 +52,7 @@ public:
 private:
     enum class Goal { none, quit, close };
 
-    void start(Goal goal, MainWindow* window);
+    void start(Goal goal, MainWindow* window, quint64 failuresBefore);
     // Takes the next step towards going; each wait ends in another call.
     void advance();
     void giveUp();

@@ -370,6 +370,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Set first: a save can fail before finishEditing returns.
     m_closeWhenEdited = true;
+    const quint64 failuresBefore = list().work().failures();
     const EditFinish finish = finishEditing();
     if (finish != EditFinish::underWay)
         m_closeWhenEdited = false;
@@ -380,7 +381,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A new contact's typed sheet holds the close, also one that waited
     // for the editor's save above; the last window waits for the work under
     // way, as Quit does, and is closed by that wait once it may.
-    if (m_app.leaving().holdsClose(this, finish == EditFinish::underWay)) {
+    if (m_app.leaving().holdsClose(this, finish == EditFinish::underWay, failuresBefore)) {
         m_closeWhenEdited = false;
         event->ignore();
         return;

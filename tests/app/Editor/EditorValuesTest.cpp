@@ -183,7 +183,8 @@ TEST_F(EditorValuesTest, PastedDirectionControlsNeverReachTheValue)
 
 TEST_F(EditorValuesTest, ABigCardOpensWithFewRowsEveryEntryReachedAndClosingFreesThem)
 {
-    constexpr int count = 10000;
+    // As many as a card may hold and still be read back whole, and saved.
+    constexpr int count = 9990;
     QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mails;Manny;;;\r\nFN:Manny Mails\r\n";
     for (int i = 0; i < count; ++i)
         card += "EMAIL;TYPE=HOME:m" + QByteArray::number(i) + "@example.org\r\n";

@@ -187,6 +187,8 @@ TEST_P(MergeGoneTest, TheCardsAndThePeoplesFoldersAreMergedWhole)
 {
     const Case c = GetParam();
     QPointer<MainWindow> w = openWindow();
+    // The window that goes is not the last: the app goes on in this one.
+    const QPointer<MainWindow> stays = openWindow();
     MergeSheet* sheet = openSheet(*w);
     ASSERT_TRUE(sheet);
     QPointer<MergeModel> model = sheet->model();

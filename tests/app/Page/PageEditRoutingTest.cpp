@@ -102,7 +102,10 @@ TEST_F(PageEditRoutingTest, ADeletionIsAskedFirst)
     QMessageBox* box = emptyTheEmailAndPressReturn();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete this email?");
-    EXPECT_EQ(box->informativeText(), "To keep it but stop using it, choose Mark as Former instead.");
+    // It names whose entry it is: the question can come over another
+    // person's page, when the emptied field was left by choosing them.
+    EXPECT_EQ(box->informativeText(), "It belongs to \u2068Qi Quill\u2069.\n"
+                                      "To keep it but stop using it, choose Mark as Former instead.");
     QStringList buttons;
     for (QAbstractButton* b : box->buttons())
         buttons.append(b->text());

@@ -202,10 +202,11 @@ TEST_F(PaneEditsKeptTest, ANoteThatFailsToSaveAfterThePersonChangedReachesTheAle
     ASSERT_TRUE(select("Bea Brook"));
     ASSERT_TRUE(settle("Nia Nash"));
     EXPECT_FALSE(book->faultPending());
-    EXPECT_EQ(list().actionError().value_or(QString()), "The disk is full.") << book->writes.join(", ").toStdString();
+    EXPECT_EQ(list().actionError().value_or(QString()), "Couldn't save the note: The disk is full.")
+        << book->writes.join(", ").toStdString();
     ASSERT_TRUE(win->actionErrorAlert());
     EXPECT_TRUE(win->actionErrorAlert()->isVisible());
-    EXPECT_EQ(win->actionErrorAlert()->informativeText(), "The disk is full.");
+    EXPECT_EQ(win->actionErrorAlert()->informativeText(), "Couldn't save the note: The disk is full.");
     // The panel shows Bea's note, clean, with nothing of Nia's failure.
     EXPECT_EQ(notes->personID(), idOf("Bea Brook"));
     EXPECT_FALSE(notes->failed().has_value());

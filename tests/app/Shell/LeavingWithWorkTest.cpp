@@ -65,7 +65,7 @@ void PrintTo(const Case& c, std::ostream* os)
 
 const char* const typedNumber = "555-0142";
 const char* const typedNote = "Met at the lake";
-const char* const typedCompany = "Harbour Works";
+const char* const typedNickname = "Nan";
 
 class LeavingWithWorkTest : public LeavingFixture
 {
@@ -161,9 +161,8 @@ protected:
             if (kind == Kind::trash)
                 startListAction(list(), [people, ids] { return people->edits().moveToTrash(ids); });
             else
-                startListAction(list(), [people, ids, home, kind] {
-                    return people->edits().move(ids, home, kind == Kind::copy);
-                });
+                startListAction(
+                    list(), [people, ids, home, kind] { return people->edits().move(ids, home, kind == Kind::copy); });
             return w.peopleList();
         }
         case Kind::restore: {
@@ -186,12 +185,13 @@ protected:
             return typedIn;
         }
         case Kind::editor: {
-            QWidget* typedIn = typeInto(w, "Ann Abbot", "Company", QString::fromLatin1(typedCompany),
-                                        {QKeySequence::SelectAll});
+            QWidget* typedIn = typeInto(w, "Ann Abbot", "Nickname", QString::fromLatin1(typedNickname));
             book->holdAt(1, QStringLiteral("save"));
             return typedIn;
         }
         case Kind::newContact: {
+            w.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
             QTest::keySequence(w.peopleList(), w.newContactAction()->shortcut());
             EXPECT_TRUE(waitFor([&] { return w.addSheet() && w.addSheet()->isVisible(); }));
             if (!w.addSheet())
@@ -239,17 +239,10 @@ protected:
             EXPECT_FALSE(idOf("Cy Cole").isEmpty());
             EXPECT_TRUE(list().trashItems().isEmpty());
             break;
-        case Kind::field:
-            EXPECT_TRUE(onlyOn("home/ann.vcf", QString::fromLatin1(typedNumber)));
-            break;
-        case Kind::note:
-            EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("NOTE:") + typedNote));
-            break;
-        case Kind::editor:
-            EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("ORG:") + typedCompany));
-            break;
-        case Kind::newContact:
-            break;
+        case Kind::field: EXPECT_TRUE(onlyOn("home/ann.vcf", QString::fromLatin1(typedNumber))); break;
+        case Kind::note: EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("NOTE:") + typedNote)); break;
+        case Kind::editor: EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("NICKNAME:") + typedNickname)); break;
+        case Kind::newContact: break;
         }
     }
 
@@ -285,10 +278,17 @@ TEST_P(GoingWithWork, EveryStartedWriteEndsWholeAndNothingTypedIsLost)
     const auto go = [&] {
         switch (c.way) {
         case Way::quitHere:
+            // A sheet closed leaves no window active offscreen; a window
+            // system gives the keys back to the window it covered.
+            if (!typedIn->window()->isActiveWindow()) {
+                typedIn->window()->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(typedIn->window()));
+            }
             QTest::keySequence(typedIn, QKeySequence(Qt::CTRL | Qt::Key_Q));
             break;
         case Way::quitElsewhere:
             other->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(other));
             QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
             break;
         case Way::closeLast:
@@ -310,11 +310,11 @@ TEST_P(GoingWithWork, EveryStartedWriteEndsWholeAndNothingTypedIsLost)
                     QCoreApplication::exit(stayed);
                 return;
             }
-            if (!released && book->holding() && app->leaving().waiting()) {
-                // While it waits, the status line says for what; then the
-                // held write goes on.
-                if (here)
-                    waitingText = statusOf(*here);
+            // While it waits, the status line says for what; then the held
+            // write goes on.
+            if (!released && book->holding() && app->leaving().waiting() && here
+                && statusOf(*here).contains(" when ")) {
+                waitingText = statusOf(*here);
                 released = true;
                 book->release();
             }
@@ -375,9 +375,11 @@ TEST_F(LeavingWithWorkTest, AWriteFailingWhileTheAppWaitsKeepsTheAppWithItsAlert
                     QCoreApplication::exit(stayed);
             },
             [&] {
-                if (other)
+                if (other) {
+                    other->activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(other));
                     QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-                else
+                } else
                     pressClose(typedIn);
             });
         EXPECT_EQ(code, stayed);
@@ -391,6 +393,23 @@ TEST_F(LeavingWithWorkTest, AWriteFailingWhileTheAppWaitsKeepsTheAppWithItsAlert
         delete w;
         finishStartedWork();
     }
+}
+
+// The note typed on the page whose write fails as the window closes: the
+// window stays, and its alert says what was not saved.
+TEST_F(LeavingWithWorkTest, ANoteThatFailsAsTheWindowClosesIsToldInTheAlert)
+{
+    MainWindow* w = openWindow();
+    QWidget* typedIn = startWork(Kind::note, *w);
+    ASSERT_TRUE(typedIn);
+    book->release();
+    book->failAt(1, QStringLiteral("setNote"));
+    pressClose(typedIn);
+    ASSERT_TRUE(waitFor([&] { return w->actionErrorAlert() && w->actionErrorAlert()->isVisible(); }));
+    EXPECT_EQ(w->actionErrorAlert()->informativeText(), "Couldn't save the note: The disk is full.");
+    ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(app->leaving().waiting());
 }
 
 // Two edits of one person: the second waits its turn behind the first. The
@@ -432,7 +451,11 @@ TEST_F(LeavingWithWorkTest, AnOpenAlertOfAFailedWriteHoldsQuitFromAnotherWindow)
     ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
     const int code = quitInLoop(
         *other, [&] { QCoreApplication::exit(stayed); },
-        [&] { QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q)); });
+        [&] {
+            other->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+            QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        });
     EXPECT_EQ(code, stayed);
     EXPECT_TRUE(w->isVisible() && other->isVisible());
     EXPECT_TRUE(w->actionErrorAlert()->isVisible());
@@ -460,12 +483,12 @@ TEST_F(LeavingWithWorkTest, ANewContactTypedWhileTheWindowWaitsToCloseHoldsTheCl
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == w->addSheet(); }));
         EXPECT_TRUE(here && here->isVisible());
         EXPECT_EQ(w->addSheet()->editor()->draft().familyName, "Marsh");
-        EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("ORG:") + typedCompany));
+        EXPECT_TRUE(onDisk("home/ann.vcf").contains(QByteArray("NICKNAME:") + typedNickname));
         w->addSheet()->reject();
         delete other;
         delete w;
         finishStartedWork();
-        // Ann's company as it was, for the next round's edit.
+        // Ann as she was, for the next round's edit.
         writeCard("home", "ann.vcf", "Ann", "Abbot", "Tandrill Corp");
         tasks::waitFor(list().load());
     }
@@ -484,7 +507,13 @@ TEST_F(LeavingWithWorkTest, QuitPressedAgainAsksBeforeCuttingTheWork)
         ASSERT_TRUE(startWork(kind, *w));
         ASSERT_TRUE(waitFor([&] { return book->holding(); }));
         const QMap<QString, QByteArray> before = files();
-        const auto pressQuit = [w] { QTest::keySequence(w->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q)); };
+        const auto pressQuit = [w] {
+            if (!w->isActiveWindow()) {
+                w->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            }
+            QTest::keySequence(w->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        };
         const QString answer = kind == Kind::move ? "Stop and Quit" : "Quit Now";
         bool pressedAgain = false;
         bool answered = false;
