@@ -176,22 +176,22 @@ QCoro::Task<void> NotePanel::load(quint64 generation)
 
 void NotePanel::save()
 {
-    if (!m_saved)
-        return;
-    const QString text = trimmedNote(m_editor->text());
-    ++m_saving;
-    refresh();
-    write(text, m_personID, m_personGeneration);
+    startSave(false);
 }
 
 void NotePanel::saveBeforeClosing()
+{
+    startSave(true);
+}
+
+void NotePanel::startSave(bool alertOnFailure)
 {
     if (!m_saved)
         return;
     const QString text = trimmedNote(m_editor->text());
     ++m_saving;
     refresh();
-    write(text, m_personID, m_personGeneration, true);
+    write(text, m_personID, m_personGeneration, alertOnFailure);
 }
 
 QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure)

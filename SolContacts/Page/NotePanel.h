@@ -59,6 +59,7 @@ protected:
 
 private:
     QCoro::Task<void> load(quint64 generation);
+    void startSave(bool alertOnFailure);
     QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure = false);
     void refresh();
     void fitEditor();
