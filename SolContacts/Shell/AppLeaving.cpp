@@ -232,25 +232,21 @@ void AppLeaving::askWhileWaiting()
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    // Work with whole steps may be stopped at its next one; other work can
+    // only be cut where it stands, which the question says.
+    const QString what = WorkUnderWay::describe(lead);
+    box->setIcon(canStop ? QMessageBox::Question : QMessageBox::Warning);
+    box->setText(canStop ? tr("Stop and quit?") : tr("Quit without waiting?"));
+    box->setInformativeText(
+        canStop ? tr("Solmira Contacts quits when %1 ends. Stopped now, it finishes the person it is on and "
+                     "leaves the rest as they are.")
+                      .arg(what)
+                : tr("Solmira Contacts quits when %1 ends. If you quit now, it is cut where it stands: part of it "
+                     "may be done and the rest not.")
+                      .arg(what));
     QPushButton* keep = box->addButton(tr("Keep Waiting"), QMessageBox::RejectRole);
-    QPushButton* leave = nullptr;
-    if (canStop) {
-        box->setIcon(QMessageBox::Question);
-        box->setText(tr("Stop and quit?"));
-        box->setInformativeText(
-            tr("Solmira Contacts quits when %1 ends. Stopped now, it finishes the person it is on and leaves "
-               "the rest as they are.")
-                .arg(WorkUnderWay::describe(lead)));
-        leave = box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
-    } else {
-        box->setIcon(QMessageBox::Warning);
-        box->setText(tr("Quit without waiting?"));
-        box->setInformativeText(
-            tr("Solmira Contacts quits when %1 ends. If you quit now, it is cut where it stands: part of it may "
-               "be done and the rest not.")
-                .arg(WorkUnderWay::describe(lead)));
-        leave = box->addButton(tr("Quit Now"), QMessageBox::DestructiveRole);
-    }
+    QPushButton* leave = canStop ? box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole)
+                                 : box->addButton(tr("Quit Now"), QMessageBox::DestructiveRole);
     cardtext::makePlain(box);
     questions::prepare(*box, keep);
     m_question = box;
