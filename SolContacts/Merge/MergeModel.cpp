@@ -474,12 +474,14 @@ QCoro::Task<void> MergeModel::runMerge()
 
     // A failure shows in the sheet while one shows this model; after Cancel,
     // or once the model has gone, only the list's alert can still tell it.
-    const auto fail = [&self, &list](const QString& inSheet, const QString& alone) {
+    // Either way the merge counts as failed for whoever waits on it.
+    const auto fail = [&self, &list, &job](const QString& inSheet, const QString& alone) {
         const bool shown = self && !self->m_released;
         if (self)
             self->endMerge(inSheet);
         if (!shown && list)
             list->setActionError(alone);
+        job.fail();
     };
 
     // A result too large to read back is refused before anything is done,
@@ -491,7 +493,6 @@ QCoro::Task<void> MergeModel::runMerge()
             co_await std::move(checking);
         } catch (const std::exception& e) {
             fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));
-            job.fail();
             co_return;
         }
         if (!list)
@@ -523,7 +524,6 @@ QCoro::Task<void> MergeModel::runMerge()
                 QStringLiteral("Nothing was merged, as the cards' photos could not be kept in the cloud folder: ")
                 + *failure;
             fail(message, message);
-            job.fail();
             co_return;
         }
         if (!list)
@@ -536,7 +536,6 @@ QCoro::Task<void> MergeModel::runMerge()
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
         fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));
-        job.fail();
         co_return;
     }
     if (!list)
