@@ -35,10 +35,10 @@ QString StatusLine::text(const PeopleList& list)
     }
     if (timings.cacheMs)
         parts.append(tr("\u00B7 cache %n ms", nullptr, int(*timings.cacheMs)));
-    // ---- What a write did beside what was asked (kept in the Trash ...) ----
+    // What a write did beside what was asked, such as keeping a card's
+    // earlier version in the Trash.
     if (const auto& notice = list.statusNotice())
         parts.append(QStringLiteral("\u00B7 ") + *notice);
-    // ---- end of the write's notice ----
     return parts.join(QLatin1Char(' '));
 }
 

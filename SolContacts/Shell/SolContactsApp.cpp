@@ -6,6 +6,7 @@
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/ShellMetrics.h"
+#include "SolContacts/Widgets/DropTargetGuard.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -40,6 +41,8 @@ SolContactsApp::SolContactsApp(std::shared_ptr<AddressBook> addressBook, QObject
       m_selfChecks(checkHooks().makeChecks ? checkHooks().makeChecks(this) : nullptr)
 {
     loadResources();
+    // Drags from outside reach every window the app opens.
+    new DropTargetGuard(this);
     m_leaving = new AppLeaving(*this);
     m_showHeadings = QSettings().value(showHeadingsKey, true).toBool();
 }
