@@ -133,6 +133,13 @@ QString isolated(QStringView s)
     });
 }
 
+QString isolatedIfSteering(QStringView s)
+{
+    bool steers = false;
+    forEachCodePoint(s, [&](char32_t c, qsizetype, qsizetype) { steers = steers || isBidiControl(c); });
+    return steers ? isolated(s) : s.toString();
+}
+
 QString inStoredOrder(QStringView s)
 {
     return eachLine(s, [](QString& out, QStringView line) {

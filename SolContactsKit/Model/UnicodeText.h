@@ -29,6 +29,9 @@ QString withoutBidiControls(QStringView s);
 // however its direction runs, it cannot reorder the text around it. The
 // text's own controls stay, so a name written with them still reads as meant.
 QString isolated(QStringView s);
+// The text isolated when it holds a direction control, else as it is: a name
+// followed by the app's own words can then not turn them around.
+QString isolatedIfSteering(QStringView s);
 // The text with its direction controls dropped, each line forced to run left
 // to right in an isolate of its own: every character shows in the order it is
 // stored, as phone numbers, e-mail and web addresses are used.

@@ -8,6 +8,7 @@
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QPointer>
 
@@ -190,7 +191,7 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
                   [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
         TrashFile file;
         file.version = 1;
-        file.name = person.displayName() + QStringLiteral(" (from ") + fromAccounts.join(QStringLiteral(", "))
+        file.name = text::isolatedIfSteering(person.displayName()) + QStringLiteral(" (from ") + fromAccounts.join(QStringLiteral(", "))
                     + QStringLiteral(")");
         file.deletedAt = QDateTime::currentDateTimeUtc();
         file.cards = trashCards(toRemove, vCards, ordered, notes, names);

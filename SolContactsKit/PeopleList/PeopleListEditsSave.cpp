@@ -8,6 +8,7 @@
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ExLabel.h"
+#include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QPointer>
 
@@ -296,7 +297,7 @@ QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QStr
     const bool one = cardIDs.size() == 1;
     TrashFile file;
     file.version = 1;
-    file.name = personName + QStringLiteral(" (earlier ") + spokenList(accounts)
+    file.name = text::isolatedIfSteering(personName) + QStringLiteral(" (earlier ") + spokenList(accounts)
                 + (one ? QStringLiteral(" card)") : QStringLiteral(" cards)"));
     file.deletedAt = QDateTime::currentDateTimeUtc();
     file.cards = trashCards(refs, vCards, refs, std::nullopt, names);

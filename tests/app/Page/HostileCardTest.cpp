@@ -16,6 +16,7 @@
 #include "SolContacts/Widgets/LabelMenu.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/Hover.h"
+#include "tests/common/ScreenOrder.h"
 #include "tests/common/Wait.h"
 
 #include <QAction>
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QToolTip>
 
 namespace sol::test {
@@ -56,36 +56,6 @@ QByteArray hostileCard()
                                         "END:VCARD\r\n")
                              .arg(name, nickname, org, phone, phoneLabel, email, url, handle);
     return text.toUtf8();
-}
-
-// The logical positions of the text in the order they stand on screen, left
-// to right, as laid out in the given font.
-QList<int> screenOrder(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.setCursorMoveStyle(Qt::VisualMoveStyle);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    QList<int> order{line.xToCursor(0)};
-    for (int i = 0; i < text.size(); ++i) {
-        const int next = layout.rightCursorPosition(order.last());
-        if (next == order.last())
-            break;
-        order.append(next);
-    }
-    return order;
-}
-
-// Every character stands in the order it is stored.
-bool inStoredOrder(const QString& text, const QFont& font)
-{
-    const QList<int> order = screenOrder(text, font);
-    return std::is_sorted(order.begin(), order.end()) && order.first() == 0 && order.last() == text.size();
 }
 
 class HostileCardTest : public AppFixture

@@ -4,6 +4,9 @@
 // also when a write fails half-way.
 #include "tests/kit/PeopleList/EditsFixture.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
+#include "tests/common/ScreenOrder.h"
+
+#include "SolContactsKit/Model/UnicodeText.h"
 
 using namespace sol;
 using namespace sol::test;
@@ -145,6 +148,30 @@ TEST_F(MoveOps, MovingIntoAnExistingCardMergesAndTrashesTheOther)
     EXPECT_EQ(file->cards[0].note, "Home note.");
     EXPECT_TRUE(file->cards[0].vcard.contains("BDAY")); // what the merged card may not carry is kept
     EXPECT_EQ(personOf(work).accountIDs(), QStringList{"work"});
+}
+
+// A name written to turn text around (a right-to-left override) turns only
+// itself: the Trash shows the app's words after it as they are written.
+TEST_F(MoveOps, TheTrashNameOfAMovedPersonKeepsTheAppsWordsInOrder)
+{
+    withTrash();
+    const QString rlo(QChar(0x202E));
+    const QString local = addPerson("local", "Ann " + rlo + "evil", "Brevell");
+    load();
+
+    run(list->edits().move({personOf(local).id()}, "work", false));
+    const QList<TrashItem> items = list->trashItems();
+    ASSERT_EQ(items.size(), 1);
+    // The Trash shows a name as one isolated run.
+    const QString shown = text::isolated(items[0].name);
+    const QString words = " (from " + nameOf("local") + ")";
+    const int at = int(shown.indexOf(words));
+    ASSERT_GE(at, 0) << items[0].name.toStdString();
+    const QList<int> order = screenOrder(shown, QFont());
+    QList<int> written;
+    for (int i = at; i <= at + words.size(); ++i)
+        written << i;
+    EXPECT_EQ(order.mid(order.indexOf(at), written.size()), written);
 }
 
 TEST_F(MoveOps, MovingWithoutACardInTheTargetMakesOne)
