@@ -102,7 +102,15 @@ namespace {
 using namespace std::chrono_literals;
 using sol::MainWindow;
 
+// The longest the window may go without a turn of its event loop. The
+// sanitizers' allocator slows Qt's own work on a long text many times over (a
+// paste cut to a line edit's greatest length takes over a second there, and a
+// few milliseconds here), so their build allows more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto stallLimit = 6000ms;
+#else
 constexpr auto stallLimit = 2000ms;
+#endif
 
 void writeError(const char* text)
 {

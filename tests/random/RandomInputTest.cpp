@@ -1,6 +1,7 @@
 // The main window under seeded random input, in a child process on a
 // generated book in a temporary folder: the child must end by its time
-// without a crash, an uncaught exception or a GUI stall over 2 s, every card
+// without a crash, an uncaught exception or a GUI stall (over 2 s; 6 s in the
+// sanitizer build, whose allocator slows Qt's own work), every card
 // left in the book must still read, and every card file gone from the book
 // must be in the Trash, deleted for good by the log or restored
 // (tests/random/BookCheck.h). A failure names the seed and shows the last
@@ -174,7 +175,7 @@ QString runSeed(quint32 seed, int seconds)
     if (child.exitStatus() != QProcess::NormalExit)
         return report(QStringLiteral("crashed"));
     if (child.exitCode() == 3)
-        return report(QStringLiteral("the GUI thread stalled for over 2 s"));
+        return report(QStringLiteral("the GUI thread stalled (its output says for how long)"));
     if (child.exitCode() != 0 && !sanitizer.name.isEmpty())
         return report(QStringLiteral("%1 reported a fault (exit status %2)").arg(sanitizer.name).arg(child.exitCode()));
     if (child.exitCode() != 0)
