@@ -314,7 +314,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // they go to the Trash first, and without a Trash nothing is merged.
     const std::shared_ptr<ContactTrash> trashStore = m_services.trashStore();
     if (!surplus.isEmpty() && !trashStore)
-        throw AddressBookError(AddressBookError::Code::readOnly);
+        throw MergeError(MergeError::Code::noTrashForMerge);
     QHash<QString, QString> names = accountNames();
 
     auto reading = readMergeCards(book, cards);

@@ -132,7 +132,7 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
         if (c.accountID != toAccount)
             toRemove.append(c);
     if (!toRemove.isEmpty() && !store)
-        throw MergeError(MergeError::Code::noTrash);
+        throw MergeError(MergeError::Code::noTrashForMove);
 
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {

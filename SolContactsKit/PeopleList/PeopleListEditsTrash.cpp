@@ -93,7 +93,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
     const ActivityScope trashing(QStringLiteral("move to Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
-        throw AddressBookError(AddressBookError::Code::readOnly);
+        throw MergeError(MergeError::Code::noTrashForDelete);
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const SolLog log = m_services.log();
@@ -180,7 +180,7 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::restore(TrashItem item)
     const ActivityScope restoring(QStringLiteral("restore from Trash"));
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     if (!store)
-        throw AddressBookError(AddressBookError::Code::readOnly);
+        throw MergeError(MergeError::Code::noTrashForRestore);
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const SolLog log = m_services.log();

@@ -67,9 +67,17 @@ QString MergeError::messageFor(Code code)
     case Code::lastAccount:
         return QStringLiteral("A contact has to stay in at least one account. To remove it everywhere, delete it.");
     case Code::notFound: return QStringLiteral("That contact no longer exists.");
-    case Code::noTrash:
+    case Code::noTrashForMove:
         return QStringLiteral("The cards this move would take out of their accounts can't be kept in the Trash: "
                               "the cloud folder isn't available. Nothing was moved.");
+    case Code::noTrashForMerge:
+        return QStringLiteral("The cards this merge would remove can't be kept in the Trash: the cloud folder isn't "
+                              "available. Nothing was merged.");
+    case Code::noTrashForDelete:
+        return QStringLiteral("Deleted contacts can't be kept in the Trash: the cloud folder isn't available. "
+                              "Nothing was deleted.");
+    case Code::noTrashForRestore:
+        return QStringLiteral("The Trash can't be read: the cloud folder isn't available. Nothing was restored.");
     }
     return QString();
 }

@@ -10,13 +10,14 @@
 
 namespace sol {
 
-// The merge's and the account operations' own checks.
+// The merge's, the account operations' and the Trash's own checks.
 class MergeError : public Error
 {
 public:
-    // noTrash: a move would take cards out of their accounts with no Trash
-    // to keep them in.
-    enum class Code { lastAccount, notFound, noTrash };
+    // noTrashFor…: the work would take cards out of the book (or, for a
+    // restore, read the Trash) while the cloud folder that holds the Trash is
+    // not available.
+    enum class Code { lastAccount, notFound, noTrashForMove, noTrashForMerge, noTrashForDelete, noTrashForRestore };
     explicit MergeError(Code code);
     Code code() const noexcept { return m_code; }
     static QString messageFor(Code code);

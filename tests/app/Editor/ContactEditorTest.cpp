@@ -274,7 +274,9 @@ TEST_F(ContactEditorTest, MoveToTrashClosesOnlyWhenThePersonReallyMoved)
     {
         auto editor = editorFor(QStringLiteral("Bea Brook"));
         tasks::waitFor(editor->moveToTrash());
-        EXPECT_EQ(editor->errorMessage().value_or(QString()), QStringLiteral("This address book can't be edited."));
+        EXPECT_EQ(editor->errorMessage().value_or(QString()),
+                  QStringLiteral("Deleted contacts can't be kept in the Trash: the cloud folder isn't available. "
+                                 "Nothing was deleted."));
     }
     useTrash();
     {

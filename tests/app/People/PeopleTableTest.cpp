@@ -460,11 +460,12 @@ TEST_F(PeopleTableTest, MenuTrashesTheClickedRowOrTheWholeSelection)
 
 TEST_F(PeopleTableTest, FailedTrashBecomesTheActionError)
 {
-    // No Trash store: the list refuses, and the window's alert gets the text.
+    // No Trash store: the list refuses, and the window's alert says why.
     select({"Ann Abbot"});
     table.trashSelection();
     ASSERT_TRUE(waitFor([&] { return list().actionError().has_value(); }));
-    EXPECT_EQ(*list().actionError(), "This address book can't be edited.");
+    EXPECT_EQ(*list().actionError(),
+              "Deleted contacts can't be kept in the Trash: the cloud folder isn't available. Nothing was deleted.");
     EXPECT_TRUE(list().person(idOf("Ann Abbot")).has_value());
 }
 

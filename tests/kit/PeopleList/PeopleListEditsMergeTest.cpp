@@ -101,9 +101,11 @@ TEST_F(MergeTest, WithoutATrashAMergeThatWouldRemoveCardsWritesNothing)
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     const QString dup = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:222"});
     load();
-    const auto refused = failureOf<AddressBookError>(list->edits().merge({dup, ann}, ann));
+    const auto refused = failureOf<PeopleList::MergeError>(list->edits().merge({dup, ann}, ann));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code(), AddressBookError::Code::readOnly);
+    EXPECT_EQ(refused->code(), PeopleList::MergeError::Code::noTrashForMerge);
+    EXPECT_EQ(refused->message(), "The cards this merge would remove can't be kept in the Trash: the cloud folder "
+                                  "isn't available. Nothing was merged.");
     EXPECT_TRUE(book->writes.isEmpty());
     EXPECT_EQ(phonesOf(ann), QStringList{"111"});
     EXPECT_EQ(phonesOf(dup), QStringList{"222"});

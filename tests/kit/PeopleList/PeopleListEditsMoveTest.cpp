@@ -245,7 +245,7 @@ TEST_F(MoveOps, WithoutATrashStoreAMoveDeletesNothing)
     const QMap<QString, QByteArray> cloudBefore = filesBelow(cloud);
     const auto failure = failureOf<PeopleList::MergeError>(list->edits().move({ann, bob}, "work", false));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code(), PeopleList::MergeError::Code::noTrash);
+    EXPECT_EQ(failure->code(), PeopleList::MergeError::Code::noTrashForMove);
     EXPECT_EQ(failure->message(), "The cards this move would take out of their accounts can't be kept in the Trash: "
                                   "the cloud folder isn't available. Nothing was moved.");
     EXPECT_TRUE(exists(ann));

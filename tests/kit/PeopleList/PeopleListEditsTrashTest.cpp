@@ -112,14 +112,18 @@ TEST_F(TrashOps, WithoutAStoreMovingAndRestoringFailAndDeletingDoesNothing)
 
     list->edits().setTrash(nullptr);
     EXPECT_TRUE(waitUntil([&] { return list->trashItems().isEmpty(); }));
+    // Each refusal says why: the cloud folder that holds the Trash is missing.
     for (const QStringList& ids : {QStringList{ann}, QStringList{"no-such-card"}}) {
-        const auto failure = failureOf<AddressBookError>(list->edits().moveToTrash(ids));
+        const auto failure = failureOf<PeopleList::MergeError>(list->edits().moveToTrash(ids));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+        EXPECT_EQ(failure->code(), PeopleList::MergeError::Code::noTrashForDelete);
+        EXPECT_EQ(failure->message(), "Deleted contacts can't be kept in the Trash: the cloud folder isn't available. "
+                                      "Nothing was deleted.");
     }
-    const auto failure = failureOf<AddressBookError>(list->edits().restore(item));
+    const auto failure = failureOf<PeopleList::MergeError>(list->edits().restore(item));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code(), AddressBookError::Code::readOnly);
+    EXPECT_EQ(failure->code(), PeopleList::MergeError::Code::noTrashForRestore);
+    EXPECT_EQ(failure->message(), "The Trash can't be read: the cloud folder isn't available. Nothing was restored.");
     run(list->edits().deleteFromTrash(item));
     run(list->edits().emptyTrash());
     EXPECT_TRUE(list->trashItems().isEmpty());
