@@ -64,6 +64,25 @@ Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const
     return losses;
 }
 
+// The cards among `ids` whose own picture a copy of the source card's would
+// replace: both hold a picture, and they differ. A card without one takes the
+// source's, and a source without one leaves every picture as it is.
+QCoro::Task<QStringList> ownPictures(std::shared_ptr<AddressBook> book, QString source, QStringList ids)
+{
+    auto readingSource = book->photos({source});
+    const QList<QByteArray> sources = co_await std::move(readingSource);
+    QStringList out;
+    if (sources.isEmpty())
+        co_return out;
+    for (const QString& id : ids) {
+        auto reading = book->photos({id});
+        const QList<QByteArray> theirs = co_await std::move(reading);
+        if (!theirs.isEmpty() && theirs.first() != sources.first())
+            out << id;
+    }
+    co_return out;
+}
+
 // The error of a mirror that would lose what only some cards hold while
 // there is no Trash to keep their earlier versions in.
 Error noTrashForLosses(const QString& what, const QStringList& accounts, const Losses& losses, const QString& after)
@@ -211,9 +230,24 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
 
     const ContactDraft edited = saved.value_or(ContactDraft());
     const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
-    const Losses losses = lossesOf(targets, targetDrafts, content, edited);
+    Losses losses = lossesOf(targets, targetDrafts, content, edited);
+    // The source's picture goes onto the other cards. One that has a picture
+    // of its own keeps its earlier version in the Trash first; without a
+    // Trash it keeps its picture, the cards' other details still made alike.
+    auto readingPictures = ownPictures(book, source, targets);
+    const QStringList ownPicture = co_await std::move(readingPictures);
+    if (!self)
+        co_return;
+    const bool trash = m_services.trashStore() != nullptr;
+    if (trash) {
+        for (const QString& id : ownPicture)
+            if (!losses.cards.contains(id))
+                losses.cards << id;
+        if (!ownPicture.isEmpty() && !losses.kinds.contains(QStringLiteral("photo")))
+            losses.kinds << QStringLiteral("photo");
+    }
     if (!losses.cards.isEmpty()) {
-        if (!m_services.trashStore()) {
+        if (!trash) {
             // A save checks this before it writes; only a card changed since
             // then gets here, and the saved card is written already.
             const Error refusal = noTrashForLosses(saved ? QStringLiteral("Making the other cards like the saved one")
@@ -264,8 +298,10 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         seen.insert(target, beginCardWrite(target));
         auto write = book->save(CardMirror::forCard(content, targetDrafts[i]));
         co_await std::move(write);
-        auto photo = book->copyPhoto(source, target);
-        co_await std::move(photo);
+        if (trash || !ownPicture.contains(target)) {
+            auto photo = book->copyPhoto(source, target);
+            co_await std::move(photo);
+        }
     }
     if (!self)
         co_return;

@@ -224,6 +224,59 @@ TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNot
     }
 }
 
+// The saved card's picture goes onto the other card. A picture of the other
+// card's own goes to the Trash with its earlier version first; without a
+// Trash that card keeps its picture, and the edit still reaches it.
+TEST_F(MirrorTest, TheOtherCardsOwnPictureIsKeptWhenTheSavedCardsGoesOntoIt)
+{
+    const QByteArray blue = picture(Qt::blue);
+    const QByteArray green = picture(Qt::green);
+    const auto photoLine = [](const QByteArray& image) {
+        return image.isEmpty() ? QStringList{}
+                               : QStringList{"PHOTO;ENCODING=b;TYPE=PNG:" + QString::fromLatin1(image.toBase64())};
+    };
+    struct PictureRow
+    {
+        const char* what;
+        QByteArray saved;
+        QByteArray other;
+        bool trash;
+        QByteArray otherAfter;
+        bool keptInTrash;
+    };
+    const PictureRow rows[] = {
+        {"two pictures", blue, green, true, blue, true},
+        {"the same picture", blue, blue, true, blue, false},
+        {"the saved card has none", {}, green, true, green, false},
+        {"only the saved card has one", blue, {}, true, blue, false},
+        {"two pictures, no Trash", blue, green, false, green, false},
+    };
+    for (const PictureRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        list->edits().setTrash(nullptr);
+        if (row.trash)
+            withTrash();
+        const QList<TrashItem> known = list->trashItems();
+        const QString given = QString::fromLatin1(row.what).replace(' ', '-');
+        const auto [a, b] = addPair(given, QStringList{"TEL:111"} + photoLine(row.saved), photoLine(row.other));
+        load();
+
+        ContactDraft d = draftOf(a);
+        d.jobTitle = "Pilot";
+        run(list->edits().save(d));
+        EXPECT_EQ(read(b).jobTitle(), "Pilot");
+        EXPECT_EQ(read(b).imageData().value_or(QByteArray()), row.otherAfter);
+        EXPECT_EQ(read(a).imageData().value_or(QByteArray()), row.saved);
+        const QList<TrashFile> trashed = row.trash ? trashFilesBut(known) : QList<TrashFile>{};
+        ASSERT_EQ(trashed.size(), row.keptInTrash ? 1 : 0);
+        if (row.keptInTrash) {
+            ASSERT_EQ(trashed[0].cards.size(), 1);
+            EXPECT_EQ(trashed[0].cards[0].accountID, "home");
+            EXPECT_TRUE(trashed[0].cards[0].vcard.contains(green.toBase64().left(40)));
+        }
+    }
+}
+
 TEST_F(MirrorTest, SyncFromPrimaryCopiesThePrimaryAfterKeepingTheCardsItStripsInTheTrash)
 {
     withTrash();
