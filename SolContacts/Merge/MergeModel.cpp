@@ -151,6 +151,21 @@ QStringList MergeModel::orderedIDs() const
     return ids;
 }
 
+QStringList MergeModel::peopleIDs() const
+{
+    QStringList ids;
+    for (const Person& p : m_group.people)
+        ids << p.id();
+    return ids;
+}
+
+std::optional<QByteArray> MergeModel::pickedPhoto() const
+{
+    if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
+        return m_photos[m_photoPick];
+    return std::nullopt;
+}
+
 QCoro::Task<void> MergeModel::load()
 {
     QPointer<MergeModel> self(this);
@@ -376,12 +391,8 @@ QCoro::Task<void> MergeModel::checkFit()
         // A load in progress ends with a change that checks again.
         if (!m_primary || !m_list || m_loading || m_loadError || m_drafts.isEmpty())
             break;
-        std::optional<QByteArray> photo;
-        if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
-            photo = m_photos[m_photoPick];
-        QStringList ids;
-        for (const Person& p : std::as_const(m_group.people))
-            ids << p.id();
+        const std::optional<QByteArray> photo = pickedPhoto();
+        const QStringList ids = peopleIDs();
         try {
             std::optional<QCoro::Task<void>> checking;
             {
@@ -457,12 +468,8 @@ QCoro::Task<void> MergeModel::runMerge()
     // on Cancel, or this model with the window that owns it. All it needs is
     // taken here, before its first wait; after that it touches the model
     // (and through it the owner's views) only while the model is still there.
-    std::optional<QByteArray> photo;
-    if (m_photos.size() >= 2 && m_photoPick >= 0 && m_photoPick < m_photos.size())
-        photo = m_photos[m_photoPick];
-    QStringList ids;
-    for (const Person& p : std::as_const(m_group.people))
-        ids << p.id();
+    const std::optional<QByteArray> photo = pickedPhoto();
+    const QStringList ids = peopleIDs();
     const QString primary = *m_primary;
     const std::optional<ContactDraft> draft = m_drafts.isEmpty() ? std::nullopt : std::optional(finalDraft());
     const std::optional<QString> note = m_note;

@@ -137,6 +137,10 @@ signals:
 
 private:
     QStringList orderedIDs() const;
+    // The merged people's IDs, in the group's order.
+    QStringList peopleIDs() const;
+    // The picture chosen for the result, when there was a choice.
+    std::optional<QByteArray> pickedPhoto() const;
     // The SolID whose folder takes the cards' pictures before the merge: the
     // first of the merged people's, else one made for this sheet and kept
     // for its next attempt.
