@@ -116,8 +116,11 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
 
     m_planSlot = mergeform::slot(m_form);
     m_resultSlot = mergeform::slot(m_form);
-    m_errorSlot = mergeform::slot(m_form);
     m_form->addStretch(1);
+
+    // Above the buttons, outside the scrolled form: why the merge is off, or
+    // why it failed, shows wherever the form is scrolled to.
+    m_errorSlot = mergeform::slot(outer);
 
     auto* buttons = new QDialogButtonBox;
     buttons->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin, 0);
@@ -327,6 +330,10 @@ void MergeSheet::refreshError()
         m_errorLabel->setObjectName(QStringLiteral("mergeError"));
         error = mergeform::section(std::nullopt, m_errorLabel);
     }
+    // Spaced from the form and the buttons only while it shows something.
+    const int gap = error ? mergemetrics::sectionGap : 0;
+    m_errorSlot->setContentsMargins(error ? mergemetrics::formSideMargin : 0, gap,
+                                    error ? mergemetrics::formSideMargin : 0, gap);
     mergeform::replace(m_errorSlot, m_error, error);
 }
 

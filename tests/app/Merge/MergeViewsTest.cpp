@@ -501,6 +501,8 @@ TEST_F(MergeViewsTest, AResultTooLargeToReadBackIsToldAndNotOfferedForMerging)
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet->errorLabel());
     EXPECT_EQ(sheet->errorLabel()->text().toStdString(), MergeModel::tooLargeText().toStdString());
+    // Why Merge is off shows without scrolling the long form.
+    EXPECT_FALSE(sheet->errorLabel()->visibleRegion().isEmpty());
     EXPECT_TRUE(sheet->texts().contains(MergeModel::tooLargeText()));
     EXPECT_FALSE(sheet->mergeButton()->isEnabled());
     QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
