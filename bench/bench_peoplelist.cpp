@@ -8,6 +8,7 @@
 // BENCH_SKIP_LIST=1 runs the launch and outside-edit figures only.
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -48,6 +49,7 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<ContactDraft>> draft(QString) override { co_return std::nullopt; }
     QCoro::Task<QString> save(ContactDraft) override { co_return QString(); }
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft, ContactDraft) override { co_return ChangeOutcome{}; }
     QCoro::Task<void> deleteContact(QString) override { co_return; }
     QCoro::Task<QString> ensureSolID(QString) override { co_return QString(); }
     QCoro::Task<void> setHidden(bool, QString) override { co_return; }

@@ -235,13 +235,18 @@ QCoro::Task<void> ContactEditor::save()
         ContactDraft toSave = m_draft;
         if (!toSave.id && m_savedID)
             toSave.id = m_savedID;
-        auto write = m_list.edits().save(toSave);
+        // Only what the user changed from the card as the editor read it is
+        // written: what a sync tool or another window wrote meanwhile stays.
+        std::optional<ContactDraft> base;
+        if (m_original && m_original->id && m_original->id == toSave.id)
+            base = m_original;
+        auto write = m_list.edits().save(toSave, base);
         const QString id = co_await std::move(write);
         if (!m_draft.id)
             m_savedID = id;
 
         if (m_loadedNote && m_note != *m_loadedNote) {
-            auto writeNote = m_list.edits().setNote(m_note.trimmed(), id);
+            auto writeNote = m_list.edits().setNote(m_note.trimmed(), id, m_loadedNote);
             co_await std::move(writeNote);
         }
 

@@ -472,6 +472,9 @@ QCoro::Task<void> MergeModel::runMerge()
     const QStringList ids = peopleIDs();
     const QString primary = *m_primary;
     const std::optional<ContactDraft> draft = m_drafts.isEmpty() ? std::nullopt : std::optional(finalDraft());
+    // The cards as the sheet read them: what another program adds to a kept
+    // card while the sheet is open stays on it.
+    const QList<ContactDraft> bases = m_drafts;
     const std::optional<QString> note = m_note;
     const QList<QByteArray> photos = m_photos;
     QPointer<PeopleList> list = m_list;
@@ -539,7 +542,7 @@ QCoro::Task<void> MergeModel::runMerge()
 
     PeopleList::MergeResult result;
     try {
-        auto merging = list->edits().merge(ids, primary, draft, note, photo);
+        auto merging = list->edits().merge(ids, primary, draft, note, photo, bases);
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
         fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));

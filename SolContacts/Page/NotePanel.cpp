@@ -27,12 +27,14 @@ QString trimmedNote(const QString& text)
 
 // A note write waits behind the person's earlier writes; by the time its turn
 // comes the list may be gone (the app closing), and then there is nothing
-// left to write to.
-QCoro::Task<void> setNoteWhileListLives(QPointer<PeopleList> list, QString text, QString id)
+// left to write to. `base` is the note as the panel showed it, so that a note
+// another program wrote meanwhile is not written over unseen.
+QCoro::Task<void> setNoteWhileListLives(QPointer<PeopleList> list, QString text, QString id,
+                                        std::optional<QString> base)
 {
     if (!list)
         co_return;
-    co_await list->edits().setNote(std::move(text), std::move(id));
+    co_await list->edits().setNote(std::move(text), std::move(id), std::move(base));
 }
 
 } // namespace
@@ -105,8 +107,9 @@ NotePanel::~NotePanel()
         QPointer<PeopleList> list(&m_list);
         const QString text = trimmedNote(m_editor->text());
         const QString id = m_personID;
-        startListAction(m_list, [writes = m_writes, list, text, id] {
-            return writes.run(id, [list, text, id] { return setNoteWhileListLives(list, text, id); });
+        const std::optional<QString> base = m_queued ? m_queued : m_saved;
+        startListAction(m_list, [writes = m_writes, list, text, id, base] {
+            return writes.run(id, [list, text, id, base] { return setNoteWhileListLives(list, text, id, base); });
         });
     }
 }
@@ -134,6 +137,7 @@ void NotePanel::setPerson(const QString& personID, int version)
             write(trimmedNote(m_editor->text()), m_personID, leaving);
         m_saving = 0;
         m_saved.reset();
+        m_queued.reset();
         m_failed.reset();
         const QSignalBlocker quiet(m_editor);
         m_editor->setLongText({});
@@ -196,14 +200,19 @@ void NotePanel::startSave(bool alertOnFailure)
 
 QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure)
 {
+    // The note this write replaces: the one shown, or the one this panel's
+    // earlier write still on its way leaves.
+    const std::optional<QString> base = m_queued ? m_queued : m_saved;
+    m_queued = text;
     QPointer<NotePanel> self(this);
     // A write can end after the list itself went (the app closing).
     QPointer<PeopleList> listAlive(&m_list);
     std::optional<QString> error;
     try {
         // After the person's earlier writes, notes and field edits alike.
-        auto run = m_writes.run(
-            personID, [listAlive, text, personID] { return setNoteWhileListLives(listAlive, text, personID); });
+        auto run = m_writes.run(personID, [listAlive, text, personID, base] {
+            return setNoteWhileListLives(listAlive, text, personID, base);
+        });
         co_await std::move(run);
     } catch (const std::exception& e) {
         error = errorText(e);
@@ -218,6 +227,10 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
             co_return;
     }
     m_saving = std::max(0, m_saving - 1);
+    // With no write of the panel left on its way, the next one starts from
+    // the note shown (a failed write left the card as it was).
+    if (m_saving == 0)
+        m_queued.reset();
     if (error) {
         m_failed = QStringLiteral("Couldn't save the note: ") + *error;
     } else {

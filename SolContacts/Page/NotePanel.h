@@ -75,6 +75,9 @@ private:
     // one leaves the panel alone.
     quint64 m_personGeneration = 0;
     std::optional<QString> m_saved;
+    // The text of this panel's latest write still queued or running: the
+    // note a later write of the panel starts from.
+    std::optional<QString> m_queued;
     std::optional<QString> m_failed;
     int m_saving = 0;
 

@@ -31,6 +31,7 @@ namespace sol {
 class ContactCard;
 struct ContactDraft;
 struct CardWrite;
+struct ChangeOutcome;
 
 // One account of the address book: one container of the store.
 struct Account
@@ -169,6 +170,14 @@ public:
     virtual QCoro::Task<QHash<QString, QStringList>> membership() = 0;                            // 25
     virtual QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) = 0;                     // 26
     virtual std::unique_ptr<StoreNotices> storeChanges() = 0;                                     // 27
+
+    // Writes what the user changed from `base` (the card as an editor read it) to `edited` onto
+    // the card as it is when the write happens, so that what another program wrote meanwhile
+    // stays (CardChange::rebase). A change that lands between this write's own read and its
+    // write is caught by the store and the change is put onto the card again. Where both changed
+    // the same field or entry, nothing is written and the outcome says so. A card gone throws
+    // AddressBookError(notFound).
+    virtual QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) = 0;
 
     // Writes nothing: throws AddressBookError(tooLarge) when one of the cards, written as told,
     // would be more than the address book reads back whole, so a write of several steps can

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace sol {
@@ -19,6 +20,20 @@ struct CardWrite
     // The card whose picture is copied when no picture is given; one without a picture gives none.
     std::optional<QString> photoFrom{};
     std::optional<QString> note{};
+};
+
+// What AddressBook::saveChange did: wrote the change into the card `cardID`
+// names, or, where another program changed what the change changes too,
+// wrote nothing and tells the card as it is now (`current`) and what both
+// changed (`conflicts`), so that the caller can keep that version before it
+// writes over it.
+struct ChangeOutcome
+{
+    QString cardID;
+    std::optional<ContactDraft> current{};
+    QStringList conflicts{};
+
+    bool written() const { return !current.has_value(); }
 };
 
 } // namespace sol

@@ -17,6 +17,7 @@
 // SystemAddressBookWrite.cpp.
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
@@ -45,6 +46,7 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString id) override;                         // 3
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;                       // 4
     QCoro::Task<QString> save(ContactDraft draft) override;                                    // 5
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override;
     QCoro::Task<void> deleteContact(QString id) override;                                      // 6
     QCoro::Task<QString> ensureSolID(QString cardID) override;                                 // 7
     QCoro::Task<void> setHidden(bool hidden, QString cardID) override;                         // 8
@@ -128,6 +130,13 @@ public:
     // The store's refusal to change a card with a note (134092), or
     // AddressBookError hasNote.
     static bool isNoteRefusal(const std::exception& error);
+
+    // Called on the writing thread each time saveChange (or a note's write) has read the card and
+    // is about to write it, with the card's id; tests write the card there, as another program
+    // would, to land a change between the read and the write. Process-wide; empty ends it.
+    using BeforeWriteHook = std::function<void(const QString& cardID)>;
+    static void setBeforeWriteHookForTesting(BeforeWriteHook hook);
+    static void runBeforeWriteHook(const QString& cardID);
     // One script that runs `body` on every card of the contact of `cardID`
     // through the Contacts scripting peer, saved once.
     QCoro::Task<void> writeThroughContactsApp(QString cardID, QString body);
@@ -145,6 +154,9 @@ protected:
     ContactStore sharedStore() const;
 
 private:
+    // What save and saveChange share: the draft written whole, or with a base only what changed.
+    QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base);
+
     QString m_rootPath;
     // More than the tallest window shows (the snapshot's head keeps as many rows), and no more
     // than the store's first batch of files holds, so the window shows people after one batch.

@@ -9,10 +9,12 @@
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
+#include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QUuid>
 
@@ -89,6 +91,39 @@ void SystemAddressBook::saveWithRetry(ContactStore& store, SaveRequest& request)
     }
 }
 
+namespace {
+
+QMutex& hookLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+SystemAddressBook::BeforeWriteHook& beforeWriteHook()
+{
+    static SystemAddressBook::BeforeWriteHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SystemAddressBook::setBeforeWriteHookForTesting(BeforeWriteHook hook)
+{
+    const QMutexLocker locked(&hookLock());
+    beforeWriteHook() = std::move(hook);
+}
+
+void SystemAddressBook::runBeforeWriteHook(const QString& cardID)
+{
+    BeforeWriteHook hook;
+    {
+        const QMutexLocker locked(&hookLock());
+        hook = beforeWriteHook();
+    }
+    if (hook)
+        hook(cardID);
+}
+
 bool SystemAddressBook::isNoteRefusal(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const AddressBookError*>(&error))
@@ -121,10 +156,18 @@ struct SaveOutcome
         saved,
         viaContactsApp,
         nameViaContactsApp,
+        // Another program changed what the change changes too: nothing written.
+        conflict,
     } kind;
     QString id;
     QString body;
+    std::optional<ContactDraft> current{};
+    QStringList conflicts{};
 };
+
+// How often a change is put onto a card that keeps being changed between the read and the write
+// before the save gives up.
+constexpr int changeAttempts = 8;
 
 QString errorLine(const QString& kind, const std::exception& error)
 {
@@ -144,9 +187,10 @@ QString errorLine(const QString& kind, const std::exception& error)
     return QStringLiteral("save failed (%1): %2 %3 %4").arg(kind, domain).arg(code).arg(info);
 }
 
-SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
+SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
 {
     ContactStore store(root);
+    ContactDraft draft = given;
     SaveRequest request;
     const bool isEdit = draft.id.has_value();
     const QString kind = isEdit ? QStringLiteral("edit") : QStringLiteral("new");
@@ -158,6 +202,16 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
         } catch (const std::exception&) {
             throw AddressBookError(AddressBookError::Code::notFound);
         }
+        if (base) {
+            CardChange::Rebased change = CardChange::rebase(*base, given, ContactDraft(fetched));
+            if (!change.conflicts.isEmpty()) {
+                log().log(QStringLiteral("save: another program changed the same details (%1)")
+                              .arg(change.conflicts.join(QStringLiteral(", "))));
+                return {SaveOutcome::Kind::conflict, *draft.id, {}, ContactDraft(fetched), change.conflicts};
+            }
+            draft = std::move(change.draft);
+            SystemAddressBook::runBeforeWriteHook(*draft.id);
+        }
         contact = fetched;
         draft.apply(contact);
         request.updateContact(contact);
@@ -168,6 +222,9 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
     try {
         SystemAddressBook::saveWithRetry(store, request);
     } catch (const std::exception& error) {
+        if (const auto* e = dynamic_cast<const ContactStoreError*>(&error);
+            base && e && e->code() == ContactStoreError::changedElsewhere)
+            throw;
         if (SystemAddressBook::isNoteRefusal(error)) {
             if (isEdit) {
                 // Writing the rest and dropping a relabelled date would report a change that
@@ -203,6 +260,23 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& draft)
     return {SaveOutcome::Kind::saved, isEdit ? contact.identifier() : request.addedContacts().first().identifier(), {}};
 }
 
+// Writes the draft; with a base, only what changed from the base to the draft, onto the card as
+// it is (see AddressBook::saveChange).
+SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return saveOnce(root, given, base);
+        } catch (const ContactStoreError& e) {
+            // Another program wrote the card between this save's read and its write: the change
+            // goes onto the card as it is now.
+            if (!base || e.code() != ContactStoreError::changedElsewhere || attempt >= changeAttempts)
+                throw;
+            log().log(QStringLiteral("card changed while it was written; the change is put onto it again"));
+        }
+    }
+}
+
 // Takes away a placeholder card whose naming script failed, so no "Pending" card is left behind.
 void removePlaceholder(const QString& root, const QString& id)
 {
@@ -220,11 +294,27 @@ void removePlaceholder(const QString& root, const QString& id)
 
 QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
 {
+    auto write = saveDraft(std::move(draft), std::nullopt);
+    const ChangeOutcome outcome = co_await std::move(write);
+    co_return outcome.cardID;
+}
+
+QCoro::Task<ChangeOutcome> SystemAddressBook::saveChange(ContactDraft base, ContactDraft edited)
+{
+    if (!edited.id)
+        edited.id = base.id;
+    auto write = saveDraft(std::move(edited), std::move(base));
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<ChangeOutcome> SystemAddressBook::saveDraft(ContactDraft draft, std::optional<ContactDraft> base)
+{
     const QString root = m_rootPath;
-    auto task = tasks::run(tasks::userInitiated(), [root, draft] { return saveBlocking(root, draft); });
+    auto task = tasks::run(tasks::userInitiated(), [root, draft, base] { return saveBlocking(root, draft, base); });
     const SaveOutcome outcome = co_await std::move(task);
     switch (outcome.kind) {
     case SaveOutcome::Kind::saved: break;
+    case SaveOutcome::Kind::conflict: co_return ChangeOutcome{outcome.id, outcome.current, outcome.conflicts};
     case SaveOutcome::Kind::viaContactsApp: {
         auto write = writeThroughContactsApp(outcome.id, outcome.body);
         co_await std::move(write);
@@ -249,7 +339,7 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
         break;
     }
     }
-    co_return outcome.id;
+    co_return ChangeOutcome{outcome.id};
 }
 
 // --- anchor writes ----------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 #include "SolContactsKit/Model/CardMirror.h"
 
-#include "SolContactsKit/Model/UnicodeText.h"
+#include "SolContactsKit/Model/DraftKinds.h"
 
 #include <QHash>
 #include <QSet>
 #include <QUuid>
+
+#include <algorithm>
+#include <type_traits>
 
 namespace sol::CardMirror {
 
@@ -15,94 +18,45 @@ QString newID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool isBlank(const QString& text)
-{
-    return text::trimmedSpaces(text).isEmpty();
-}
+using namespace draftkinds;
 
-// The single texts of a draft with the name a loss of each is reported by.
-struct TextField
-{
-    QString NameAndWork::*member;
-    const char* name;
-};
-
-constexpr TextField textFields[] = {
-    {&NameAndWork::namePrefix, "name prefix"}, {&NameAndWork::givenName, "first name"},
-    {&NameAndWork::middleName, "middle name"}, {&NameAndWork::familyName, "last name"},
-    {&NameAndWork::nameSuffix, "name suffix"}, {&NameAndWork::nickname, "nickname"},
-    {&NameAndWork::organization, "company"},   {&NameAndWork::department, "department"},
-    {&NameAndWork::jobTitle, "job title"},
-};
-
-// One kind of listed entry: where a draft holds it, how two are compared,
-// when one is blank, and the name a loss of it is reported by.
+// Whether `entries` hold one that says the same as `e`.
 template<typename Entry>
-struct Kind
+bool holdsSame(const QList<Entry>& entries, const Entry& e)
 {
-    QList<Entry> ContactDraft::*list;
-    QString (*key)(const Entry&);
-    bool (*blank)(const Entry&);
-    const char* name;
-};
-
-QString phoneKeyOf(const ContactDraft::Field& f)
-{
-    return ContactDraft::phoneKey(f.value);
-}
-QString entryKeyOf(const ContactDraft::Field& f)
-{
-    return ContactDraft::entryKey(f.value);
-}
-bool blankField(const ContactDraft::Field& f)
-{
-    return isBlank(f.value);
-}
-bool blankAddress(const ContactDraft::Address& a)
-{
-    return a.isEmpty();
-}
-QString linkKeyOf(const LinkedAccount& l)
-{
-    return LinkedAccount::dedupeKey(l.service, l.handle);
-}
-bool blankLink(const LinkedAccount& l)
-{
-    return l.cleanHandle().isEmpty();
+    return std::any_of(entries.cbegin(), entries.cend(), [&e](const Entry& x) { return sameEntry(x, e); });
 }
 
-const Kind<ContactDraft::Field> fieldKinds[] = {
-    {&ContactDraft::phones, &phoneKeyOf, &blankField, "phone"},
-    {&ContactDraft::emails, &entryKeyOf, &blankField, "e-mail"},
-    {&ContactDraft::urls, &entryKeyOf, &blankField, "web address"},
-};
-const Kind<ContactDraft::Address> addressKind{&ContactDraft::addresses, &ContactDraft::addressKey, &blankAddress,
-                                              "address"};
-const Kind<LinkedAccount> linkKind{&ContactDraft::links, &linkKeyOf, &blankLink, "linked account"};
-
-// Calls f with each kind of listed entry, in draft order.
-template<typename F>
-void forEachKind(F&& f)
-{
-    for (const auto& kind : fieldKinds)
-        f(kind);
-    f(addressKind);
-    f(linkKind);
-}
-
+// The entry of the content that forCard writes in place of the target's
+// entry of the same value: the first of that value, or none.
 template<typename Entry>
-QSet<QString> keysOf(const ContactDraft& draft, const Kind<Entry>& kind)
+const Entry* counterpart(const Kind<Entry>& kind, const Entry& theirs, const ContactDraft& content)
 {
-    QSet<QString> keys;
-    for (const Entry& e : draft.*kind.list)
-        if (!kind.blank(e))
-            keys.insert(kind.key(e));
-    return keys;
+    for (const Entry& e : content.*kind.list)
+        if (!kind.blank(e) && kind.key(e) == kind.key(theirs))
+            return &e;
+    return nullptr;
 }
 
-QString trimmed(const QString& text)
+// Whether the content's entry of that value is one the user left as it was
+// (the saved card held it so before the save): the target's own version
+// then stays.
+template<typename Entry>
+bool leftByUser(const Entry& e, const ContactDraft& edited, const QList<Entry> ContactDraft::*list)
 {
-    return text::trimmedSpaces(text).toString();
+    return holdsSame(edited.*list, e);
+}
+
+// Whether writing the content over the target replaces the target's own
+// version of an entry it holds by value (another label, other address
+// parts) that the user did not see either.
+template<typename Entry>
+bool overwrites(const Kind<Entry>& kind, const Entry& theirs, const ContactDraft& content, const ContactDraft& edited)
+{
+    const Entry* mine = counterpart(kind, theirs, content);
+    if (!mine || sameEntry(*mine, theirs))
+        return false;
+    return !leftByUser(*mine, edited, kind.list) && !holdsSame(edited.*kind.list, theirs);
 }
 
 } // namespace
@@ -158,16 +112,19 @@ QStringList lost(const ContactDraft& target, const ContactDraft& content, const 
     }
     forEachKind([&](const auto& kind) {
         const QSet<QString> kept = keysOf(content, kind) + keysOf(edited, kind);
-        for (const auto& e : target.*kind.list)
-            if (!kind.blank(e) && !kept.contains(kind.key(e)))
+        for (const auto& e : target.*kind.list) {
+            if (kind.blank(e))
+                continue;
+            if (!kept.contains(kind.key(e)) || overwrites(kind, e, content, edited))
                 note(QString::fromLatin1(kind.name));
+        }
     });
     if (target.birthday && target.birthday != content.birthday && target.birthday != edited.birthday)
         note(QStringLiteral("birthday"));
     return kinds;
 }
 
-ContactDraft forCard(const ContactDraft& content, const ContactDraft& target)
+ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, const ContactDraft& edited)
 {
     ContactDraft copy = content;
     copy.id = target.id;
@@ -177,15 +134,19 @@ ContactDraft forCard(const ContactDraft& content, const ContactDraft& target)
 
     // Each entry of the content takes the identifier of a target entry of the
     // same value, each identifier once; the rest are new.
-    const auto reuse = [](auto& entries, const auto& theirs, const auto& kind, auto&& taken) {
-        QHash<QString, QStringList> free;
+    const auto reuse = [&edited](auto& entries, const auto& theirs, const auto& kind, auto&& taken) {
+        using Entry = std::decay_t<decltype(theirs.first())>;
+        QHash<QString, QList<Entry>> free;
         for (const auto& e : theirs)
             if (!kind.blank(e))
-                free[kind.key(e)].append(e.id);
+                free[kind.key(e)].append(e);
         for (auto& e : entries) {
-            QStringList& ids = free[kind.key(e)];
-            if (!kind.blank(e) && !ids.isEmpty()) {
-                e.id = ids.takeFirst();
+            QList<Entry>& same = free[kind.key(e)];
+            if (!kind.blank(e) && !same.isEmpty()) {
+                const Entry own = same.takeFirst();
+                if (leftByUser(e, edited, kind.list))
+                    e = own;
+                e.id = own.id;
                 e.isNew = false;
                 taken(e.id);
             } else {

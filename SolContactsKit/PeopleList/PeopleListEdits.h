@@ -59,7 +59,14 @@ public:
     // wins, and the losing card's earlier version goes to the Trash first
     // (with a status notice). Without a Trash such a save is refused before
     // anything is written.
-    QCoro::Task<QString> save(ContactDraft draft);
+    //
+    // With a base (the card as the editor read it), only what the user
+    // changed from the base to the draft is written, onto the card as it is
+    // now: what another program changed meanwhile stays. Where it changed the
+    // same field or entry too, the card's version goes to the Trash first
+    // (with a status notice) and the user's is written; without a Trash that
+    // save is refused and nothing is written.
+    QCoro::Task<QString> save(ContactDraft draft, std::optional<ContactDraft> base = std::nullopt);
     // Sync from Primary: writes the content of one card of the person
     // (`from`, else its first card) onto every other card and copies its
     // photo, then re-reads them. A card that loses entries or values of its
@@ -67,8 +74,14 @@ public:
     // Trash that sync is refused and nothing is written. A card that a later
     // save began to write meanwhile is left to that save.
     QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
-    // Reads the card's draft, applies the change, saves it.
-    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
+    // Reads the card's draft, applies the change, saves it: the change goes
+    // onto the card as it is when it is written (see save with a base).
+    // `shown` puts back into the draft read what the user saw of the entries
+    // the change names where another program changed them since (their
+    // identifiers gone): the change is then one of both, and the card's
+    // version is kept in the Trash before the user's is written.
+    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change,
+                             std::function<void(ContactDraft&)> shown = {});
     // Marks the entry with this id as former (or current again) by its label.
     QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
     // Deletes the contact outright (no Trash copy), then reloads.
@@ -100,9 +113,14 @@ public:
     // would remove cards fails before writing anything.
     // A merge whose kept cards would be too large for the address book to
     // read back fails before writing anything (AddressBookError tooLarge).
+    // `bases` are the cards as the draft was made from them (a merge sheet's
+    // reads): a kept card gets the draft in place of what it held then, and
+    // keeps what another program added to it since. Without them, the cards
+    // as the merge reads them are the bases.
     QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
                                    std::optional<QString> note = std::nullopt,
-                                   std::optional<QByteArray> photo = std::nullopt);
+                                   std::optional<QByteArray> photo = std::nullopt,
+                                   QList<ContactDraft> bases = {});
     // Throws AddressBookError tooLarge when merge() with these arguments
     // would fail so: the same check on the same kept cards, writing nothing.
     // Without a note, the cards' notes are read as the merge reads them.
@@ -126,7 +144,11 @@ public:
     // text; absent when the scripting channel is off.
     QCoro::Task<std::optional<QString>> note(QString id);
     // Writes the text, unchanged, as the note of every card of the person.
-    QCoro::Task<void> setNote(QString text, QString id);
+    // With a base (the note as the user saw it): a note nobody else changed
+    // meanwhile is written; one another program changed too keeps its
+    // cards' versions in the Trash first (with a status notice), and without
+    // a Trash the write is refused and nothing is written.
+    QCoro::Task<void> setNote(QString text, QString id, std::optional<QString> base = std::nullopt);
 
     // ---- Moving between accounts (PeopleListEditsMove.cpp) -------------------
     // Copies the people to the account, or moves them there (their cards
@@ -169,8 +191,16 @@ private:
     QCoro::Task<void> makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved);
     // Puts the cards' current versions into one Trash file before a mirror
     // overwrites them, and says so on the status line; `why` ends the notice
-    // ("the save", "Sync from Primary").
-    QCoro::Task<void> keepEarlierVersions(QStringList cardIDs, QString personName, QString why);
+    // ("the save", "Sync from Primary"). `notes`, the cards' notes in the
+    // order of cardIDs, go with them when given.
+    QCoro::Task<void> keepEarlierVersions(QStringList cardIDs, QString personName, QString why,
+                                          std::optional<QStringList> notes = std::nullopt);
+    // Writes the change from `base` to `edited` onto the card as it is now
+    // (AddressBook::saveChange). Where another program changed the same
+    // details, the card's version goes to the Trash first and the change is
+    // written onto it; without a Trash that is refused and nothing is
+    // written. Returns the written card's id.
+    QCoro::Task<QString> writeChange(ContactDraft base, ContactDraft edited, QString why);
     // The names of the cards' accounts (or their ids), each once, in card order.
     QStringList cardAccountNames(const QStringList& cardIDs) const;
 

@@ -174,17 +174,16 @@ QList<CardWrite> keptWrites(const ContactDraft& combined, const MergedAnchor& me
     return writes;
 }
 
-// Each kept card gets the combined content and the anchor; the first card
-// of the merge is the primary one.
-QCoro::Task<void> writeKeptCards(std::shared_ptr<AddressBook> book, ContactDraft combined, MergedAnchor merged,
-                                 QStringList keptIDs, QString primary)
+// The card as the merge's content was made from it: the caller's read of
+// it, else the merge's own.
+std::optional<ContactDraft> baseOf(const QString& card, const QList<ContactDraft>& bases,
+                                   const QList<ContactDraft>& read)
 {
-    for (const QString& kept : std::as_const(keptIDs)) {
-        auto write = book->save(combined.withFreshIDs(kept));
-        co_await std::move(write);
-        auto anchoring = book->writeAnchor(keptAnchor(merged, kept, primary), kept);
-        co_await std::move(anchoring);
-    }
+    for (const QList<ContactDraft>* list : {&bases, &read})
+        for (const ContactDraft& d : *list)
+            if (d.id == card)
+                return d;
+    return std::nullopt;
 }
 
 // The photo given, else the first card's with a picture, onto every kept card.
@@ -295,7 +294,8 @@ QCoro::Task<void> PeopleListEdits::checkMerge(QStringList ids, QString into, Con
 }
 
 QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
-                                                std::optional<QString> note, std::optional<QByteArray> photo)
+                                                std::optional<QString> note, std::optional<QByteArray> photo,
+                                                QList<ContactDraft> bases)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the merge"));
     const ActivityScope merging(QStringLiteral("merge"));
@@ -329,8 +329,21 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
         keptWrites(combined, anchor, keptIDs, cards.first(), photo, records, targetNote(note, reads.notes)));
     co_await std::move(checking);
 
-    auto writing = writeKeptCards(book, combined, anchor, keptIDs, cards.first());
-    co_await std::move(writing);
+    // Each kept card gets the combined content in place of what it held when
+    // the content was made, and the anchor; the first card of the merge is
+    // the primary one. What another program added to it since stays.
+    for (const QString& kept : std::as_const(keptIDs)) {
+        const std::optional<ContactDraft> base = baseOf(kept, bases, reads.drafts);
+        if (base) {
+            auto write = writeChange(*base, combined.withFreshIDs(kept), QStringLiteral("the merge"));
+            co_await std::move(write);
+        } else {
+            auto write = book->save(combined.withFreshIDs(kept));
+            co_await std::move(write);
+        }
+        auto anchoring = book->writeAnchor(keptAnchor(anchor, kept, cards.first()), kept);
+        co_await std::move(anchoring);
+    }
     auto photoing = carryPhoto(book, std::move(photo), records, keptIDs);
     co_await std::move(photoing);
     auto noting = carryNote(book, std::move(note), reads, keptIDs);

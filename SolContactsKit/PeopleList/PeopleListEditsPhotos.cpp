@@ -52,12 +52,36 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
     co_return ContactsAppScript::mergedNote(*notes);
 }
 
-QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id)
+QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id, std::optional<QString> base)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the note"));
+    QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList ids = m_list.cardIDs(id);
     const QList<CardRef> cards = co_await book->cards(ids);
+    // Every card of the person deleted meanwhile: nothing to write to, and a
+    // note written nowhere is not saved.
+    if (cards.isEmpty() && !ids.isEmpty())
+        throw AddressBookError(AddressBookError::Code::notFound);
+    if (base && self) {
+        // The note as it is now, read as the page read it: another program's
+        // note is not written over unseen.
+        const QStringList ordered = cardIDsOf(m_list.sortCardRefs(cards, ids));
+        const std::optional<QStringList> notes = co_await book->notes(ordered);
+        if (!self)
+            co_return;
+        const QString now = notes ? ContactsAppScript::mergedNote(*notes) : *base;
+        if (now != *base && now.trimmed() != text.trimmed()) {
+            if (!m_services.trashStore())
+                throw Error(QStringLiteral("Another program changed this contact's note too, and without a Trash "
+                                           "its version can't be kept. Nothing was saved."));
+            m_services.log().log(QStringLiteral("note: the cards' own note kept in the Trash first"));
+            const std::optional<Person> p = m_list.person(id);
+            auto keeping = keepEarlierVersions(ordered, p ? p->displayName() : QString(), QStringLiteral("the note"),
+                                               notes);
+            co_await std::move(keeping);
+        }
+    }
     co_await book->setNote(std::move(text), cardIDsOf(cards));
 }
 

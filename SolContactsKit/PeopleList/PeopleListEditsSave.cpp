@@ -6,6 +6,8 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/Activity.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
+#include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/Model/UnicodeText.h"
@@ -111,17 +113,18 @@ QStringList PeopleListEdits::cardAccountNames(const QStringList& cardIDs) const
     return out;
 }
 
-QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
+QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<ContactDraft> base)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     m_list.setStatusNotice(std::nullopt);
-    // The card as it was before this save, for a person with several cards:
-    // an entry it held and the draft lacks was removed by the user, while an
-    // entry only another card holds is kept.
-    std::optional<ContactDraft> before;
+    // The card as the user saw it before this edit (as it is now when the
+    // caller does not say): an entry it held and the draft lacks was removed
+    // by the user, while an entry only another card holds, or one another
+    // program added since, is kept.
+    std::optional<ContactDraft> before = draft.id ? std::move(base) : std::nullopt;
     if (draft.id) {
         const QString id = *draft.id;
         // Counted before the write starts: a mirror already under way must not
@@ -129,8 +132,10 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
         beginCardWrite(id);
         const QStringList members = m_list.cardIDs(id);
         if (members.size() >= 2 && members.contains(id)) {
-            auto reading = book->draft(id);
-            before = co_await std::move(reading);
+            if (!before) {
+                auto reading = book->draft(id);
+                before = co_await std::move(reading);
+            }
             QStringList otherIDs;
             QList<ContactDraft> others;
             for (const QString& other : members) {
@@ -156,8 +161,16 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
             draft = std::move(content);
         }
     }
-    auto write = book->save(std::move(draft));
-    const QString cardID = co_await std::move(write);
+    QString cardID;
+    if (before) {
+        auto write = writeChange(*before, std::move(draft), QStringLiteral("the save"));
+        cardID = co_await std::move(write);
+    } else {
+        auto write = book->save(std::move(draft));
+        cardID = co_await std::move(write);
+    }
+    if (!self)
+        co_return cardID;
     auto mapping = book->unifiedID(cardID);
     const QString personID = (co_await std::move(mapping)).value_or(cardID);
     if (!self)
@@ -180,8 +193,8 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft)
 
 QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString> from)
 {
-    const WorkUnderWay::Job job =
-        m_list.work().begin(from ? QStringLiteral("the save") : QStringLiteral("the sync from the primary card"));
+    const WorkUnderWay::Job job = m_list.work().begin(from ? QStringLiteral("the save")
+                                                           : QStringLiteral("the sync from the primary card"));
     m_list.setStatusNotice(std::nullopt);
     auto mirror = makeAlike(std::move(of), std::move(from), std::nullopt);
     co_await std::move(mirror);
@@ -230,6 +243,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
 
     const ContactDraft edited = saved.value_or(ContactDraft());
     const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
+    const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
     Losses losses = lossesOf(targets, targetDrafts, content, edited);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
@@ -264,8 +278,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         m_services.log().log(QStringLiteral("mirror: %1 cards lose %2, kept in the Trash first")
                                  .arg(losses.cards.size())
                                  .arg(losses.kinds.join(QStringLiteral(", "))));
-        auto keeping = keepEarlierVersions(losses.cards, personName,
-                                           saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary"));
+        auto keeping = keepEarlierVersions(losses.cards, personName, why);
         co_await std::move(keeping);
         if (!self)
             co_return;
@@ -279,7 +292,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
             co_return;
         }
         seen.insert(source, beginCardWrite(source));
-        auto write = book->save(content);
+        auto write = writeChange(*current, content, why);
         co_await std::move(write);
     }
 
@@ -296,8 +309,22 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
             continue;
         }
         seen.insert(target, beginCardWrite(target));
-        auto write = book->save(CardMirror::forCard(content, targetDrafts[i]));
-        co_await std::move(write);
+        // Onto the card as it is now: a change another program made to it
+        // since it was read stays.
+        try {
+            auto write = writeChange(targetDrafts[i], CardMirror::forCard(content, targetDrafts[i], edited), why);
+            co_await std::move(write);
+        } catch (const AddressBookError& e) {
+            // Deleted by another program since it was read: it stays deleted.
+            if (e.code() != AddressBookError::Code::notFound)
+                throw;
+            if (!self)
+                co_return;
+            m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
+            continue;
+        }
+        if (!self)
+            co_return;
         if (trash || !ownPicture.contains(target)) {
             auto photo = book->copyPhoto(source, target);
             co_await std::move(photo);
@@ -309,7 +336,8 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     co_await std::move(reread);
 }
 
-QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QString personName, QString why)
+QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QString personName, QString why,
+                                                       std::optional<QStringList> notes)
 {
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
@@ -328,15 +356,21 @@ QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QStr
     if (refs.size() != cardIDs.size() || vCards.size() != refs.size())
         throw AddressBookError(AddressBookError::Code::notFound);
 
-    // The cards' notes stay on them (a mirror never writes notes), so the
-    // Trash copy needs none.
+    // A mirror never writes notes: the cards keep theirs, and the Trash copy
+    // needs none. A note written over is given.
+    std::optional<QStringList> refNotes;
+    if (notes) {
+        refNotes = QStringList();
+        for (const CardRef& r : std::as_const(refs))
+            refNotes->append(notes->value(cardIDs.indexOf(r.cardID)));
+    }
     const bool one = cardIDs.size() == 1;
     TrashFile file;
     file.version = 1;
     file.name = text::isolatedIfSteering(personName) + QStringLiteral(" (earlier ") + spokenList(accounts)
                 + (one ? QStringLiteral(" card)") : QStringLiteral(" cards)"));
     file.deletedAt = QDateTime::currentDateTimeUtc();
-    file.cards = trashCards(refs, vCards, refs, std::nullopt, names);
+    file.cards = trashCards(refs, vCards, refs, refNotes, names);
     auto adding = store->add(std::move(file));
     co_await std::move(adding);
     if (!self)
@@ -350,15 +384,51 @@ QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QStr
     co_await std::move(listing);
 }
 
-QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)
+QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraft edited, QString why)
+{
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    // Each round keeps the version the change meets; a card rewritten again
+    // meanwhile is met once more.
+    constexpr int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        auto write = book->saveChange(base, edited);
+        const ChangeOutcome outcome = co_await std::move(write);
+        if (outcome.written())
+            co_return outcome.cardID;
+        if (!self)
+            throw Error(QStringLiteral("The contact was changed elsewhere while it was saved. Nothing was saved."));
+        const QString kinds = outcome.conflicts.join(QStringLiteral(", "));
+        if (!m_services.trashStore())
+            throw Error(QStringLiteral("Another program changed this contact's %1 too, and without a Trash its "
+                                       "version can't be kept. Nothing was saved.")
+                            .arg(kinds));
+        m_services.log().log(QStringLiteral("save: the card's own change of %1 kept in the Trash first").arg(kinds));
+        const std::optional<Person> p = m_list.person(outcome.cardID);
+        auto keeping = keepEarlierVersions({outcome.cardID}, p ? p->displayName() : QString(), why);
+        co_await std::move(keeping);
+        if (!self)
+            throw Error(QStringLiteral("The contact was changed elsewhere while it was saved. Nothing was saved."));
+        edited = CardChange::rebase(base, edited, *outcome.current).draft;
+        base = *outcome.current;
+    }
+    throw Error(QStringLiteral("The contact kept being changed elsewhere while it was saved. Its earlier versions are "
+                               "in the Trash; try again."));
+}
+
+QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change,
+                                          std::function<void(ContactDraft&)> shown)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     auto read = m_services.addressBook()->draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
+    if (shown)
+        shown(*d);
+    const ContactDraft base = *d;
     change(*d);
-    auto write = save(std::move(*d));
+    auto write = save(std::move(*d), base);
     co_await std::move(write);
 }
 
@@ -369,6 +439,7 @@ QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QStri
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
+    const ContactDraft base = *d;
 
     bool found = false;
     const auto relabel = [&](QString& label) {
@@ -392,7 +463,7 @@ QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QStri
     if (!found)
         throw AddressBookError(AddressBookError::Code::notFound);
 
-    auto write = save(std::move(*d));
+    auto write = save(std::move(*d), base);
     co_await std::move(write);
 }
 

@@ -8,6 +8,9 @@
 #include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
+#include "SolContactsKit/Sidecar/ContactTrash.h"
+
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,6 +135,60 @@ TEST_F(NotePanelTest, SavesInTheOrderMadeAndKeepsTypingThroughAReload)
     ASSERT_TRUE(settle("Nia Nash"));
     EXPECT_EQ(notes()->text(), "second and third");
     EXPECT_TRUE(notes()->isDirty());
+}
+
+// Two panes (two windows) show one person's note. One saves; the other,
+// still showing the note as it was, saves its own text: it does not replace
+// the first one's text unseen. With a Trash the card's version is kept there
+// first and the status line says so; without one the second save is refused
+// and its typing stays.
+TEST_F(NotePanelTest, ANoteSavedInAnotherPaneIsNotReplacedUnseen)
+{
+    for (const bool withTrash : {true, false}) {
+        SCOPED_TRACE(withTrash ? "with a Trash" : "without a Trash");
+        std::shared_ptr<ContactTrash> trash;
+        if (withTrash) {
+            const QString folder = dir.filePath("cloud/Documents/Trash");
+            QDir().mkpath(folder);
+            trash = std::make_shared<ContactTrash>(folder);
+        }
+        list().edits().setTrash(trash);
+        tasks::waitFor(list().edits().setNote("Likes tea.", idOf("Nia Nash")));
+        DetailActions firstActions;
+        DetailActions secondActions;
+        PersonPane first(list(), firstActions);
+        PersonPane second(list(), secondActions);
+        for (PersonPane* p : {&first, &second}) {
+            p->showPerson(*list().person(idOf("Nia Nash")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p->notePanel()->saved() == QString("Likes tea."); },
+                                        sol::test::patienceMs));
+        }
+
+        first.notePanel()->editor()->setPlainText("From the first window.");
+        first.notePanel()->save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first.notePanel()->saving(); }, sol::test::patienceMs));
+        second.notePanel()->editor()->setPlainText("From the second window.");
+        second.notePanel()->save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !second.notePanel()->saving(); }, sol::test::patienceMs));
+        finishStartedWork();
+        PersonPane& other = second;
+
+        if (withTrash) {
+            EXPECT_EQ(noteOf("Nia Nash"), "From the second window.");
+            QStringList kept;
+            for (const TrashItem& item : tasks::waitFor(trash->items()))
+                for (const TrashFile::Card& c : tasks::waitFor(trash->file(item.id)).cards)
+                    kept << c.note.value_or(QString());
+            EXPECT_TRUE(kept.contains("From the first window.")) << kept.join(" | ").toStdString();
+            ASSERT_TRUE(list().statusNotice());
+            EXPECT_TRUE(list().statusNotice()->contains("Trash"));
+        } else {
+            EXPECT_EQ(noteOf("Nia Nash"), "From the first window.");
+            ASSERT_TRUE(other.notePanel()->failed());
+            EXPECT_TRUE(other.notePanel()->failed()->contains("note")) << other.notePanel()->failed()->toStdString();
+            EXPECT_EQ(other.notePanel()->text(), "From the second window.");
+        }
+    }
 }
 
 } // namespace

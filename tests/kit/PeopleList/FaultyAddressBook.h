@@ -101,6 +101,13 @@ public:
         auto t = m_inner->save(std::move(draft));
         co_return co_await std::move(t);
     }
+    // A save of a change counts as a save.
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override
+    {
+        co_await pass(QStringLiteral("save"), edited.id.value_or(base.id.value_or(QStringLiteral("new"))), true);
+        auto t = m_inner->saveChange(std::move(base), std::move(edited));
+        co_return co_await std::move(t);
+    }
     QCoro::Task<void> deleteContact(QString id) override
     {
         co_await pass(QStringLiteral("deleteContact"), id, true);

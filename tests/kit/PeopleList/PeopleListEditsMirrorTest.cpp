@@ -77,6 +77,9 @@ struct Row
     Edit edit{};
     QStringList phones{};
     QStringList emails{};
+    // Where the other card keeps its own way of writing an entry it shares.
+    std::optional<QStringList> otherPhones{};
+    std::optional<QStringList> otherEmails{};
     QString nickname{};
     std::optional<DateComponents> birthday{};
     // The other card's earlier version is expected in the Trash, holding this line.
@@ -110,12 +113,14 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
          .edit = [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
          .phones = {"111"},
          .emails = {"ann@new.test"}},
-        {.what = "one value written two ways is not doubled",
+        {.what = "one value written two ways is not doubled, and each card keeps its way",
          .saved = {"TEL:+1 (555) 010-0199", "EMAIL:Ann@Home.test"},
          .other = {"TEL:555-010-0199", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.jobTitle = "Pilot"; },
          .phones = {"+1 (555) 010-0199"},
-         .emails = {"Ann@Home.test"}},
+         .emails = {"Ann@Home.test"},
+         .otherPhones = QStringList{"555-010-0199"},
+         .otherEmails = QStringList{"ann@home.test"}},
         {.what = "single values the saved card never had are kept",
          .saved = {"TEL:111"},
          .other = {"NICKNAME:Annie", "BDAY:1980-04-02"},
@@ -159,12 +164,13 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
 
             for (const QString& card : {local, home}) {
                 SCOPED_TRACE(card == saved ? "on the saved card" : "on the other card");
+                const bool own = card == other;
                 QStringList phones = phonesOf(card);
-                QStringList expected = row.phones;
+                QStringList expected = own ? row.otherPhones.value_or(row.phones) : row.phones;
                 phones.sort();
                 expected.sort();
                 EXPECT_EQ(phones, expected);
-                EXPECT_EQ(emailsOf(card), row.emails);
+                EXPECT_EQ(emailsOf(card), own ? row.otherEmails.value_or(row.emails) : row.emails);
                 EXPECT_EQ(read(card).nickname(), row.nickname);
                 EXPECT_EQ(read(card).birthday(), row.birthday);
             }
@@ -354,6 +360,60 @@ TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
         EXPECT_EQ(read(card).jobTitle(), "Pilot");
     }
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + a, "save " + b, "copyPhoto " + b}));
+}
+
+// Entries the cards share by value (a phone's last ten digits, an address's
+// street and ZIP) may differ in label or other parts from card to card. A
+// save that did not touch the entry leaves each card's own version; one that
+// changed it, and Sync from Primary, write over another card's version only
+// after keeping it in the Trash.
+TEST_F(MirrorTest, AnotherCardsOwnLabelOfASharedEntryIsKeptOrTrashed)
+{
+    withTrash();
+    struct LabelRow
+    {
+        const char* what;
+        bool sync;
+        Edit edit;
+        QString otherLabel; // the other card's phone label afterwards
+        bool trashed;
+    };
+    const LabelRow rows[] = {
+        {"a save that leaves the phone", false, [](ContactDraft& d) { d.jobTitle = "Pilot"; }, labels::phoneMobile,
+         false},
+        {"a save that relabels the phone", false, [](ContactDraft& d) { d.phones[0].label = labels::work; },
+         labels::work, true},
+        {"Sync from Primary", true, {}, labels::home, true},
+    };
+    int n = 0;
+    for (const LabelRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString given = QStringLiteral("Bo%1").arg(++n);
+        const auto [a, b] = addPair(given,
+                                    {"TEL;TYPE=HOME:555-0100", "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;"},
+                                    {"TEL;TYPE=CELL:(555) 0100", "ADR;TYPE=HOME:;;1 Main St;Shelbyville;IL;62701;"});
+        load();
+        const QList<TrashItem> known = list->trashItems();
+        if (row.sync) {
+            run(list->edits().mirrorCards(personOf(a).id()));
+        } else {
+            ContactDraft d = draftOf(a);
+            row.edit(d);
+            run(list->edits().save(d, draftOf(a)));
+        }
+        const Contact other = read(b);
+        ASSERT_EQ(other.phoneNumbers().size(), 1);
+        EXPECT_EQ(other.phoneNumbers()[0].label.value_or(QString()), row.otherLabel);
+        const QList<TrashFile> trashed = trashFilesBut(known);
+        ASSERT_EQ(trashed.size(), row.trashed ? 1 : 0);
+        if (row.trashed) {
+            const QByteArray vcard = trashed[0].cards.value(0).vcard;
+            EXPECT_TRUE(vcard.contains("CELL")) << vcard.toStdString();
+            EXPECT_TRUE(vcard.contains("Shelbyville")) << vcard.toStdString();
+        } else {
+            EXPECT_EQ(other.postalAddresses().value(0).value.city, "Shelbyville");
+        }
+    }
 }
 
 } // namespace

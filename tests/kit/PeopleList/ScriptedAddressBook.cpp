@@ -207,6 +207,11 @@ QCoro::Task<QString> ScriptedAddressBook::save(ContactDraft)
     readOnly();
     co_return QString();
 }
+QCoro::Task<ChangeOutcome> ScriptedAddressBook::saveChange(ContactDraft, ContactDraft)
+{
+    readOnly();
+    co_return ChangeOutcome{};
+}
 QCoro::Task<void> ScriptedAddressBook::deleteContact(QString)
 {
     readOnly();

@@ -10,6 +10,7 @@
 // "changes", "allIDs", "people", "unifiedID", "card", "thumbnail",
 // "restoreHeldNotes"; "prepare" is only logged. Every other operation throws the read-only error.
 #include "SolContactsKit/AddressBook/AddressBook.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/Wait.h"
@@ -72,6 +73,7 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString id) override;
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;
     QCoro::Task<QString> save(ContactDraft draft) override;
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override;
     QCoro::Task<void> deleteContact(QString id) override;
     QCoro::Task<QString> ensureSolID(QString cardID) override;
     QCoro::Task<void> setHidden(bool hidden, QString cardID) override;
