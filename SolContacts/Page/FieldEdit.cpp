@@ -62,6 +62,39 @@ QString describe(const FieldEdit& edit)
         edit.edit);
 }
 
+namespace {
+
+// The raw label a label shown on the page stands for: one of the kind's
+// predefined labels, else the custom text itself.
+QString rawLabel(FieldKind kind, const QString& shown)
+{
+    const QStringList* labels = kind == FieldKind::phone   ? &ContactDraft::phoneLabels()
+                                : kind == FieldKind::email ? &ContactDraft::emailLabels()
+                                                           : &ContactDraft::urlLabels();
+    for (const QString& raw : *labels)
+        if (ContactDraft::labelName(raw) == shown)
+            return raw;
+    return shown == ContactDraft::labelName(QString()) ? QString() : shown;
+}
+
+void putBack(ContactDraft& draft, FieldKind kind, const QString& id, const FieldEdit::Shown& shown)
+{
+    QList<ContactDraft::Field>* list = fieldsOf(draft, kind);
+    if (!list || id.isEmpty() || shown.value.isEmpty() || entry(*list, id))
+        return;
+    list->append(ContactDraft::Field{id, rawLabel(kind, shown.label), shown.value, false});
+}
+
+} // namespace
+
+void restoreShown(ContactDraft& draft, const FieldEdit& edit)
+{
+    if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit))
+        putBack(draft, v->kind, v->id, v->shown);
+    else if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit))
+        putBack(draft, l->kind, l->id, l->shown);
+}
+
 void apply(ContactDraft& draft, const FieldEdit& edit)
 {
     if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit)) {

@@ -36,17 +36,26 @@ struct QuickEditMode
 
 struct FieldEdit
 {
+    // The entry as the page showed it when the edit was made: its label as
+    // shown and its value. Empty when the page does not say.
+    struct Shown
+    {
+        QString label{};
+        QString value{};
+    };
     struct Value
     {
         FieldKind kind;
         QString id;
         QString text;
+        Shown shown{};
     };
     struct Label
     {
         FieldKind kind;
         QString id;
         QString label;
+        Shown shown{};
     };
     struct Delete
     {
@@ -75,5 +84,11 @@ QString describe(const FieldEdit& edit);
 // Performs value, label and delete edits on the draft; an edit naming an
 // entry the draft no longer has changes nothing. Never adds an entry.
 void apply(ContactDraft& draft, const FieldEdit& edit);
+
+// Puts the entry a value or label edit names back into the draft as the page
+// showed it, where the draft no longer holds it (another program changed or
+// removed it since): applied after this, the edit is a change of what the
+// user saw, which the save puts onto the card as it is now.
+void restoreShown(ContactDraft& draft, const FieldEdit& edit);
 
 } // namespace sol

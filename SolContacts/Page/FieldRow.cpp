@@ -446,10 +446,13 @@ void FieldRow::finishEditing(bool commit)
         send(FieldEdit{FieldEdit::Delete{*m_kind, id}});
         return;
     }
+    // What the page showed of the entry, so that a change another program
+    // made to it meanwhile is met, not missed.
+    const FieldEdit::Shown shown{m_row->item.label, m_row->item.value};
     // Shown at once; the reload after the write confirms it.
     cardtext::setValue(m_value, text, valueKind(m_kind));
     m_row->item.value = text;
-    send(FieldEdit{FieldEdit::Value{*m_kind, id, text}});
+    send(FieldEdit{FieldEdit::Value{*m_kind, id, text, shown}});
 }
 
 QMenu* FieldRow::makeMenu(QWidget* parent)
@@ -484,10 +487,11 @@ void FieldRow::fieldMenu(QMenu* menu)
         if (!labels.isEmpty()) {
             QMenu* sub = menu->addMenu(QStringLiteral("Label"));
             for (const QString& label : labels) {
+                const FieldEdit::Shown shown{item.label, item.value};
                 QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this,
-                                            [self, kind, id, label] {
+                                            [self, kind, id, label, shown] {
                                                 if (self)
-                                                    self->send(FieldEdit{FieldEdit::Label{*kind, id, label}});
+                                                    self->send(FieldEdit{FieldEdit::Label{*kind, id, label, shown}});
                                             });
                 a->setCheckable(true);
                 a->setChecked(ContactDraft::labelName(label) == item.label);

@@ -74,7 +74,9 @@ void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
         return writes.run(personID, [list, edit, personID]() -> QCoro::Task<void> {
             if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit))
                 return list->edits().setFormer(former->on, former->id, personID);
-            return list->edits().update(personID, [edit](ContactDraft& draft) { apply(draft, edit); });
+            return list->edits().update(
+                personID, [edit](ContactDraft& draft) { apply(draft, edit); },
+                [edit](ContactDraft& draft) { restoreShown(draft, edit); });
         });
     });
 }

@@ -9,17 +9,25 @@
 #include "SolContacts/Editor/ContactEditorForm.h"
 #include "SolContacts/Editor/EditorPrompts.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldPanel.h"
+#include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
+#include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 #include "tests/common/Wait.h"
 #include "tests/common/WorkDone.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTest>
+#include <atomic>
 
 namespace sol::test {
 namespace {
@@ -44,9 +52,10 @@ protected:
     }
 
     // Gil's card as the sync tool writes it: a new file renamed over the old.
-    void syncWrite(const QStringList& more) const
+    void syncWrite(const QStringList& more, const QString& phone = QStringLiteral("555-0100")) const
     {
-        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Gray;Gil;;;\r\nFN:Gil Gray\r\nTEL;TYPE=HOME:555-0100\r\n";
+        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Gray;Gil;;;\r\nFN:Gil Gray\r\nTEL;TYPE=HOME:"
+                           + phone.toUtf8() + "\r\n";
         for (const QString& line : more)
             bytes += line.toUtf8() + "\r\n";
         bytes += "END:VCARD\r\n";
@@ -123,6 +132,58 @@ TEST_F(EditorMeetsSyncTest, ACardTheSyncToolDeletedIsNotBroughtBackAndTheTypingS
     EXPECT_EQ(nickname->text(), "Gilly");
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("/work/gil.vcf")));
     EXPECT_TRUE(gil().givenName().isEmpty());
+}
+
+// A phone edited on the page while the sync tool changes that very phone (and
+// adds an e-mail) between the save's read and its write: the typed number is
+// written in its place, the synced number is kept in the Trash first, and the
+// e-mail stays.
+TEST_F(EditorMeetsSyncTest, APhoneEditedOnThePageAfterTheSyncToolChangedItKeepsTheSyncedOneInTheTrash)
+{
+    const QString folder = dir.filePath("cloud/Documents/Trash");
+    QDir().mkpath(folder);
+    const auto trash = std::make_shared<ContactTrash>(folder);
+    list().edits().setTrash(trash);
+    const QString id = idOf("Gil Gray");
+    win->navigation().setSelection(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; }, patienceMs));
+    FieldPanel* phones = nullptr;
+    for (FieldPanel* p : pane->page()->panels())
+        if (p->title() == "Phone")
+            phones = p;
+    ASSERT_NE(phones, nullptr);
+    ASSERT_EQ(phones->rows().size(), 1);
+
+    FieldRow* row = phones->rows()[0];
+    row->beginEditing();
+    ASSERT_NE(row->editor(), nullptr);
+    row->editor()->selectAll();
+    QTest::keyClicks(row->editor(), "555-0111");
+    // The sync tool writes once the page's save has read the card, before it
+    // writes it.
+    std::atomic<bool> synced = false;
+    SystemAddressBook::setBeforeWriteHookForTesting([&](const QString&) {
+        if (!synced.exchange(true))
+            syncWrite({"EMAIL;TYPE=INTERNET:gil@sync.example"}, "555-0199");
+    });
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->editRouter()->writes().busy(id); }, patienceMs));
+    finishStartedWork();
+    SystemAddressBook::setBeforeWriteHookForTesting({});
+    EXPECT_TRUE(synced);
+
+    const Contact card = gil();
+    QStringList numbers;
+    for (const auto& p : card.phoneNumbers())
+        numbers << p.value;
+    EXPECT_EQ(numbers, QStringList{"555-0111"});
+    ASSERT_EQ(card.emailAddresses().size(), 1);
+    EXPECT_EQ(card.emailAddresses()[0].value, "gil@sync.example");
+    QString kept;
+    for (const TrashItem& item : tasks::waitFor(trash->items()))
+        for (const TrashFile::Card& c : tasks::waitFor(trash->file(item.id)).cards)
+            kept += QString::fromUtf8(c.vcard);
+    EXPECT_TRUE(kept.contains("555-0199")) << kept.toStdString();
 }
 
 } // namespace

@@ -68,5 +68,30 @@ TEST(FieldEditTest, EditsThatNameNothingOrCannotApplyLeaveTheDraftAlone)
     }
 }
 
+// An entry the page showed that the card no longer holds (another program
+// changed it since) is put back as shown, its label as the card stores it,
+// so that the edit is one of what the user saw; an entry still held, or an
+// edit that says nothing of what was shown, leaves the draft alone.
+TEST(FieldEditTest, RestoreShownPutsBackOnlyAnEntryTheCardNoLongerHolds)
+{
+    const FieldEdit::Shown shown{ContactDraft::labelName(QStringLiteral("_$!<Home>!$_")), QStringLiteral("555-0100")};
+    ContactDraft d = sample();
+    restoreShown(d, {FieldEdit::Value{FieldKind::phone, QStringLiteral("gone"), QStringLiteral("555-0111"), shown}});
+    ASSERT_EQ(d.phones.size(), 3);
+    EXPECT_EQ(d.phones[2], (ContactDraft::Field{"gone", "_$!<Home>!$_", "555-0100", false}));
+    apply(d, {FieldEdit::Value{FieldKind::phone, QStringLiteral("gone"), QStringLiteral("555-0111"), shown}});
+    EXPECT_EQ(d.phones[2].value, "555-0111");
+
+    const ContactDraft before = sample();
+    for (const FieldEdit& edit :
+         {FieldEdit{FieldEdit::Value{FieldKind::phone, QStringLiteral("p1"), QStringLiteral("1"), shown}},
+          FieldEdit{FieldEdit::Label{FieldKind::email, QStringLiteral("gone"), QStringLiteral("work")}},
+          FieldEdit{FieldEdit::Delete{FieldKind::phone, QStringLiteral("gone")}}}) {
+        ContactDraft same = before;
+        restoreShown(same, edit);
+        EXPECT_EQ(same, before) << describe(edit).toStdString();
+    }
+}
+
 } // namespace
 } // namespace sol
