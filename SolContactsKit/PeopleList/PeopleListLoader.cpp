@@ -65,6 +65,20 @@ PeopleListLoader::PeopleListLoader(PeopleList& list, PeopleListLoadServices& ser
     QObject::connect(&m_noticeTimer, &QTimer::timeout, &m_noticeTimer, [this] { onStoreQuiet(); });
 }
 
+PeopleListLoader::~PeopleListLoader()
+{
+    if (m_waiters.isEmpty())
+        return;
+    // The list ends with a refresh under way. Its waiting callers go on once
+    // the list is gone, when their look at it finds it gone: now its members
+    // are ending, but it would still be found. Kept waiting, they would never
+    // end, nor free what they hold.
+    QObject::connect(&m_list, &QObject::destroyed, [waiting = std::exchange(m_waiters, {})] {
+        for (std::coroutine_handle<> h : waiting)
+            h.resume();
+    });
+}
+
 QCoro::Task<void> PeopleListLoader::start()
 {
     const ActivityScope launching(QStringLiteral("launch load"));
@@ -136,18 +150,36 @@ QCoro::Task<void> PeopleListLoader::load()
         m_services.log().log(
             QStringLiteral("load: queued behind a running refresh (%1 waiting)").arg(m_waiters.size() + 1));
         co_await Waiter{this};
+        // The list may be gone: nothing here is touched again.
         co_return;
     }
     m_refreshRunning = true;
-    m_reloadRequested = false;
     QPointer<PeopleList> self(&m_list);
-    do {
-        m_reloadRequested = false;
-        co_await refresh();
-        if (!self)
-            co_return;
-    } while (m_reloadRequested);
+    try {
+        do {
+            m_reloadRequested = false;
+            co_await refresh();
+            // A list gone has let its waiting callers go on.
+            if (!self)
+                co_return;
+        } while (m_reloadRequested);
+    } catch (...) {
+        // A failure refresh() does not report itself ends the refreshes too:
+        // the list no longer shows a load, and later calls start one of
+        // their own instead of waiting.
+        if (self) {
+            setLoadingOff();
+            endRefreshes();
+        }
+        throw;
+    }
+    endRefreshes();
+}
+
+void PeopleListLoader::endRefreshes()
+{
     m_refreshRunning = false;
+    m_reloadRequested = false;
     const QList<std::coroutine_handle<>> waiting = std::exchange(m_waiters, {});
     for (std::coroutine_handle<> h : waiting)
         h.resume();

@@ -15,7 +15,9 @@
 // GUI thread only, like the list. After each suspension the loader checks
 // that the list still exists before it touches the list or itself again. A
 // failed read keeps the people the list holds and shows its message in the
-// list's errorMessage.
+// list's errorMessage. Callers waiting for a refresh go on when it ends,
+// however it ends: with the list's end they go on once the list is gone,
+// and find it gone.
 #include "SolContactsKit/AddressBook/AddressBook.h"
 #include "SolContactsKit/AddressBook/SnapshotStore.h"
 #include "SolContactsKit/Model/Person.h"
@@ -98,6 +100,7 @@ public:
     PeopleListLoader(PeopleList& list, PeopleListLoadServices& services);
     PeopleListLoader(const PeopleListLoader&) = delete;
     PeopleListLoader& operator=(const PeopleListLoader&) = delete;
+    ~PeopleListLoader();
 
     // Shows the snapshot file, then loads, then watches the store.
     QCoro::Task<void> start();
@@ -129,6 +132,8 @@ private:
         void await_resume() const noexcept {}
     };
 
+    // Ends the refreshes under way: the waiting callers go on.
+    void endRefreshes();
     QCoro::Task<void> refresh();
     // The quick pass of names for an empty list, its first people shown as they come.
     QCoro::Task<void> readNames();

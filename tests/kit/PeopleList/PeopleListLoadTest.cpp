@@ -9,9 +9,12 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace sol;
 using sol::test::ListLog;
@@ -379,6 +382,122 @@ TEST_F(LoadTest, CallersDuringARefreshShareOneMoreRefresh)
     // Idle again: the next call runs a refresh of its own.
     QCoro::waitFor(list.load());
     EXPECT_EQ(book->callCount("readAll(details)"), 3);
+}
+
+// How a caller of load() ended: whether it went on past its wait, whether it
+// found the list then, and whether its coroutine's frame was freed.
+struct CallerEnd
+{
+    bool wentOn = false;
+    bool foundList = false;
+    bool freed = false;
+};
+
+// Marks the caller's frame freed as it goes with the frame.
+struct FreedMark
+{
+    CallerEnd* end;
+    ~FreedMark() { end->freed = true; }
+};
+
+// A caller that waits for a load and drops its task, as the store watcher
+// and an edit's reload do: its frame is freed only once it ends.
+void callLoad(PeopleList* list, CallerEnd* end)
+{
+    [](PeopleList* list, CallerEnd* end) -> QCoro::Task<void> {
+        const FreedMark mark{end};
+        const QPointer<PeopleList> self(list);
+        co_await list->load();
+        end->wentOn = true;
+        end->foundList = !self.isNull();
+    }(list, end);
+}
+
+// A book whose detailed read, when told, ends in an error that is no
+// std::exception, which a refresh does not report itself.
+struct OddFailure
+{
+};
+
+class OddlyFailingBook : public ScriptedAddressBook
+{
+public:
+    bool failOddly = false;
+    QCoro::Task<AddressBookSnapshot> readAll(bool details) override
+    {
+        AddressBookSnapshot s = co_await ScriptedAddressBook::readAll(details);
+        if (details && std::exchange(failOddly, false))
+            throw OddFailure{};
+        co_return s;
+    }
+};
+
+class LoadEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A read dated two days back: every refresh reads in full.
+        book->readAt = QDateTime::currentDateTimeUtc().addDays(-2);
+        book->accountList = {{"a1", "Home"}};
+        book->records = {record("c1", "Ann", "Brevell"), record("c2", "Bob", "Vemi")};
+        list->apply(AddressBookSnapshot{book->records, book->accountList, std::nullopt, std::nullopt});
+        book->hold("readAll(details)");
+    }
+
+    std::shared_ptr<OddlyFailingBook> book = std::make_shared<OddlyFailingBook>();
+    std::unique_ptr<PeopleList> list = std::make_unique<PeopleList>(book, std::make_shared<MemorySnapshots>());
+};
+
+TEST_F(LoadEndTest, CallersWaitingForARefreshEndWithTheList)
+{
+    auto running = list->load();
+    ASSERT_EQ(book->waiting("readAll(details)"), 1);
+    CallerEnd ends[2];
+    for (CallerEnd& end : ends)
+        callLoad(list.get(), &end);
+    EXPECT_FALSE(ends[0].wentOn);
+
+    // The window closes, or the app quits, while the refresh reads.
+    list.reset();
+    for (const CallerEnd& end : ends) {
+        EXPECT_TRUE(end.wentOn);
+        EXPECT_FALSE(end.foundList);
+        EXPECT_TRUE(end.freed);
+    }
+
+    // The read comes back to a list that is gone, and the refresh ends.
+    book->release("readAll(details)");
+    EXPECT_TRUE(running.isReady());
+}
+
+TEST_F(LoadEndTest, ARefreshEndingInAnUnreportedFailureLetsItsCallersGoOn)
+{
+    book->failOddly = true;
+    bool failed = false;
+    auto running = [](PeopleList* list, bool* failed) -> QCoro::Task<void> {
+        try {
+            co_await list->load();
+        } catch (const OddFailure&) {
+            *failed = true;
+        }
+    }(list.get(), &failed);
+    CallerEnd end;
+    callLoad(list.get(), &end);
+
+    book->release("readAll(details)");
+    ASSERT_TRUE(running.isReady());
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(end.wentOn);
+    EXPECT_TRUE(end.foundList);
+    EXPECT_TRUE(end.freed);
+    EXPECT_FALSE(list->isLoading());
+
+    // The next call runs a refresh of its own rather than waiting for one.
+    auto next = list->load();
+    ASSERT_EQ(book->callCount("readAll(details)"), 2);
+    ASSERT_TRUE(waitUntil([&] { return next.isReady(); }));
+    EXPECT_TRUE(list->people().first().detailed());
 }
 
 TEST_F(LoadTest, FailedDetailedReadKeepsTheNamesAndReportsOnce)
