@@ -13,10 +13,12 @@
 //     thread each), with the resident memory before, open and closed;
 //   - a refresh (F5) of a main window's list of about 3,300 people, all
 //     picked, before any sheet, and again after a merge sheet over them,
-//     opened from the picked panel, was cancelled, once as it opened and once
-//     after it was scrolled to its end (goal < 100 ms of the GUI thread), with
-//     what the stall watch would name the longest stretch. The allocator is set up as the app sets it, and freed
-//     memory is handed back after each step of a load as the app does.
+//     opened from the picked panel, was cancelled: as it opened, as its check
+//     of the merged card's size began (that check may still run during the
+//     refresh), and after it was scrolled to its end (goal < 100 ms of the
+//     GUI thread), with what the stall watch would name the longest stretch.
+//     The allocator is set up as the app sets it, and freed memory is handed
+//     back after each step of a load as the app does.
 // For each it prints the time and the longest stretch the GUI thread stayed
 // busy, measured by a probe timer on the GUI thread (goal < 50 ms).
 //
@@ -295,7 +297,9 @@ int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::Bl
                 qlonglong(app.list().people().size()));
     refreshMeasured("F5 before any sheet", window, probe);
 
-    for (const bool scrolled : {false, true}) {
+    // Cancelled as it opened, while its fit check ran, and once scrolled.
+    enum class Cancelled { asItOpened, whileChecking, scrolled };
+    for (const Cancelled when : {Cancelled::asItOpened, Cancelled::whileChecking, Cancelled::scrolled}) {
         click(picked->mergeButton());
         QPointer<MergeSheet> sheet = window.findChild<MergeSheet*>();
         if (!sheet) {
@@ -305,24 +309,42 @@ int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::Bl
         MergeModel* model = sheet->model();
         benchtools::waitUntil(
             [model, &sheet] { return sheet && sheet->settled() && !model->loading() && model->note(); }, 120000);
+        if (when == Cancelled::whileChecking)
+            benchtools::waitUntil([model, &sheet] { return !sheet || model->fitChecking() || model->fitError(); },
+                                  120000);
         // Down to its end a page at a time, as a drag of the scroll bar's
         // handle or the wheel takes it there: every row on the way is shown.
         QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
         int pages = 0;
-        while (scrolled && sheet && bar->value() < bar->maximum()) {
+        while (when == Cancelled::scrolled && sheet && bar->value() < bar->maximum()) {
             bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
             benchtools::waitUntil([&sheet] { return !sheet || sheet->settled(); }, 120000);
             QCoreApplication::processEvents();
             ++pages;
         }
-        benchtools::pump(50);
-        if (scrolled)
+        if (when != Cancelled::whileChecking)
+            benchtools::pump(50);
+        const qsizetype people = model->group().people.size();
+        switch (when) {
+        case Cancelled::asItOpened:
+            std::printf("  a sheet over %lld picked people, cancelled as it opened\n", qlonglong(people));
+            break;
+        case Cancelled::whileChecking:
+            std::printf("  a sheet over %lld picked people, cancelled as its check of the merged card's size began\n",
+                        qlonglong(people));
+            break;
+        case Cancelled::scrolled:
             std::printf("  a sheet over %lld picked people, scrolled to its end (%d pages), cancelled\n",
-                        qlonglong(model->group().people.size()), pages);
-        else
-            std::printf("  a sheet over %lld picked people, cancelled as it opened\n",
-                        qlonglong(model->group().people.size()));
+                        qlonglong(people), pages);
+            break;
+        }
         cancelMeasured(sheet, probe);
+        // The check runs on the pool of the work the user waits for, idle
+        // otherwise here: busy still, it ends during the refresh.
+        if (when == Cancelled::whileChecking)
+            std::printf("    %s\n", tasks::userInitiated().activeThreadCount() > 0
+                                        ? "the check still runs as F5 is pressed"
+                                        : "the check has ended before F5 is pressed");
         refreshMeasured("  F5 after it", window, probe);
     }
     return 0;
