@@ -10,7 +10,9 @@
 //   - the merge sheet over many picked people (67, and 3,000 or the whole
 //     store if smaller): opened, scrolled to its end, a row there ticked,
 //     closed, and the list read again after it (goal < 100 ms of the GUI
-//     thread each), with the resident memory before, open and closed;
+//     thread each), with the resident memory before, open and closed; and
+//     over the 3,000 again, closed as its check of the merged card's size
+//     began, with the resident memory once that check had ended;
 //   - a refresh (F5) of a main window's list of about 3,300 people, all
 //     picked, before any sheet, and again after a merge sheet over them,
 //     opened from the picked panel, was cancelled: as it opened, as its check
@@ -539,6 +541,38 @@ int main(int argc, char** argv)
                     before / 1024.0, opened / 1024.0, scrolled / 1024.0, closed / 1024.0);
         std::printf("  heap in use: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n", heapBefore,
                     heapOpened, heapScrolled, heapClosed);
+    }
+    // The same many, closed as the check of the merged card's size begins:
+    // the check runs on to its end after the sheet, and then gives back what
+    // it held.
+    {
+        const qsizetype n = std::min<qsizetype>(3000, list.people().size());
+        QObject owner;
+        auto* model = new MergeModel(
+            list, [photoStore] { return photoStore; },
+            DuplicateGroup{list.people().first(n), {QStringLiteral("picked")}}, {}, &owner);
+        const long before = benchtools::residentKiB();
+        const double heapBefore = heapMB();
+        QPointer<MergeSheet> sheet = MergeSheet::present(model, nullptr);
+        sheet->resize(700, 800);
+        benchtools::waitUntil(
+            [model, &sheet] {
+                return !sheet || (!model->loading() && model->note() && (model->fitChecking() || model->fitError()));
+            },
+            120000);
+        std::printf("  merge sheet: %lld picked people, closed as its check of the merged card's size began\n",
+                    qlonglong(n));
+        sheet->reject();
+        benchtools::waitUntil([&sheet] { return !sheet; }, 60000);
+        // The check runs on the pool of the work the user waits for, idle
+        // otherwise here; then its memory goes back on a worker, the GUI
+        // thread's activity naming it until that ends.
+        benchtools::waitUntil([] { return tasks::userInitiated().activeThreadCount() == 0; }, 60000);
+        benchtools::pump(200);
+        benchtools::waitUntil([] { return ActivityScope::current() == QStringLiteral("idle"); }, 60000);
+        std::printf("    resident memory: %.0f MB before, %.0f MB once its check had ended\n", before / 1024.0,
+                    benchtools::residentKiB() / 1024.0);
+        std::printf("    heap in use: %.0f MB before, %.0f MB once its check had ended\n", heapBefore, heapMB());
     }
 
     QObject owner;
