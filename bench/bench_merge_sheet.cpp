@@ -10,13 +10,17 @@
 //   - the merge sheet over many picked people (67, and 3,000 or the whole
 //     store if smaller): opened, scrolled to its end, a row there ticked,
 //     closed, and the list read again after it (goal < 100 ms of the GUI
-//     thread each), with the resident memory before, open and closed;
+//     thread each), with the resident memory before, open and closed; and
+//     over the 3,000 again, closed as its check of the merged card's size
+//     began, with the resident memory once that check had ended;
 //   - a refresh (F5) of a main window's list of about 3,300 people, all
 //     picked, before any sheet, and again after a merge sheet over them,
-//     opened from the picked panel, was cancelled, once as it opened and once
-//     after it was scrolled to its end (goal < 100 ms of the GUI thread), with
-//     what the stall watch would name the longest stretch. The allocator is set up as the app sets it, and freed
-//     memory is handed back after each step of a load as the app does.
+//     opened from the picked panel, was cancelled: as it opened, as its check
+//     of the merged card's size began (that check may still run during the
+//     refresh), and after it was scrolled to its end (goal < 100 ms of the
+//     GUI thread), with what the stall watch would name the longest stretch.
+//     The allocator is set up as the app sets it, and freed memory is handed
+//     back after each step of a load as the app does.
 // For each it prints the time and the longest stretch the GUI thread stayed
 // busy, measured by a probe timer on the GUI thread (goal < 50 ms).
 //
@@ -295,7 +299,9 @@ int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::Bl
                 qlonglong(app.list().people().size()));
     refreshMeasured("F5 before any sheet", window, probe);
 
-    for (const bool scrolled : {false, true}) {
+    // Cancelled as it opened, while its fit check ran, and once scrolled.
+    enum class Cancelled { asItOpened, whileChecking, scrolled };
+    for (const Cancelled when : {Cancelled::asItOpened, Cancelled::whileChecking, Cancelled::scrolled}) {
         click(picked->mergeButton());
         QPointer<MergeSheet> sheet = window.findChild<MergeSheet*>();
         if (!sheet) {
@@ -305,24 +311,42 @@ int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::Bl
         MergeModel* model = sheet->model();
         benchtools::waitUntil(
             [model, &sheet] { return sheet && sheet->settled() && !model->loading() && model->note(); }, 120000);
+        if (when == Cancelled::whileChecking)
+            benchtools::waitUntil([model, &sheet] { return !sheet || model->fitChecking() || model->fitError(); },
+                                  120000);
         // Down to its end a page at a time, as a drag of the scroll bar's
         // handle or the wheel takes it there: every row on the way is shown.
         QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
         int pages = 0;
-        while (scrolled && sheet && bar->value() < bar->maximum()) {
+        while (when == Cancelled::scrolled && sheet && bar->value() < bar->maximum()) {
             bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
             benchtools::waitUntil([&sheet] { return !sheet || sheet->settled(); }, 120000);
             QCoreApplication::processEvents();
             ++pages;
         }
-        benchtools::pump(50);
-        if (scrolled)
+        if (when != Cancelled::whileChecking)
+            benchtools::pump(50);
+        const qsizetype people = model->group().people.size();
+        switch (when) {
+        case Cancelled::asItOpened:
+            std::printf("  a sheet over %lld picked people, cancelled as it opened\n", qlonglong(people));
+            break;
+        case Cancelled::whileChecking:
+            std::printf("  a sheet over %lld picked people, cancelled as its check of the merged card's size began\n",
+                        qlonglong(people));
+            break;
+        case Cancelled::scrolled:
             std::printf("  a sheet over %lld picked people, scrolled to its end (%d pages), cancelled\n",
-                        qlonglong(model->group().people.size()), pages);
-        else
-            std::printf("  a sheet over %lld picked people, cancelled as it opened\n",
-                        qlonglong(model->group().people.size()));
+                        qlonglong(people), pages);
+            break;
+        }
         cancelMeasured(sheet, probe);
+        // The check runs on the pool of the work the user waits for, idle
+        // otherwise here: busy still, it ends during the refresh.
+        if (when == Cancelled::whileChecking)
+            std::printf("    %s\n", tasks::userInitiated().activeThreadCount() > 0
+                                        ? "the check still runs as F5 is pressed"
+                                        : "the check has ended before F5 is pressed");
         refreshMeasured("  F5 after it", window, probe);
     }
     return 0;
@@ -517,6 +541,38 @@ int main(int argc, char** argv)
                     before / 1024.0, opened / 1024.0, scrolled / 1024.0, closed / 1024.0);
         std::printf("  heap in use: %.0f MB before, %.0f MB open, %.0f MB at its end, %.0f MB closed\n", heapBefore,
                     heapOpened, heapScrolled, heapClosed);
+    }
+    // The same many, closed as the check of the merged card's size begins:
+    // the check runs on to its end after the sheet, and then gives back what
+    // it held.
+    {
+        const qsizetype n = std::min<qsizetype>(3000, list.people().size());
+        QObject owner;
+        auto* model = new MergeModel(
+            list, [photoStore] { return photoStore; },
+            DuplicateGroup{list.people().first(n), {QStringLiteral("picked")}}, {}, &owner);
+        const long before = benchtools::residentKiB();
+        const double heapBefore = heapMB();
+        QPointer<MergeSheet> sheet = MergeSheet::present(model, nullptr);
+        sheet->resize(700, 800);
+        benchtools::waitUntil(
+            [model, &sheet] {
+                return !sheet || (!model->loading() && model->note() && (model->fitChecking() || model->fitError()));
+            },
+            120000);
+        std::printf("  merge sheet: %lld picked people, closed as its check of the merged card's size began\n",
+                    qlonglong(n));
+        sheet->reject();
+        benchtools::waitUntil([&sheet] { return !sheet; }, 60000);
+        // The check runs on the pool of the work the user waits for, idle
+        // otherwise here; then its memory goes back on a worker, the GUI
+        // thread's activity naming it until that ends.
+        benchtools::waitUntil([] { return tasks::userInitiated().activeThreadCount() == 0; }, 60000);
+        benchtools::pump(200);
+        benchtools::waitUntil([] { return ActivityScope::current() == QStringLiteral("idle"); }, 60000);
+        std::printf("    resident memory: %.0f MB before, %.0f MB once its check had ended\n", before / 1024.0,
+                    benchtools::residentKiB() / 1024.0);
+        std::printf("    heap in use: %.0f MB before, %.0f MB once its check had ended\n", heapBefore, heapMB());
     }
 
     QObject owner;

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 namespace sol {
 
@@ -70,12 +71,21 @@ void moveOffsets(QList<T>& entries, const QList<qsizetype>& offsets, qsizetype t
     entries = rest;
 }
 
+// How long the result stays unchanged before its fit is checked.
+constexpr std::chrono::milliseconds fitCheckDelay{300};
+
 } // namespace
 
 MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group, OnMerged onMerged, QObject* parent)
     : QObject(parent), m_list(&list), m_store(std::move(store)), m_group(std::move(group)),
       m_onMerged(std::move(onMerged))
 {
+    // A check over thousands of people builds the whole merged card for
+    // every card kept (hundreds of milliseconds, tens of megabytes): it waits
+    // for the edits to pause, and one the sheet closes before is never made.
+    m_fitDelay.setSingleShot(true);
+    m_fitDelay.setInterval(fitCheckDelay);
+    connect(&m_fitDelay, &QTimer::timeout, this, &MergeModel::checkFit);
     for (auto changed : {&MergeModel::draftsChanged, &MergeModel::resultChanged, &MergeModel::fieldChanged,
                          &MergeModel::droppedChanged, &MergeModel::noteChanged, &MergeModel::photosChanged,
                          &MergeModel::photoPickChanged})
@@ -368,52 +378,71 @@ ContactDraft MergeModel::finalDraft() const
 
 void MergeModel::scheduleFitCheck()
 {
-    if (m_fitChecking)
-        m_fitStale = true;
-    if (m_fitChecking || std::exchange(m_fitScheduled, true))
+    if (m_released)
         return;
-    // Edits of one turn (a load writes several parts) make one check.
-    QTimer::singleShot(0, this, [this] {
-        m_fitScheduled = false;
-        checkFit();
-    });
+    if (m_fitChecking) {
+        m_fitStale = true;
+        return;
+    }
+    m_fitDelay.start();
 }
 
 QCoro::Task<void> MergeModel::checkFit()
 {
+    if (m_released)
+        co_return;
+    // A load in progress ends with a change that checks again.
+    if (!m_primary || !m_list || m_loading || m_loadError || m_drafts.isEmpty()) {
+        if (m_fitError) {
+            m_fitError.reset();
+            emit errorChanged();
+        }
+        co_return;
+    }
     QPointer<MergeModel> self(this);
     m_fitChecking = true;
+    m_fitStale = false;
+    // What the check is given shares the result's lists. Once the sheet has
+    // closed, the check is what holds the merged card last: it lets go of it
+    // on a worker, and hands back what it and its work freed from there.
+    struct Given
+    {
+        ContactDraft draft;
+        std::optional<QString> note;
+        std::optional<QByteArray> photo;
+    };
+    auto given = std::make_shared<Given>(Given{finalDraft(), m_note, pickedPhoto()});
     std::optional<QString> fitError;
-    bool known = false;
-    do {
-        m_fitStale = false;
-        known = false;
-        // A load in progress ends with a change that checks again.
-        if (!m_primary || !m_list || m_loading || m_loadError || m_drafts.isEmpty())
-            break;
-        const std::optional<QByteArray> photo = pickedPhoto();
-        const QStringList ids = peopleIDs();
-        try {
-            std::optional<QCoro::Task<void>> checking;
-            {
-                const mergeform::Activity preparing;
-                checking.emplace(m_list->edits().checkMerge(ids, *m_primary, finalDraft(), m_note, photo));
-            }
-            co_await std::move(*checking);
-            fitError.reset();
-        } catch (const AddressBookError& e) {
-            fitError = e.code() == AddressBookError::Code::tooLarge ? std::optional(tooLargeText()) : std::nullopt;
-        } catch (const std::exception&) {
-            // Any other failure is the merge's to meet and tell.
-            fitError.reset();
+    try {
+        std::optional<QCoro::Task<void>> checking;
+        {
+            const mergeform::Activity preparing;
+            checking.emplace(
+                m_list->edits().checkMerge(peopleIDs(), *m_primary, given->draft, given->note, given->photo));
         }
-        if (!self)
-            co_return;
-        known = true;
-    } while (m_fitStale);
-    m_fitChecking = false;
-    if (!known && !m_fitError)
+        co_await std::move(*checking);
+    } catch (const AddressBookError& e) {
+        if (e.code() == AddressBookError::Code::tooLarge)
+            fitError = tooLargeText();
+    } catch (const std::exception&) {
+        // Any other failure is the merge's to meet and tell.
+    }
+    if (!self || m_released) {
+        tasks::utility().start([given = std::move(given)]() mutable {
+            given.reset();
+            returnFreedMemory();
+        });
+        if (self)
+            m_fitChecking = false;
         co_return;
+    }
+    m_fitChecking = false;
+    // An answer for a result since changed is not shown: the newer one's
+    // check follows.
+    if (std::exchange(m_fitStale, false)) {
+        m_fitDelay.start();
+        co_return;
+    }
     if (m_fitError != fitError) {
         m_fitError = fitError;
         emit errorChanged();

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,8 +66,11 @@ public:
     bool loading() const { return m_loading; }
     // Set when the merged card would be too large for the address book to
     // read back: the merge would fail before writing, so none is offered.
-    // Worked out off the GUI thread after each change of the result.
+    // Worked out off the GUI thread once the result has stayed as it is for
+    // a moment after a change; a sheet that has closed checks no more.
     const std::optional<QString>& fitError() const { return m_fitError; }
+    // Whether a check of the result's fit is under way.
+    bool fitChecking() const { return m_fitChecking; }
     bool canMerge() const { return m_primary && !m_working && !m_loadError && !m_fitError; }
 
     // Sets the primary card when none is set: the person with the most
@@ -148,9 +152,12 @@ private:
     // A merge that failed: the message, and the sheet ready for another try.
     void endMerge(const QString& error);
     QList<ContactDraft::Field>& fields(EntryList list);
-    // Checks again, once the current turn ends, whether the result fits.
+    // Checks again whether the result fits, once it has stayed as it is for
+    // a moment: edits in a row make one check, and a change during a check
+    // makes another after it.
     void scheduleFitCheck();
-    // Checks until no change came meanwhile, then sets fitError.
+    // Checks the result as it is now and sets fitError, unless the result
+    // changed meanwhile.
     QCoro::Task<void> checkFit();
 
     QPointer<PeopleList> m_list;
@@ -174,7 +181,7 @@ private:
     bool m_released = false;
     std::optional<QString> m_newPhotoFolderID;
     std::optional<QString> m_fitError;
-    bool m_fitScheduled = false;
+    QTimer m_fitDelay;
     bool m_fitChecking = false;
     bool m_fitStale = false;
 };

@@ -513,6 +513,35 @@ TEST_F(MergeViewsTest, AResultTooLargeToReadBackIsToldAndNotOfferedForMerging)
     sheet->close();
 }
 
+// Checking whether the merged card fits builds it whole off the GUI thread:
+// over thousands of people, tens of megabytes held on to after the sheet.
+// A change typed as the sheet is cancelled starts no such check once it has
+// closed.
+TEST_F(MergeViewsTest, NoCheckOfTheMergedCardBeginsOnceTheSheetHasClosed)
+{
+    addGroup();
+    int checks = 0;
+    book->beforeCall = [&checks](const QString& op, const QString&) {
+        if (op == QStringLiteral("checkWrites"))
+            ++checks;
+    };
+    QPointer<MergeSheet> sheet = sheetOver({a, b, c});
+    QPointer<MergeModel> model = sheet->model();
+    // The result as loaded is checked.
+    ASSERT_TRUE(waitUntil([&] { return checks > 0 && !model->fitChecking(); }));
+    const int checked = checks;
+    ASSERT_TRUE(sheet->resultView());
+    sheet->resultView()->flush();
+    QLineEdit* given = sheet->resultView()->fieldEdit(&ContactDraft::givenName);
+    QTest::mouseClick(given, Qt::LeftButton);
+    QTest::keyClick(given, Qt::Key_End);
+    QTest::keyClick(given, Qt::Key_A);
+    ASSERT_EQ(model->result().givenName, "Anna");
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, sol::test::patienceMs));
+    EXPECT_EQ(checks, checked);
+}
+
 TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
 {
     a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});
