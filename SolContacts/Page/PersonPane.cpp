@@ -62,6 +62,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The app's one queue of person writes, shared with every other window.
     m_router = new PageEditRouter(list, PersonWrites(list.work()), this);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
