@@ -75,6 +75,9 @@ public:
     // until it is answered.
     EditFinish finishBeforeClosing();
     const std::optional<Person>& person() const { return m_person; }
+    // Whether the poster and former jobs of the person shown have been read:
+    // they come a moment after the card.
+    bool picturesLoaded() const { return m_person && m_posterFor == m_person->id(); }
     // The card only when it belongs to the person shown.
     std::optional<ContactCard> shownCard() const;
     quint64 generation() const { return m_generation; }

@@ -1,7 +1,8 @@
 // The page's writes in main windows over a real address book that can hold
-// a write: a person's field and note writes from every window go through
-// one queue, in the order they were made; and a write waiting its turn is
-// already in the work the app waits for before it goes.
+// or fail a write: a person's field and note writes from every window go
+// through one queue, in the order they were made; a write waiting its turn
+// is already in the work the app waits for before it goes; and a field
+// whose write failed shows what the disk holds, not what was typed.
 #include "tests/app/Shell/LeavingFixture.h"
 
 #include <QMessageBox>
@@ -103,6 +104,39 @@ TEST_F(PageWritesTest, AWriteWaitingItsTurnIsAlreadyInTheWorkUnderWay)
     book->release();
     ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
     EXPECT_TRUE(onDisk("home/ann.vcf").contains("555-0174"));
+}
+
+// A number typed on the page whose write fails at the store: once the
+// window's alert says so, the page shows the number the card still holds,
+// and so after OK too.
+TEST_F(PageWritesTest, AFailedFieldWriteShowsWhatTheDiskHolds)
+{
+    const std::unique_ptr<MainWindow> w = shown();
+    // The page as the user sees it after a moment, its pictures read: what
+    // it shows comes from no later load of its own.
+    clickRow(*w, "Ann Abbot");
+    ASSERT_TRUE(waitFor([&] { return pane(*w) && pane(*w)->shownCard() && pane(*w)->picturesLoaded(); }));
+    FieldRow* row = typeIntoPhone(*w, "Ann Abbot", "555-0175");
+    ASSERT_TRUE(row && row->editor());
+    const QByteArray before = onDisk("home/ann.vcf");
+    ASSERT_TRUE(before.contains("555-0100"));
+    // The write fails without touching the book's files: no change on disk
+    // makes the page read the card again by chance.
+    book->failAt(1, QStringLiteral("save"));
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return w->actionErrorAlert() && w->actionErrorAlert()->isVisible(); }));
+    EXPECT_EQ(w->actionErrorAlert()->informativeText(), "The disk is full.");
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
+
+    const auto shownNumber = [&] {
+        FieldRow* phone = phoneRow(*w);
+        return phone && !phone->editor() ? phone->valueView()->text() : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return shownNumber().contains("555-0100"); })) << shownNumber().toStdString();
+    EXPECT_FALSE(shownNumber().contains("555-0175"));
+    w->actionErrorAlert()->button(QMessageBox::Ok)->click();
+    finishStartedWork();
+    EXPECT_TRUE(shownNumber().contains("555-0100")) << shownNumber().toStdString();
 }
 
 } // namespace
