@@ -413,6 +413,10 @@ EditFinish PersonPane::finishBeforeClosing()
     m_page->finishFieldEdits();
     if (m_router->pendingQuestion())
         return EditFinish::kept;
+    // The alert of a picture write that failed is still open: going away
+    // over it would hide what was not written.
+    if (m_posterError || (m_photos && m_photos->errorMessage()))
+        return EditFinish::kept;
     // A note whose save already runs is not sent twice; typing after it is
     // found dirty again once that save has landed.
     if (m_notes->isDirty() && !m_notes->saving())
