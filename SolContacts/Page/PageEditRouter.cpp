@@ -64,21 +64,41 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
     write(edit, personID);
 }
 
-void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
+namespace {
+
+// One page write, in the person's turn. A row shows its typed value at once,
+// before the write lands; when the write fails the card is read again, so
+// every page on the person shows what the disk holds, never a value that was
+// not written. The failure then goes on to the window's alert.
+QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, FieldEdit edit, QString personID)
 {
-    PeopleList* list = &m_list;
-    PersonWrites writes = m_writes;
-    // Runs to its end, and reports a failure, even when another person is
-    // shown meanwhile or the page is gone.
-    startListAction(m_list, [list, writes, edit, personID] {
-        return writes.run(personID, [list, edit, personID]() -> QCoro::Task<void> {
+    try {
+        auto run = writes.run(personID, [list, edit, personID]() -> QCoro::Task<void> {
+            if (!list)
+                return []() -> QCoro::Task<void> { co_return; }();
             if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit))
                 return list->edits().setFormer(former->on, former->id, personID);
             return list->edits().update(
                 personID, [edit](ContactDraft& draft) { apply(draft, edit); },
                 [edit](ContactDraft& draft) { restoreShown(draft, edit); });
         });
-    });
+        co_await std::move(run);
+    } catch (...) {
+        if (list)
+            list->invalidateCards({personID});
+        throw;
+    }
+}
+
+} // namespace
+
+void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
+{
+    QPointer<PeopleList> list(&m_list);
+    PersonWrites writes = m_writes;
+    // Runs to its end, and reports a failure, even when another person is
+    // shown meanwhile or the page is gone.
+    startListAction(m_list, [list, writes, edit, personID] { return writeInTurn(list, writes, edit, personID); });
 }
 
 } // namespace sol

@@ -62,6 +62,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The app's one queue of person writes, shared with every other window.
     m_router = new PageEditRouter(list, PersonWrites(list.work()), this);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
@@ -411,6 +412,10 @@ EditFinish PersonPane::finishBeforeClosing()
 {
     m_page->finishFieldEdits();
     if (m_router->pendingQuestion())
+        return EditFinish::kept;
+    // The alert of a picture write that failed is still open: going away
+    // over it would hide what was not written.
+    if (m_posterError || (m_photos && m_photos->errorMessage()))
         return EditFinish::kept;
     // A note whose save already runs is not sent twice; typing after it is
     // found dirty again once that save has landed.

@@ -72,9 +72,12 @@ public:
     // inline edit is finished as leaveEditing finishes it. The writes sent
     // are in the list's account of the work under way. A field emptied asks
     // whether to delete its entry: the question keeps the pane (`kept`)
-    // until it is answered.
+    // until it is answered, as does the open alert of a failed picture write.
     EditFinish finishBeforeClosing();
     const std::optional<Person>& person() const { return m_person; }
+    // Whether the poster and former jobs of the person shown have been read:
+    // they come a moment after the card.
+    bool picturesLoaded() const { return m_person && m_posterFor == m_person->id(); }
     // The card only when it belongs to the person shown.
     std::optional<ContactCard> shownCard() const;
     quint64 generation() const { return m_generation; }
@@ -93,7 +96,9 @@ public:
     // ---- Pictures (PersonPanePictures.cpp) -----------------------------------
     // The poster and contact-photo actions, picture drops and the photo
     // history. Each returns the task that does the work; callers that do not
-    // wait let it run on. Failures end in posterError.
+    // wait let it run on. Failures end in posterError (in the window's alert
+    // when the pane is gone), and count as failed in the account of the work
+    // under way.
     using PosterOperation = std::function<QCoro::Task<Poster>(ContactPhotos& store, QString id)>;
     // The person a picture action writes to, taken when it starts: a
     // download or a crop may end after the pane moved on to someone else.

@@ -66,6 +66,19 @@ bool shows(const PersonPane* pane, const QString& personID)
     return pane && pane->person() && pane->person()->id() == personID;
 }
 
+// A picture write that handles its own failure: the pane's alert says why
+// while the pane lives, else the window's alert does; and the failure counts
+// in the account of the work under way, so that a Quit or a close waiting on
+// the write stops with the alert instead of going over it.
+void failed(const QPointer<PersonPane>& pane, PeopleList& list, WorkUnderWay::Job& job, const QString& message)
+{
+    if (pane)
+        pane->setPosterError(message);
+    else
+        list.setActionError(QStringLiteral("Couldn't change the photo: ") + message);
+    job.fail();
+}
+
 } // namespace
 
 void PersonPane::setUpPictures(QVBoxLayout* extras)
@@ -147,8 +160,9 @@ void PersonPane::raisePhotosVersion()
 
 QCoro::Task<void> PersonPane::removePoster()
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     const std::shared_ptr<ContactPhotos> photos = store();
     const std::optional<ContactCard> card = shownCard();
     if (!photos || !card || !card->solID)
@@ -158,7 +172,9 @@ QCoro::Task<void> PersonPane::removePoster()
         auto remove = photos->removePoster(*card->solID);
         co_await std::move(remove);
     } catch (...) {
-        // The poster state is read again below either way.
+        // The poster state is read again below either way: what is left of
+        // it shows.
+        failed(self, people, job, describeError(std::current_exception()));
     }
     if (!self || self->m_generation != generation)
         co_return;
@@ -168,14 +184,19 @@ QCoro::Task<void> PersonPane::removePoster()
 
 QCoro::Task<void> PersonPane::posterFileImported(QString file)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     // The picture was chosen for the person shown now; if another person is
     // shown once it is read, it is not theirs.
     const quint64 generation = m_generation;
     auto read = readPicture(file);
     std::optional<QByteArray> data = co_await std::move(read);
-    if (!self || !data)
+    if (!data) {
+        failed(self, people, job, couldNotRead());
+        co_return;
+    }
+    if (!self)
         co_return;
     if (self->m_generation != generation) {
         pageLog().log(QStringLiteral("poster file: another person is shown now; not set"));
@@ -198,8 +219,9 @@ QCoro::Task<void> PersonPane::setPosterFromPhoto(PhotoItem item)
 
 QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the poster"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos || !m_person)
         co_return;
@@ -212,8 +234,7 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
             auto ensure = m_list.edits().ensureSolID(personID);
             solID = co_await std::move(ensure);
         } catch (...) {
-            if (self)
-                self->setPosterError(describeError(std::current_exception()));
+            failed(self, people, job, describeError(std::current_exception()));
             co_return;
         }
     }
@@ -221,8 +242,7 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
         auto run = operation(*photos, *solID);
         co_await std::move(run);
     } catch (...) {
-        if (self)
-            self->setPosterError(describeError(std::current_exception()));
+        failed(self, people, job, describeError(std::current_exception()));
         co_return;
     }
     if (!self || self->m_generation != generation)
@@ -244,8 +264,9 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
 
 QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
         co_return;
@@ -254,12 +275,12 @@ QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
         auto read = readPicture(item.url.toLocalFile());
         data = co_await std::move(read);
     }
-    if (!self)
-        co_return;
     if (!data) {
-        self->setPosterError(couldNotRead());
+        failed(self, people, job, couldNotRead());
         co_return;
     }
+    if (!self)
+        co_return;
     auto set = self->setContactPhoto(*target, std::move(*data));
     co_await std::move(set);
 }
@@ -275,8 +296,9 @@ QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
 
 QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray picture)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     auto encode = tasks::run(tasks::userInitiated(), [picture = std::move(picture)]() -> std::optional<QByteArray> {
         const std::optional<QImage> square = HeadCrop::crop(picture, 2048);
         if (!square)
@@ -284,33 +306,31 @@ QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray p
         return PhotoDrop::jpegData(*square, 1024);
     });
     std::optional<QByteArray> jpeg = co_await std::move(encode);
-    if (!self)
-        co_return;
     if (!jpeg) {
-        self->setPosterError(couldNotRead());
+        failed(self, people, job, couldNotRead());
         co_return;
     }
+    if (!self)
+        co_return;
     // The pictures on the person's cards go into that person's photo history
     // first, whoever the pane shows by now; when they cannot be kept, they
     // are not replaced.
     auto keep = self->importPhotoHistory(target, true);
     if (std::optional<QString> failure = co_await std::move(keep)) {
-        if (self)
-            self->setPosterError(*failure);
+        failed(self, people, job, *failure);
         co_return;
     }
     if (!self)
         co_return;
     try {
-        auto write = self->m_list.edits().setContactPhoto(*jpeg, target.personID);
+        auto write = people.edits().setContactPhoto(*jpeg, target.personID);
         co_await std::move(write);
     } catch (...) {
-        if (self)
-            self->setPosterError(describeError(std::current_exception()));
+        failed(self, people, job, describeError(std::current_exception()));
     }
     if (!shows(self, target.personID))
         co_return;
-    auto load = self->m_list.card(target.personID);
+    auto load = people.card(target.personID);
     std::optional<ContactCard> card = co_await std::move(load);
     if (!shows(self, target.personID))
         co_return;
@@ -390,8 +410,9 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
 
 QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PersonPane> self(this);
+    PeopleList& people = m_list;
     // The pictures go to the person they were dropped on, even when the pane
     // shows someone else by the time a download ends.
     const std::optional<PictureTarget> target = currentTarget(*this);
@@ -403,17 +424,17 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
                       .arg(contactPhoto ? QStringLiteral("contact photo") : QStringLiteral("add to photos")));
     auto load = PhotoDrop::load(std::move(items), limits);
     PhotoDrop::Result result = co_await std::move(load);
+    if (result.pictures.isEmpty()) {
+        failed(self, people, job, result.message.value_or(PhotoDrop::notAPicture()));
+        co_return;
+    }
+    if (!people.person(target->personID)) {
+        // Deleted or merged away meanwhile: nobody else gets the pictures.
+        failed(self, people, job, AddressBookError::messageFor(AddressBookError::Code::notFound));
+        co_return;
+    }
     if (!self)
         co_return;
-    if (result.pictures.isEmpty()) {
-        self->setPosterError(result.message.value_or(PhotoDrop::notAPicture()));
-        co_return;
-    }
-    if (!self->m_list.person(target->personID)) {
-        // Deleted or merged away meanwhile: nobody else gets the pictures.
-        self->setPosterError(AddressBookError::messageFor(AddressBookError::Code::notFound));
-        co_return;
-    }
     const QByteArray first = result.pictures.first();
     auto add = self->addPictures(*target, std::move(result.pictures));
     co_await std::move(add);
@@ -425,7 +446,7 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
 
 QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray> pictures)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PersonPane> self(this);
     const std::shared_ptr<ContactPhotos> photos = store();
     if (!photos || pictures.isEmpty())
@@ -444,8 +465,7 @@ QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray
             co_await std::move(add);
         }
     } catch (...) {
-        if (self)
-            self->setPosterError(describeError(std::current_exception()));
+        failed(self, people, job, describeError(std::current_exception()));
         co_return;
     }
     // The list keeps the card as read before the anchor was written.

@@ -26,12 +26,36 @@ namespace {
 
 QCoro::Task<void> runAfter(std::shared_ptr<PersonWrites::State> state, QString personID, PersonWrites::Work work);
 
+// The queues of one account, kept by the account itself: they live as long
+// as it does, and every window that writes on its behalf finds them there.
+class SharedQueues : public QObject
+{
+public:
+    SharedQueues(WorkUnderWay& work, std::shared_ptr<PersonWrites::State> state)
+        : QObject(&work), state(std::move(state))
+    {
+        setObjectName(name());
+    }
+    static QString name() { return QStringLiteral("sol-person-writes"); }
+
+    const std::shared_ptr<PersonWrites::State> state;
+};
+
+std::shared_ptr<PersonWrites::State> queuesOf(WorkUnderWay& work)
+{
+    const QList<QObject*> found = work.findChildren<QObject*>(SharedQueues::name(), Qt::FindDirectChildrenOnly);
+    for (QObject* child : found)
+        if (const auto* queues = dynamic_cast<SharedQueues*>(child))
+            return queues->state;
+    auto state = std::make_shared<PersonWrites::State>();
+    state->work = &work;
+    new SharedQueues(work, state);
+    return state;
+}
+
 } // namespace
 
-PersonWrites::PersonWrites(WorkUnderWay& work) : m_state(std::make_shared<State>())
-{
-    m_state->work = &work;
-}
+PersonWrites::PersonWrites(WorkUnderWay& work) : m_state(queuesOf(work)) {}
 
 bool PersonWrites::busy(const QString& personID) const
 {

@@ -1,13 +1,15 @@
 #pragma once
-// The writes of one person's page, one after another. Every quick edit reads
-// the card afresh and writes it whole; two that overlap would each write the
-// card as it was before the other, and the later write would undo the
-// earlier. So each write of a person waits until the person's earlier writes
-// have ended (whatever their outcome); writes of different people run side
-// by side. Copies share one queue; a write that has started finishes even
-// when every copy is gone. A write is in the app's account of the work under
-// way from the moment it is queued, so that nothing waiting on that account
-// goes while a write still waits its turn.
+// A person's page writes, one after another, from every window. Every quick
+// edit reads the card afresh and writes onto it; two that overlap would each
+// start from the card as it was before the other, and the one made first
+// could land last (a note write replacing a later note). So each write of a
+// person waits until the person's earlier writes have ended (whatever their
+// outcome), whichever window, page, note or popover made them; writes of
+// different people run side by side. Every PersonWrites made on one account
+// of the work under way shares one queue (the app has one account, so the
+// app has one queue); a write that has started finishes even when every copy
+// is gone. A write is in that account from the moment it is queued, so that
+// nothing waiting on the account goes while a write still waits its turn.
 #include "SolContactsKit/WorkUnderWay.h"
 
 #include <QCoroTask>
@@ -22,6 +24,8 @@ class PersonWrites
 public:
     using Work = std::function<QCoro::Task<void>()>;
 
+    // The queue of the account: the same one for every PersonWrites made on
+    // it, in any window.
     explicit PersonWrites(WorkUnderWay& work);
 
     // Runs the work once the person's earlier writes have ended; the task
@@ -33,7 +37,8 @@ public:
     // True while a write of anybody is queued or running.
     bool busy() const;
 
-    // The queues, shared by the copies and by the writes still running.
+    // The queues, shared by the account, the copies and the writes still
+    // running.
     struct State;
 
 private:

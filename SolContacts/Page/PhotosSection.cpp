@@ -40,6 +40,16 @@ QString describeError(std::exception_ptr error)
 
 } // namespace
 
+void PhotosSection::failed(const QPointer<PhotosSection>& section, PeopleList& list, WorkUnderWay::Job& job,
+                           const QString& title, const QString& message)
+{
+    if (section)
+        section->showError(title, message);
+    else
+        list.setActionError(title.left(1) + title.mid(1).toLower() + QStringLiteral(": ") + message);
+    job.fail();
+}
+
 QString PhotosSection::pictureFilter()
 {
     return QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff)");
@@ -280,8 +290,9 @@ void PhotosSection::showError(const QString& title, const QString& message)
 
 QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
     QPointer<PhotosSection> self(this);
+    PeopleList& people = m_list;
     const std::shared_ptr<ContactPhotos> store = m_store ? m_store() : nullptr;
     if (!store || pictures.isEmpty() || !m_person)
         co_return;
@@ -291,7 +302,7 @@ QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
     setBusy(true);
     try {
         if (!solID) {
-            auto ensure = m_list.edits().ensureSolID(personID);
+            auto ensure = people.edits().ensureSolID(personID);
             solID = co_await std::move(ensure);
         }
         for (const QByteArray& picture : pictures) {
@@ -299,10 +310,9 @@ QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
             co_await std::move(write);
         }
     } catch (...) {
-        if (self) {
+        if (self)
             self->setBusy(false);
-            self->showError(QStringLiteral("Couldn't Add Photo"), describeError(std::current_exception()));
-        }
+        failed(self, people, job, QStringLiteral("Couldn't Add Photo"), describeError(std::current_exception()));
         co_return;
     }
     auto list = store->photos(*solID);
@@ -316,8 +326,9 @@ QCoro::Task<void> PhotosSection::add(QList<QByteArray> pictures)
 
 QCoro::Task<void> PhotosSection::deletePhoto(PhotoItem item)
 {
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photo deletion"));
+    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photo deletion"));
     QPointer<PhotosSection> self(this);
+    PeopleList& people = m_list;
     const std::shared_ptr<ContactPhotos> store = m_store ? m_store() : nullptr;
     if (!store)
         co_return;
@@ -326,8 +337,7 @@ QCoro::Task<void> PhotosSection::deletePhoto(PhotoItem item)
         co_await std::move(remove);
     } catch (...) {
         // The picture is still there: it stays in the list, and the user learns why.
-        if (self)
-            self->showError(QStringLiteral("Couldn't Delete Photo"), describeError(std::current_exception()));
+        failed(self, people, job, QStringLiteral("Couldn't Delete Photo"), describeError(std::current_exception()));
         co_return;
     }
     if (!self)

@@ -11,6 +11,7 @@
 #include "SolContacts/Page/ThumbGrid.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/WorkUnderWay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -86,6 +87,12 @@ private:
     void refresh();
     void setBusy(bool busy);
     void showError(const QString& title, const QString& message);
+    // A write that handles its own failure: the section's alert says why
+    // while the section lives, else the window's alert does; the failure
+    // counts in the account of the work under way, so that a Quit waiting
+    // on the write stops with the alert instead of going over it.
+    static void failed(const QPointer<PhotosSection>& section, PeopleList& list, WorkUnderWay::Job& job,
+                       const QString& title, const QString& message);
     void chooseFiles(const QString& title, const QString& folder);
     // What the strip, the grid and the viewer do with a picture chosen there:
     // delete it, or hand it to the poster's or the contact photo's callback
