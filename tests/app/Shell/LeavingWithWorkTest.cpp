@@ -16,6 +16,7 @@
 #include "SolContacts/People/StatusLine.h"
 #include "SolContacts/Shell/AppLeaving.h"
 #include "SolContactsKit/Model/Duplicates.h"
+#include "SolContactsKit/WorkUnderWay.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -410,6 +411,60 @@ TEST_F(LeavingWithWorkTest, ANoteThatFailsAsTheWindowClosesIsToldInTheAlert)
     ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(app->leaving().waiting());
+}
+
+// The app waits for all the work under way, not only for the work it first
+// waited for: a move that starts while Quit waits for a restore keeps the
+// app once the restore has ended, until the move has ended too.
+TEST_F(LeavingWithWorkTest, QuitWaitsForWorkThatStartsWhileItWaits)
+{
+    MainWindow* w = openWindow();
+    ASSERT_TRUE(startWork(Kind::restore, *w));
+    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    const QString restored = list().trashItems().first().id;
+    const QStringList ids = wards();
+    ASSERT_EQ(ids.size(), 6);
+    PeopleList* people = &list();
+    const QString home = accountID("Home");
+    // As the held restore goes on, the Wards are moved to Home (as the
+    // sidebar's drop starts it), and the move's first person waits in turn.
+    bool moving = false;
+    book->beforeCall = [&](const QString& op, const QString&) {
+        if (op != "restore" || moving)
+            return;
+        moving = true;
+        book->holdAt(1, QStringLiteral("deleteCard"));
+        startListAction(*people, [people, ids, home] { return people->edits().move(ids, home, false); });
+    };
+    const auto restoring = [&] {
+        return std::any_of(list().work().entries().cbegin(), list().work().entries().cend(),
+                           [](const WorkUnderWay::Entry& e) { return e.what == "the restore"; });
+    };
+    bool releasedRestore = false;
+    bool releasedMove = false;
+    QString waitingText;
+    const int code = quitInLoop(*w, [&] {
+        if (!releasedRestore && book->holding() && app->leaving().waiting()) {
+            releasedRestore = true;
+            book->release();
+        } else if (releasedRestore && !releasedMove && moving && book->holding() && !restoring()) {
+            // The restore has ended; the move still runs, and the app waits.
+            releasedMove = true;
+            EXPECT_TRUE(app->leaving().waiting());
+            waitingText = statusOf(*w);
+            book->release();
+        }
+    });
+    book->beforeCall = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(releasedMove) << "the app went while the move was under way";
+    EXPECT_TRUE(waitingText.contains("Quitting when the move ends")) << waitingText.toStdString();
+    expectWhole(Kind::move);
+    // Cy is back, out of the Trash, where the move kept the Wards' cards.
+    EXPECT_FALSE(idOf("Cy Cole").isEmpty());
+    EXPECT_TRUE(std::none_of(list().trashItems().cbegin(), list().trashItems().cend(),
+                             [&](const TrashItem& item) { return item.id == restored; }));
+    EXPECT_FALSE(list().actionError());
 }
 
 // Two edits of one person: the second waits its turn behind the first. The
