@@ -2,9 +2,11 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -58,6 +60,16 @@ Holder holderIn(const MainWindow& window)
         if (view->isVisible() && !view->saving() && view->edited())
             return {view, QStringLiteral("the typing of a quick edit")};
     return {};
+}
+
+// The question the window's inline editor asks before its save (keep the
+// old company as a previous job?) while it waits for the user's answer.
+QMessageBox* openQuestion(const MainWindow& window)
+{
+    const PersonPane* pane = window.detailColumn()->builtPersonPane();
+    const InlineContactEditor* editor = pane ? pane->inlineEditor() : nullptr;
+    QMessageBox* question = editor ? editor->prompts()->jobQuestion() : nullptr;
+    return question && question->isVisible() ? question : nullptr;
 }
 
 // The window comes to the front with the widget over it, and every window
@@ -232,10 +244,19 @@ void AppLeaving::advance()
         giveUp();
         return;
     }
+    QMessageBox* asked = nullptr;
+    for (MainWindow* window : all)
+        if (!asked)
+            asked = openQuestion(*window);
     if (typing || !work.idle()) {
-        if (!work.leaving())
-            leavingLog().log(QStringLiteral("leaving waits for %1")
-                                 .arg(work.idle() ? QStringLiteral("typing") : work.entries().first().what));
+        if (!work.leaving()) {
+            QString waitsFor = asked ? QStringLiteral("the editor's question") : QStringLiteral("typing");
+            if (!work.idle())
+                waitsFor = work.entries().first().what;
+            leavingLog().log(QStringLiteral("leaving waits for ") + waitsFor);
+        }
+        // Once no work is left, the status line names the answer awaited.
+        work.setAwaiting(asked ? tr("the editor's question is answered") : QString());
         work.setLeaving(m_goal == Goal::quit ? tr("Quitting") : tr("Closing"));
         return;
     }
@@ -247,6 +268,7 @@ void AppLeaving::go()
     leavingLog().log(m_goal == Goal::quit ? QStringLiteral("quitting: nothing left under way")
                                           : QStringLiteral("closing the last window: nothing left under way"));
     const Goal goal = std::exchange(m_goal, Goal::none);
+    m_app.list().work().setAwaiting(QString());
     m_app.list().work().setLeaving(std::nullopt);
     if (m_question)
         m_question->close();
@@ -264,6 +286,7 @@ void AppLeaving::giveUp()
     leavingLog().log(QStringLiteral("leaving given up"));
     m_goal = Goal::none;
     m_closing = nullptr;
+    m_app.list().work().setAwaiting(QString());
     m_app.list().work().setLeaving(std::nullopt);
     if (m_question)
         m_question->close();
@@ -302,8 +325,18 @@ void AppLeaving::workChanged()
 void AppLeaving::askWhileWaiting()
 {
     WorkUnderWay& work = m_app.list().work();
-    if (work.idle() || (m_question && m_question->isVisible()))
+    if (m_question && m_question->isVisible())
         return;
+    if (work.idle()) {
+        // Nothing runs that could be stopped or cut: the going waits for the
+        // user's answer to the editor's question, which comes to the front.
+        for (MainWindow* window : windows())
+            if (QMessageBox* asked = openQuestion(*window)) {
+                bringToFront(*window, *asked);
+                return;
+            }
+        return;
+    }
     const WorkUnderWay::Entry lead = work.entries().first();
     const bool canStop = work.canStop();
     // Over the window Quit was pressed in: a main window, or a sheet over one.

@@ -9,8 +9,9 @@
 //    and says so: a New Contact sheet with typed content, a merge sheet
 //    with the user's choices, a quick-edit popover with typed text;
 // 3. the work under way (the list's account of it: moves, merges, the
-//    Trash, every save) is waited for, with the status line saying so while
-//    the windows stay usable;
+//    Trash, every save) is waited for, and so is the answer to a question
+//    the inline editor asks before its save, with the status line saying
+//    what the app waits for while the windows stay usable;
 // 4. then the app quits (or the last window closes). A write that failed on
 //    the way keeps the app, with its alert.
 //
@@ -21,6 +22,8 @@
 // whole steps (a move, the Trash of many people) can be stopped after the
 // step it is in; once nothing is left to stop, the question offers to quit
 // at once, so that a write that never ends can't hold the app for ever.
+// When the going waits only for the editor's question, that question comes
+// to the front instead: nothing runs that could be cut.
 //
 // Closing a window other than the last goes at once, as before: the list's
 // work goes on in the app and its failures show in the other windows.
