@@ -139,10 +139,20 @@ void WorkUnderWay::setLeaving(const std::optional<QString>& verb)
     emit changed();
 }
 
+void WorkUnderWay::setAwaiting(const QString& clause)
+{
+    if (m_awaiting == clause)
+        return;
+    m_awaiting = clause;
+    emit changed();
+}
+
 QString WorkUnderWay::waitingText() const
 {
-    if (!m_leaving || m_entries.isEmpty())
+    if (!m_leaving)
         return {};
+    if (m_entries.isEmpty())
+        return m_awaiting.isEmpty() ? QString() : tr("%1 when %2").arg(*m_leaving, m_awaiting);
     // The oldest work is the one the user asked for first and waits for
     // most; the writes it runs inside come and go under it.
     const Entry& lead = m_entries.first();

@@ -98,14 +98,19 @@ public:
     // set ("Quitting", "Closing"), waitingText() tells what it waits for.
     void setLeaving(const std::optional<QString>& verb);
     const std::optional<QString>& leaving() const { return m_leaving; }
-    // "Quitting when the move ends: 22 of 1,645"; empty when not leaving
-    // or nothing is under way.
+    // "Quitting when the move ends: 22 of 1,645"; empty when not leaving,
+    // or when nothing is under way or awaited.
     QString waitingText() const;
     // "the move (22 of 1,645)", for the question asked while waiting.
     static QString describe(const Entry& entry);
+    // What the going waits for while nothing is under way: an answer the
+    // user owes first, as a clause ("the editor's question is answered");
+    // empty when it waits for nothing else.
+    void setAwaiting(const QString& clause);
 
 signals:
-    // An entry opened, ended or moved on; the leaving verb changed.
+    // An entry opened, ended or moved on; the leaving verb, or what the
+    // going awaits, changed.
     void changed();
     // The last open entry ended.
     void settled();
@@ -119,6 +124,7 @@ private:
     quint64 m_next = 0;
     quint64 m_failures = 0;
     std::optional<QString> m_leaving;
+    QString m_awaiting;
 };
 
 } // namespace sol

@@ -8,6 +8,7 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
+#include "SolContactsKit/WorkUnderWay.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -102,8 +103,11 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
                                       auto* row = new ChoiceRow;
                                       QRadioButton* radio = row->radio;
                                       connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
-                                          if (on && m_model)
-                                              m_model->setPrimary(radio->property("personID").toString());
+                                          if (!on || !m_model)
+                                              return;
+                                          const QString id = radio->property("personID").toString();
+                                          m_chosen = m_chosen || m_model->primary() != id;
+                                          m_model->setPrimary(id);
                                       });
                                       return row;
                                   },
@@ -121,6 +125,12 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     // Above the buttons, outside the scrolled form: why the merge is off, or
     // why it failed, shows wherever the form is scrolled to.
     m_errorSlot = mergeform::slot(outer);
+    m_goingNote = mergeform::caption(QString());
+    m_goingNote->setObjectName(QStringLiteral("mergeGoingNote"));
+    m_goingNote->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin,
+                                    mergemetrics::sectionGap);
+    m_goingNote->hide();
+    outer->addWidget(m_goingNote);
 
     auto* buttons = new QDialogButtonBox;
     buttons->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin, 0);
@@ -145,7 +155,25 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
         refreshError();
         refreshButtons();
     });
-    connect(model, &MergeModel::workingChanged, this, &MergeSheet::refreshButtons);
+    connect(model, &MergeModel::workingChanged, this, [this] {
+        // A merge begun answers what held the going.
+        if (m_model && m_model->working())
+            m_goingHeld.clear();
+        refreshButtons();
+        refreshGoingNote();
+    });
+    // Only the user's edits change these; a load sets its parts anew.
+    for (void (MergeModel::*chosen)() : {&MergeModel::resultChanged, &MergeModel::fieldChanged,
+                                         &MergeModel::droppedChanged, &MergeModel::photoPickChanged})
+        connect(model, chosen, this, [this] { m_chosen = true; });
+    // The note is typed without a signal: what the load left is kept to
+    // compare with.
+    m_loadedNote = model->note();
+    connect(model, &MergeModel::noteChanged, this, [this] {
+        if (m_model)
+            m_loadedNote = m_model->note();
+    });
+    connect(&model->list().work(), &WorkUnderWay::changed, this, &MergeSheet::refreshGoingNote);
     connect(model, &MergeModel::dismissRequested, this, &QDialog::accept);
     m_listChanges = connect(&model->list(), &PeopleList::peopleChanged, this, &MergeSheet::schedulePlan);
 
@@ -343,6 +371,29 @@ void MergeSheet::refreshButtons()
         return;
     m_merge->setText(m_model->working() ? QStringLiteral("Merging\u2026") : QStringLiteral("Merge"));
     m_merge->setEnabled(m_model->canMerge());
+}
+
+bool MergeSheet::edited() const
+{
+    return m_chosen || (m_model && m_model->note() != m_loadedNote);
+}
+
+void MergeSheet::tellGoingHeld(const QString& going)
+{
+    m_goingHeld = QStringLiteral("Choose Merge or Cancel before %1.").arg(going);
+    refreshGoingNote();
+}
+
+void MergeSheet::refreshGoingNote()
+{
+    if (!m_model)
+        return;
+    // While the merge runs, what a Quit waits for; else why one was held.
+    const QString text = m_model->working() ? m_model->list().work().waitingText() : m_goingHeld;
+    if (text == m_goingNote->text() && m_goingNote->isVisibleTo(this) == !text.isEmpty())
+        return;
+    m_goingNote->setText(text);
+    m_goingNote->setVisible(!text.isEmpty());
 }
 
 bool MergeSheet::settled() const

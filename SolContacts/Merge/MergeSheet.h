@@ -61,6 +61,17 @@ public:
     // Nothing waits to be redrawn.
     bool settled() const;
 
+    // Whether the user has chosen anything here: another primary card, an
+    // entry unticked, moved or relabelled, a name, note or picture. Such a
+    // sheet holds Quit until its Merge or Cancel.
+    bool edited() const;
+    // Quit (or the close of the window) came while the sheet held choices:
+    // the line above the buttons says what lets it go ("quitting").
+    void tellGoingHeld(const QString& going);
+    // That line: why the app stays, or, while the merge runs, what Quit
+    // waits for; hidden when there is nothing to say.
+    QLabel* goingNote() const { return m_goingNote; }
+
     // Every text the form shows now, labels then buttons (for checks).
     QStringList texts() const;
 
@@ -78,6 +89,7 @@ private:
     void refreshResult();
     void refreshError();
     void refreshButtons();
+    void refreshGoingNote();
 
     QPointer<MergeModel> m_model;
     QScrollArea* m_scroll;
@@ -97,6 +109,12 @@ private:
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_merge;
     QPushButton* m_cancel;
+    QLabel* m_goingNote;
+    // The user's choices so far, and the note as the last load left it.
+    bool m_chosen = false;
+    std::optional<QString> m_loadedNote;
+    // Why a going was held; cleared once a merge starts.
+    QString m_goingHeld;
 };
 
 } // namespace sol

@@ -275,6 +275,7 @@ QCoro::Task<void> QuickEditView::load()
         m_newField.label = labels.isEmpty() ? QString() : labels.first();
     }
     m_draft = std::move(draft);
+    m_loaded = m_draft;
     m_error = error;
     if (m_draft)
         buildForm();
@@ -285,8 +286,13 @@ QCoro::Task<void> QuickEditView::load()
 void QuickEditView::refresh()
 {
     m_busy->setVisible(!m_draft);
-    m_errorLabel->setVisible(m_error.has_value());
-    cardtext::setPlain(m_errorLabel, m_error.value_or(QString()));
+    // A failed save's error, and under it why a going was held.
+    QStringList lines;
+    for (const std::optional<QString>& line : {m_error, m_goingHeld})
+        if (line)
+            lines << *line;
+    m_errorLabel->setVisible(!lines.isEmpty());
+    cardtext::setPlain(m_errorLabel, lines.join(QLatin1Char('\n')));
     m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
     m_save->setEnabled(m_draft && !m_saving);
 }
@@ -542,6 +548,23 @@ std::function<void(ContactDraft&)> QuickEditView::change() const
                 d.*part.member = from.*part.member;
         };
     return [birthday = m_draft->birthday](ContactDraft& d) { d.birthday = birthday; };
+}
+
+bool QuickEditView::edited() const
+{
+    if (!m_draft)
+        return false;
+    // Blanks are not a new entry, as Save has it.
+    if (const auto* add = std::get_if<QuickEditMode::Add>(&m_mode.mode))
+        return add->kind == FieldKind::address ? !m_newAddress.isEmpty() : !m_newField.value.trimmed().isEmpty();
+    return m_draft != m_loaded;
+}
+
+void QuickEditView::tellGoingHeld(const QString& going)
+{
+    m_goingHeld = QStringLiteral("Choose Save or Cancel before %1.").arg(going);
+    refresh();
+    adjustSize();
 }
 
 void QuickEditView::save()

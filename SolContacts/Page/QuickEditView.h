@@ -68,6 +68,13 @@ public:
 
     void save();
 
+    // Whether Save would write something the user typed or chose. Such a
+    // popover holds Quit until its Save or Cancel.
+    bool edited() const;
+    // Quit (or the close of the window) came while the popover held typing:
+    // its message line says what lets it go ("quitting").
+    void tellGoingHeld(const QString& going);
+
     // True while the popover sits above its anchor, its arrow on its lower edge.
     bool above() const { return m_above; }
 
@@ -101,6 +108,8 @@ private:
     PeopleList& m_list;
     PersonWrites m_writes;
     std::optional<ContactDraft> m_draft;
+    // The draft as read, before the user's changes to m_draft.
+    std::optional<ContactDraft> m_loaded;
     ContactDraft::Field m_newField;
     ContactDraft::Address m_newAddress;
     bool m_saving = false;
@@ -108,6 +117,8 @@ private:
     // still running reports its failure to the list instead.
     bool m_closed = false;
     std::optional<QString> m_error;
+    // Why a going was held, shown under any error.
+    std::optional<QString> m_goingHeld;
     QPointer<QWidget> m_anchor;
     bool m_above = false;
     // The arrow's tip, across the popover from its left edge.

@@ -2,7 +2,11 @@
 
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorSheet.h"
+#include "SolContacts/Editor/InlineContactEditor.h"
+#include "SolContacts/Merge/MergeSheet.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Page/QuickEditView.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -10,7 +14,9 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/SolLog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -32,18 +38,101 @@ ContactEditorSheet* typedAddSheet(const MainWindow& window)
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasChanges() ? sheet : nullptr;
 }
 
-void bringToFront(MainWindow& window, ContactEditorSheet& sheet)
+// What the user typed or chose in a window where only their own Save,
+// Merge or Cancel may end it. Work already sent (a save, a merge) is waited
+// for instead.
+struct Holder
 {
+    QWidget* widget = nullptr;
+    // For the log.
+    QString what;
+};
+
+Holder holderIn(const MainWindow& window)
+{
+    if (ContactEditorSheet* sheet = typedAddSheet(window))
+        return {sheet, QStringLiteral("a new contact's sheet")};
+    // Also a sheet over the duplicates finder.
+    for (MergeSheet* sheet : window.findChildren<MergeSheet*>())
+        if (sheet->isVisible() && sheet->edited() && sheet->model() && !sheet->model()->working())
+            return {sheet, QStringLiteral("the choices of a merge sheet")};
+    for (QuickEditView* view : window.findChildren<QuickEditView*>())
+        if (view->isVisible() && !view->saving() && view->edited())
+            return {view, QStringLiteral("the typing of a quick edit")};
+    return {};
+}
+
+// The question the window's inline editor asks before its save (keep the
+// old company as a previous job?) while it waits for the user's answer.
+QMessageBox* openQuestion(const MainWindow& window)
+{
+    const PersonPane* pane = window.detailColumn()->builtPersonPane();
+    const InlineContactEditor* editor = pane ? pane->inlineEditor() : nullptr;
+    QMessageBox* question = editor ? editor->prompts()->jobQuestion() : nullptr;
+    return question && question->isVisible() ? question : nullptr;
+}
+
+// The window comes to the front with the widget over it, and every window
+// between the two (the duplicates finder under its merge sheet).
+void bringToFront(MainWindow& window, QWidget& front)
+{
+    QList<QWidget*> over;
+    for (QWidget* w = front.window(); w && w != &window; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        over.prepend(w);
     window.show();
     window.raise();
-    window.activateWindow();
-    sheet.raise();
-    sheet.activateWindow();
+    // A popover is in front of its window while it is open; activating the
+    // window again would close it.
+    if (!QApplication::activePopupWidget())
+        window.activateWindow();
+    for (QWidget* w : std::as_const(over)) {
+        w->raise();
+        if (w->windowType() != Qt::Popup)
+            w->activateWindow();
+    }
+}
+
+// The holder says why the app stays (`going`: "quitting").
+void tellHeld(QWidget& holder, const QString& going)
+{
+    if (auto* sheet = qobject_cast<MergeSheet*>(&holder))
+        sheet->tellGoingHeld(going);
+    else if (auto* view = qobject_cast<QuickEditView*>(&holder))
+        view->tellGoingHeld(going);
 }
 
 } // namespace
 
-AppLeaving::AppLeaving(SolContactsApp& app) : QObject(&app), m_app(app) {}
+AppLeaving::AppLeaving(SolContactsApp& app) : QObject(&app), m_app(app)
+{
+    qApp->installEventFilter(this);
+}
+
+bool AppLeaving::eventFilter(QObject* watched, QEvent* event)
+{
+    // A sheet, a popover or a question has the keys, and the window's Quit
+    // does not see them: its keys are taken here.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const MainWindow* owner = ownerOf(static_cast<QWidget*>(watched));
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!owner || !owner->quitAction()->shortcuts().contains(QKeySequence(key->keyCombination())))
+        return false;
+    if (!key->isAutoRepeat())
+        quit();
+    return true;
+}
+
+MainWindow* AppLeaving::ownerOf(QWidget* widget) const
+{
+    QWidget* top = widget->window();
+    if (qobject_cast<MainWindow*>(top))
+        return nullptr;
+    for (QWidget* w = top->parentWidget(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<MainWindow*>(w))
+            return &window->app() == &m_app ? window : nullptr;
+    return nullptr;
+}
 
 QMessageBox* AppLeaving::question() const
 {
@@ -75,8 +164,10 @@ bool AppLeaving::holdsClose(MainWindow* window, bool typing, quint64 failuresBef
 {
     if (m_forced)
         return false;
-    if (ContactEditorSheet* sheet = typedAddSheet(*window)) {
-        bringToFront(*window, *sheet);
+    if (const Holder holder = holderIn(*window); holder.widget) {
+        leavingLog().log(QStringLiteral("closing a window held by ") + holder.what);
+        bringToFront(*window, *holder.widget);
+        tellHeld(*holder.widget, tr("closing the window"));
         return true;
     }
     // What failed as the window's typing was sent is told in its alert.
@@ -138,22 +229,34 @@ void AppLeaving::advance()
         }
         typing = typing || finish == EditFinish::underWay;
     }
-    // A new contact typed into a sheet is kept by the user's Save or Cancel.
+    // What the user typed or chose into a sheet or popover, in any window,
+    // is kept by their own Save, Merge or Cancel.
     for (MainWindow* window : windows())
-        if (ContactEditorSheet* sheet = typedAddSheet(*window)) {
-            leavingLog().log(QStringLiteral("leaving held by a new contact's sheet"));
-            bringToFront(*window, *sheet);
+        if (const Holder holder = holderIn(*window); holder.widget) {
+            leavingLog().log(QStringLiteral("leaving held by ") + holder.what);
+            const QString going = m_goal == Goal::quit ? tr("quitting") : tr("closing the window");
             giveUp();
+            bringToFront(*window, *holder.widget);
+            tellHeld(*holder.widget, going);
             return;
         }
     if (work.failures() > m_failuresAtStart) {
         giveUp();
         return;
     }
+    QMessageBox* asked = nullptr;
+    for (MainWindow* window : all)
+        if (!asked)
+            asked = openQuestion(*window);
     if (typing || !work.idle()) {
-        if (!work.leaving())
-            leavingLog().log(QStringLiteral("leaving waits for %1")
-                                 .arg(work.idle() ? QStringLiteral("typing") : work.entries().first().what));
+        if (!work.leaving()) {
+            QString waitsFor = asked ? QStringLiteral("the editor's question") : QStringLiteral("typing");
+            if (!work.idle())
+                waitsFor = work.entries().first().what;
+            leavingLog().log(QStringLiteral("leaving waits for ") + waitsFor);
+        }
+        // Once no work is left, the status line names the answer awaited.
+        work.setAwaiting(asked ? tr("the editor's question is answered") : QString());
         work.setLeaving(m_goal == Goal::quit ? tr("Quitting") : tr("Closing"));
         return;
     }
@@ -165,6 +268,7 @@ void AppLeaving::go()
     leavingLog().log(m_goal == Goal::quit ? QStringLiteral("quitting: nothing left under way")
                                           : QStringLiteral("closing the last window: nothing left under way"));
     const Goal goal = std::exchange(m_goal, Goal::none);
+    m_app.list().work().setAwaiting(QString());
     m_app.list().work().setLeaving(std::nullopt);
     if (m_question)
         m_question->close();
@@ -182,6 +286,7 @@ void AppLeaving::giveUp()
     leavingLog().log(QStringLiteral("leaving given up"));
     m_goal = Goal::none;
     m_closing = nullptr;
+    m_app.list().work().setAwaiting(QString());
     m_app.list().work().setLeaving(std::nullopt);
     if (m_question)
         m_question->close();
@@ -220,12 +325,23 @@ void AppLeaving::workChanged()
 void AppLeaving::askWhileWaiting()
 {
     WorkUnderWay& work = m_app.list().work();
-    if (work.idle() || (m_question && m_question->isVisible()))
+    if (m_question && m_question->isVisible())
         return;
+    if (work.idle()) {
+        // Nothing runs that could be stopped or cut: the going waits for the
+        // user's answer to the editor's question, which comes to the front.
+        for (MainWindow* window : windows())
+            if (QMessageBox* asked = openQuestion(*window)) {
+                bringToFront(*window, *asked);
+                return;
+            }
+        return;
+    }
     const WorkUnderWay::Entry lead = work.entries().first();
     const bool canStop = work.canStop();
+    // Over the window Quit was pressed in: a main window, or a sheet over one.
     QWidget* parent = QApplication::activeWindow();
-    if (!qobject_cast<MainWindow*>(parent)) {
+    if (!parent || (!qobject_cast<MainWindow*>(parent) && !ownerOf(parent))) {
         const QList<MainWindow*> all = windows();
         parent = all.isEmpty() ? nullptr : all.first();
     }

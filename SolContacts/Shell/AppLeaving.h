@@ -4,18 +4,26 @@
 //
 // 1. typing is finished in every window (a page field, the note, the inline
 //    editor are saved as Return, Save and Done save them);
-// 2. a New Contact sheet with typed content, in any window, holds the going
-//    and comes to the front;
+// 2. what the user typed or chose where only their own Save, Merge or
+//    Cancel may end it, in any window, holds the going, comes to the front
+//    and says so: a New Contact sheet with typed content, a merge sheet
+//    with the user's choices, a quick-edit popover with typed text;
 // 3. the work under way (the list's account of it: moves, merges, the
-//    Trash, every save) is waited for, with the status line saying so while
-//    the windows stay usable;
+//    Trash, every save) is waited for, and so is the answer to a question
+//    the inline editor asks before its save, with the status line saying
+//    what the app waits for while the windows stay usable;
 // 4. then the app quits (or the last window closes). A write that failed on
 //    the way keeps the app, with its alert.
+//
+// Quit's keys reach Quit from every window over a main window too (its
+// sheets, popovers and questions), where the window's own keys can't.
 //
 // Quit pressed again while it waits asks before cutting anything: work with
 // whole steps (a move, the Trash of many people) can be stopped after the
 // step it is in; once nothing is left to stop, the question offers to quit
 // at once, so that a write that never ends can't hold the app for ever.
+// When the going waits only for the editor's question, that question comes
+// to the front instead: nothing runs that could be cut.
 //
 // Closing a window other than the last goes at once, as before: the list's
 // work goes on in the app and its failures show in the other windows.
@@ -49,6 +57,10 @@ public:
     // The question asked when Quit is pressed again while waiting.
     QMessageBox* question() const;
 
+protected:
+    // Quit's keys pressed in a window over a main window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     enum class Goal { none, quit, close };
 
@@ -61,6 +73,9 @@ private:
     void windowEditingEnded(bool closed);
     void workChanged();
     QList<MainWindow*> windows() const;
+    // The main window of this app that the widget's window stands over (a
+    // sheet, a popover, a question); null for a main window itself.
+    MainWindow* ownerOf(QWidget* widget) const;
 
     SolContactsApp& m_app;
     Goal m_goal = Goal::none;

@@ -212,8 +212,8 @@ void MainWindow::buildMenus()
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
-    QAction* quit = file->addAction(QStringLiteral("Quit"), this, [this] { m_app.quit(); });
-    quit->setShortcut(QKeySequence::Quit);
+    m_quit = file->addAction(QStringLiteral("Quit"), this, [this] { m_app.quit(); });
+    m_quit->setShortcut(QKeySequence::Quit);
 
     // The list runs one refresh at a time and queues the callers behind it.
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -378,9 +378,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A new contact's typed sheet holds the close, also one that waited
-    // for the editor's save above; the last window waits for the work under
-    // way, as Quit does, and is closed by that wait once it may.
+    // What the user typed or chose in a sheet or popover holds the close,
+    // also one that waited for the editor's save above; the last window
+    // waits for the work under way, as Quit does, and is closed by that wait
+    // once it may.
     if (m_app.leaving().holdsClose(this, finish == EditFinish::underWay, failuresBefore)) {
         m_closeWhenEdited = false;
         event->ignore();

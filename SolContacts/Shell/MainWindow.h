@@ -7,8 +7,9 @@
 // actions in every window at once. Closing the window with the inline
 // editor open saves what was typed first, as Done does, and closes once it
 // is saved; an edit that can't be saved keeps the window open on the editor
-// and its alert. A New Contact sheet with typed content holds the close, and
-// the last window waits for the work under way as Quit does (AppLeaving).
+// and its alert. What the user typed or chose in a sheet or popover (a New
+// Contact, a merge, a quick edit) holds the close, and the last window waits
+// for the work under way as Quit does (AppLeaving).
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/Duplicates.h"
 
@@ -76,6 +77,8 @@ public:
     QMenu* sortMenu() const { return m_sortMenu; }
     QToolButton* posterButton() const { return m_posterButton; }
     QAction* editAction() const { return m_edit; }
+    // File > Quit; its keys reach Quit from the window's sheets and popovers too (AppLeaving).
+    QAction* quitAction() const { return m_quit; }
     QLineEdit* searchField() const { return m_search; }
     QMessageBox* actionErrorAlert() const { return m_errorBox; }
 
@@ -157,6 +160,7 @@ private:
     QToolButton* m_posterButton = nullptr;
     QMenu* m_posterMenu = nullptr;
     QAction* m_edit = nullptr;
+    QAction* m_quit = nullptr;
     QMessageBox* m_errorBox = nullptr;
     QPointer<DuplicatesView> m_duplicates;
 };

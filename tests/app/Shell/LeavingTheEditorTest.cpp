@@ -14,6 +14,8 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/People/PeopleTable.h"
 #include "SolContacts/People/PeopleTableModel.h"
+#include "SolContacts/People/StatusLine.h"
+#include "SolContacts/Shell/AppLeaving.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "tests/app/Shell/QuestionChecks.h"
 
@@ -376,6 +378,58 @@ TEST_F(LeavingTheEditorTest, QuittingWaitsForWhatWasTypedInAnotherWindow)
     }
     // The editor opened with nothing typed wrote nothing.
     EXPECT_EQ(savesOf("Cy Cole"), 0);
+}
+
+// Quit from another window while the editor asks whether to keep the old
+// company as a previous job: the app waits for the answer, the status line
+// saying so, and Quit pressed again brings the question to the front, as
+// nothing runs that could be stopped or cut. Once it is answered, the save
+// ends and the app quits.
+TEST_F(LeavingTheEditorTest, QuitWaitingForTheEditorsQuestionSaysSoAndBringsItToTheFront)
+{
+    // The former jobs are kept in the cloud folder: without it nothing is asked.
+    app->setSidecar(Sidecar::Status::ready(dir.filePath("cloud/Documents")));
+    auto w = shown();
+    auto other = shown();
+    // Quit's keys, as a desktop gives them.
+    other->quitAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QLineEdit* company = typeInto(*w, "Ann Abbot", "Company", "Corvid Ltd", {QKeySequence::SelectAll});
+    ASSERT_TRUE(company);
+    QTest::keySequence(company, QKeySequence::Save);
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(waitFor([&] {
+        question = editor(*w) ? editor(*w)->prompts()->jobQuestion() : nullptr;
+        return question && question->isVisible();
+    }));
+    const auto statusOf = [](MainWindow& in) { return in.findChild<StatusLine*>()->QLabel::text(); };
+    const auto pressQuit = [&] {
+        other->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(other.get()));
+        QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    };
+    QString waitingText;
+    bool pressedAgain = false;
+    bool answered = false;
+    const int code = quitInLoop(
+        *other,
+        [&] {
+            if (!pressedAgain && app->leaving().waiting() && statusOf(*other).contains(" when ")) {
+                waitingText = statusOf(*other);
+                pressedAgain = true;
+                pressQuit();
+            } else if (pressedAgain && !answered && question && QApplication::activeWindow() == question) {
+                answered = true;
+                for (QAbstractButton* button : question->buttons())
+                    if (button->text() == "Don't Keep")
+                        button->click();
+            }
+        },
+        pressQuit);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(waitingText.section(" \u00B7 ", 1, 1), "Quitting when the editor's question is answered")
+        << waitingText.toStdString();
+    EXPECT_TRUE(answered) << "the question did not come to the front";
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("ORG:Corvid Ltd")) << onDisk("home/ann.vcf").toStdString();
 }
 
 // The card is moved to the Trash from its own editor, and the user chooses

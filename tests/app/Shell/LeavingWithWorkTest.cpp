@@ -6,6 +6,8 @@
 // loop, with the address book holding one of the work's writes until the
 // app has been asked to go, and is checked on disk once the loop ended.
 #include "tests/app/Shell/LeavingFixture.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/Pictures.h"
 
 #include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Editor/ContactEditor.h"
@@ -13,10 +15,16 @@
 #include "SolContacts/Editor/ContactEditorSheet.h"
 #include "SolContacts/Merge/MergeModel.h"
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Merge/PickedView.h"
 #include "SolContacts/People/StatusLine.h"
 #include "SolContacts/Shell/AppLeaving.h"
 #include "SolContactsKit/Model/Duplicates.h"
+#include "SolContactsKit/Model/SolID.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/WorkUnderWay.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -412,6 +420,60 @@ TEST_F(LeavingWithWorkTest, ANoteThatFailsAsTheWindowClosesIsToldInTheAlert)
     EXPECT_FALSE(app->leaving().waiting());
 }
 
+// The app waits for all the work under way, not only for the work it first
+// waited for: a move that starts while Quit waits for a restore keeps the
+// app once the restore has ended, until the move has ended too.
+TEST_F(LeavingWithWorkTest, QuitWaitsForWorkThatStartsWhileItWaits)
+{
+    MainWindow* w = openWindow();
+    ASSERT_TRUE(startWork(Kind::restore, *w));
+    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    const QString restored = list().trashItems().first().id;
+    const QStringList ids = wards();
+    ASSERT_EQ(ids.size(), 6);
+    PeopleList* people = &list();
+    const QString home = accountID("Home");
+    // As the held restore goes on, the Wards are moved to Home (as the
+    // sidebar's drop starts it), and the move's first person waits in turn.
+    bool moving = false;
+    book->beforeCall = [&](const QString& op, const QString&) {
+        if (op != "restore" || moving)
+            return;
+        moving = true;
+        book->holdAt(1, QStringLiteral("deleteCard"));
+        startListAction(*people, [people, ids, home] { return people->edits().move(ids, home, false); });
+    };
+    const auto restoring = [&] {
+        return std::any_of(list().work().entries().cbegin(), list().work().entries().cend(),
+                           [](const WorkUnderWay::Entry& e) { return e.what == "the restore"; });
+    };
+    bool releasedRestore = false;
+    bool releasedMove = false;
+    QString waitingText;
+    const int code = quitInLoop(*w, [&] {
+        if (!releasedRestore && book->holding() && app->leaving().waiting()) {
+            releasedRestore = true;
+            book->release();
+        } else if (releasedRestore && !releasedMove && moving && book->holding() && !restoring()) {
+            // The restore has ended; the move still runs, and the app waits.
+            releasedMove = true;
+            EXPECT_TRUE(app->leaving().waiting());
+            waitingText = statusOf(*w);
+            book->release();
+        }
+    });
+    book->beforeCall = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(releasedMove) << "the app went while the move was under way";
+    EXPECT_TRUE(waitingText.contains("Quitting when the move ends")) << waitingText.toStdString();
+    expectWhole(Kind::move);
+    // Cy is back, out of the Trash, where the move kept the Wards' cards.
+    EXPECT_FALSE(idOf("Cy Cole").isEmpty());
+    EXPECT_TRUE(std::none_of(list().trashItems().cbegin(), list().trashItems().cend(),
+                             [&](const TrashItem& item) { return item.id == restored; }));
+    EXPECT_FALSE(list().actionError());
+}
+
 // Two edits of one person: the second waits its turn behind the first. The
 // app waits for both, not only for the one that ran when Quit came.
 TEST_F(LeavingWithWorkTest, QuitWaitsForAWriteStillQueuedBehindAnother)
@@ -438,7 +500,9 @@ TEST_F(LeavingWithWorkTest, QuitWaitsForAWriteStillQueuedBehindAnother)
 }
 
 // An alert of a failed write that is still open holds Quit, whichever
-// window Quit comes from.
+// window Quit comes from. Every window shows the alert over itself: Quit's
+// keys in the other window go to its alert, where the user is, and reach
+// Quit from there.
 TEST_F(LeavingWithWorkTest, AnOpenAlertOfAFailedWriteHoldsQuitFromAnotherWindow)
 {
     MainWindow* w = openWindow();
@@ -447,16 +511,24 @@ TEST_F(LeavingWithWorkTest, AnOpenAlertOfAFailedWriteHoldsQuitFromAnotherWindow)
     ASSERT_TRUE(row && row->editor());
     book->failAt(1, QStringLiteral("save"));
     QTest::keyClick(row->editor(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w->actionErrorAlert() && w->actionErrorAlert()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return w->actionErrorAlert() && w->actionErrorAlert()->isVisible() && other->actionErrorAlert()
+               && other->actionErrorAlert()->isVisible();
+    }));
     ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
+    LogCapture log("app");
     const int code = quitInLoop(
         *other, [&] { QCoreApplication::exit(stayed); },
         [&] {
-            other->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(other));
-            QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+            QMessageBox* alert = other->actionErrorAlert();
+            alert->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
+            QTest::keySequence(alert->focusWidget() ? alert->focusWidget() : alert, QKeySequence(Qt::CTRL | Qt::Key_Q));
         });
     EXPECT_EQ(code, stayed);
+    // Quit came, and the alert held it.
+    EXPECT_TRUE(log.contains("leaving given up")) << log.messages().join('\n').toStdString();
+    EXPECT_FALSE(app->leaving().waiting());
     EXPECT_TRUE(w->isVisible() && other->isVisible());
     EXPECT_TRUE(w->actionErrorAlert()->isVisible());
 }
@@ -560,6 +632,169 @@ TEST_F(LeavingWithWorkTest, QuitPressedAgainAsksBeforeCuttingTheWork)
         }
     }
 }
+
+// A merge under Quit, with pictures: the two Danas' cards each have a
+// picture and each Dana a folder with a photo in the cloud folder. The merge
+// copies the cards' pictures into the cloud folder before it writes any card,
+// and folds the people's folders into one after; Quit, pressed as soon as
+// Merge is, waits for all of it, the status line saying so.
+enum class QuitFrom { theSheet, anotherWindow };
+
+const char* nameOf(QuitFrom from)
+{
+    return from == QuitFrom::theSheet ? "FromTheSheetShowingMerging" : "FromAnotherWindow";
+}
+
+void PrintTo(QuitFrom from, std::ostream* os)
+{
+    *os << nameOf(from);
+}
+
+class QuitDuringAMerge : public LeavingWithWorkTest, public ::testing::WithParamInterface<QuitFrom>
+{
+protected:
+    QuitDuringAMerge() : solA(SolID::generate()), solB(SolID::generate())
+    {
+        writeDana("work/dup1.vcf", Qt::red, solA);
+        writeDana("home/dup2.vcf", Qt::blue, solB);
+        book = reopenBehindFaultyBook();
+        app->setSidecar(Sidecar::Status::ready(dir.filePath("cloud/Documents")));
+        photos = app->photos();
+        for (const auto& [sol, color] : {std::pair{solA, QColor(Qt::cyan)}, std::pair{solB, QColor(Qt::green)}})
+            tasks::waitFor(
+                photos->addPhoto(solidPicture(QSize(32, 32), color), sol, "Dana Dunn", QDateTime::currentDateTime()));
+    }
+
+    void writeDana(const QString& file, QColor picture, const QString& solID) const
+    {
+        writeFile(file, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dunn;Dana;;;\r\nFN:Dana Dunn\r\n"
+                        "TEL;TYPE=CELL:+1 (213) 555-0100\r\nPHOTO;ENCODING=b;TYPE=JPEG:"
+                            + solidPicture(QSize(32, 32), picture).toBase64() + "\r\nitem90.URL:"
+                            + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8() + "\r\nEND:VCARD\r\n");
+    }
+
+    // The Danas found by the search, both picked, and the merge sheet opened
+    // over them from the picked view, loaded and ready to merge.
+    MergeSheet* openSheet(MainWindow& w)
+    {
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.searchField(), Qt::LeftButton);
+        QTest::keyClicks(w.searchField(), "Dunn");
+        PeopleTable* table = w.peopleList();
+        EXPECT_TRUE(waitFor([&] { return table->rowIDs().size() == 2; }));
+        const QModelIndex first = table->rowsModel().index(table->rowsModel().rowOf(table->rowIDs().first()), 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        auto* picked = w.detailColumn()->findChild<PickedView*>();
+        EXPECT_TRUE(picked && waitFor([&] { return picked->isVisible(); }));
+        if (!picked)
+            return nullptr;
+        QTest::mouseClick(picked->mergeButton(), Qt::LeftButton);
+        MergeSheet* sheet = picked->mergeSheet();
+        EXPECT_TRUE(sheet && waitFor([&] {
+                        return sheet->model() && !sheet->model()->loading() && sheet->settled()
+                               && sheet->mergeButton()->isEnabled();
+                    }));
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowActive(sheet));
+        return sheet;
+    }
+
+    // What the cloud folder and the Danas' cards hold.
+    struct OnDisk
+    {
+        QStringList folders;
+        int pictures = 0;
+        QList<QByteArray> danas;
+    };
+    OnDisk onDiskNow() const
+    {
+        OnDisk now;
+        const QDir people(dir.filePath("cloud/Documents/People"));
+        now.folders = people.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& folder : std::as_const(now.folders))
+            now.pictures += int(QDir(people.filePath(folder + "/photos")).entryList(QDir::Files).size());
+        const QMap<QString, QByteArray> cards = files();
+        for (const QByteArray& bytes : cards)
+            if (bytes.contains("FN:Dana Dunn"))
+                now.danas << bytes;
+        return now;
+    }
+
+    QString solA, solB;
+    std::shared_ptr<ContactPhotos> photos;
+};
+
+TEST_P(QuitDuringAMerge, TheAppQuitsOnceTheCardsAndTheFoldersAreMergedOnDisk)
+{
+    const QuitFrom from = GetParam();
+    MainWindow* w = openWindow();
+    MainWindow* other = from == QuitFrom::anotherWindow ? openWindow() : nullptr;
+    const QPointer<MergeSheet> sheet = openSheet(*w);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->model()->photos().size(), 2);
+    ASSERT_EQ(onDiskNow().folders.size(), 2);
+    // What the page started for the Dana it showed first (her photos) has
+    // ended: the merge is the one work Quit finds.
+    ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
+
+    // What is on disk each time the account of the work under way comes to
+    // rest: the app quits only once it has, and only once all is written.
+    std::optional<OnDisk> atRest;
+    const QMetaObject::Connection watch = QObject::connect(&list().work(), &WorkUnderWay::settled,
+                                                           [&] { atRest = onDiskNow(); });
+    // The merge's first write to the cards waits, after its picture copies.
+    book->holdAt(1);
+    QString waitingText;
+    QString sheetSaid;
+    bool released = false;
+    const int code = quitInLoop(
+        *w,
+        [&] {
+            if (!released && book->holding() && app->leaving().waiting() && statusOf(*w).contains(" when ")) {
+                waitingText = statusOf(*w);
+                sheetSaid = sheet ? sheet->goingNote()->text() : QString();
+                released = true;
+                book->release();
+            }
+        },
+        [&] {
+            // Quit, pressed as soon as Merge, comes while the pictures are
+            // copied: the sheet shows "Merging…" meanwhile.
+            QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+            EXPECT_EQ(sheet->mergeButton()->text(), "Merging\u2026");
+            if (from == QuitFrom::theSheet) {
+                QTest::keySequence(sheet->focusWidget() ? sheet->focusWidget() : sheet.data(),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Q));
+            } else {
+                other->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+                QTest::keySequence(other->peopleList(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+            }
+        });
+    QObject::disconnect(watch);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(released) << "the app went before the merge had written its cards";
+    EXPECT_EQ(waitingText.section(" \u00B7 ", 1, 1), "Quitting when the merge ends") << waitingText.toStdString();
+    if (from == QuitFrom::theSheet) {
+        EXPECT_EQ(sheetSaid, "Quitting when the merge ends");
+    }
+    EXPECT_FALSE(list().actionError());
+
+    ASSERT_TRUE(atRest);
+    // One folder, the kept person's, with both cards' pictures and both
+    // folders' photos; both cards (one in each account) name that person.
+    ASSERT_EQ(atRest->folders.size(), 1) << atRest->folders.join(", ").toStdString();
+    const QString kept = atRest->folders.first().section(' ', -1);
+    EXPECT_TRUE(kept == solA || kept == solB) << kept.toStdString();
+    EXPECT_EQ(atRest->pictures, 4);
+    ASSERT_EQ(atRest->danas.size(), 2);
+    for (const QByteArray& card : std::as_const(atRest->danas))
+        EXPECT_TRUE(card.contains(kept.toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, QuitDuringAMerge, ::testing::Values(QuitFrom::theSheet, QuitFrom::anotherWindow),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 } // namespace
 } // namespace sol::test

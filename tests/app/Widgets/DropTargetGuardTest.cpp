@@ -1,11 +1,13 @@
-// Files dragged in from outside, as the window hands a platform drag on: a
+// Files dragged in from outside, as the window hands a platform drag on, in
+// the app as it is made, with no guard but the one the app installs: a
 // widget that took the drag and is deleted while the drag goes on leaves no
 // trace of itself in the drags that follow, and a drag whose widget lives on
 // keeps going to it.
-#include "SolContacts/Widgets/DropTargetGuard.h"
+#include "tests/app/AppFixture.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMimeData>
 #include <QSpontaneKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ private:
     const bool m_takes;
 };
 
-class DropTargetGuardTest : public ::testing::Test
+class DropTargetGuardTest : public sol::test::AppFixture
 {
 protected:
     DropTargetGuardTest() { mime.setText(QStringLiteral("/home/ann/picture.png")); }
@@ -69,7 +71,6 @@ protected:
         deliver(widget, &event);
     }
 
-    DropTargetGuard guard;
     QMimeData mime;
 };
 
