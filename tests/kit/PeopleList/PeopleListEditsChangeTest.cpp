@@ -259,8 +259,9 @@ TEST_P(NoLostUpdate, NothingAnyoneWroteIsLost)
     if (what == Other::deleted) {
         // Deleted stays deleted; a write aimed at that card alone says so.
         EXPECT_FALSE(exists(target));
-        if (path == Path::editor || path == Path::pageField || path == Path::note)
+        if (path == Path::editor || path == Path::pageField || path == Path::note) {
             EXPECT_TRUE(failed);
+        }
         return;
     }
     ASSERT_FALSE(failed) << failure.toStdString();
@@ -270,12 +271,14 @@ TEST_P(NoLostUpdate, NothingAnyoneWroteIsLost)
     // Another field or another entry of the same field is kept on the card
     // itself; only Sync from Primary keeps a card's own entries in the Trash
     // instead, as it always has.
-    if (what != Other::sameEntry && path != Path::syncFromPrimary)
+    if (what != Other::sameEntry && path != Path::syncFromPrimary) {
         EXPECT_TRUE(card.contains(theirs)) << card.toStdString();
+    }
     // The user's write met the other's change of that very entry: the card's
     // version went to the Trash first.
-    if (what == Other::sameEntry && !card.contains(theirs))
+    if (what == Other::sameEntry && !card.contains(theirs)) {
         EXPECT_TRUE(trashed.contains(theirs));
+    }
     EXPECT_TRUE(card.contains(QStringLiteral("Ann"))) << card.toStdString();
 }
 
