@@ -104,8 +104,12 @@ StatusLine::Pieces StatusLine::pieces(const PeopleList& list)
     const QLocale locale;
     // While the app waits to quit, what it waits for tells best how far it is.
     if (const QString waiting = list.work().waitingText(); !waiting.isEmpty()) {
-        if (const auto& progress = list.work().entries().first().progress)
-            pieces.setSentence(waiting, locale.toString(progress->first), locale.toString(progress->second));
+        // The app can wait with no work under way (for the editor's
+        // question); then there are no figures to keep whole.
+        const auto& entries = list.work().entries();
+        if (!entries.isEmpty() && entries.first().progress)
+            pieces.setSentence(waiting, locale.toString(entries.first().progress->first),
+                               locale.toString(entries.first().progress->second));
         else
             pieces.after.append({waiting, true});
     } else if (const auto& trash = list.trashProgress()) {
