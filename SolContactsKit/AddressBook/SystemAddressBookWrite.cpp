@@ -203,11 +203,12 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
             throw AddressBookError(AddressBookError::Code::notFound);
         }
         if (base) {
-            CardChange::Rebased change = CardChange::rebase(*base, given, ContactDraft(fetched));
+            ContactDraft current(fetched);
+            CardChange::Rebased change = CardChange::rebase(*base, given, current);
             if (!change.conflicts.isEmpty()) {
                 log().log(QStringLiteral("save: another program changed the same details (%1)")
                               .arg(change.conflicts.join(QStringLiteral(", "))));
-                return {SaveOutcome::Kind::conflict, *draft.id, {}, ContactDraft(fetched), change.conflicts};
+                return {SaveOutcome::Kind::conflict, *draft.id, {}, std::move(current), change.conflicts};
             }
             draft = std::move(change.draft);
             SystemAddressBook::runBeforeWriteHook(*draft.id);

@@ -384,6 +384,16 @@ QCoro::Task<void> PeopleListEdits::keepEarlierVersions(QStringList cardIDs, QStr
     co_await std::move(listing);
 }
 
+namespace {
+
+// The list went (the app closing) while a change met another program's.
+Error listGone()
+{
+    return Error(QStringLiteral("The contact was changed elsewhere while it was saved. Nothing was saved."));
+}
+
+} // namespace
+
 QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraft edited, QString why)
 {
     QPointer<PeopleList> self(&m_list);
@@ -397,7 +407,7 @@ QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraf
         if (outcome.written())
             co_return outcome.cardID;
         if (!self)
-            throw Error(QStringLiteral("The contact was changed elsewhere while it was saved. Nothing was saved."));
+            throw listGone();
         const QString kinds = outcome.conflicts.join(QStringLiteral(", "));
         if (!m_services.trashStore())
             throw Error(QStringLiteral("Another program changed this contact's %1 too, and without a Trash its "
@@ -408,7 +418,7 @@ QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraf
         auto keeping = keepEarlierVersions({outcome.cardID}, p ? p->displayName() : QString(), why);
         co_await std::move(keeping);
         if (!self)
-            throw Error(QStringLiteral("The contact was changed elsewhere while it was saved. Nothing was saved."));
+            throw listGone();
         edited = CardChange::rebase(base, edited, *outcome.current).draft;
         base = *outcome.current;
     }
