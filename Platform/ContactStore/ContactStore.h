@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace sol {
 
@@ -129,8 +130,9 @@ public:
     // What execute() would refuse before writing, found without writing anything: the request is
     // planned against the files as they are now and every card it changes is made in its written
     // form. The note refusal is left out, as the scripting peer makes those changes. Throws
-    // ContactStoreError.
-    void check(const SaveRequest& request) const;
+    // ContactStoreError. A stop requested (by a caller that no longer wants the answer) ends the
+    // check at its next step, with nothing found: a large card's check need not run to its end.
+    void check(const SaveRequest& request, std::stop_token stop = {}) const;
 
     // The events since the request's token. A token of this process gives the events as they
     // happened; a token of another process (or an earlier launch) gives what differs between the

@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <cerrno>
 #include <memory>
+#include <stop_token>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -84,11 +85,13 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 class SaveRun
 {
 public:
-    SaveRun(StoreRoot& root, bool refuseNoted)
+    SaveRun(StoreRoot& root, bool refuseNoted, std::stop_token stop = {})
         : m_root(root), m_refuseNoted(refuseNoted), m_entryIds(EntryIdentities::forRoot(root.path())),
-          m_keptBefore(m_entryIds->tables()), m_stepHook(saveStepHook())
+          m_keptBefore(m_entryIds->tables()), m_stepHook(saveStepHook()), m_stop(std::move(stop))
     {
     }
+    // Only a check is stopped: a plan left half-made is never staged.
+    bool stopped() const { return m_stop.stop_requested(); }
 
     // Planning: each operation against its file as it is now.
     void plan(const SaveRequest::Operation& op)
@@ -154,6 +157,7 @@ private:
     const QHash<QString, EntryIdentities::Table> m_keptBefore;
     QHash<QString, EntryIdentities::Table> m_keptAfter; // the cards whose table this request changes
     const ContactStore::SaveStepHook m_stepHook;
+    const std::stop_token m_stop;
 
     QList<PendingFile> m_files;
     QHash<QString, int> m_byFile;
@@ -241,7 +245,11 @@ void SaveRun::planChange(const SaveRequest::Operation& op)
     const EntryIdentities::Table table = m_keptAfter.value(cardId, m_keptBefore.value(cardId));
     ContactFields wanted = contact.fields();
     EntryIdentities::toDerived(wanted, vcardmapping::readFields(cards.first(), cardId), table, changed);
+    if (stopped())
+        return;
     vcardmapping::writeFields(cards.first(), cardId, wanted, changed);
+    if (stopped())
+        return;
     m_keptAfter.insert(cardId, EntryIdentities::after(contact.fields(), vcardmapping::readFields(cards.first(), cardId),
                                                       table, changed));
     pf.replaced.insert(slice, cards);
@@ -341,7 +349,7 @@ QByteArray SaveRun::content(const PendingFile& pf) const
 void SaveRun::verify() const
 {
     for (const PendingFile& pf : m_files)
-        if (pf.isNew || pf.modified())
+        if (!stopped() && (pf.isNew || pf.modified()))
             content(pf);
 }
 
@@ -563,14 +571,17 @@ void SaveRun::updateIndex()
 
 } // namespace
 
-void ContactStore::check(const SaveRequest& request) const
+void ContactStore::check(const SaveRequest& request, std::stop_token stop) const
 {
     checkAccess(m_root->path());
     QMutexLocker lock(&m_root->mutex());
     m_root->syncLocked();
-    SaveRun run(*m_root, false);
-    for (const SaveRequest::Operation& op : request.operations())
+    SaveRun run(*m_root, false, std::move(stop));
+    for (const SaveRequest::Operation& op : request.operations()) {
+        if (run.stopped())
+            return;
         run.plan(op);
+    }
     run.verify();
 }
 

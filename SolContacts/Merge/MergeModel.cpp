@@ -94,6 +94,7 @@ MergeModel::MergeModel(PeopleList& list, PhotoStore store, DuplicateGroup group,
 
 MergeModel::~MergeModel()
 {
+    m_fitStop.request_stop();
     // The cards' drafts, the result and the pictures of a merge over
     // thousands of people are hundreds of thousands of small blocks: freed
     // here, they would hold the window after every closed sheet. Once freed
@@ -418,7 +419,8 @@ QCoro::Task<void> MergeModel::checkFit()
         {
             const mergeform::Activity preparing;
             checking.emplace(
-                m_list->edits().checkMerge(peopleIDs(), *m_primary, given->draft, given->note, given->photo));
+                m_list->edits().checkMerge(peopleIDs(), *m_primary, given->draft, given->note, given->photo,
+                                           m_fitStop.get_token()));
         }
         co_await std::move(*checking);
     } catch (const AddressBookError& e) {
@@ -619,6 +621,7 @@ void MergeModel::release()
     if (m_released)
         return;
     m_released = true;
+    m_fitStop.request_stop();
     if (!m_working) {
         deleteLater();
         return;

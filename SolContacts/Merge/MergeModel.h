@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace sol {
 
@@ -184,6 +185,10 @@ private:
     QTimer m_fitDelay;
     bool m_fitChecking = false;
     bool m_fitStale = false;
+    // A check still running when the sheet closes is told to stop: over
+    // thousands of people it builds the whole merged card, for an answer
+    // nobody reads, and ends during whatever the user does next.
+    std::stop_source m_fitStop;
 };
 
 } // namespace sol

@@ -92,9 +92,10 @@ QString AddressBookError::messageFor(Code code)
     return {};
 }
 
-QCoro::Task<void> AddressBook::checkWrites(QList<CardWrite> writes)
+QCoro::Task<void> AddressBook::checkWrites(QList<CardWrite> writes, std::stop_token stop)
 {
     Q_UNUSED(writes);
+    Q_UNUSED(stop);
     co_return;
 }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace sol {
 
@@ -182,8 +183,9 @@ public:
     // Writes nothing: throws AddressBookError(tooLarge) when one of the cards, written as told,
     // would be more than the address book reads back whole, so a write of several steps can
     // fail before its first one. Other failures (a card gone) are the writes' own to report. An
-    // address book without such a limit checks nothing.
-    virtual QCoro::Task<void> checkWrites(QList<CardWrite> writes);
+    // address book without such a limit checks nothing. A stop requested ends the check early,
+    // having found nothing: its asker no longer wants the answer.
+    virtual QCoro::Task<void> checkWrites(QList<CardWrite> writes, std::stop_token stop);
 
     // Begins, in the background, what every read needs first (opening the address book), so that
     // it overlaps the building of the window. Returns at once; a book that opens at once has

@@ -69,7 +69,7 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override;                            // 25
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override;                     // 26
     std::unique_ptr<StoreNotices> storeChanges() override;                                     // 27
-    QCoro::Task<void> checkWrites(QList<CardWrite> writes) override;
+    QCoro::Task<void> checkWrites(QList<CardWrite> writes, std::stop_token stop) override;
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
     QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
     // Opens the store on a pool thread: its first open lists and files every card file.

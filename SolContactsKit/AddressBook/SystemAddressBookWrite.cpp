@@ -488,14 +488,17 @@ QCoro::Task<void> SystemAddressBook::writeAnchor(SolID::Anchor anchor, QString c
 namespace {
 
 // Each card with every step applied, as the writes will leave it, checked by the store in one
-// request that writes nothing.
-void checkWritesBlocking(const QString& root, const QList<CardWrite>& writes)
+// request that writes nothing. Each card of a large merge is long to build: a stop is seen
+// between them as well as within the store's check.
+void checkWritesBlocking(const QString& root, const QList<CardWrite>& writes, const std::stop_token& stop)
 {
     ContactStore store(root);
     ContactKeys keys(ContactDraft::keysToFetch());
     keys |= ContactKeys{ContactKey::identifier, ContactKey::urlAddresses, ContactKey::imageData, ContactKey::note};
     SaveRequest request;
     for (const CardWrite& w : writes) {
+        if (stop.stop_requested())
+            return;
         if (!w.draft.id)
             continue;
         Contact contact;
@@ -527,7 +530,7 @@ void checkWritesBlocking(const QString& root, const QList<CardWrite>& writes)
         request.updateContact(contact);
     }
     try {
-        store.check(request);
+        store.check(request, stop);
     } catch (const ContactStoreError& e) {
         if (e.code() == ContactStoreError::cardTooLarge) {
             log().error(QStringLiteral("write refused before it began: %1 would be too large to read back")
@@ -540,12 +543,13 @@ void checkWritesBlocking(const QString& root, const QList<CardWrite>& writes)
 
 } // namespace
 
-QCoro::Task<void> SystemAddressBook::checkWrites(QList<CardWrite> writes)
+QCoro::Task<void> SystemAddressBook::checkWrites(QList<CardWrite> writes, std::stop_token stop)
 {
-    if (writes.isEmpty())
+    if (writes.isEmpty() || stop.stop_requested())
         co_return;
     const QString root = m_rootPath;
-    auto task = tasks::run(tasks::userInitiated(), [root, writes] { checkWritesBlocking(root, writes); });
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, writes, stop] { checkWritesBlocking(root, writes, stop); });
     co_await std::move(task);
 }
 

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace sol {
@@ -124,8 +125,9 @@ public:
     // Throws AddressBookError tooLarge when merge() with these arguments
     // would fail so: the same check on the same kept cards, writing nothing.
     // Without a note, the cards' notes are read as the merge reads them.
+    // A stop requested ends the check early, having found nothing.
     QCoro::Task<void> checkMerge(QStringList ids, QString into, ContactDraft draft, std::optional<QString> note,
-                                 std::optional<QByteArray> photo);
+                                 std::optional<QByteArray> photo, std::stop_token stop = {});
 
     // ---- Accounts (PeopleListEditsAccounts.cpp) ------------------------------
     // Adds a card for the person in the account: a copy of its first card (or

@@ -268,7 +268,8 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
 } // namespace
 
 QCoro::Task<void> PeopleListEdits::checkMerge(QStringList ids, QString into, ContactDraft draft,
-                                              std::optional<QString> note, std::optional<QByteArray> photo)
+                                              std::optional<QString> note, std::optional<QByteArray> photo,
+                                              std::stop_token stop)
 {
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     const QStringList cards = mergeCardList(ids, into);
@@ -289,7 +290,8 @@ QCoro::Task<void> PeopleListEdits::checkMerge(QStringList ids, QString into, Con
         notes = co_await std::move(noteRead);
     }
     auto checking = book->checkWrites(
-        keptWrites(draft, mergedAnchor(records), keptIDs, cards.first(), photo, records, targetNote(note, notes)));
+        keptWrites(draft, mergedAnchor(records), keptIDs, cards.first(), photo, records, targetNote(note, notes)),
+        std::move(stop));
     co_await std::move(checking);
 }
 
@@ -326,7 +328,7 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // A kept card too large to read back would be refused half-way, some
     // cards written and none removed: the kept cards are checked whole first.
     auto checking = book->checkWrites(
-        keptWrites(combined, anchor, keptIDs, cards.first(), photo, records, targetNote(note, reads.notes)));
+        keptWrites(combined, anchor, keptIDs, cards.first(), photo, records, targetNote(note, reads.notes)), {});
     co_await std::move(checking);
 
     // Each kept card gets the combined content in place of what it held when

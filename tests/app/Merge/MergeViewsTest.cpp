@@ -542,6 +542,23 @@ TEST_F(MergeViewsTest, NoCheckOfTheMergedCardBeginsOnceTheSheetHasClosed)
     EXPECT_EQ(checks, checked);
 }
 
+// A check still under way as the sheet is cancelled is told to stop: over
+// thousands of people it would go on building the whole merged card for an
+// answer nobody reads, and end in the middle of what the user does next.
+TEST_F(MergeViewsTest, ACheckStillUnderWayWhenTheSheetClosesIsToldToStop)
+{
+    addGroup();
+    book->holdAt(1, QStringLiteral("checkWrites"));
+    QPointer<MergeSheet> sheet = sheetOver({a, b, c});
+    QPointer<MergeModel> model = sheet->model();
+    ASSERT_TRUE(waitUntil([&] { return book->holding(); }));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet && !model; }, sol::test::patienceMs));
+    book->release();
+    ASSERT_TRUE(waitUntil([&] { return !book->checksStopped.isEmpty(); }));
+    EXPECT_EQ(book->checksStopped, QList<bool>{true});
+}
+
 TEST_F(MergeViewsTest, ThePhotoChooserStopsAtItsEndsAndTellsWhatIsKept)
 {
     a = addPerson("home", "Ann", "Abbot", std::nullopt, {"PHOTO;ENCODING=b;TYPE=JPEG:" + picture(Qt::red).toBase64()});

@@ -60,6 +60,9 @@ public:
     // id, or "new" for a save of a new card), in call order; a failed one too,
     // with " (failed)" after it.
     QStringList writes;
+    // Whether each check of writes (checkWrites) had been told to stop by the
+    // time it reached the store.
+    QList<bool> checksStopped;
 
     // The n-th call from now (1 is the next one) waits, before it reaches
     // the store or its fault is checked, until release(): a write held under
@@ -206,13 +209,14 @@ public:
     QCoro::Task<QHash<QString, QStringList>> membership() override { return m_inner->membership(); }
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override { return m_inner->thumbnail(std::move(id)); }
     std::unique_ptr<StoreNotices> storeChanges() override { return m_inner->storeChanges(); }
-    QCoro::Task<void> checkWrites(QList<CardWrite> writes) override
+    QCoro::Task<void> checkWrites(QList<CardWrite> writes, std::stop_token stop) override
     {
         QStringList targets;
         for (const CardWrite& w : writes)
             targets << w.draft.id.value_or(QString());
-        enter(QStringLiteral("checkWrites"), targets.join(QLatin1Char(',')), false);
-        auto t = m_inner->checkWrites(std::move(writes));
+        co_await pass(QStringLiteral("checkWrites"), targets.join(QLatin1Char(',')), false);
+        checksStopped << stop.stop_requested();
+        auto t = m_inner->checkWrites(std::move(writes), std::move(stop));
         co_await std::move(t);
     }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 using namespace sol;
 
@@ -125,6 +126,10 @@ TEST_F(LimitsFixture, ACardPastALimitOfTheReaderIsRefusedAndNothingIsWritten)
         } catch (const ContactStoreError& e) {
             EXPECT_EQ(e.code(), ContactStoreError::cardTooLarge);
         }
+        // A check whose asker has gone is told to stop and finds nothing.
+        std::stop_source gone;
+        gone.request_stop();
+        EXPECT_NO_THROW(store.check(r, gone.get_token()));
         try {
             store.execute(r);
             ADD_FAILURE() << "written";
