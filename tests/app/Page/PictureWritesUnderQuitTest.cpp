@@ -215,17 +215,6 @@ protected:
         clickMenuItem(menu, item);
     }
 
-    static void clickMenuItem(QMenu* menu, const QString& item)
-    {
-        ASSERT_TRUE(menu && menu->isVisible());
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == item)
-                chosen = a;
-        ASSERT_TRUE(chosen) << item.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    }
-
     // A file dragged over the page and dropped on one of its two targets.
     static void dropOnTarget(MainWindow& w, const QString& file, bool contactPhoto)
     {

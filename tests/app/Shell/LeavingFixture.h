@@ -39,8 +39,30 @@ protected:
 
     ~LeavingFixture() override
     {
+        for (const QPointer<MainWindow>& w : std::as_const(windows))
+            delete w.data();
         book->beforeCall = nullptr;
         finishStartedWork();
+    }
+
+    // Only the windows of this test are shown: another test's window left
+    // shown would keep the app from quitting on its last close.
+    static void hideOtherWindows()
+    {
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other->isVisible() && !other->parentWidget())
+                other->hide();
+    }
+
+    // A main window as the app makes them: shown, and gone once closed.
+    MainWindow* openWindow()
+    {
+        MainWindow* w = shown().release();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        windows << w;
+        // Quit's keys, as a desktop gives them.
+        w->quitAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        return w;
     }
 
     void clickRow(MainWindow& w, const QString& name)
@@ -163,6 +185,13 @@ protected:
         QMenu* menu = opens->menu();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opens).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, patienceMs));
+        clickMenuItem(menu, item);
+    }
+
+    // The item of an open menu clicked.
+    static void clickMenuItem(QMenu* menu, const QString& item)
+    {
+        ASSERT_TRUE(menu && menu->isVisible());
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == item)
@@ -227,6 +256,8 @@ protected:
     }
 
     std::shared_ptr<FaultyAddressBook> book;
+    // The windows openWindow() made, deleted with the test unless closed.
+    QList<QPointer<MainWindow>> windows;
 };
 
 } // namespace sol::test

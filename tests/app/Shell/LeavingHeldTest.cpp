@@ -58,32 +58,12 @@ const char* const typedNumber = "555-0177";
 class LeavingHeldTest : public LeavingFixture, public ::testing::WithParamInterface<Case>
 {
 protected:
-    LeavingHeldTest()
-    {
-        // Only the windows of this test are shown: another test's window
-        // left shown would keep the app from quitting on its last close.
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (other->isVisible() && !other->parentWidget())
-                other->hide();
-    }
+    LeavingHeldTest() { hideOtherWindows(); }
 
     ~LeavingHeldTest() override
     {
         if (QuickEditView* view = QuickEditView::current())
             view->close();
-        for (const QPointer<MainWindow>& w : std::as_const(windows))
-            delete w.data();
-    }
-
-    // A main window as the app makes them: shown, and gone once closed.
-    MainWindow* openWindow()
-    {
-        MainWindow* w = shown().release();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        windows << w;
-        // Quit's keys, as a desktop gives them.
-        w->quitAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        return w;
     }
 
     // The Danas found by the search, both picked, and the merge sheet opened
@@ -180,8 +160,6 @@ protected:
         return holder->windowType() == Qt::Popup ? QApplication::activePopupWidget() == holder
                                                  : QApplication::activeWindow() == holder;
     }
-
-    QList<QPointer<MainWindow>> windows;
 };
 
 TEST_P(LeavingHeldTest, WhatTheUserChoseOrTypedHoldsTheGoingAndSaysWhy)

@@ -85,31 +85,11 @@ protected:
             writeCard("work", QString::fromLatin1(given).toLower() + ".vcf", QString::fromLatin1(given), "Ward");
         book = reopenBehindFaultyBook();
         app->setSidecar(Sidecar::Status::ready(dir.filePath("cloud/Documents")));
-        // Only the windows of this test are shown: another test's window
-        // left shown would keep the app from quitting on its last close.
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (other->isVisible() && !other->parentWidget())
-                other->hide();
+        hideOtherWindows();
     }
 
-    ~LeavingWithWorkTest() override
-    {
-        // A write still held would keep its task waiting for ever.
-        book->release();
-        for (const QPointer<MainWindow>& w : std::as_const(windows))
-            delete w.data();
-    }
-
-    // A main window as the app makes them: shown, and gone once closed.
-    MainWindow* openWindow()
-    {
-        MainWindow* w = shown().release();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        windows << w;
-        // Quit's keys, as a desktop gives them.
-        quitAction(*w)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        return w;
-    }
+    // A write still held would keep its task waiting for ever.
+    ~LeavingWithWorkTest() override { book->release(); }
 
     QStringList wards()
     {
@@ -260,8 +240,6 @@ protected:
         return status ? status->QLabel::text() : QString();
     }
 
-    std::shared_ptr<FaultyAddressBook> book;
-    QList<QPointer<MainWindow>> windows;
 };
 
 class GoingWithWork : public LeavingWithWorkTest, public ::testing::WithParamInterface<Case>
