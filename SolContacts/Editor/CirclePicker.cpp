@@ -154,18 +154,19 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
     if (room(c)) {
         m_message.reset();
         refresh();
-        [](QPointer<CirclePicker> self, PeopleList& list, std::optional<ContactCircle> c,
-           QString id) -> QCoro::Task<void> {
+        [](QPointer<CirclePicker> self, PeopleList& list, std::optional<ContactCircle> c, QString id,
+           WriteQueue queue) -> QCoro::Task<void> {
             try {
-                auto write = list.edits().setCircle(c, id);
-                co_await std::move(write);
+                const Write write = [c, id](PeopleList& l) { return l.edits().setCircle(c, id); };
+                auto writing = queue ? queue(id, write) : write(list);
+                co_await std::move(writing);
             } catch (const Error& e) {
                 if (self && self->leadID() == id) {
                     self->m_message = e.message();
                     self->refresh();
                 }
             }
-        }(QPointer<CirclePicker>(this), m_list, c, leadID());
+        }(QPointer<CirclePicker>(this), m_list, c, leadID(), m_queue);
         return;
     }
     if (!c)

@@ -6,7 +6,9 @@
 // is read from the list on each refresh.
 #include "SolContactsKit/Model/ContactCircle.h"
 
+#include <QCoroTask>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -28,6 +30,13 @@ public:
     // A new person clears the message of the previous one.
     void setPerson(const QString& personID, std::optional<CircleSuggestion> suggestion);
 
+    // Runs a write of the person through the list once the person's earlier
+    // writes, from any window, have ended: the page gives its queue. Without
+    // one a pick writes at once.
+    using Write = std::function<QCoro::Task<void>(PeopleList& list)>;
+    using WriteQueue = std::function<QCoro::Task<void>(QString personID, Write write)>;
+    void setWriteQueue(WriteQueue queue) { m_queue = std::move(queue); }
+
     // The notches from left to right: no circle, then acquaintance .. closest.
     static const QList<std::optional<ContactCircle>>& order();
     static double notchDiameter(std::optional<ContactCircle> c);
@@ -43,6 +52,8 @@ public:
     QPushButton* useButton() const { return m_use; }
     QString notchToolTip(std::optional<ContactCircle> c) const;
     QString countText(std::optional<ContactCircle> c) const;
+    // Where the notch of order()[index] is drawn, and takes a click.
+    QRectF notchRect(int index) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -60,7 +71,6 @@ protected:
 private:
     void refresh();
     void layoutRows();
-    QRectF notchRect(int index) const;
     // The id the list keys the person by, whichever card the id names.
     QString leadID() const;
 
@@ -75,6 +85,7 @@ private:
     QLabel* m_reasons;
     QPushButton* m_use;
     QLabel* m_messageLabel;
+    WriteQueue m_queue;
 };
 
 // "<percent>" of a confidence: × 100, halves away from zero, clamped to 0..100.

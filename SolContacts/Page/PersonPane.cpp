@@ -75,6 +75,9 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     m_notes = new NotePanel(list, m_router->writes());
     extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
+    m_picker->setWriteQueue([writes = m_router->writes(), &list](QString id, CirclePicker::Write write) {
+        return writes.run(std::move(id), list, std::move(write));
+    });
     extras->addWidget(new Panel(QStringLiteral("Circle"), nullptr, m_picker));
     setUpPictures(extras);
     m_accountsSlot = new QVBoxLayout;
@@ -88,13 +91,13 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
             if (!m_person)
                 return;
             // A failed write is dropped: the list has put the old flag back.
-            [](PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
+            [](PersonWrites writes, PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
                 try {
-                    auto write = list.edits().setHidden(on, id);
+                    auto write = writes.run(id, list, [on, id](PeopleList& l) { return l.edits().setHidden(on, id); });
                     co_await std::move(write);
                 } catch (...) {
                 }
-            }(m_list, on, m_person->id());
+            }(m_router->writes(), m_list, on, m_person->id());
         },
         archiveLabel());
     extras->addWidget(new Panel(std::nullopt, nullptr, m_archive));

@@ -5,6 +5,7 @@
 
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/QuestionBox.h"
@@ -323,7 +324,10 @@ QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray p
     if (!self)
         co_return;
     try {
-        auto write = people.edits().setContactPhoto(*jpeg, target.personID);
+        // After the person's earlier writes from every window.
+        auto write = self->m_router->writes().run(
+            target.personID, people,
+            [jpeg = *jpeg, id = target.personID](PeopleList& l) { return l.edits().setContactPhoto(jpeg, id); });
         co_await std::move(write);
     } catch (...) {
         failed(self, people, job, describeError(std::current_exception()));

@@ -1,5 +1,7 @@
 #include "SolContacts/Page/PersonWrites.h"
 
+#include "SolContactsKit/PeopleList/PeopleList.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QHash>
@@ -70,6 +72,22 @@ bool PersonWrites::busy() const
 QCoro::Task<void> PersonWrites::run(QString personID, Work work) const
 {
     return runAfter(m_state, std::move(personID), std::move(work));
+}
+
+namespace {
+
+QCoro::Task<void> whileListLives(QPointer<PeopleList> list, PersonWrites::ListWork work)
+{
+    if (list)
+        co_await work(*list);
+}
+
+} // namespace
+
+QCoro::Task<void> PersonWrites::run(QString personID, PeopleList& list, ListWork work) const
+{
+    return run(std::move(personID),
+               [alive = QPointer<PeopleList>(&list), work = std::move(work)] { return whileListLives(alive, work); });
 }
 
 namespace {

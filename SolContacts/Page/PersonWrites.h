@@ -19,6 +19,8 @@
 
 namespace sol {
 
+class PeopleList;
+
 class PersonWrites
 {
 public:
@@ -31,6 +33,10 @@ public:
     // Runs the work once the person's earlier writes have ended; the task
     // ends with the work and passes on its error.
     QCoro::Task<void> run(QString personID, Work work) const;
+    // run() for a write through the list: one whose turn comes after the
+    // list itself went (the app closing) is not made.
+    using ListWork = std::function<QCoro::Task<void>(PeopleList& list)>;
+    QCoro::Task<void> run(QString personID, PeopleList& list, ListWork work) const;
 
     // True while a write of the person is queued or running.
     bool busy(const QString& personID) const;

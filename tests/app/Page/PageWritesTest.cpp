@@ -5,6 +5,9 @@
 // whose write failed shows what the disk holds, not what was typed.
 #include "tests/app/Shell/LeavingFixture.h"
 
+#include "SolContacts/Editor/CirclePicker.h"
+#include "SolContacts/Widgets/CheckRow.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +41,16 @@ protected:
         QPushButton* save = pane(w)->notePanel()->saveButton();
         ASSERT_TRUE(waitFor([&] { return save->isVisible() && save->isEnabled(); }));
         QTest::mouseClick(save, Qt::LeftButton);
+    }
+
+    // The page's archive switch: the check row labelled "Archived".
+    static CheckRow* archiveRow(MainWindow& w)
+    {
+        for (CheckRow* row : pane(w)->findChildren<CheckRow*>())
+            for (QLabel* label : row->label()->findChildren<QLabel*>())
+                if (label->text() == "Archived")
+                    return row;
+        return nullptr;
     }
 };
 
@@ -76,6 +89,44 @@ TEST_F(PageWritesTest, TwoWindowsOnOnePersonWriteInTheOrderMade)
     EXPECT_TRUE(card.contains("555-0172")) << card.toStdString();
     EXPECT_FALSE(card.contains("555-0171")) << card.toStdString();
     EXPECT_TRUE(card.contains("NOTE:Plays the cello")) << card.toStdString();
+    EXPECT_FALSE(list().actionError());
+}
+
+// The circle and the archive switch, set in another window while a save of
+// the person's is held, wait their turn behind it, then land in the order
+// they were made.
+TEST_F(PageWritesTest, TheCircleAndTheArchiveSwitchWaitForThePersonsEarlierWrites)
+{
+    const std::unique_ptr<MainWindow> first = shown();
+    const std::unique_ptr<MainWindow> second = shown();
+    FieldRow* row = typeIntoPhone(*first, "Ann Abbot", "555-0176");
+    ASSERT_TRUE(row && row->editor());
+    book->holdAt(1, QStringLiteral("save"));
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second.get()));
+    clickRow(*second, "Ann Abbot");
+    CirclePicker* picker = nullptr;
+    CheckRow* archive = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        if (!pane(*second) || !pane(*second)->shownCard() || pane(*second)->shownCard()->id() != idOf("Ann Abbot"))
+            return false;
+        picker = pane(*second)->findChild<CirclePicker*>();
+        archive = archiveRow(*second);
+        return picker && archive && picker->isVisible() && archive->isVisible();
+    }));
+    const int closest = int(CirclePicker::order().indexOf(ContactCircle::closest));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(closest).center().toPoint());
+    QTest::mouseClick(archive, Qt::LeftButton, {}, archive->rect().center());
+    finishStartedWork();
+    EXPECT_EQ(writesOf("Ann Abbot"), QStringList());
+
+    book->release();
+    ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
+    EXPECT_EQ(writesOf("Ann Abbot"), QStringList({"save", "setCircle", "setHidden"}));
+    EXPECT_TRUE(onDisk("home/ann.vcf").contains("555-0176"));
     EXPECT_FALSE(list().actionError());
 }
 
