@@ -1,6 +1,7 @@
 #include "SolContacts/Page/PersonPane.h"
 
 #include "SolContacts/Actions/DetailActions.h"
+#include "SolContacts/Actions/ListAction.h"
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
@@ -90,14 +91,17 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
         [this](bool on) {
             if (!m_person)
                 return;
-            // A failed write is dropped: the list has put the old flag back.
-            [](PersonWrites writes, PeopleList& list, bool on, QString id) -> QCoro::Task<void> {
+            // A failed write is told in the window's alert; the list has put
+            // the old flag back, and the switch shows it.
+            [](PersonWrites writes, QPointer<PeopleList> list, bool on, QString id) -> QCoro::Task<void> {
                 try {
-                    auto write = writes.run(id, list, [on, id](PeopleList& l) { return l.edits().setHidden(on, id); });
+                    auto write = writes.run(id, *list, [on, id](PeopleList& l) { return l.edits().setHidden(on, id); });
                     co_await std::move(write);
-                } catch (...) {
+                } catch (const std::exception& e) {
+                    if (list)
+                        list->setActionError(errorText(e));
                 }
-            }(m_router->writes(), m_list, on, m_person->id());
+            }(m_router->writes(), QPointer<PeopleList>(&m_list), on, m_person->id());
         },
         archiveLabel());
     extras->addWidget(new Panel(std::nullopt, nullptr, m_archive));

@@ -190,5 +190,27 @@ TEST_F(PageWritesTest, AFailedFieldWriteShowsWhatTheDiskHolds)
     EXPECT_TRUE(shownNumber().contains("555-0100")) << shownNumber().toStdString();
 }
 
+// The archive switch whose write fails at the store: the window's alert
+// says why, and the switch shows the flag the card still holds.
+TEST_F(PageWritesTest, AFailedArchiveSwitchSaysWhyAndShowsWhatTheDiskHolds)
+{
+    const std::unique_ptr<MainWindow> w = shown();
+    clickRow(*w, "Ann Abbot");
+    CheckRow* archive = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        archive = pane(*w) && pane(*w)->shownCard() ? archiveRow(*w) : nullptr;
+        return archive && archive->isVisible();
+    }));
+    ASSERT_FALSE(archive->isOn());
+    const QByteArray before = onDisk("home/ann.vcf");
+    book->failAt(1, QStringLiteral("setHidden"));
+    QTest::mouseClick(archive, Qt::LeftButton, {}, archive->rect().center());
+    ASSERT_TRUE(waitFor([&] { return w->actionErrorAlert() && w->actionErrorAlert()->isVisible(); }));
+    EXPECT_EQ(w->actionErrorAlert()->informativeText(), "The disk is full.");
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
+    EXPECT_TRUE(waitFor([&] { return !archive->isOn(); }));
+    w->actionErrorAlert()->button(QMessageBox::Ok)->click();
+}
+
 } // namespace
 } // namespace sol::test
