@@ -43,6 +43,17 @@ protected:
         QTest::mouseClick(save, Qt::LeftButton);
     }
 
+    // A number typed over the person's phone in the window and Return
+    // pressed, its save held at the address book.
+    void holdAPhoneSave(MainWindow& w, const QString& name, const QString& number)
+    {
+        FieldRow* row = typeIntoPhone(w, name, number);
+        ASSERT_TRUE(row && row->editor());
+        book->holdAt(1, QStringLiteral("save"));
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    }
+
     // The page's archive switch: the check row labelled "Archived".
     static CheckRow* archiveRow(MainWindow& w)
     {
@@ -61,13 +72,11 @@ TEST_F(PageWritesTest, TwoWindowsOnOnePersonWriteInTheOrderMade)
 {
     const std::unique_ptr<MainWindow> first = shown();
     const std::unique_ptr<MainWindow> second = shown();
-    FieldRow* row = typeIntoPhone(*first, "Ann Abbot", "555-0171");
-    ASSERT_TRUE(row && row->editor());
-    book->holdAt(1, QStringLiteral("save"));
-    QTest::keyClick(row->editor(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    holdAPhoneSave(*first, "Ann Abbot", "555-0171");
+    if (HasFatalFailure())
+        return;
 
-    row = typeIntoPhone(*second, "Ann Abbot", "555-0172");
+    FieldRow* row = typeIntoPhone(*second, "Ann Abbot", "555-0172");
     ASSERT_TRUE(row && row->editor());
     QTest::keyClick(row->editor(), Qt::Key_Return);
     saveNote(*first, "Ann Abbot", "Met at the lake");
@@ -99,11 +108,9 @@ TEST_F(PageWritesTest, TheCircleAndTheArchiveSwitchWaitForThePersonsEarlierWrite
 {
     const std::unique_ptr<MainWindow> first = shown();
     const std::unique_ptr<MainWindow> second = shown();
-    FieldRow* row = typeIntoPhone(*first, "Ann Abbot", "555-0176");
-    ASSERT_TRUE(row && row->editor());
-    book->holdAt(1, QStringLiteral("save"));
-    QTest::keyClick(row->editor(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    holdAPhoneSave(*first, "Ann Abbot", "555-0176");
+    if (HasFatalFailure())
+        return;
 
     second->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second.get()));
@@ -136,15 +143,13 @@ TEST_F(PageWritesTest, TheCircleAndTheArchiveSwitchWaitForThePersonsEarlierWrite
 TEST_F(PageWritesTest, AWriteWaitingItsTurnIsAlreadyInTheWorkUnderWay)
 {
     const std::unique_ptr<MainWindow> w = shown();
-    FieldRow* row = typeIntoPhone(*w, "Ann Abbot", "555-0173");
-    ASSERT_TRUE(row && row->editor());
-    book->holdAt(1, QStringLiteral("save"));
-    QTest::keyClick(row->editor(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    holdAPhoneSave(*w, "Ann Abbot", "555-0173");
+    if (HasFatalFailure())
+        return;
     const qsizetype held = list().work().entries().size();
     ASSERT_GE(held, 1);
 
-    row = typeIntoPhone(*w, "Ann Abbot", "555-0174");
+    FieldRow* row = typeIntoPhone(*w, "Ann Abbot", "555-0174");
     ASSERT_TRUE(row && row->editor());
     QTest::keyClick(row->editor(), Qt::Key_Return);
     finishStartedWork();
