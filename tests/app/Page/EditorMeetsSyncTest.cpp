@@ -14,6 +14,7 @@
 #include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/People/StatusLine.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
@@ -23,7 +24,9 @@
 #include "tests/common/WorkDone.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTest>
@@ -52,10 +55,11 @@ protected:
     }
 
     // Gil's card as the sync tool writes it: a new file renamed over the old.
-    void syncWrite(const QStringList& more, const QString& phone = QStringLiteral("555-0100")) const
+    void syncWrite(const QStringList& more, const QString& phone = QStringLiteral("555-0100"),
+                   const QString& given = QStringLiteral("Gil")) const
     {
-        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Gray;Gil;;;\r\nFN:Gil Gray\r\nTEL;TYPE=HOME:"
-                           + phone.toUtf8() + "\r\n";
+        QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Gray;" + given.toUtf8() + ";;;\r\nFN:" + given.toUtf8()
+                           + " Gray\r\nTEL;TYPE=HOME:" + phone.toUtf8() + "\r\n";
         for (const QString& line : more)
             bytes += line.toUtf8() + "\r\n";
         bytes += "END:VCARD\r\n";
@@ -68,7 +72,7 @@ protected:
     {
         for (const Contact& c :
              ContactStore(root).unifiedContacts(ContactPredicate::inContainer("work"), ContactKeys::all()))
-            if (c.givenName() == "Gil")
+            if (c.familyName() == "Gray")
                 return c;
         return Contact();
     }
@@ -92,6 +96,16 @@ protected:
     }
     // Done, as the keyboard gives it.
     void pressDone(QWidget* from) { QTest::keyClick(from, Qt::Key_E, Qt::ControlModifier); }
+
+    // A Trash of the app's own in the cloud folder.
+    std::shared_ptr<ContactTrash> useTrash()
+    {
+        const QString folder = dir.filePath("cloud/Documents/Trash");
+        QDir().mkpath(folder);
+        auto trash = std::make_shared<ContactTrash>(folder);
+        list().edits().setTrash(trash);
+        return trash;
+    }
 
     std::unique_ptr<MainWindow> win;
     PersonPane* pane = nullptr;
@@ -140,10 +154,7 @@ TEST_F(EditorMeetsSyncTest, ACardTheSyncToolDeletedIsNotBroughtBackAndTheTypingS
 // e-mail stays.
 TEST_F(EditorMeetsSyncTest, APhoneEditedOnThePageAfterTheSyncToolChangedItKeepsTheSyncedOneInTheTrash)
 {
-    const QString folder = dir.filePath("cloud/Documents/Trash");
-    QDir().mkpath(folder);
-    const auto trash = std::make_shared<ContactTrash>(folder);
-    list().edits().setTrash(trash);
+    const auto trash = useTrash();
     const QString id = idOf("Gil Gray");
     win->navigation().setSelection(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->shownCard() && pane->shownCard()->id() == id; }, patienceMs));
@@ -184,6 +195,50 @@ TEST_F(EditorMeetsSyncTest, APhoneEditedOnThePageAfterTheSyncToolChangedItKeepsT
         for (const TrashFile::Card& c : tasks::waitFor(trash->file(item.id)).cards)
             kept += QString::fromUtf8(c.vcard);
     EXPECT_TRUE(kept.contains("555-0199")) << kept.toStdString();
+}
+
+// The sync tool renames Gil to markup with a right-to-left mark and writes
+// another nickname while the user pastes one in: the pasted nickname is
+// written, the synced name stays, and the synced card is kept in the Trash
+// under a name that can neither act as markup nor turn the app's own words
+// around it.
+TEST_F(EditorMeetsSyncTest, ANicknamePastedOverTheSyncToolsKeepsItsMarkupNameInTheTrashAsText)
+{
+    const auto trash = useTrash();
+    QLineEdit* nickname = openEditorAt("Nickname");
+    ASSERT_NE(nickname, nullptr);
+    const QString hostile = QStringLiteral("<b>x</b>\u200F");
+    const QString id = idOf("Gil Gray");
+    syncWrite({"NICKNAME:Syncy"}, QStringLiteral("555-0100"), hostile);
+    // The list shows the synced name before the save (F5, as the store's
+    // watcher would have it read again).
+    QTest::keyClick(nickname, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list().person(id) && list().person(id)->displayName().contains("<b>x</b>"); }, patienceMs));
+    QGuiApplication::clipboard()->setText(QStringLiteral("G-man"));
+    QTest::keyClick(nickname, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(nickname, Qt::Key_Exclam, Qt::ShiftModifier);
+    ASSERT_EQ(nickname->text(), "G-man!");
+    pressDone(nickname);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->inlineEditor(); }, patienceMs));
+    finishStartedWork();
+
+    const Contact card = gil();
+    EXPECT_EQ(card.nickname(), "G-man!");
+    EXPECT_EQ(card.givenName(), hostile);
+    const QList<TrashItem> items = tasks::waitFor(trash->items());
+    ASSERT_EQ(items.size(), 1);
+    const QString name = items[0].name;
+    EXPECT_TRUE(name.endsWith(" (earlier Work card)")) << name.toStdString();
+    // The synced name in an isolate of its own, its mark inside.
+    EXPECT_TRUE(name.startsWith(QChar(0x2068)) && name.contains(QStringLiteral("<b>x</b>"))) << name.toStdString();
+    EXPECT_LT(name.indexOf(QChar(0x200F)), name.indexOf(QChar(0x2069))) << name.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(tasks::waitFor(trash->file(items[0].id)).cards.value(0).vcard).contains("Syncy"));
+    auto* status = win->findChild<StatusLine*>();
+    ASSERT_NE(status, nullptr);
+    // The whole line says so; the pane's width may cut what it shows.
+    EXPECT_TRUE(status->QLabel::text().contains("Kept the Work card's earlier version in the Trash"))
+        << status->QLabel::text().toStdString();
 }
 
 } // namespace
