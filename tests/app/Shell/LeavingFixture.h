@@ -28,6 +28,20 @@
 
 namespace sol::test {
 
+// How the user asks the app to go: Quit in the window with the work, Quit in
+// another window, or the close of the last window.
+enum class Way { quitHere, quitElsewhere, closeLast };
+
+inline const char* nameOf(Way way)
+{
+    switch (way) {
+    case Way::quitHere: return "QuitFromItsWindow";
+    case Way::quitElsewhere: return "QuitFromAnotherWindow";
+    case Way::closeLast: return "TheLastWindowClosed";
+    }
+    return "";
+}
+
 class LeavingFixture : public ShellFixture
 {
 protected:

@@ -23,7 +23,6 @@ namespace sol::test {
 namespace {
 
 enum class Holder { mergeSheet, popover };
-enum class Way { quitHere, quitElsewhere, closeLast };
 
 struct Case
 {
@@ -36,16 +35,6 @@ struct Case
 const char* nameOf(Holder holder)
 {
     return holder == Holder::mergeSheet ? "AMergeSheet" : "AQuickEdit";
-}
-
-const char* nameOf(Way way)
-{
-    switch (way) {
-    case Way::quitHere: return "QuitFromIt";
-    case Way::quitElsewhere: return "QuitFromAnotherWindow";
-    case Way::closeLast: return "TheLastWindowClosed";
-    }
-    return "";
 }
 
 void PrintTo(const Case& c, std::ostream* os)

@@ -32,7 +32,6 @@ namespace sol::test {
 namespace {
 
 enum class Kind { merge, move, copy, trash, restore, field, note, editor, newContact };
-enum class Way { quitHere, quitElsewhere, closeLast };
 
 struct Case
 {
@@ -52,16 +51,6 @@ const char* nameOf(Kind kind)
     case Kind::note: return "TheNote";
     case Kind::editor: return "TheEditor";
     case Kind::newContact: return "ANewContact";
-    }
-    return "";
-}
-
-const char* nameOf(Way way)
-{
-    switch (way) {
-    case Way::quitHere: return "QuitFromItsWindow";
-    case Way::quitElsewhere: return "QuitFromAnotherWindow";
-    case Way::closeLast: return "TheLastWindowClosed";
     }
     return "";
 }
