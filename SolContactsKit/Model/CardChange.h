@@ -3,19 +3,46 @@
 //
 // An editor starts from a copy of the card (the base) and the user makes a
 // new version of it (edited). Meanwhile another program (a sync tool, another
-// window) may have rewritten the card. Writing `edited` back whole would undo
-// that program's change; writing the difference between base and edited onto
-// the card as it is now keeps it. Pure, on drafts; may run on any thread.
+// device, another window) may have rewritten the card. Writing `edited` back
+// whole would undo that program's change; writing the difference between base
+// and edited onto the card as it is now (current) keeps it. This is the only
+// way an existing card is written from a copy the user saw
+// (PeopleListEdits::save with a base, AddressBook::saveChange). Pure, on
+// drafts; may run on any thread.
 //
-// Entries are matched by identifier (the store derives it from the entry's
-// value, so an entry another program changed comes back as a new one). A
-// field or entry the user left as it was takes the card's current version;
-// one the user changed, added or removed takes the user's. Where the other
-// program changed the same field or entry too (or removed an entry the user
-// changed), the user's version wins and the change names it as a conflict,
-// so that the card's current version can be kept before it is written over.
+// Entries are paired across versions by meaning, not only by identifier: a
+// device that saves the card again may write a number another way
+// ("(312) 555-1931" as "+1 312-555-1931"), reorder the entries or change
+// their parameters, and the store then gives them new identifiers. Two
+// entries of one kind pair when they have
+//   1. the same identifier, else
+//   2. the same meaning: the kind's value key (a phone's last ten digits, an
+//      e-mail or web address without case and spaces, an address's street
+//      and postal code, a linked account's service and handle), else
+//   3. of what is left unpaired, the only entry of that label on each side.
+// Each entry of the base then goes three ways:
+//
+//   | the user | the other program                   | result                        |
+//   |----------|-------------------------------------|-------------------------------|
+//   | kept     | kept, changed or removed            | the other program's version   |
+//   | changed  | kept                                | the user's                    |
+//   | changed  | only rewritten (same meaning)       | the user's, no conflict       |
+//   | changed  | changed (to another meaning)        | the user's; conflict          |
+//   | changed  | removed                             | the user's; conflict          |
+//   | removed  | kept or only rewritten              | removed                       |
+//   | removed  | changed                             | removed; conflict             |
+//   | added    | added (same meaning)                | one entry, the user's         |
+//
+// An entry's meaning is its label with its value key; "only rewritten" is the
+// same meaning in another form. A conflict tells the caller to keep the card
+// as it is (the Trash) before the user's version is written over it. Each
+// single field (each name part, company, department, title, nickname, the
+// birthday) is one entry: untouched by the user it takes the card's current
+// value. The result's order is the card's as it is now, with the user's new
+// entries where the user put them.
 #include "SolContactsKit/Model/ContactDraft.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace sol::CardChange {
@@ -33,7 +60,24 @@ struct Rebased
 // The change from `base` to `edited` applied to `current`. Where a list of
 // entries is as it was in `base`, the result takes the user's list as it
 // stands (order included). The result keeps `edited`'s identifier, account
-// and anchor URL.
+// and anchor URL. rebase(base, base, current) is `current`;
+// rebase(base, edited, base) is `edited`.
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current);
+
+// For each entry of `from`, the index of its pair in `to` (the three steps
+// above), or -1; blank entries pair with nothing. `key` is the kind's value
+// key (ContactDraft::phoneKey for phones, ContactDraft::entryKey for e-mail
+// and web addresses).
+QList<qsizetype> pairFields(const QList<ContactDraft::Field>& from, const QList<ContactDraft::Field>& to,
+                            QString (*key)(const QString&));
+QList<qsizetype> pairAddresses(const QList<ContactDraft::Address>& from, const QList<ContactDraft::Address>& to);
+
+// Makes `draft` (the card as it is now) the base of a change of one entry as
+// the user saw it: `shown` takes the place of its pair in the list (found as
+// above, with `shown` as the only entry of its side), keeping the pair's
+// identifier; without a pair it is appended with its own. Returns the
+// identifier the entry carries in `draft`, to make the change with.
+QString putShown(ContactDraft& draft, QList<ContactDraft::Field> ContactDraft::*list, const ContactDraft::Field& shown);
+QString putShown(ContactDraft& draft, const ContactDraft::Address& shown);
 
 } // namespace sol::CardChange
