@@ -66,6 +66,23 @@ Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const
     return losses;
 }
 
+// What Sync from Primary, writing the source's content over each card, makes
+// them lose.
+Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content)
+{
+    Losses losses;
+    for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
+        const QStringList kinds = CardMirror::lostToSync(drafts[i], content);
+        if (kinds.isEmpty())
+            continue;
+        losses.cards << ids[i];
+        for (const QString& kind : kinds)
+            if (!losses.kinds.contains(kind))
+                losses.kinds << kind;
+    }
+    return losses;
+}
+
 // The cards among `ids` whose own picture a copy of the source card's would
 // replace: both hold a picture, and they differ. A card without one takes the
 // source's, and a source without one leaves every picture as it is.
@@ -244,7 +261,8 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     const ContactDraft edited = saved.value_or(ContactDraft());
     const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
     const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
-    Losses losses = lossesOf(targets, targetDrafts, content, edited);
+    Losses losses = saved ? lossesOf(targets, targetDrafts, content, edited)
+                          : lossesToSync(targets, targetDrafts, content);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
     // Trash it keeps its picture, the cards' other details still made alike.
@@ -310,9 +328,15 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         }
         seen.insert(target, beginCardWrite(target));
         // Onto the card as it is now: a change another program made to it
-        // since it was read stays.
+        // since it was read stays. After a save the card gets the user's
+        // change put onto it; Sync from Primary gives it the source's
+        // content, each entry under the identifier of the card's entry it
+        // pairs with.
         try {
-            auto write = writeChange(targetDrafts[i], CardMirror::forCard(content, targetDrafts[i], edited), why);
+            auto write = writeChange(targetDrafts[i],
+                                     saved ? CardMirror::forCard(content, targetDrafts[i], edited)
+                                           : CardMirror::asChangeOf(content, targetDrafts[i]),
+                                     why);
             co_await std::move(write);
         } catch (const AddressBookError& e) {
             // Deleted by another program since it was read: it stays deleted.
