@@ -56,6 +56,59 @@ QList<qsizetype> pairsOf(const QList<LinkedAccount>& from, const QList<LinkedAcc
     return pairs;
 }
 
+// For each entry of `was` (the saved card's base), the index of its pair on
+// another card of the person (`theirs`), or -1. Two cards of one person need
+// not hold the same entries, so an entry pairs by identifier or value key;
+// only an entry the user changed (`now` holds it under its identifier with
+// other content) also pairs as the only entry of its label left on each
+// side, the other card's own change of it, which the user's change meets.
+template<typename Entry>
+QList<qsizetype> acrossCards(const QList<Entry>& was, const QList<Entry>& now, const QList<Entry>& theirs,
+                             const Kind<Entry>& kind)
+{
+    QList<qsizetype> pairs(was.size(), -1);
+    QList<bool> taken(theirs.size(), false);
+    for (int step = 0; step < 2; ++step)
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            if (pairs[i] >= 0 || kind.blank(was[i]))
+                continue;
+            for (qsizetype j = 0; j < theirs.size(); ++j) {
+                if (taken[j] || kind.blank(theirs[j]))
+                    continue;
+                if (step == 0 ? was[i].id == theirs[j].id : kind.key(was[i]) == kind.key(theirs[j])) {
+                    pairs[i] = j;
+                    taken[j] = true;
+                    break;
+                }
+            }
+        }
+    QList<Entry> changed;
+    QList<qsizetype> changedAt;
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (pairs[i] >= 0)
+            continue;
+        const auto mine = std::find_if(now.cbegin(), now.cend(), [&](const Entry& e) { return e.id == was[i].id; });
+        if (mine != now.cend() && !sameEntry(*mine, was[i])) {
+            changed << was[i];
+            changedAt << i;
+        }
+    }
+    QList<Entry> left;
+    QList<qsizetype> leftAt;
+    for (qsizetype j = 0; j < theirs.size(); ++j)
+        if (!taken[j]) {
+            left << theirs[j];
+            leftAt << j;
+        }
+    if (!changed.isEmpty() && !left.isEmpty()) {
+        const QList<qsizetype> byLabel = pairsOf(changed, left, kind);
+        for (qsizetype k = 0; k < changed.size(); ++k)
+            if (byLabel[k] >= 0)
+                pairs[changedAt[k]] = leftAt[byLabel[k]];
+    }
+    return pairs;
+}
+
 // The entries of `entries` under the identifiers of their pairs in `card`,
 // else in `now`, else new ones.
 template<typename Entry>
@@ -140,7 +193,7 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
     forEachKind([&](const auto& kind) {
         const auto& was = before.*kind.list;
         const auto& theirs = target.*kind.list;
-        const QList<qsizetype> pairs = pairsOf(was, theirs, kind);
+        const QList<qsizetype> pairs = acrossCards(was, after.*kind.list, theirs, kind);
         // The entries the target holds in the base, under the target's
         // identifiers; the user's version of the others is new to it.
         QHash<QString, QString> ids;

@@ -6,10 +6,13 @@
 // A save changes one card: the user's change is the difference from the
 // card as the editor read it (`before`) to the saved version (`after`). Each
 // other card gets that change as a change of its own (onto): its entries
-// pair with the base's by meaning (CardChange::pairFields and pairAddresses:
-// the same identifier, the same value key, else the only entry of a label;
-// a linked account by service and handle), and the change is put onto the
-// card as it is (CardChange::rebase). An entry the user left stays as that
+// pair with the base's by meaning (the same identifier or value key; an
+// entry the user changed also as the only entry of its label left on each
+// side, CardChange::pairFields and pairAddresses; a linked account by service
+// and handle), and the change is put onto the card as it is
+// (CardChange::rebase). Two cards of one person need not hold the same
+// entries: the label alone pairs only what the user changed, to find the
+// other card's own change of it. An entry the user left stays as that
 // card has it; one the user changed or removed there is changed or removed
 // on it too; where the card had changed that entry itself, to another
 // meaning, the change meets it (a conflict: the card's earlier version goes

@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/CardChange.h"
@@ -81,6 +82,20 @@ Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, c
                 losses.kinds << kind;
     }
     return losses;
+}
+
+// The card's draft; absent when another program deleted it (the store may
+// find that only as it reads the file).
+QCoro::Task<std::optional<ContactDraft>> draftIfThere(std::shared_ptr<AddressBook> book, QString id)
+{
+    try {
+        auto read = book->draft(std::move(id));
+        co_return co_await std::move(read);
+    } catch (const ContactStoreError& e) {
+        if (e.code() != ContactStoreError::recordDoesNotExist)
+            throw;
+    }
+    co_return std::nullopt;
 }
 
 // The cards among `ids` whose own picture a copy of the source card's would
@@ -235,7 +250,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     for (const QString& id : members)
         seen.insert(id, m_cardWrites.value(id));
 
-    auto read = book->draft(source);
+    auto read = draftIfThere(book, source);
     const std::optional<ContactDraft> current = co_await std::move(read);
     if (!current)
         throw MergeError(MergeError::Code::notFound);
@@ -246,7 +261,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     for (const QString& id : members) {
         if (id == source)
             continue;
-        auto reading = book->draft(id);
+        auto reading = draftIfThere(book, id);
         std::optional<ContactDraft> d = co_await std::move(reading);
         if (!d) {
             m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
@@ -341,6 +356,14 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         } catch (const AddressBookError& e) {
             // Deleted by another program since it was read: it stays deleted.
             if (e.code() != AddressBookError::Code::notFound)
+                throw;
+            if (!self)
+                co_return;
+            m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
+            continue;
+        } catch (const ContactStoreError& e) {
+            // Deleted while it was written.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
                 throw;
             if (!self)
                 co_return;

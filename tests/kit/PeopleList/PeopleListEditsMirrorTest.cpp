@@ -91,15 +91,12 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
     withTrash();
     const DateComponents april{.year = 1980, .month = 4, .day = 2};
     const Row rows[] = {
-        // The only phone without a label on each card is one entry, which
-        // each card holds its own way; the user left it.
         {.what = "an entry only on the other card survives",
          .saved = {"TEL:111"},
          .other = {"TEL:222", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
-         .phones = {"111"},
-         .emails = {"ann@home.test"},
-         .otherPhones = QStringList{"222"}},
+         .phones = {"111", "222"},
+         .emails = {"ann@home.test"}},
         {.what = "an entry removed on the saved card leaves both",
          .saved = {"TEL:111", "TEL:222"},
          .other = {"TEL:111", "TEL:222"},
@@ -225,11 +222,12 @@ TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNot
     d = draftOf(a);
     d.nickname = "Annie";
     run(list->edits().save(d));
-    for (const QString& card : {a, b})
+    for (const QString& card : {a, b}) {
         EXPECT_EQ(read(card).nickname(), "Annie");
-    // The only phone of each card is one entry, each card's own way.
-    EXPECT_EQ(phonesOf(a), QStringList{"111"});
-    EXPECT_EQ(phonesOf(b), QStringList{"222"});
+        QStringList phones = phonesOf(card);
+        phones.sort();
+        EXPECT_EQ(phones, (QStringList{"111", "222"}));
+    }
 }
 
 // The saved card's picture goes onto the other card. A picture of the other
@@ -355,12 +353,10 @@ TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
     d.jobTitle = "Pilot";
     run(list->edits().save(d));
     book->beforeCall = nullptr;
-    // The only phone without a label on each card is one entry, each card's
-    // own way; the added one reaches both.
-    for (const auto& [card, own] : {std::pair{a, QStringLiteral("111")}, std::pair{b, QStringLiteral("222")}}) {
+    for (const QString& card : {a, b}) {
         QStringList phones = phonesOf(card);
         phones.sort();
-        EXPECT_EQ(phones, (QStringList{own, "444"}));
+        EXPECT_EQ(phones, (QStringList{"111", "222", "444"}));
         EXPECT_EQ(read(card).jobTitle(), "Pilot");
     }
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + a, "save " + b, "copyPhoto " + b}));
