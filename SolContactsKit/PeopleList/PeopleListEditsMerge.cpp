@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
@@ -85,8 +86,15 @@ QCoro::Task<MergeReads> readMergeCards(std::shared_ptr<AddressBook> book, QStrin
 {
     MergeReads reads;
     for (const QString& card : cards) {
-        auto read = book->draft(card);
-        std::optional<ContactDraft> d = co_await std::move(read);
+        std::optional<ContactDraft> d;
+        try {
+            auto read = book->draft(card);
+            d = co_await std::move(read);
+        } catch (const ContactStoreError& e) {
+            // Deleted by another program, found as the file is read.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+        }
         if (!d)
             throw MergeError(MergeError::Code::notFound);
         reads.drafts.append(std::move(*d));
@@ -422,9 +430,16 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
         if (base) {
             // Each entry under the identifier of the card's own entry it
             // pairs with, so that the change meets it as the same entry.
-            auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
-                                     QStringLiteral("the merge"));
-            co_await std::move(write);
+            try {
+                auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
+                                         QStringLiteral("the merge"));
+                co_await std::move(write);
+            } catch (const ContactStoreError& e) {
+                // Deleted while it was written: nothing is merged into it.
+                if (e.code() != ContactStoreError::recordDoesNotExist)
+                    throw;
+                throw MergeError(MergeError::Code::notFound);
+            }
         } else {
             auto write = book->save(combined.withFreshIDs(kept));
             co_await std::move(write);
