@@ -272,9 +272,11 @@ QCoro::Task<void> ContactEditor::save()
                     auto reread = m_list.refetch({id});
                     co_await std::move(reread);
                 }
-                auto writeJobs = m_store->setPastJobs(m_jobs, anchor, name());
-                co_await std::move(writeJobs);
-                m_list.setPastJobs(kept, anchor);
+                // The user's change goes onto the file as it is now: a job
+                // another device added to the cloud folder meanwhile stays.
+                auto writeJobs = m_store->changePastJobs(m_loadedJobs, kept, anchor, name());
+                const QList<PastJob> stored = co_await std::move(writeJobs);
+                m_list.setPastJobs(stored, anchor);
             }
         }
 

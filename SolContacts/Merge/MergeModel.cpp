@@ -267,6 +267,7 @@ QCoro::Task<void> MergeModel::load()
             // joins the cards' own notes.
             writing.emplace();
             m_note.reset();
+            m_readNote.reset();
             m_noteError = noteReadError(describe(e));
             m_loading = false;
             emit noteChanged();
@@ -275,6 +276,7 @@ QCoro::Task<void> MergeModel::load()
     }
     writing.emplace();
     m_note = ContactsAppScript::mergedNote(notes);
+    m_readNote = m_note;
     m_noteError.reset();
     m_loading = false;
     emit noteChanged();
@@ -503,10 +505,13 @@ QCoro::Task<void> MergeModel::runMerge()
     const QStringList ids = peopleIDs();
     const QString primary = *m_primary;
     const std::optional<ContactDraft> draft = m_drafts.isEmpty() ? std::nullopt : std::optional(finalDraft());
-    // The cards as the sheet read them: what another program adds to a kept
-    // card while the sheet is open stays on it.
+    // The cards and the note as the sheet read them: the merge writes the
+    // choices made here as a change of those, onto the cards and notes as
+    // they are when it writes, so what another program wrote while the
+    // sheet was open stays.
     const QList<ContactDraft> bases = m_drafts;
     const std::optional<QString> note = m_note;
+    const std::optional<QString> readNote = m_readNote;
     const QList<QByteArray> photos = m_photos;
     QPointer<PeopleList> list = m_list;
     const std::shared_ptr<ContactPhotos> photoStore = store();
@@ -573,7 +578,7 @@ QCoro::Task<void> MergeModel::runMerge()
 
     PeopleList::MergeResult result;
     try {
-        auto merging = list->edits().merge(ids, primary, draft, note, photo, bases);
+        auto merging = list->edits().merge(ids, primary, draft, note, photo, bases, readNote);
         result = co_await std::move(merging);
     } catch (const std::exception& e) {
         fail(describe(e), QStringLiteral("The contacts were not merged: ") + describe(e));

@@ -174,6 +174,9 @@ private:
     ContactDraft m_result{std::nullopt, std::nullopt};
     QSet<QString> m_dropped;
     std::optional<QString> m_note;
+    // The note as the sheet read it: the merge writes the user's change of
+    // it onto the notes as they are then.
+    std::optional<QString> m_readNote;
     std::optional<QString> m_noteError;
     QList<QByteArray> m_photos;
     qint64 m_photoPick = 0;

@@ -1,14 +1,26 @@
 #pragma once
 // CardMirror: how the cards of one person (in several accounts) are made
-// alike without dropping what only one of them holds. Pure, on drafts; may
-// run on any thread.
+// alike without dropping what only one of them holds, or what another
+// program wrote to one of them. Pure, on drafts; may run on any thread.
 //
-// Entries are compared by kind and value, the way merging compares them:
-// phones by their phone key, e-mail and web addresses by their trimmed,
-// lower-cased text, postal addresses by street and postal code, linked
-// accounts by their service and handle. Labels and identifiers play no part.
-// The single values are the nine name and company texts (compared trimmed)
-// and the birthday.
+// A save changes one card: the user's change is the difference from the
+// card as the editor read it (`before`) to the saved version (`after`). Each
+// other card gets that change as a change of its own (onto): its entries
+// pair with the base's by meaning (the same identifier or value key; an
+// entry the user changed also as the only entry of its label left on each
+// side, CardChange::pairFields and pairAddresses; a linked account by service
+// and handle), and the change is put onto the card as it is
+// (CardChange::rebase). Two cards of one person need not hold the same
+// entries: the label alone pairs only what the user changed, to find the
+// other card's own change of it. An entry the user left stays as that
+// card has it; one the user changed or removed there is changed or removed
+// on it too; where the card had changed that entry itself, to another
+// meaning, the change meets it (a conflict: the card's earlier version goes
+// to the Trash before it is written over). What one card holds that no
+// entry of the base stands for is added to every card. The single values
+// (the nine name and company texts, the birthday) are the saved card's on
+// every card; a card's own value the user did not see there is lost, and
+// that card's earlier version goes to the Trash first.
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QList>
@@ -16,32 +28,54 @@
 
 namespace sol::CardMirror {
 
-// The content every card of the person gets after one card was saved:
-// the saved card as it is now (`after`), then, from the other cards in
-// order, each entry it does not hold by value and did not hold before the
-// save (`before`: an entry held then and gone now was removed by the user),
-// and each single value it lacks and lacked before the save. Where a single
-// value conflicts the saved card wins. The saved card's identifiers stay;
-// entries taken from the other cards get new ones and `isNew`.
+// The user's change from `before` to `after` as a change of the card
+// `target`: `base` holds the entries of `before` that pair with the
+// target's, under the target's identifiers, and of its single values only
+// those the target holds; `edited` is `after` with the same identifiers (an
+// entry of `before` the target lacks is new to it). Both carry the target's
+// id, other labels and message-link marks, and no account.
+struct Change
+{
+    ContactDraft base;
+    ContactDraft edited;
+};
+Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target);
+
+// The content the saved card gets: `after` (the saved card, as the user
+// saved it or as written), then of each other card, with the user's change
+// put onto it, each entry that no entry of `before` or `after` stands for
+// and whose value `after` does not hold (under that card's identifier, with
+// `isNew`), and each single value `after` lacks that `before` lacked too.
 ContactDraft afterSave(const ContactDraft& before, const ContactDraft& after, const QList<ContactDraft>& others);
 
-// What writing forCard(content, target, edited) over the card `target`
-// would drop, as the names of the kinds lost ("phone", "nickname",
-// "birthday" ...), each once, in draft order; empty when the card loses
-// nothing. An entry held by value with another label or other address parts
-// counts as lost when its version would be written over. `edited` is the
-// saved card before its save: an entry or single value the target shares
-// with it changed or went with the user's edit, and counts as no loss.
-QStringList lost(const ContactDraft& target, const ContactDraft& content, const ContactDraft& edited = {});
+// The kinds ("phone", "nickname", "birthday" ...) whose version on the card
+// `target` writing forCard(content, target, edited) loses: an entry whose
+// change from `edited` (the saved card before its save) to `content` meets
+// the target's own change of it, and a single value the target holds that
+// is neither the content's nor `edited`'s. Empty when it loses nothing.
+QStringList lost(const ContactDraft& target, const ContactDraft& content, const ContactDraft& edited);
 
-// `content` ready to be written to the card `target` was read from: its
-// card id, no account, every entry the target holds by value written under
-// the target's identifier (so that what a draft does not carry of it, such
-// as an address's sub-locality, stays), the others as new entries; no other
-// labels (they name the target's entries, which stay as they are). An entry
-// the target holds by value that the user did not change (`edited` holds it
-// as the content does) stays as the target has it, its own label and
-// address parts included.
-ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, const ContactDraft& edited = {});
+// The card `target` with the change from `edited` to `content` put onto its
+// entries (onto, then CardChange::rebase) and the content's single values:
+// what to write to it, as a change from `target` as it was read. No account.
+ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, const ContactDraft& edited);
+
+// Sync from Primary writes the source's `content` over the card `target`
+// (asChangeOf): the kinds the target loses by it, as an entry without a pair
+// in the content (paired as in asChangeOf), a pair with another label or
+// value key (a number only written another way is no loss; an address,
+// another part), or a single value the content does not hold.
+QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
+
+// `content` as a change of the card read as `card`, to be written with
+// PeopleListEdits' change write: its card id, no account, each entry under
+// the identifier of the card's entry it pairs with (CardChange::pairFields
+// and pairAddresses; a linked account by identifier, else by service and
+// handle), else, when `now` is given, of the entry of `now` (the card read
+// again later) it pairs with, else a new one; the card's other labels, and
+// of its links the message-link marks of those kept. The change then meets
+// each entry of the card as the same entry, whatever identifier the content
+// carried (a merged draft's entries come from several cards).
+ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr);
 
 } // namespace sol::CardMirror

@@ -55,6 +55,51 @@ QString PastJob::searchText(const QList<PastJob>& jobs)
     return fold(parts.join(QLatin1Char('\n')));
 }
 
+QList<PastJob> PastJob::rebase(const QList<PastJob>& base, const QList<PastJob>& edited,
+                               const QList<PastJob>& current)
+{
+    const auto find = [](const QList<PastJob>& jobs, const QUuid& id) -> const PastJob* {
+        const auto it = std::find_if(jobs.cbegin(), jobs.cend(), [&id](const PastJob& j) { return j.id == id; });
+        return it == jobs.cend() ? nullptr : &*it;
+    };
+    const auto same = [](const PastJob& a, const PastJob& b) {
+        return a.company == b.company && a.title == b.title && a.years == b.years;
+    };
+    QList<PastJob> result;
+    for (const PastJob& now : current) {
+        const PastJob* was = find(base, now.id);
+        if (!was) {
+            result << now; // added elsewhere
+            continue;
+        }
+        const PastJob* mine = find(edited, now.id);
+        if (!mine)
+            continue; // removed by the user
+        result << (*mine == *was ? now : *mine);
+    }
+    // A job the user changed that went elsewhere comes back; jobs the user
+    // added go before the job that follows them in the user's list.
+    for (qsizetype i = 0; i < edited.size(); ++i) {
+        const PastJob& mine = edited[i];
+        if (find(result, mine.id))
+            continue;
+        const PastJob* was = find(base, mine.id);
+        if (was && *was == mine)
+            continue; // left as it was, removed elsewhere
+        if (!was && std::any_of(result.cbegin(), result.cend(), [&](const PastJob& r) { return same(r, mine); }))
+            continue; // added on both sides
+        qsizetype at = result.size();
+        for (qsizetype j = i + 1; j < edited.size() && at == result.size(); ++j)
+            for (qsizetype k = 0; k < result.size(); ++k)
+                if (result[k].id == edited[j].id) {
+                    at = k;
+                    break;
+                }
+        result.insert(at, mine);
+    }
+    return result;
+}
+
 QJsonObject PastJob::toJson() const
 {
     return {

@@ -32,6 +32,18 @@ struct PastJob
     // by line feeds and folded.
     static QString searchText(const QList<PastJob>& jobs);
 
+    // The user's change of a person's former jobs (from `base`, the list as
+    // the editor read it, to `edited`) put onto the list as it is now
+    // (`current`): another device may have added, changed or removed jobs in
+    // the cloud folder meanwhile. Jobs pair by identity. A job the user left
+    // as it was is taken as it is now (or stays gone); one the user changed
+    // is the user's, even where it changed or went meanwhile; one the user
+    // removed goes; one the user added is put before the job that follows it
+    // in `edited`, else at the end; one added on both sides is there once.
+    // The order is `current`'s.
+    static QList<PastJob> rebase(const QList<PastJob>& base, const QList<PastJob>& edited,
+                                 const QList<PastJob>& current);
+
     // Coded form: {"company", "id" (upper-case 36-character UUID), "title",
     // "years"}; all four keys are required, others are ignored. Decoding
     // throws DecodingError.

@@ -115,13 +115,21 @@ public:
     // A merge whose kept cards would be too large for the address book to
     // read back fails before writing anything (AddressBookError tooLarge).
     // `bases` are the cards as the draft was made from them (a merge sheet's
-    // reads): a kept card gets the draft in place of what it held then, and
-    // keeps what another program added to it since. Without them, the cards
-    // as the merge reads them are the bases.
+    // reads, in the sheet's order): the draft is then the sheet's change of
+    // the content those cards gave, put onto the content the cards give when
+    // the merge writes; each kept card gets it as a change from its own base
+    // (PeopleListEdits' change write: what another program wrote to it
+    // meanwhile stays, a change of the same entry keeps the card's version in
+    // the Trash first). Without them, the draft is written as it is.
+    // `noteBase` is the note as the sheet read it: the note given is then a
+    // change of it, put onto the people's notes as they are when the merge
+    // writes (a note another program changed too keeps the kept cards'
+    // unseen notes in the Trash first; without a Trash that merge is
+    // refused).
     QCoro::Task<MergeResult> merge(QStringList ids, QString into, std::optional<ContactDraft> draft = std::nullopt,
                                    std::optional<QString> note = std::nullopt,
                                    std::optional<QByteArray> photo = std::nullopt,
-                                   QList<ContactDraft> bases = {});
+                                   QList<ContactDraft> bases = {}, std::optional<QString> noteBase = std::nullopt);
     // Throws AddressBookError tooLarge when merge() with these arguments
     // would fail so: the same check on the same kept cards, writing nothing.
     // Without a note, the cards' notes are read as the merge reads them.

@@ -5,9 +5,12 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/CardMirror.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -83,8 +86,15 @@ QCoro::Task<MergeReads> readMergeCards(std::shared_ptr<AddressBook> book, QStrin
 {
     MergeReads reads;
     for (const QString& card : cards) {
-        auto read = book->draft(card);
-        std::optional<ContactDraft> d = co_await std::move(read);
+        std::optional<ContactDraft> d;
+        try {
+            auto read = book->draft(card);
+            d = co_await std::move(read);
+        } catch (const ContactStoreError& e) {
+            // Deleted by another program, found as the file is read.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+        }
         if (!d)
             throw MergeError(MergeError::Code::notFound);
         reads.drafts.append(std::move(*d));
@@ -154,7 +164,7 @@ SolID::Anchor keptAnchor(const MergedAnchor& merged, const QString& kept, const 
 }
 
 // The kept cards as the merge leaves them, every step done: the combined
-// content, the anchor, the photo (carryPhoto's) and the note (carryNote's).
+// content, the anchor, the photo (carryPhoto's) and the note.
 QList<CardWrite> keptWrites(const ContactDraft& combined, const MergedAnchor& merged, const QStringList& keptIDs,
                             const QString& primary, const std::optional<QByteArray>& photo,
                             const QList<Person>& records, const std::optional<QString>& note)
@@ -186,6 +196,24 @@ std::optional<ContactDraft> baseOf(const QString& card, const QList<ContactDraft
     return std::nullopt;
 }
 
+// The drafts read now in the order of the sheet's reads, then those it did
+// not read.
+QList<ContactDraft> inOrderOf(const QList<ContactDraft>& bases, const QList<ContactDraft>& read)
+{
+    QList<ContactDraft> ordered;
+    QSet<QString> placed;
+    for (const ContactDraft& b : bases)
+        for (const ContactDraft& d : read)
+            if (d.id == b.id && !placed.contains(d.id.value_or(QString()))) {
+                placed.insert(d.id.value_or(QString()));
+                ordered << d;
+            }
+    for (const ContactDraft& d : read)
+        if (!placed.contains(d.id.value_or(QString())))
+            ordered << d;
+    return ordered;
+}
+
 // The photo given, else the first card's with a picture, onto every kept card.
 QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QByteArray> photo, QList<Person> records,
                              QStringList keptIDs)
@@ -208,28 +236,62 @@ QCoro::Task<void> carryPhoto(std::shared_ptr<AddressBook> book, std::optional<QB
     }
 }
 
-// The note given, else the cards' notes merged, onto the kept cards whose
-// note differs from it.
-QCoro::Task<void> carryNote(std::shared_ptr<AddressBook> book, std::optional<QString> note, MergeReads reads,
-                            QStringList keptIDs)
+// The note of the merged people as the merge sheet reads it: each person's
+// cards' notes merged, in card order, then those of the people merged, the
+// kept person first. `people` holds each person's cards in that order.
+QString peopleNote(const QList<QStringList>& people, const QList<CardRef>& refs, const QStringList& noteIDs,
+                   const QStringList& notes)
 {
-    const std::optional<QString> written = targetNote(note, reads.notes);
-    if (!written)
-        co_return;
-    const QString& target = *written;
-    QHash<QString, QString> existing;
-    for (qsizetype i = 0; i < reads.noteIDs.size() && i < reads.notes->size(); ++i)
-        if (!existing.contains(reads.noteIDs[i]))
-            existing.insert(reads.noteIDs[i], reads.notes->at(i));
-    const QSet<QString> keptSet(keptIDs.cbegin(), keptIDs.cend());
-    QStringList targets;
-    for (const CardRef& r : std::as_const(reads.refs))
-        if (keptSet.contains(r.unifiedID) && trimmed(existing.value(r.cardID)) != target)
-            targets << r.cardID;
-    if (!targets.isEmpty()) {
-        auto write = book->setNote(target, targets);
-        co_await std::move(write);
+    QStringList each;
+    for (const QStringList& cards : people) {
+        QStringList own;
+        for (const CardRef& r : PeopleList::sortCardRefs(refs, cards))
+            if (cards.contains(r.cardID))
+                if (const qsizetype at = noteIDs.indexOf(r.cardID); at >= 0 && at < notes.size())
+                    own << notes[at];
+        each << ContactsAppScript::mergedNote(own);
     }
+    return ContactsAppScript::mergedNote(each);
+}
+
+// What the merge writes as the note, and whether it meets another program's
+// change of it.
+struct NoteChange
+{
+    std::optional<QString> target;
+    bool conflict = false;
+};
+
+// The note given as a change from the note the sheet read (`base`) onto the
+// note as it is now (`now`, the people's notes merged the same way): a note
+// the user left takes the cards' notes as they are now; one the user changed
+// is written, and meets another program's change where that note changed
+// too, to another text. Without a base the note given is written as it is;
+// without a note the cards' notes merged. Absent when nothing is written.
+NoteChange noteChange(const std::optional<QString>& note, const std::optional<QString>& base, const QString& now,
+                      const std::optional<QStringList>& notes)
+{
+    if (!notes)
+        return {};
+    if (!note || !base)
+        return {targetNote(note, notes), false};
+    if (trimmed(*note) == trimmed(*base))
+        return {trimmed(now).isEmpty() ? std::nullopt : std::optional<QString>(trimmed(now)), false};
+    return {trimmed(*note), trimmed(now) != trimmed(*base) && trimmed(now) != trimmed(*note)};
+}
+
+// Whether the base note holds this card's note as one of its parts, as
+// mergedNote joins them: the user saw it, and a note written over it loses
+// nothing unseen.
+bool seenIn(const std::optional<QString>& base, const QString& cardNote)
+{
+    const QString own = trimmed(cardNote);
+    if (own.isEmpty())
+        return true;
+    if (!base)
+        return false;
+    const QString parts = QStringLiteral("\n\n") + trimmed(*base) + QStringLiteral("\n\n");
+    return parts.contains(QStringLiteral("\n\n") + own + QStringLiteral("\n\n"));
 }
 
 // The surplus cards go into one Trash file, then out of the address book.
@@ -297,7 +359,7 @@ QCoro::Task<void> PeopleListEdits::checkMerge(QStringList ids, QString into, Con
 
 QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, std::optional<ContactDraft> draft,
                                                 std::optional<QString> note, std::optional<QByteArray> photo,
-                                                QList<ContactDraft> bases)
+                                                QList<ContactDraft> bases, std::optional<QString> noteBase)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the merge"));
     const ActivityScope merging(QStringLiteral("merge"));
@@ -319,9 +381,37 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
         throw MergeError(MergeError::Code::noTrashForMerge);
     QHash<QString, QString> names = accountNames();
 
+    // The people as the sheet read their notes: the kept person first.
+    QList<QStringList> notePeople;
+    for (const QString& id : QStringList{into} + ids) {
+        const QStringList members = m_list.cardIDs(id);
+        const QStringList group = members.isEmpty() ? QStringList{id} : members;
+        if (!notePeople.contains(group))
+            notePeople << group;
+    }
+
     auto reading = readMergeCards(book, cards);
     const MergeReads reads = co_await std::move(reading);
-    const ContactDraft combined = draft ? *draft : ContactDraft::merged(reads.drafts);
+    // The sheet's choices are a change from the cards as it read them
+    // (`bases`): put onto the cards as they are now, what another program
+    // wrote meanwhile stays (a changed entry is not left beside its old
+    // value, an entry added to a card that goes is carried to the kept one).
+    // The merged drafts give the entries they take from later cards new
+    // identifiers: the sheet's draft and the content now meet the content
+    // shown under its identifiers, each entry paired by meaning.
+    ContactDraft combined = draft ? *draft : ContactDraft::merged(reads.drafts);
+    if (draft && !bases.isEmpty()) {
+        const ContactDraft shown = ContactDraft::merged(bases);
+        ContactDraft chosen = CardMirror::asChangeOf(*draft, shown);
+        chosen.anchorURL = draft->anchorURL;
+        combined = CardChange::rebase(shown, chosen,
+                                      CardMirror::asChangeOf(ContactDraft::merged(inOrderOf(bases, reads.drafts)), shown))
+                       .draft;
+    }
+    const QString nowNote = reads.notes ? peopleNote(notePeople, reads.refs, reads.noteIDs, *reads.notes) : QString();
+    if (noteChange(note, noteBase, nowNote, reads.notes).conflict && !trashStore)
+        throw Error(QStringLiteral("Another program changed this contact's note too, and without a Trash its version "
+                                   "can't be kept. Nothing was saved."));
     const MergedAnchor anchor = mergedAnchor(records);
     const MergeResult result{cards.first(), anchor.solID, QStringList(anchor.others.cbegin(), anchor.others.cend())};
 
@@ -336,9 +426,20 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // the primary one. What another program added to it since stays.
     for (const QString& kept : std::as_const(keptIDs)) {
         const std::optional<ContactDraft> base = baseOf(kept, bases, reads.drafts);
+        const std::optional<ContactDraft> now = baseOf(kept, {}, reads.drafts);
         if (base) {
-            auto write = writeChange(*base, combined.withFreshIDs(kept), QStringLiteral("the merge"));
-            co_await std::move(write);
+            // Each entry under the identifier of the card's own entry it
+            // pairs with, so that the change meets it as the same entry.
+            try {
+                auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
+                                         QStringLiteral("the merge"));
+                co_await std::move(write);
+            } catch (const ContactStoreError& e) {
+                // Deleted while it was written: nothing is merged into it.
+                if (e.code() != ContactStoreError::recordDoesNotExist)
+                    throw;
+                throw MergeError(MergeError::Code::notFound);
+            }
         } else {
             auto write = book->save(combined.withFreshIDs(kept));
             co_await std::move(write);
@@ -348,8 +449,54 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     }
     auto photoing = carryPhoto(book, std::move(photo), records, keptIDs);
     co_await std::move(photoing);
-    auto noting = carryNote(book, std::move(note), reads, keptIDs);
-    co_await std::move(noting);
+    // The note as it is now, read again: one another program wrote while
+    // the cards were written is met too.
+    if (reads.notes) {
+        auto noteRead = book->notes(reads.noteIDs);
+        const std::optional<QStringList> notesNow = co_await std::move(noteRead);
+        if (!self)
+            co_return result;
+        const NoteChange change =
+            noteChange(note, noteBase, notesNow ? peopleNote(notePeople, reads.refs, reads.noteIDs, *notesNow) : QString(),
+                       notesNow);
+        if (change.target) {
+            // The kept cards whose note differs from the one written, and of
+            // them those whose note the sheet did not show.
+            const QSet<QString> keptSet(keptIDs.cbegin(), keptIDs.cend());
+            QStringList targets;
+            QStringList unseen;
+            QStringList unseenNotes;
+            for (const CardRef& r : std::as_const(reads.refs)) {
+                if (!keptSet.contains(r.unifiedID) || targets.contains(r.cardID))
+                    continue;
+                const QString own = notesNow->value(reads.noteIDs.indexOf(r.cardID));
+                if (trimmed(own) == *change.target)
+                    continue;
+                targets << r.cardID;
+                if (change.conflict && !seenIn(noteBase, own)) {
+                    unseen << r.cardID;
+                    unseenNotes << own;
+                }
+            }
+            if (!unseen.isEmpty()) {
+                // Only a note written while the cards were written gets
+                // here: the cards are merged, the note is left as it is.
+                if (!trashStore)
+                    throw Error(QStringLiteral("Another program changed this contact's note too, and without a "
+                                               "Trash its version can't be kept. The note was not changed."));
+                m_services.log().log(QStringLiteral("merge: the cards' own note kept in the Trash first"));
+                auto keeping = keepEarlierVersions(unseen, m_list.person(cards.first()).value_or(Person()).displayName(),
+                                                   QStringLiteral("the merge"), unseenNotes);
+                co_await std::move(keeping);
+                if (!self)
+                    co_return result;
+            }
+            if (!targets.isEmpty()) {
+                auto write = book->setNote(*change.target, targets);
+                co_await std::move(write);
+            }
+        }
+    }
 
     if (!surplus.isEmpty()) {
         auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(names));

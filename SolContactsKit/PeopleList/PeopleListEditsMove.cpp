@@ -7,6 +7,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
+#include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 
@@ -156,7 +157,15 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
                                        [&](const CardRef& c) { return c.accountID == toAccount; });
     if (keptCard != ordered.cend()) {
         const QString unified = keptCard->unifiedID;
-        auto saving = book->save(merged.withFreshIDs(unified));
+        // Written as a change from the kept card as it was read, each entry
+        // under the identifier of the card's entry it pairs with: what
+        // another program wrote to it since stays, and a change of the same
+        // entry keeps the card's version in the Trash first.
+        const auto read = std::find_if(drafts.cbegin(), drafts.cend(),
+                                       [&](const ContactDraft& d) { return d.id == keptCard->cardID; });
+        if (read == drafts.cend())
+            throw MergeError(MergeError::Code::notFound);
+        auto saving = writeChange(*read, CardMirror::asChangeOf(merged, *read), QStringLiteral("the move"));
         co_await std::move(saving);
         for (const CardRef& c : ordered)
             if (c.unifiedID == unified)

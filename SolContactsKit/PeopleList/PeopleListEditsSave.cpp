@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/Activity.h"
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/CardChange.h"
@@ -65,6 +66,37 @@ Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const
                 losses.kinds << kind;
     }
     return losses;
+}
+
+// What Sync from Primary, writing the source's content over each card, makes
+// them lose.
+Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content)
+{
+    Losses losses;
+    for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
+        const QStringList kinds = CardMirror::lostToSync(drafts[i], content);
+        if (kinds.isEmpty())
+            continue;
+        losses.cards << ids[i];
+        for (const QString& kind : kinds)
+            if (!losses.kinds.contains(kind))
+                losses.kinds << kind;
+    }
+    return losses;
+}
+
+// The card's draft; absent when another program deleted it (the store may
+// find that only as it reads the file).
+QCoro::Task<std::optional<ContactDraft>> draftIfThere(std::shared_ptr<AddressBook> book, QString id)
+{
+    try {
+        auto read = book->draft(std::move(id));
+        co_return co_await std::move(read);
+    } catch (const ContactStoreError& e) {
+        if (e.code() != ContactStoreError::recordDoesNotExist)
+            throw;
+    }
+    co_return std::nullopt;
 }
 
 // The cards among `ids` whose own picture a copy of the source card's would
@@ -224,7 +256,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     for (const QString& id : members)
         seen.insert(id, m_cardWrites.value(id));
 
-    auto read = book->draft(source);
+    auto read = draftIfThere(book, source);
     const std::optional<ContactDraft> current = co_await std::move(read);
     if (!current)
         throw MergeError(MergeError::Code::notFound);
@@ -235,7 +267,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     for (const QString& id : members) {
         if (id == source)
             continue;
-        auto reading = book->draft(id);
+        auto reading = draftIfThere(book, id);
         std::optional<ContactDraft> d = co_await std::move(reading);
         if (!d) {
             m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
@@ -250,7 +282,8 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     const ContactDraft edited = saved.value_or(ContactDraft());
     const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
     const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
-    Losses losses = lossesOf(targets, targetDrafts, content, edited);
+    Losses losses = saved ? lossesOf(targets, targetDrafts, content, edited)
+                          : lossesToSync(targets, targetDrafts, content);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
     // Trash it keeps its picture, the cards' other details still made alike.
@@ -316,13 +349,27 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         }
         seen.insert(target, beginCardWrite(target));
         // Onto the card as it is now: a change another program made to it
-        // since it was read stays.
+        // since it was read stays. After a save the card gets the user's
+        // change put onto it; Sync from Primary gives it the source's
+        // content, each entry under the identifier of the card's entry it
+        // pairs with.
         try {
-            auto write = writeChange(targetDrafts[i], CardMirror::forCard(content, targetDrafts[i], edited), why);
+            auto write = writeChange(targetDrafts[i],
+                                     saved ? CardMirror::forCard(content, targetDrafts[i], edited)
+                                           : CardMirror::asChangeOf(content, targetDrafts[i]),
+                                     why);
             co_await std::move(write);
         } catch (const AddressBookError& e) {
             // Deleted by another program since it was read: it stays deleted.
             if (e.code() != AddressBookError::Code::notFound)
+                throw;
+            if (!self)
+                co_return;
+            m_services.log().log(QStringLiteral("mirror: a card is gone, passed over"));
+            continue;
+        } catch (const ContactStoreError& e) {
+            // Deleted while it was written.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
                 throw;
             if (!self)
                 co_return;

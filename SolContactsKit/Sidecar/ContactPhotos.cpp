@@ -832,6 +832,18 @@ void ContactPhotos::setPastJobsNow(const QList<PastJob>& jobs, const QString& id
                 [](const QByteArray& b) { return decodeJobs(b).has_value(); });
 }
 
+QList<PastJob> ContactPhotos::changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited,
+                                                const QString& id, const QString& name) const
+{
+    // Read and written in one call on the store's queue: no write of this
+    // app comes between; another device's write that does is the cloud
+    // folder's own race, as for every file in it.
+    QList<PastJob> jobs = PastJob::rebase(base, edited, pastJobsNow(id));
+    jobs.removeIf([](const PastJob& job) { return !hasContent(job.company) && !hasContent(job.title); });
+    setPastJobsNow(jobs, id, name);
+    return jobs;
+}
+
 QHash<QString, QList<PastJob>> ContactPhotos::allPastJobsNow() const
 {
     QHash<QString, QList<PastJob>> out;
@@ -934,6 +946,13 @@ QCoro::Task<QList<PastJob>> ContactPhotos::pastJobs(QString id)
 QCoro::Task<void> ContactPhotos::setPastJobs(QList<PastJob> jobs, QString id, QString name)
 {
     return m_queue->call(this, &ContactPhotos::setPastJobsNow, std::move(jobs), std::move(id), std::move(name));
+}
+
+QCoro::Task<QList<PastJob>> ContactPhotos::changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id,
+                                                          QString name)
+{
+    return m_queue->call(this, &ContactPhotos::changePastJobsNow, std::move(base), std::move(edited), std::move(id),
+                         std::move(name));
 }
 
 QCoro::Task<QHash<QString, QList<PastJob>>> ContactPhotos::allPastJobs()

@@ -130,6 +130,11 @@ public:
     // Stores the jobs that have a company or a title; with none left, removes
     // "jobs.json" (a removal that fails is an error).
     QCoro::Task<void> setPastJobs(QList<PastJob> jobs, QString id, QString name);
+    // Puts the user's change of the former jobs (from `base`, the list the
+    // editor read, to `edited`) onto "jobs.json" as it is now, so a job
+    // another device added meanwhile stays (PastJob::rebase), and stores the
+    // result as setPastJobs does. Returns the jobs stored.
+    QCoro::Task<QList<PastJob>> changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id, QString name);
     // Everybody's former jobs by the SolID that ends each folder name.
     QCoro::Task<QHash<QString, QList<PastJob>>> allPastJobs();
 
@@ -168,6 +173,8 @@ private:
     void setSuggestionNow(const CircleSuggestion& suggestion, const QString& id, const QString& name) const;
     QList<PastJob> pastJobsNow(const QString& id) const;
     void setPastJobsNow(const QList<PastJob>& jobs, const QString& id, const QString& name) const;
+    QList<PastJob> changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited, const QString& id,
+                                     const QString& name) const;
     QHash<QString, QList<PastJob>> allPastJobsNow() const;
 
     static QByteArray jpegData(const QByteArray& data);
