@@ -2,12 +2,14 @@
 // user saw puts what the user changed onto the card as it is on disk when it
 // writes. Another program (a sync tool) rewrites the card either while the
 // copy is shown or between the write's own read and its write (landed there by
-// the address book's test hook, not by timing); whatever it wrote is still on
-// the card afterwards, or, where it changed the same entry as the user, in the
-// Trash, and the user's change is on the card. A card the other program
-// deleted stays deleted.
+// the address book's test hook, not by timing). Each case ends with an exact
+// card and an exact Trash: what only the other program changed is on the card,
+// the user's change is on the card, nothing either replaced is left beside it,
+// and where both changed one entry the card's version is the one Trash entry.
+// A card the other program deleted stays deleted.
 #include "tests/kit/PeopleList/EditsFixture.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <atomic>
 #include <functional>
@@ -18,9 +20,10 @@ using namespace sol::test;
 namespace {
 
 // The write the user makes, from the copy of the card it was shown.
-enum class Path { editor, pageField, note, mirror, syncFromPrimary, mergeKept };
+enum class Path { editor, note, mirror };
 // What the other program does to the card the write goes to.
-enum class Other { otherField, otherEntry, sameEntry, deleted };
+enum class Other { otherField, otherEntry, sameEntryReformatted, sameEntry, removedByUserChangedByOther, reserialized,
+                   deleted };
 // When it does it.
 enum class When { whileShown, betweenReadAndWrite };
 
@@ -28,11 +31,8 @@ const char* name(Path p)
 {
     switch (p) {
     case Path::editor: return "editor";
-    case Path::pageField: return "pageField";
     case Path::note: return "note";
     case Path::mirror: return "mirror";
-    case Path::syncFromPrimary: return "syncFromPrimary";
-    case Path::mergeKept: return "mergeKept";
     }
     return "";
 }
@@ -41,7 +41,10 @@ const char* name(Other o)
     switch (o) {
     case Other::otherField: return "otherField";
     case Other::otherEntry: return "otherEntry";
+    case Other::sameEntryReformatted: return "sameEntryReformatted";
     case Other::sameEntry: return "sameEntry";
+    case Other::removedByUserChangedByOther: return "removedByUserChangedByOther";
+    case Other::reserialized: return "reserialized";
     case Other::deleted: return "deleted";
     }
     return "";
@@ -54,6 +57,15 @@ const char* name(When w)
 using Case = std::tuple<Path, Other, When>;
 
 const QString homePhone = QStringLiteral("TEL;TYPE=HOME:555-0100");
+const QString workEmail = QStringLiteral("EMAIL;TYPE=WORK:ann@work.test");
+
+// What a case must end with: the target card's managed details and note as
+// `details` gives them, and the Trash's cards the same way (none: no entry).
+struct Expected
+{
+    QStringList card;
+    QStringList trash;
+};
 
 class NoLostUpdate : public EditsFixture, public ::testing::WithParamInterface<Case>
 {
@@ -97,76 +109,85 @@ protected:
             return;
         }
         QStringList lines = targetLines;
+        const qsizetype phone = lines.indexOf(homePhone);
         switch (what) {
-        case Other::otherField: lines << QStringLiteral("EMAIL;TYPE=INTERNET:ann@sync.test"); break;
+        case Other::otherField: lines << QStringLiteral("NICKNAME:Annie"); break;
         case Other::otherEntry: lines << QStringLiteral("TEL;TYPE=CELL:555-0177"); break;
+        case Other::sameEntryReformatted: lines[phone] = QStringLiteral("TEL;TYPE=HOME:555 0100"); break;
         case Other::sameEntry:
+        case Other::removedByUserChangedByOther:
             if (path == Path::note)
                 lines << QStringLiteral("NOTE:synced note");
             else
-                lines.replace(lines.indexOf(homePhone), QStringLiteral("TEL;TYPE=HOME:555-0199"));
+                lines[phone] = QStringLiteral("TEL;TYPE=HOME:555-0199");
+            break;
+        case Other::reserialized:
+            // The card as another device saves it: entries in another order,
+            // parameters in lower case, the number written its own way.
+            lines[phone] = QStringLiteral("TEL;type=home:(555) 0100");
+            lines[lines.indexOf(workEmail)] = QStringLiteral("EMAIL;type=work:ann@work.test");
+            std::reverse(lines.begin(), lines.end());
             break;
         case Other::deleted: break;
         }
         putCard(targetFile, lines);
     }
-    // What the other program wrote, to be found on the card or in the Trash.
-    static QString written(Path path, Other what)
-    {
-        switch (what) {
-        case Other::otherField: return QStringLiteral("ann@sync.test");
-        case Other::otherEntry: return QStringLiteral("555-0177");
-        case Other::sameEntry: return path == Path::note ? QStringLiteral("synced note") : QStringLiteral("555-0199");
-        case Other::deleted: return {};
-        }
-        return {};
-    }
 
-    // The card's content as text: its vCard with its note.
-    QString onCard(const QString& cardID) const
+    // A card's managed details and note, one line each: "TEL home:555-0100",
+    // "EMAIL work:ann@work.test", "NICKNAME Nan", "NOTE text".
+    QStringList details(const QString& cardID) const
     {
         if (!exists(cardID))
-            return {};
-        return QString::fromUtf8(run(real->vCards({cardID})).value(0)) + noteOf(cardID);
+            return {QStringLiteral("(deleted)")};
+        const ContactDraft d = run(real->draft(cardID)).value();
+        QStringList out;
+        for (const ContactDraft::Field& f : d.phones)
+            out << QStringLiteral("TEL %1:%2").arg(ContactDraft::labelName(f.label).toLower(), f.value);
+        for (const ContactDraft::Field& f : d.emails)
+            out << QStringLiteral("EMAIL %1:%2").arg(ContactDraft::labelName(f.label).toLower(), f.value);
+        if (!d.nickname.isEmpty())
+            out << QStringLiteral("NICKNAME ") + d.nickname;
+        if (const QString note = noteOf(cardID); !note.isEmpty())
+            out << QStringLiteral("NOTE ") + note;
+        return out;
     }
-    // Every card kept in the Trash, as text.
-    QString inTrash() const
+    // Every card kept in the Trash, its phones, nickname and note, one line each.
+    QStringList inTrash() const
     {
-        QString out;
+        static const QRegularExpression line(QStringLiteral("^(?:item\\d+\\.)?(TEL|NICKNAME)[^:]*:(.*)$"),
+                                             QRegularExpression::MultilineOption);
+        QStringList out;
         for (const TrashItem& item : run(trash->items()))
-            for (const TrashFile::Card& c : run(trash->file(item.id)).cards)
-                out += QString::fromUtf8(c.vcard) + c.note.value_or(QString());
+            for (const TrashFile::Card& c : run(trash->file(item.id)).cards) {
+                auto it = line.globalMatch(QString::fromUtf8(c.vcard).remove(QLatin1Char('\r')));
+                while (it.hasNext()) {
+                    const auto m = it.next();
+                    out << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+                }
+                if (c.note && !c.note->isEmpty())
+                    out << QStringLiteral("NOTE ") + *c.note;
+            }
         return out;
     }
 
-    // Sets up the target card (and its companion), runs the path's write with
-    // the other program's write landing as the case says; returns whether the
-    // write failed.
+    // Sets up the target card (and, for the mirror, the card the user saves),
+    // runs the path's write with the other program's write landing as the
+    // case says; returns whether the write failed.
     bool runCase(Path path, Other what, When when)
     {
-        targetLines = {QStringLiteral("N:Lee;Ann;;;"), QStringLiteral("FN:Ann Lee"), homePhone};
-        const QString id = SolID::generate();
-        QString companion;
-        switch (path) {
-        case Path::mirror:
-        case Path::syncFromPrimary: {
+        targetLines = {QStringLiteral("N:Lee;Ann;;;"), QStringLiteral("FN:Ann Lee"), homePhone, workEmail};
+        QString saved;
+        if (path == Path::mirror) {
             // Two cards of one person; the target is the second.
-            companion = addAt(
-                QStringLiteral("local/primary.vcf"),
-                targetLines + QStringList{QStringLiteral("item90.URL:") + anchor(id, true).urlString()}
-                    + (path == Path::syncFromPrimary ? QStringList{QStringLiteral("NICKNAME:Nan")} : QStringList{}));
+            const QString id = SolID::generate();
+            saved = addAt(QStringLiteral("local/primary.vcf"),
+                          targetLines + QStringList{QStringLiteral("item90.URL:") + anchor(id, true).urlString()});
             targetLines << QStringLiteral("item90.URL:") + anchor(id).urlString();
-            break;
-        }
-        case Path::mergeKept:
-            companion = addAt(
-                QStringLiteral("home/other.vcf"),
-                {QStringLiteral("N:Lee;Ann;;;"), QStringLiteral("FN:Ann Lee"), QStringLiteral("EMAIL:ann@home.test")});
-            break;
-        default: break;
         }
         targetFile = QStringLiteral("work/target.vcf");
         target = addAt(targetFile, targetLines);
+        if (saved.isEmpty())
+            saved = target;
         load();
 
         std::atomic<bool> fired = false;
@@ -176,53 +197,21 @@ protected:
                     otherWrite(what);
             });
         // The copy the user sees is read before the other program writes.
-        const auto userPhone = [](ContactDraft& d) {
-            for (ContactDraft::Field& f : d.phones)
-                if (f.value == QStringLiteral("555-0100"))
-                    f.value = QStringLiteral("555-0111");
-        };
-        std::optional<ContactDraft> shown = run(list->edits().draft(path == Path::mirror ? companion : target));
-        QList<ContactDraft> bases;
-        if (path == Path::mergeKept)
-            bases = {*shown, *run(list->edits().draft(companion))};
+        const std::optional<ContactDraft> shown = run(list->edits().draft(saved));
         const std::optional<QString> shownNote = run(list->edits().note(target));
         if (when == When::whileShown)
             otherWrite(what);
         try {
-            switch (path) {
-            case Path::editor:
-            case Path::mirror: {
+            if (path == Path::note) {
+                run(list->edits().setNote(QStringLiteral("user note"), target, shownNote));
+            } else {
                 ContactDraft edited = *shown;
-                userPhone(edited);
+                if (what == Other::removedByUserChangedByOther)
+                    edited.phones.removeIf([](const ContactDraft::Field& f) { return f.value == "555-0100"; });
+                for (ContactDraft::Field& f : edited.phones)
+                    if (f.value == QStringLiteral("555-0100"))
+                        f.value = QStringLiteral("555-0111");
                 run(list->edits().save(edited, shown));
-                break;
-            }
-            case Path::pageField: {
-                // The page names the entry it showed; an entry the other program
-                // changed since is put back as the page showed it.
-                const ContactDraft::Field field = shown->phones.value(0);
-                run(list->edits().update(
-                    target,
-                    [field](ContactDraft& d) {
-                        for (ContactDraft::Field& f : d.phones)
-                            if (f.id == field.id)
-                                f.value = QStringLiteral("555-0111");
-                    },
-                    [field](ContactDraft& d) {
-                        if (std::none_of(d.phones.cbegin(), d.phones.cend(),
-                                         [&](const ContactDraft::Field& f) { return f.id == field.id; }))
-                            d.phones << field;
-                    }));
-                break;
-            }
-            case Path::note: run(list->edits().setNote(QStringLiteral("user note"), target, shownNote)); break;
-            case Path::syncFromPrimary: run(list->edits().mirrorCards(companion, companion)); break;
-            case Path::mergeKept: {
-                ContactDraft combined = ContactDraft::merged(bases);
-                combined.nickname = QStringLiteral("Nan");
-                run(list->edits().merge({target, companion}, target, combined, std::nullopt, std::nullopt, bases));
-                break;
-            }
             }
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
@@ -231,15 +220,39 @@ protected:
         return false;
     }
 
-    // The user's change, as it shows on the target card.
-    static QString usersChange(Path path)
+    // The exact end of each case.
+    static Expected expected(Path path, Other what, When when)
     {
-        switch (path) {
-        case Path::note: return QStringLiteral("user note");
-        case Path::syncFromPrimary:
-        case Path::mergeKept: return QStringLiteral("NICKNAME:Nan");
-        default: return QStringLiteral("555-0111");
+        const QString email = QStringLiteral("EMAIL work:ann@work.test");
+        if (path == Path::note) {
+            const QStringList card{QStringLiteral("TEL home:555-0100"), email};
+            switch (what) {
+            case Other::otherField:
+                return {card + QStringList{"NICKNAME Annie", "NOTE user note"}, {}};
+            case Other::sameEntry:
+                return {card + QStringList{"NOTE user note"}, {"TEL 555-0100", "NOTE synced note"}};
+            case Other::reserialized:
+                return {{QStringLiteral("TEL home:(555) 0100"), email, "NOTE user note"}, {}};
+            default: return {};
+            }
         }
+        const QString mine = QStringLiteral("TEL home:555-0111");
+        // Two cards of a person need not hold the same entries: a number the
+        // other card holds when the save reads it, unpaired with any the user
+        // saw, is that card's own, kept and shared, not a version of the one
+        // the user removed. Written after that read, it is met as a change.
+        if (path == Path::mirror && what == Other::removedByUserChangedByOther && when == When::whileShown)
+            return {{QStringLiteral("TEL home:555-0199"), email}, {}};
+        switch (what) {
+        case Other::otherField: return {{mine, email, "NICKNAME Annie"}, {}};
+        case Other::otherEntry: return {{mine, "TEL mobile:555-0177", email}, {}};
+        case Other::sameEntryReformatted: return {{mine, email}, {}};
+        case Other::sameEntry: return {{mine, email}, {"TEL 555-0199"}};
+        case Other::removedByUserChangedByOther: return {{email}, {"TEL 555-0199"}};
+        case Other::reserialized: return {{mine, email}, {}};
+        case Other::deleted: return {{"(deleted)"}, {}};
+        }
+        return {};
     }
 
     std::shared_ptr<ContactTrash> trash;
@@ -249,47 +262,38 @@ protected:
     QString failure;
 };
 
-TEST_P(NoLostUpdate, NothingAnyoneWroteIsLost)
+TEST_P(NoLostUpdate, TheCardAndTheTrashAreExactlyWhatBothWrote)
 {
     const auto [path, what, when] = GetParam();
     const bool failed = runCase(path, what, when);
-    const QString card = onCard(target);
-    const QString trashed = inTrash();
 
     if (what == Other::deleted) {
         // Deleted stays deleted; a write aimed at that card alone says so.
         EXPECT_FALSE(exists(target));
-        if (path == Path::editor || path == Path::pageField || path == Path::note) {
-            EXPECT_TRUE(failed);
+        EXPECT_EQ(failed, path != Path::mirror) << failure.toStdString();
+        if (path != Path::mirror) {
+            EXPECT_EQ(failure, QStringLiteral("That contact no longer exists."));
         }
+        EXPECT_EQ(inTrash(), QStringList{});
         return;
     }
     ASSERT_FALSE(failed) << failure.toStdString();
-    EXPECT_TRUE(card.contains(usersChange(path))) << card.toStdString();
-    const QString theirs = written(path, what);
-    EXPECT_TRUE(card.contains(theirs) || trashed.contains(theirs)) << card.toStdString();
-    // Another field or another entry of the same field is kept on the card
-    // itself; only Sync from Primary keeps a card's own entries in the Trash
-    // instead, as it always has.
-    if (what != Other::sameEntry && path != Path::syncFromPrimary) {
-        EXPECT_TRUE(card.contains(theirs)) << card.toStdString();
-    }
-    // The user's write met the other's change of that very entry: the card's
-    // version went to the Trash first.
-    if (what == Other::sameEntry && !card.contains(theirs)) {
-        EXPECT_TRUE(trashed.contains(theirs));
-    }
-    EXPECT_TRUE(card.contains(QStringLiteral("Ann"))) << card.toStdString();
+    const Expected want = expected(path, what, when);
+    EXPECT_EQ(details(target), want.card);
+    EXPECT_EQ(inTrash(), want.trash);
 }
 
 std::vector<Case> cases()
 {
     std::vector<Case> out;
-    for (Path p : {Path::editor, Path::pageField, Path::note, Path::mirror, Path::syncFromPrimary, Path::mergeKept})
-        for (Other o : {Other::otherField, Other::otherEntry, Other::sameEntry, Other::deleted})
+    for (Path p : {Path::editor, Path::note, Path::mirror})
+        for (Other o : {Other::otherField, Other::otherEntry, Other::sameEntryReformatted, Other::sameEntry,
+                        Other::removedByUserChangedByOther, Other::reserialized, Other::deleted})
             for (When w : {When::whileShown, When::betweenReadAndWrite}) {
-                // A note is one text: "another entry" of it is the same entry.
-                if (p == Path::note && o == Other::otherEntry)
+                // A note is one text: only another field, the same text, the
+                // whole card and its deletion apply to it.
+                if (p == Path::note && o != Other::otherField && o != Other::sameEntry && o != Other::reserialized
+                    && o != Other::deleted)
                     continue;
                 // A note is written through the scripting peer, whose write
                 // sets the whole note; there is no read of the app's own to

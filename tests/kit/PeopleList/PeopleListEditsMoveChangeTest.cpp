@@ -90,6 +90,16 @@ TEST_P(MoveChange, TheKeptCardAndTheTrashAreExactlyAsTheRowSays)
     const QStringList got = fileLines(keptFile, solID);
     EXPECT_EQ(got, want) << got.join(QStringLiteral(" | ")).toStdString() << "\n" << failure.toStdString();
     const QList<TrashLines> trashedNow = trashed(solID);
+    if (row.card.isEmpty() && when == When::whileShown) {
+        // The card of that account was gone before the move read the
+        // person's cards: the person moves there on a card of its own, and
+        // the deleted one stays deleted.
+        EXPECT_EQ(trashedNow, rows()[0].trash);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(idsIn(QStringLiteral("work")).size(), 1);
+        EXPECT_FALSE(exists(first));
+        return;
+    }
     EXPECT_EQ(trashedNow, row.trash) << failure.toStdString();
     // A person who could not move says so; one who moved does not.
     EXPECT_EQ(failure.isEmpty(), !want.isEmpty()) << failure.toStdString();
@@ -131,7 +141,7 @@ const QList<Row>& rows()
          {workEmail, cell, "TEL;TYPE=HOME:(312) 555 0100", "FN:Ann Lee", "N:Lee;Ann;;;",
           "item90.URL:solcontacts://c/<id>", "NICKNAME:Nan"},
          trashed},
-        // Gone before or during the move: nothing moves, nothing goes.
+        // Gone during the move: nothing moves, nothing goes (gone before it: see the test).
         {"deleted", [](QStringList) { return QStringList(); }, {}, {}},
     };
     return all;
