@@ -237,13 +237,20 @@ QCoro::Task<void> ContactEditor::save()
             toSave.id = m_savedID;
         // Only what the user changed from the card as the editor read it is
         // written: what a sync tool or another window wrote meanwhile stays.
+        // A new card saved once already (its note or jobs then failed) is
+        // saved again as a change from what that first save wrote.
         std::optional<ContactDraft> base;
         if (m_original && m_original->id && m_original->id == toSave.id)
             base = m_original;
+        else if (m_savedDraft && m_savedDraft->id == toSave.id)
+            base = m_savedDraft;
         auto write = m_list.edits().save(toSave, base);
         const QString id = co_await std::move(write);
-        if (!m_draft.id)
+        if (!m_draft.id) {
             m_savedID = id;
+            m_savedDraft = toSave;
+            m_savedDraft->id = id;
+        }
 
         if (m_loadedNote && m_note != *m_loadedNote) {
             auto writeNote = m_list.edits().setNote(m_note.trimmed(), id, m_loadedNote);

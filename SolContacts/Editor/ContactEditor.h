@@ -159,6 +159,8 @@ private:
     // The identifier of the card the first of several tries wrote, for a
     // draft that had none: a retry updates that card instead of adding another.
     std::optional<QString> m_savedID;
+    // What the first save of a new card wrote, the base of saving it again.
+    std::optional<ContactDraft> m_savedDraft;
     bool m_noteLoading = false;
 };
 

@@ -149,7 +149,7 @@ QCoro::Task<void> runEditTest(PeopleList& list)
     edited.phones.append({freshID(), labels::home, QStringLiteral("+1 212 555 0101"), true});
     edited.emails.clear();
     {
-        auto save = list.edits().save(edited);
+        auto save = list.edits().save(edited, read);
         try {
             co_await std::move(save);
             report.pass(QStringLiteral("save edit"));

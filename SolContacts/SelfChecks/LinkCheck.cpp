@@ -116,7 +116,7 @@ QCoro::Task<void> linkSteps(PeopleList& list, const Account& account, CheckRepor
     edited.links.append(newLink(LinkService::whatsapp, phone));
     failure.reset();
     try {
-        co_await list.edits().save(edited);
+        co_await list.edits().save(edited, *created);
     } catch (const std::exception& e) {
         failure = describe(e);
     }

@@ -66,9 +66,10 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
     co_await list.edits().setContactPhoto(pictures.at(0), linked);
     const QString unlinked = co_await list.edits().save(testCard(second.id, QStringLiteral("Test Unlinked")));
     co_await list.edits().setContactPhoto(pictures.at(2), unlinked);
-    ContactDraft renamed = co_await draftOf(list, unlinked);
+    const ContactDraft shownUnlinked = co_await draftOf(list, unlinked);
+    ContactDraft renamed = shownUnlinked;
     renamed.familyName = QStringLiteral("Test Linked");
-    co_await list.edits().save(renamed);
+    co_await list.edits().save(renamed, shownUnlinked);
     const QStringList both{linked, unlinked};
     co_await list.refetch(both);
 

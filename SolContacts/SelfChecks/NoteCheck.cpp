@@ -59,8 +59,9 @@ QCoro::Task<void> runNoteTest(PeopleList& list)
     try {
         std::optional<ContactDraft> draft = co_await list.edits().draft(*id);
         if (draft) {
+            const ContactDraft shown = *draft;
             draft->jobTitle = QStringLiteral("Tester");
-            co_await list.edits().save(*draft);
+            co_await list.edits().save(*draft, shown);
         }
     } catch (...) {
         error = std::current_exception();

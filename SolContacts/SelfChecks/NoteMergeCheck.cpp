@@ -75,9 +75,10 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
     run.line(QStringLiteral("note read in ") + seconds(clock));
     run.verdict(note == noteA, QStringLiteral("note A read back (%1)").arg(shown(note)));
 
-    ContactDraft edited = co_await draftOf(list, idA);
+    const ContactDraft shownA = co_await draftOf(list, idA);
+    ContactDraft edited = shownA;
     edited.jobTitle = QStringLiteral("Tester");
-    co_await list.edits().save(edited);
+    co_await list.edits().save(edited, shownA);
     const std::optional<ContactDraft> after = co_await list.edits().draft(idA);
     run.verdict(after && after->jobTitle == QLatin1String("Tester"), QStringLiteral("edit on a noted card saved"));
     note = co_await list.edits().note(idA);

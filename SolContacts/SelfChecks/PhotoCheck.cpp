@@ -61,9 +61,10 @@ QCoro::Task<void> anchorSteps(PeopleList& list, const QString& id, const QString
     }
     if (draft) {
         run.verdict(draft->urls.isEmpty(), QStringLiteral("anchor URL hidden from editor"));
+        const ContactDraft shown = *draft;
         draft->jobTitle = QStringLiteral("Tester");
         try {
-            co_await list.edits().save(*draft);
+            co_await list.edits().save(*draft, shown);
         } catch (...) {
             // the next verdict shows whether the edit kept the anchor
         }

@@ -3,6 +3,7 @@
 // identifier of a card, row pictures and all pictures of a person.
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/ContactStore/PostalAddressFormatter.h"
 #include "SolContactsKit/Model/CardFormat.h"
@@ -141,7 +142,14 @@ QCoro::Task<std::optional<ContactDraft>> SystemAddressBook::draft(QString id)
     const QString root = m_rootPath;
     auto task = tasks::run(tasks::userInitiated(), [root, id]() -> std::optional<ContactDraft> {
         const ContactStore store(root);
-        return ContactDraft(store.unifiedContact(id, ContactKeys(ContactDraft::keysToFetch())));
+        try {
+            return ContactDraft(store.unifiedContact(id, ContactKeys(ContactDraft::keysToFetch())));
+        } catch (const ContactStoreError& e) {
+            // A card another program deleted is no draft; any other failure is the caller's to report.
+            if (e.code() == ContactStoreError::recordDoesNotExist)
+                return std::nullopt;
+            throw;
+        }
     });
     co_return co_await std::move(task);
 }

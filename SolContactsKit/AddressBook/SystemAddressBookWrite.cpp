@@ -269,6 +269,10 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const s
         try {
             return saveOnce(root, given, base);
         } catch (const ContactStoreError& e) {
+            // Deleted by another program between this save's read and its write: as gone as a
+            // card the read did not find.
+            if (given.id && e.code() == ContactStoreError::recordDoesNotExist)
+                throw AddressBookError(AddressBookError::Code::notFound);
             // Another program wrote the card between this save's read and its write: the change
             // goes onto the card as it is now.
             if (!base || e.code() != ContactStoreError::changedElsewhere || attempt >= changeAttempts)

@@ -19,7 +19,10 @@
 //   2. the same meaning: the kind's value key (a phone's last ten digits, an
 //      e-mail or web address without case and spaces, an address's street
 //      and postal code, a linked account's service and handle), else
-//   3. of what is left unpaired, the only entry of that label on each side.
+//   3. of what is left unpaired, the only entry of that label on each side
+//      (between the copy the user saw and the card as it is now only: the
+//      user's version keeps the identifiers of the copy, so an entry the user
+//      removed and a new one of its label stay two entries).
 // Each entry of the base then goes three ways:
 //
 //   | the user | the other program                   | result                        |

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace sol {
 
@@ -115,6 +116,11 @@ QStringList PeopleListEdits::cardAccountNames(const QStringList& cardIDs) const
 
 QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<ContactDraft> base)
 {
+    // An existing card is only ever written as a change from the copy the
+    // user saw: a whole draft written over it would undo what another
+    // program or window wrote since that copy was read.
+    if (draft.id && !base)
+        throw std::logic_error("an existing card is saved as a change from the copy the user saw");
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     const ActivityScope saving(QStringLiteral("save"));
     QPointer<PeopleList> self(&m_list);

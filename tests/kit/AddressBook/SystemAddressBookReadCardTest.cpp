@@ -194,7 +194,7 @@ TEST_F(CardRead, ShowsDatesInTheUsersLanguage)
     EXPECT_EQ(leap->birthday, QStringLiteral("February 29"));
 }
 
-TEST_F(CardRead, MissingCardsGiveNothingButDraftsThrow)
+TEST_F(CardRead, MissingCardsGiveNothing)
 {
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
               {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
@@ -207,7 +207,7 @@ TEST_F(CardRead, MissingCardsGiveNothingButDraftsThrow)
 
     removeFile(QStringLiteral("local/ann.vcf"));
     EXPECT_FALSE(wait(book.card(id)).has_value());
-    EXPECT_THROW(wait(book.draft(id)), ContactStoreError);
+    EXPECT_FALSE(wait(book.draft(id)).has_value());
     EXPECT_FALSE(wait(book.unifiedID(id)).has_value());
     EXPECT_FALSE(wait(book.thumbnail(id)).has_value());
     EXPECT_TRUE(wait(book.photos({id})).isEmpty());

@@ -203,11 +203,12 @@ TEST_F(CircleWriteTest, ASolIDWrittenRightAfterASaveKeepsTheSavedEdit)
         }
         load();
         ASSERT_TRUE(run(list->card(card))); // an earlier read of the card is held
-        ContactDraft d = run(list->edits().draft(card)).value();
+        const ContactDraft shown = run(list->edits().draft(card)).value();
+        ContactDraft d = shown;
         ASSERT_EQ(d.phones.size(), 1);
         d.phones[0].value = "222";
         d.organization = "Tandrill";
-        run(list->edits().save(d));
+        run(list->edits().save(d, shown));
 
         const QString made = run(list->edits().ensureSolID(card));
         EXPECT_EQ(read(card).organizationName(), "Tandrill");

@@ -158,9 +158,10 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
             const QList<TrashItem> trashBefore = list->trashItems();
             book->writes.clear();
 
-            ContactDraft d = draftOf(saved);
+            const ContactDraft shown = draftOf(saved);
+            ContactDraft d = shown;
             row.edit(d);
-            run(list->edits().save(d));
+            run(list->edits().save(d, shown));
 
             for (const QString& card : {local, home}) {
                 SCOPED_TRACE(card == saved ? "on the saved card" : "on the other card");
@@ -210,7 +211,7 @@ TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNot
     const Contact beforeB = read(b);
     ContactDraft d = draftOf(a);
     d.organization = "Tandrill";
-    const auto failure = failureOf<Error>(list->edits().save(d));
+    const auto failure = failureOf<Error>(list->edits().save(d, draftOf(a)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "This change would replace details that only the " + nameOf("home")
                                       + " card holds (nickname), and without a Trash its earlier version can't be "
@@ -221,7 +222,7 @@ TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNot
 
     d = draftOf(a);
     d.nickname = "Annie";
-    run(list->edits().save(d));
+    run(list->edits().save(d, draftOf(a)));
     for (const QString& card : {a, b}) {
         EXPECT_EQ(read(card).nickname(), "Annie");
         QStringList phones = phonesOf(card);
@@ -269,7 +270,7 @@ TEST_F(MirrorTest, TheOtherCardsOwnPictureIsKeptWhenTheSavedCardsGoesOntoIt)
 
         ContactDraft d = draftOf(a);
         d.jobTitle = "Pilot";
-        run(list->edits().save(d));
+        run(list->edits().save(d, draftOf(a)));
         EXPECT_EQ(read(b).jobTitle(), "Pilot");
         EXPECT_EQ(read(b).imageData().value_or(QByteArray()), row.otherAfter);
         EXPECT_EQ(read(a).imageData().value_or(QByteArray()), row.saved);
@@ -314,7 +315,7 @@ TEST_F(MirrorTest, SyncFromPrimaryCopiesThePrimaryAfterKeepingTheCardsItStripsIn
     // The next save clears the notice.
     ContactDraft d = draftOf(a);
     d.jobTitle = "Pilot";
-    run(list->edits().save(d));
+    run(list->edits().save(d, draftOf(a)));
     EXPECT_FALSE(list->statusNotice());
 }
 
@@ -349,9 +350,10 @@ TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
             ContactStore(root).execute(request);
         }
     };
-    ContactDraft d = draftOf(a);
+    const ContactDraft shown = draftOf(a);
+    ContactDraft d = shown;
     d.jobTitle = "Pilot";
-    run(list->edits().save(d));
+    run(list->edits().save(d, shown));
     book->beforeCall = nullptr;
     for (const QString& card : {a, b}) {
         QStringList phones = phonesOf(card);

@@ -43,7 +43,7 @@ TEST_F(SaveTest, APersonWithOneCardIsWrittenAndReReadAlone)
     load();
     ContactDraft d = draftOf(bob);
     d.organization = "Tandrill";
-    EXPECT_EQ(run(list->edits().save(d)), bob);
+    EXPECT_EQ(run(list->edits().save(d, draftOf(bob))), bob);
     EXPECT_EQ(book->writes, QStringList{"save " + bob});
     EXPECT_EQ(read(bob).organizationName(), "Tandrill");
     EXPECT_EQ(personOf(bob).organization(), "Tandrill");
@@ -70,7 +70,7 @@ TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
 TEST_F(SaveTest, TheSavedCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
 {
     addAnn();
-    run(list->edits().save(withPhone(draftOf(a), "999")));
+    run(list->edits().save(withPhone(draftOf(a), "999"), draftOf(a)));
 
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b, "save " + c, "copyPhoto " + c}));
     for (const QString& card : {a, b, c}) {
@@ -90,7 +90,7 @@ TEST_F(SaveTest, TheSavedCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchor
 TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
 {
     addAnn();
-    run(list->edits().save(withPhone(draftOf(b), "777")));
+    run(list->edits().save(withPhone(draftOf(b), "777"), draftOf(b)));
     for (const QString& card : {a, b, c})
         EXPECT_EQ(phonesOf(card), (QStringList{"777", "111", "333"})) << card.toStdString();
     EXPECT_EQ(book->writes.first(), "save " + b);
@@ -102,12 +102,13 @@ TEST_F(SaveTest, ACardWrittenWhileTheMirrorRunsKeepsItsNewerContent)
     // While the mirror copies the photo onto the second card, another save
     // of the third card begins; the mirror must not put older content on it.
     std::optional<QCoro::Task<QString>> later;
-    const ContactDraft third = withPhone(draftOf(c), "555");
+    const ContactDraft thirdShown = draftOf(c);
+    const ContactDraft third = withPhone(thirdShown, "555");
     book->beforeCall = [&](const QString& op, const QString& target) {
         if (op == "copyPhoto" && target == b && !later)
-            later.emplace(list->edits().save(third));
+            later.emplace(list->edits().save(third, thirdShown));
     };
-    run(list->edits().save(withPhone(draftOf(a), "999")));
+    run(list->edits().save(withPhone(draftOf(a), "999"), draftOf(a)));
     ASSERT_TRUE(later);
     book->beforeCall = nullptr;
     run(std::move(*later));
@@ -121,7 +122,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
 {
     addAnn();
     book->failAt(2); // the second card's write
-    const auto failure = failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "999")));
+    const auto failure = failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "999"), draftOf(a)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), ContactStoreError::ioFailure);
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b + " (failed)"}));
@@ -135,7 +136,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
     // A failed photo copy ends it too, after that card's content is written.
     book->writes.clear();
     book->failAt(1, "copyPhoto");
-    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "888"))));
+    EXPECT_TRUE(failureOf<ContactStoreError>(list->edits().save(withPhone(draftOf(a), "888"), draftOf(a))));
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b + " (failed)"}));
     EXPECT_EQ(phonesOf(c), QStringList{"333"});
 }
