@@ -420,5 +420,27 @@ TEST_F(QuickEditFixture, ABirthdaySavedUntouchedLeavesTheSyncedDate)
     EXPECT_EQ(inTrash(trash), QList<Kept>());
 }
 
+// Without a Trash the card's own version of what both changed can't be kept:
+// the save is refused, nothing is written, and the popover keeps the typing
+// and says why.
+TEST_F(QuickEditFixture, WithoutATrashAConflictIsRefusedAndTheTypingStays)
+{
+    list().edits().setTrash(nullptr);
+    QPointer<QuickEditView> view = open(Popover::names);
+    ASSERT_TRUE(view);
+    const QStringList synced = with(qi, {{"N:", "N:Quill;Qi;Jay;;"}});
+    ASSERT_TRUE(write(file(), synced));
+    userEdit(view, Popover::names, User::middleName);
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view || (!view->saving() && view->errorMessage()); }, patienceMs));
+    finishStartedWork();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->errorMessage().value_or(QString()),
+              "Another program changed this contact's middle name too, and without a Trash its version can't be "
+              "kept. Nothing was saved.");
+    EXPECT_EQ(view->field(QStringLiteral("Middle"))->text(), "Jo");
+    EXPECT_EQ(onDisk(file()), synced);
+}
+
 } // namespace
 } // namespace sol::test
