@@ -80,6 +80,13 @@ QLineEdit* lineEdit(const QString& placeholder, const QString& text)
     return edit;
 }
 
+// Writes the user's version of the card onto the card as it is now.
+QCoro::Task<void> saveChange(PeopleList& list, ContactDraft edited, ContactDraft base)
+{
+    auto write = list.edits().save(std::move(edited), std::move(base));
+    co_await std::move(write);
+}
+
 QDate shownDate(const DateComponents& birthday)
 {
     const QDate date(birthday.year.value_or(2000), birthday.month.value_or(1), birthday.day.value_or(1));
@@ -521,33 +528,30 @@ void QuickEditView::buildBirthdayForm()
     sync();
 }
 
-std::function<void(ContactDraft&)> QuickEditView::change() const
+ContactDraft QuickEditView::version() const
 {
+    ContactDraft d = *m_loaded;
     if (const auto* add = std::get_if<QuickEditMode::Add>(&m_mode.mode)) {
         if (add->kind == FieldKind::address)
-            return [address = m_newAddress](ContactDraft& d) { d.addresses.append(address); };
-        return [kind = add->kind, field = m_newField](ContactDraft& d) {
-            if (QList<ContactDraft::Field>* list = fieldsOf(d, kind))
-                list->append(field);
-        };
+            d.addresses.append(m_newAddress);
+        else if (QList<ContactDraft::Field>* list = fieldsOf(d, add->kind))
+            list->append(m_newField);
+        return d;
     }
     if (std::holds_alternative<QuickEditMode::Address>(m_mode.mode)) {
-        // The edited address replaces the card's entry of that id; one
-        // deleted meanwhile stays deleted.
-        const std::optional<ContactDraft::Address> edited = editedAddress();
-        return [edited](ContactDraft& d) {
-            if (edited)
-                for (ContactDraft::Address& a : d.addresses)
-                    if (a.id == edited->id)
-                        a = *edited;
-        };
+        if (const std::optional<ContactDraft::Address> edited = editedAddress())
+            for (ContactDraft::Address& a : d.addresses)
+                if (a.id == edited->id)
+                    a = *edited;
+        return d;
     }
-    if (std::holds_alternative<QuickEditMode::Names>(m_mode.mode))
-        return [from = *m_draft](ContactDraft& d) {
-            for (const NamePart& part : namePartList)
-                d.*part.member = from.*part.member;
-        };
-    return [birthday = m_draft->birthday](ContactDraft& d) { d.birthday = birthday; };
+    if (std::holds_alternative<QuickEditMode::Names>(m_mode.mode)) {
+        for (const NamePart& part : namePartList)
+            d.*part.member = (*m_draft).*part.member;
+        return d;
+    }
+    d.birthday = m_draft->birthday;
+    return d;
 }
 
 bool QuickEditView::edited() const
@@ -557,7 +561,7 @@ bool QuickEditView::edited() const
     // Blanks are not a new entry, as Save has it.
     if (const auto* add = std::get_if<QuickEditMode::Add>(&m_mode.mode))
         return add->kind == FieldKind::address ? !m_newAddress.isEmpty() : !m_newField.value.trimmed().isEmpty();
-    return m_draft != m_loaded;
+    return version() != *m_loaded;
 }
 
 void QuickEditView::tellGoingHeld(const QString& going)
@@ -579,6 +583,11 @@ void QuickEditView::save()
             close();
             return;
         }
+    } else if (!edited()) {
+        // Nothing the user changed: the card stays as it is now, whatever
+        // another program wrote since the popover read it.
+        close();
+        return;
     }
     m_saving = true;
     refresh();
@@ -591,11 +600,15 @@ QCoro::Task<void> QuickEditView::write()
     PeopleList* list = &m_list;
     // A write can end after the list itself went (the app closing).
     QPointer<PeopleList> listAlive(list);
-    const QString id = m_personID;
-    std::function<void(ContactDraft&)> change = this->change();
+    // The copy the popover showed is the base: only what the user changed
+    // from it goes onto the card as it is when the write reads it.
+    ContactDraft base = *m_loaded;
+    ContactDraft edited = version();
     std::optional<QString> error;
     try {
-        auto run = m_writes.run(id, [list, id, change] { return list->edits().update(id, change); });
+        auto run = m_writes.run(m_personID, *list, [edited = std::move(edited), base = std::move(base)](PeopleList& l) {
+            return saveChange(l, edited, base);
+        });
         co_await std::move(run);
     } catch (const std::exception& e) {
         error = errorText(e);

@@ -2,8 +2,11 @@
 // The quick-edit popover of the person page: adds a phone, e-mail, web or
 // postal address, edits an address, the name and work texts, or the
 // birthday. It reads the card's draft when it opens and lets the user change
-// a copy; Save writes the user's change onto the card as it is then, after
-// the person's earlier writes, and closes. At most one is open at a time.
+// a copy; Save writes the user's change from the draft as read onto the card
+// as it is then (PeopleListEdits::save with that draft as the base), after
+// the person's earlier writes, and closes. What another program wrote
+// meanwhile stays; where it changed the same entry, its version is kept in
+// the Trash first. At most one is open at a time.
 // A save that fails shows its error in the popover, or, when the popover
 // was closed meanwhile, becomes the list's action error.
 // It is drawn as a framed balloon whose arrow points at the row or button
@@ -100,15 +103,18 @@ private:
     void place();
     // The balloon: the rounded body with the arrow on the anchor's side.
     QPainterPath outline() const;
-    // The change Save makes to the card as it is when the write runs.
-    std::function<void(ContactDraft&)> change() const;
+    // The user's version of the card: the draft as read with what the
+    // popover's form changed or adds. Save writes the difference from the
+    // draft as read onto the card as it is then.
+    ContactDraft version() const;
 
     QuickEditMode m_mode;
     QString m_personID;
     PeopleList& m_list;
     PersonWrites m_writes;
     std::optional<ContactDraft> m_draft;
-    // The draft as read, before the user's changes to m_draft.
+    // The draft as read when the popover opened, before the user's changes
+    // to m_draft: what the popover showed, the base of Save.
     std::optional<ContactDraft> m_loaded;
     ContactDraft::Field m_newField;
     ContactDraft::Address m_newAddress;
