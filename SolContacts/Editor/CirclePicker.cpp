@@ -4,6 +4,7 @@
 #include "SolContacts/Editor/EditorMetrics.h"
 #include "SolContacts/Widgets/CircleStyle.h"
 #include "SolContacts/Widgets/Fonts.h"
+#include "SolContactsKit/Model/UnicodeText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QDialog>
@@ -154,19 +155,27 @@ void CirclePicker::pick(std::optional<ContactCircle> c)
     if (room(c)) {
         m_message.reset();
         refresh();
-        [](QPointer<CirclePicker> self, PeopleList& list, std::optional<ContactCircle> c, QString id,
+        [](QPointer<CirclePicker> self, QPointer<PeopleList> list, std::optional<ContactCircle> c, QString id,
            WriteQueue queue) -> QCoro::Task<void> {
             try {
                 const Write write = [c, id](PeopleList& l) { return l.edits().setCircle(c, id); };
-                auto writing = queue ? queue(id, write) : write(list);
+                auto writing = queue ? queue(id, write) : write(*list);
                 co_await std::move(writing);
             } catch (const Error& e) {
                 if (self && self->leadID() == id) {
                     self->m_message = e.message();
                     self->refresh();
+                } else if (list) {
+                    // The picker shows someone else by now, or has closed:
+                    // the window says whose circle stayed as it was.
+                    const std::optional<Person> person = list->person(id);
+                    list->setActionError(
+                        person ? QStringLiteral("Couldn't change the circle of %1: %2")
+                                     .arg(text::isolatedIfSteering(person->displayName()), e.message())
+                               : QStringLiteral("Couldn't change the circle: ") + e.message());
                 }
             }
-        }(QPointer<CirclePicker>(this), m_list, c, leadID(), m_queue);
+        }(QPointer<CirclePicker>(this), QPointer<PeopleList>(&m_list), c, leadID(), m_queue);
         return;
     }
     if (!c)

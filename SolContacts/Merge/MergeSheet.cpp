@@ -136,6 +136,11 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     buttons->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin, 0);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
     m_merge = buttons->addButton(QStringLiteral("Merge"), QDialogButtonBox::AcceptRole);
+    // Return presses Merge, and only Merge: wherever the focus is, and while
+    // Merge is off it does nothing. A button of a dialog takes Return for
+    // itself once it has the focus, as Cancel has while Merge is still off.
+    m_cancel->setAutoDefault(false);
+    m_merge->setAutoDefault(false);
     m_merge->setDefault(true);
     // Cancel closes at once; a running merge goes on in the model.
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -214,8 +219,10 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
         sheet->deleteLater();
     });
     sheet->open();
-    // Focus in the form would scroll it away from its top.
-    sheet->m_merge->setFocus();
+    // Focus in the form would scroll it away from its top. Merge takes it
+    // once it is on; until then the focus is where the dialog put it.
+    sheet->m_focusMerge = true;
+    sheet->refreshButtons();
     model->choosePrimary();
     return sheet;
 }
@@ -371,6 +378,13 @@ void MergeSheet::refreshButtons()
         return;
     m_merge->setText(m_model->working() ? QStringLiteral("Merging\u2026") : QStringLiteral("Merge"));
     m_merge->setEnabled(m_model->canMerge());
+    if (m_focusMerge && m_merge->isEnabled()) {
+        m_focusMerge = false;
+        // Unless the user has moved the focus into the form meanwhile.
+        QWidget* focus = focusWidget();
+        if (!focus || focus == m_cancel || focus == m_merge)
+            m_merge->setFocus();
+    }
 }
 
 bool MergeSheet::edited() const

@@ -12,12 +12,14 @@
 // keeps the editor, so what was typed is never dropped without the user's
 // Cancel.
 #include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/PersonWrites.h"
 #include "SolContacts/Page/PhotoDrop.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "SolContactsKit/SolLog.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -147,9 +149,21 @@ private:
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
     void setUpPictures(QVBoxLayout* extras);
-    QCoro::Task<void> setContactPhoto(PictureTarget target, QByteArray picture);
-    QCoro::Task<std::optional<QString>> importPhotoHistory(PictureTarget target, bool beforeReplacing);
-    QCoro::Task<void> addPictures(PictureTarget target, QList<QByteArray> pictures);
+    // What a picture write needs once it has begun, taken from the pane as
+    // it starts: a write whose pane closes during its download or crop
+    // finishes all the same, and a failure is then told in the window's alert.
+    struct PictureWork
+    {
+        QPointer<PersonPane> pane;
+        PeopleList* people;
+        std::shared_ptr<ContactPhotos> photos;
+        PersonWrites writes;
+    };
+    PictureWork pictureWork();
+    static QCoro::Task<void> setContactPhoto(PictureWork work, PictureTarget target, QByteArray picture);
+    static QCoro::Task<std::optional<QString>> importPhotoHistory(PictureWork work, PictureTarget target,
+                                                                  bool beforeReplacing);
+    static QCoro::Task<void> addPictures(PictureWork work, PictureTarget target, QList<QByteArray> pictures);
     void raisePhotosVersion();
     void choosePosterFile();
     std::shared_ptr<ContactPhotos> store() const { return m_store ? m_store() : nullptr; }

@@ -263,11 +263,15 @@ QCoro::Task<void> PersonPane::changePoster(PosterOperation operation)
     co_await std::move(reload);
 }
 
+PersonPane::PictureWork PersonPane::pictureWork()
+{
+    return {this, &m_list, store(), m_router->writes()};
+}
+
 QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
 {
     WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
-    QPointer<PersonPane> self(this);
-    PeopleList& people = m_list;
+    const PictureWork work = pictureWork();
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
         co_return;
@@ -277,12 +281,10 @@ QCoro::Task<void> PersonPane::setContactPhotoFromPhoto(PhotoItem item)
         data = co_await std::move(read);
     }
     if (!data) {
-        failed(self, people, job, couldNotRead());
+        failed(work.pane, *work.people, job, couldNotRead());
         co_return;
     }
-    if (!self)
-        co_return;
-    auto set = self->setContactPhoto(*target, std::move(*data));
+    auto set = setContactPhoto(work, *target, std::move(*data));
     co_await std::move(set);
 }
 
@@ -291,15 +293,15 @@ QCoro::Task<void> PersonPane::setContactPhoto(QByteArray picture)
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
         co_return;
-    auto set = setContactPhoto(*target, std::move(picture));
+    auto set = setContactPhoto(pictureWork(), *target, std::move(picture));
     co_await std::move(set);
 }
 
-QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray picture)
+QCoro::Task<void> PersonPane::setContactPhoto(PictureWork work, PictureTarget target, QByteArray picture)
 {
-    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the contact photo"));
-    QPointer<PersonPane> self(this);
-    PeopleList& people = m_list;
+    // The list outlives the pane; the write goes on if the pane closes.
+    PeopleList& people = *work.people;
+    WorkUnderWay::Job job = people.work().begin(QStringLiteral("the contact photo"));
     auto encode = tasks::run(tasks::userInitiated(), [picture = std::move(picture)]() -> std::optional<QByteArray> {
         const std::optional<QImage> square = HeadCrop::crop(picture, 2048);
         if (!square)
@@ -308,38 +310,34 @@ QCoro::Task<void> PersonPane::setContactPhoto(PictureTarget target, QByteArray p
     });
     std::optional<QByteArray> jpeg = co_await std::move(encode);
     if (!jpeg) {
-        failed(self, people, job, couldNotRead());
+        failed(work.pane, people, job, couldNotRead());
         co_return;
     }
-    if (!self)
-        co_return;
     // The pictures on the person's cards go into that person's photo history
     // first, whoever the pane shows by now; when they cannot be kept, they
     // are not replaced.
-    auto keep = self->importPhotoHistory(target, true);
+    auto keep = importPhotoHistory(work, target, true);
     if (std::optional<QString> failure = co_await std::move(keep)) {
-        failed(self, people, job, *failure);
+        failed(work.pane, people, job, *failure);
         co_return;
     }
-    if (!self)
-        co_return;
     try {
         // After the person's earlier writes from every window.
-        auto write = self->m_router->writes().run(
-            target.personID, people,
-            [jpeg = *jpeg, id = target.personID](PeopleList& l) { return l.edits().setContactPhoto(jpeg, id); });
+        auto write = work.writes.run(target.personID, people, [jpeg = *jpeg, id = target.personID](PeopleList& l) {
+            return l.edits().setContactPhoto(jpeg, id);
+        });
         co_await std::move(write);
     } catch (...) {
-        failed(self, people, job, describeError(std::current_exception()));
+        failed(work.pane, people, job, describeError(std::current_exception()));
     }
-    if (!shows(self, target.personID))
+    if (!shows(work.pane, target.personID))
         co_return;
     auto load = people.card(target.personID);
     std::optional<ContactCard> card = co_await std::move(load);
-    if (!shows(self, target.personID))
+    if (!shows(work.pane, target.personID))
         co_return;
-    self->m_card = std::move(card);
-    self->applyPage();
+    work.pane->m_card = std::move(card);
+    work.pane->applyPage();
 }
 
 QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeReplacing)
@@ -347,20 +345,20 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(bool beforeRe
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
         co_return std::nullopt;
-    auto import = importPhotoHistory(*target, beforeReplacing);
+    auto import = importPhotoHistory(pictureWork(), *target, beforeReplacing);
     co_return co_await std::move(import);
 }
 
-QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget target, bool beforeReplacing)
+QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureWork work, PictureTarget target,
+                                                                   bool beforeReplacing)
 {
     // Opened once there is something to keep: most page loads only look.
     WorkUnderWay::Job job;
-    QPointer<PersonPane> self(this);
-    const std::shared_ptr<ContactPhotos> photos = store();
+    const std::shared_ptr<ContactPhotos> photos = work.photos;
     if (!photos)
         co_return std::nullopt;
     // The list outlives the pane; the work goes on if the pane closes.
-    PeopleList& people = m_list;
+    PeopleList& people = *work.people;
     const QString personID = target.personID;
     const QString name = target.name;
     std::optional<QString> solID = target.solID;
@@ -406,8 +404,8 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
     }
     if (kept > 0) {
         pageLog().log(QStringLiteral("photo history: kept %1 photo(s) of %2").arg(kept).arg(name));
-        if (shows(self, personID))
-            self->raisePhotosVersion();
+        if (shows(work.pane, personID))
+            work.pane->raisePhotosVersion();
     }
     co_return std::nullopt;
 }
@@ -415,10 +413,10 @@ QCoro::Task<std::optional<QString>> PersonPane::importPhotoHistory(PictureTarget
 QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool contactPhoto, DropLimits limits)
 {
     WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
-    QPointer<PersonPane> self(this);
+    const PictureWork work = pictureWork();
     PeopleList& people = m_list;
     // The pictures go to the person they were dropped on, even when the pane
-    // shows someone else by the time a download ends.
+    // shows someone else by the time a download ends, or has closed.
     const std::optional<PictureTarget> target = currentTarget(*this);
     if (!target)
         co_return;
@@ -429,34 +427,31 @@ QCoro::Task<void> PersonPane::handleDrop(QList<PhotoDrop::Item> items, bool cont
     auto load = PhotoDrop::load(std::move(items), limits);
     PhotoDrop::Result result = co_await std::move(load);
     if (result.pictures.isEmpty()) {
-        failed(self, people, job, result.message.value_or(PhotoDrop::notAPicture()));
+        failed(work.pane, people, job, result.message.value_or(PhotoDrop::notAPicture()));
         co_return;
     }
     if (!people.person(target->personID)) {
         // Deleted or merged away meanwhile: nobody else gets the pictures.
-        failed(self, people, job, AddressBookError::messageFor(AddressBookError::Code::notFound));
+        failed(work.pane, people, job, AddressBookError::messageFor(AddressBookError::Code::notFound));
         co_return;
     }
-    if (!self)
-        co_return;
     const QByteArray first = result.pictures.first();
-    auto add = self->addPictures(*target, std::move(result.pictures));
+    auto add = addPictures(work, *target, std::move(result.pictures));
     co_await std::move(add);
-    if (!self || !contactPhoto)
+    if (!contactPhoto)
         co_return;
-    auto set = self->setContactPhoto(*target, first);
+    auto set = setContactPhoto(work, *target, first);
     co_await std::move(set);
 }
 
-QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray> pictures)
+QCoro::Task<void> PersonPane::addPictures(PictureWork work, PictureTarget target, QList<QByteArray> pictures)
 {
-    WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the photos"));
-    QPointer<PersonPane> self(this);
-    const std::shared_ptr<ContactPhotos> photos = store();
+    // The list outlives the pane; the work goes on if the pane closes.
+    PeopleList& people = *work.people;
+    WorkUnderWay::Job job = people.work().begin(QStringLiteral("the photos"));
+    const std::shared_ptr<ContactPhotos> photos = work.photos;
     if (!photos || pictures.isEmpty())
         co_return;
-    // The list outlives the pane; the work goes on if the pane closes.
-    PeopleList& people = m_list;
     std::optional<QString> solID = target.solID;
     const bool hadSolID = solID.has_value();
     try {
@@ -469,22 +464,22 @@ QCoro::Task<void> PersonPane::addPictures(PictureTarget target, QList<QByteArray
             co_await std::move(add);
         }
     } catch (...) {
-        failed(self, people, job, describeError(std::current_exception()));
+        failed(work.pane, people, job, describeError(std::current_exception()));
         co_return;
     }
     // The list keeps the card as read before the anchor was written.
     if (!hadSolID)
         people.invalidateCards({target.personID});
-    if (!shows(self, target.personID))
+    if (!shows(work.pane, target.personID))
         co_return;
     if (!hadSolID) {
         auto load = people.card(target.personID);
         std::optional<ContactCard> card = co_await std::move(load);
-        if (!shows(self, target.personID))
+        if (!shows(work.pane, target.personID))
             co_return;
-        self->m_card = std::move(card);
+        work.pane->m_card = std::move(card);
     }
-    self->raisePhotosVersion();
+    work.pane->raisePhotosVersion();
 }
 
 } // namespace sol

@@ -1,5 +1,6 @@
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -32,6 +33,24 @@ qsizetype pieceEnd(const QString& text, qsizetype from)
     return text.at(limit - 1).isHighSurrogate() ? limit + 1 : limit;
 }
 
+// A run without a place to break that is longer than this makes the field
+// wrap anywhere: the stock wrapping's cost grows with the square of a run's
+// length, and below this it stays under a millisecond a change.
+constexpr qsizetype longestUnbrokenRun = 2000;
+
+bool holdsLongRun(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('-')) {
+            run = 0;
+        } else if (++run > longestUnbrokenRun) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 PlainTextEdit::PlainTextEdit(QWidget* parent) : PlainTextEdit(QString(), parent) {}
@@ -47,6 +66,45 @@ PlainTextEdit::PlainTextEdit(const QString& text, QWidget* parent) : QPlainTextE
         layOutPiece();
         emit linesLaidOut();
     });
+    m_wrapTimer.setSingleShot(true);
+    m_wrapTimer.setInterval(0);
+    connect(&m_wrapTimer, &QTimer::timeout, this, &PlainTextEdit::recheckWrap);
+    // Before anything is laid out: the text given is looked over whole.
+    checkWrap(0, document()->blockCount() - 1, false);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        checkWrap(document()->findBlock(from).blockNumber(), document()->findBlock(from + added).blockNumber(),
+                  removed > 0);
+    });
+}
+
+void PlainTextEdit::checkWrap(int first, int last, bool removed)
+{
+    const bool anywhere = wordWrapMode() == QTextOption::WrapAnywhere;
+    if (anywhere) {
+        if (removed)
+            m_wrapTimer.start();
+        return;
+    }
+    if (first < 0)
+        return;
+    const int end = std::max(first, last);
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid() && block.blockNumber() <= end;
+         block = block.next()) {
+        if (block.length() > longestUnbrokenRun && holdsLongRun(block.text())) {
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            relayOutFrom(0);
+            return;
+        }
+    }
+}
+
+void PlainTextEdit::recheckWrap()
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (block.length() > longestUnbrokenRun && holdsLongRun(block.text()))
+            return;
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    relayOutFrom(0);
 }
 
 bool PlainTextEdit::holdsData(const QMimeData* source)
@@ -63,6 +121,39 @@ void PlainTextEdit::insertFromMimeData(const QMimeData* source)
 {
     if (holdsData(source))
         QPlainTextEdit::insertFromMimeData(source);
+}
+
+void PlainTextEdit::dropEvent(QDropEvent* event)
+{
+    // The drag's own caret, its scrolling at the edges and its state go as
+    // they go when a drag leaves.
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    const QMimeData* data = event->mimeData();
+    if (isReadOnly() || !(textInteractionFlags() & Qt::TextEditable) || !canInsertFromMimeData(data)) {
+        event->ignore();
+        return;
+    }
+    // The insertion point is taken before a moved selection goes, so that it
+    // moves with the text around it.
+    QTextCursor at = cursorForPosition(event->position().toPoint());
+    const bool ownMove = event->dropAction() == Qt::MoveAction
+                         && (event->source() == this || event->source() == viewport());
+    if (ownMove) {
+        if (textCursor().hasSelection() && at.position() > textCursor().selectionStart()
+            && at.position() < textCursor().selectionEnd()) {
+            // Let go on the dragged text itself: nothing moves.
+            event->ignore();
+            return;
+        }
+        QTextCursor moved = textCursor();
+        moved.removeSelectedText();
+    }
+    // Each step is whole, its lines laid out, before the next looks at them.
+    setTextCursor(at);
+    insertFromMimeData(data);
+    ensureCursorVisible();
+    event->acceptProposedAction();
 }
 
 void PlainTextEdit::setLongText(const QString& text)

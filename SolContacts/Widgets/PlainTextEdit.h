@@ -6,11 +6,24 @@
 // click and drop goes through the two overrides here, so such data is simply
 // not taken and the text stays as it was.
 //
+// A drop is put in by the field itself, at the point it was let go, as a
+// paste there would be. The stock handling inserts it inside an edit block
+// that it still holds open while it scrolls the new text into view, when the
+// lines of the changed paragraph are not laid out yet: after a few drops on
+// one paragraph, it reads a line that is not there and crashes.
+//
 // A long text (a note of a megabyte) never holds the window: setLongText puts
 // in the first screenful at once and the rest in pieces of bounded cost over
 // later turns of the event loop. Until the last piece is in, the field is
 // read-only, says nothing through textChanged, and text() gives the whole
 // text, so whatever reads or saves the field never sees a cut one.
+//
+// A paragraph is laid out anew on every change of it, and the stock wrapping
+// looks for the end of a word over the whole rest of a word for each line it
+// breaks: a paragraph holding a run of tens of thousands of characters with
+// no place to break (a pasted key or link) held the window for a tenth of a
+// second or more on every key, drop and undo. While the text holds such a
+// run, the field wraps anywhere, which is where that run breaks anyway.
 //
 // A field that grows with its text (setGrowsWithText) is as tall as its
 // lines and never scrolls itself. Its lines are laid out a bounded piece at
@@ -57,11 +70,17 @@ signals:
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void loadPiece();
+    // Wraps anywhere while a block from `first` to `last` holds a long run
+    // with no place to break; looks over the whole text again later once
+    // such a run may have gone.
+    void checkWrap(int first, int last, bool removed);
+    void recheckWrap();
     void layOutPiece();
     void relayOutFrom(int block);
 
@@ -70,6 +89,8 @@ private:
     qsizetype m_pendingAt = -1;
     bool m_wasReadOnly = false;
     QTimer m_loadTimer;
+
+    QTimer m_wrapTimer;
 
     bool m_grows = false;
     // The first block that may not be laid out at the current width.

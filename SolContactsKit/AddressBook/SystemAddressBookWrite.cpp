@@ -169,6 +169,13 @@ struct SaveOutcome
 // before the save gives up.
 constexpr int changeAttempts = 8;
 
+// What the user is told when the card kept changing under every try.
+QString gaveUpMessage()
+{
+    return QStringLiteral("Another program kept changing this contact while it was saved. Nothing was saved; "
+                          "try again.");
+}
+
 QString errorLine(const QString& kind, const std::exception& error)
 {
     QString domain = QStringLiteral("sol");
@@ -275,8 +282,15 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const s
                 throw AddressBookError(AddressBookError::Code::notFound);
             // Another program wrote the card between this save's read and its write: the change
             // goes onto the card as it is now.
-            if (!base || e.code() != ContactStoreError::changedElsewhere || attempt >= changeAttempts)
+            if (!base || e.code() != ContactStoreError::changedElsewhere)
                 throw;
+            if (attempt >= changeAttempts) {
+                // Given up: said in the log and to the user, whose typing stays for another try.
+                log().error(QStringLiteral("save failed (edit): the card changed again between the read and the "
+                                           "write %1 times; gave up with nothing written")
+                                .arg(changeAttempts));
+                throw Error(gaveUpMessage());
+            }
             log().log(QStringLiteral("card changed while it was written; the change is put onto it again"));
         }
     }

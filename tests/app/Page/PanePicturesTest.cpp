@@ -290,6 +290,54 @@ TEST_F(PanePicturesTest, ADropWhosePersonIsGoneMeanwhileIsToldAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(photosRoot));
 }
 
+// The pane closes while a drop on Ann's contact photo is in its download:
+// the picture still goes into her photos and becomes her contact photo, and
+// nothing is told, as nothing failed.
+TEST_F(PanePicturesTest, ADropWhosePaneClosesDuringItsDownloadStillGoesToThePerson)
+{
+    heldDropOnAnn([&] { pane.reset(); });
+    EXPECT_EQ(list().actionError(), std::nullopt);
+    EXPECT_TRUE(bobUntouched());
+    EXPECT_EQ(sidecarSizes(), QList<QSize>({QSize(400, 400)}));
+    EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(400, 400));
+}
+
+// The contact photo is set on Ann, and the pane closes while the picture is
+// being cropped: the write finishes; when Ann's old photo cannot be kept,
+// it is not replaced, and the window's alert says why.
+class PaneClosesDuringCropTest : public PanePicturesTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PaneClosesDuringCropTest, TheWriteFinishesOrIsToldInTheWindowsAlert)
+{
+    const bool canKeep = GetParam();
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
+    const QByteArray old = cardPhotos().value(0);
+    if (!canKeep)
+        dir.write(QStringLiteral("cloud/People"), "not a folder");
+    showAnn();
+
+    auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
+    pane.reset(); // the crop has not come back yet
+    tasks::waitFor(std::move(set));
+
+    EXPECT_TRUE(bobUntouched());
+    if (canKeep) {
+        EXPECT_EQ(list().actionError(), std::nullopt);
+        EXPECT_EQ(sidecarSizes(), QList<QSize>({QSize(300, 300)}));
+        EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
+    } else {
+        ASSERT_TRUE(list().actionError());
+        EXPECT_TRUE(list().actionError()->startsWith(QStringLiteral("Couldn't change the photo: ")))
+            << list().actionError()->toStdString();
+        EXPECT_EQ(cardPhotos(), QList<QByteArray>({old}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, PaneClosesDuringCropTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OldPhotoKept" : "OldPhotoCannotBeKept"; });
+
 // The contact photo is set on Ann, and the pane moves on to Bob while the
 // picture is being cropped.
 class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterface<bool>
