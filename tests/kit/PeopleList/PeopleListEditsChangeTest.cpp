@@ -198,21 +198,11 @@ protected:
                 break;
             }
             case Path::pageField: {
-                // The page names the entry it showed; an entry the other program
-                // changed since is put back as the page showed it.
+                // The page names the entry as it showed it.
                 const ContactDraft::Field field = shown->phones.value(0);
-                run(list->edits().update(
-                    target,
-                    [field](ContactDraft& d) {
-                        for (ContactDraft::Field& f : d.phones)
-                            if (f.id == field.id)
-                                f.value = QStringLiteral("555-0111");
-                    },
-                    [field](ContactDraft& d) {
-                        if (std::none_of(d.phones.cbegin(), d.phones.cend(),
-                                         [&](const ContactDraft::Field& f) { return f.id == field.id; }))
-                            d.phones << field;
-                    }));
+                ContactDraft::Field changed = field;
+                changed.value = QStringLiteral("555-0111");
+                run(list->edits().update(target, &ContactDraft::phones, field, changed));
                 break;
             }
             case Path::note: run(list->edits().setNote(QStringLiteral("user note"), target, shownNote)); break;
