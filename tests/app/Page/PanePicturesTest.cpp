@@ -5,6 +5,7 @@
 // it started on.
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCoroSignal>
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -292,6 +294,31 @@ TEST_F(PanePicturesTest, ADropWhosePersonIsGoneMeanwhileIsToldAndWritesNothing)
 
 // The contact photo is set on Ann, and the pane moves on to Bob while the
 // picture is being cropped.
+// The contact photo is one of the person's page writes: it waits for the
+// writes of the person made before it, from any window, so it never lands
+// between one's read and its write.
+TEST_F(PanePicturesTest, TheContactPhotoWaitsForThePersonsEarlierWrites)
+{
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
+    const QString annSolID = tasks::waitFor(list().edits().ensureSolID(ann));
+    const QList<QByteArray> old = cardPhotos();
+    showAnn();
+    // An earlier write of Ann's, held until the gate goes.
+    auto gate = std::make_unique<QObject>();
+    auto held = pane->editRouter()->writes().run(
+        ann, [g = gate.get()]() -> QCoro::Task<void> { co_await qCoro(g, &QObject::destroyed); });
+
+    auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
+    // The old photo goes into the photo history just before the write.
+    ASSERT_TRUE(waitUntil([&] { return !tasks::waitFor(store->photos(annSolID)).isEmpty(); }));
+    EXPECT_FALSE(waitUntil([&] { return cardPhotos() != old; }, 2000)) << "written past the held write";
+
+    gate.reset();
+    tasks::waitFor(std::move(held));
+    tasks::waitFor(std::move(set));
+    EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
+}
+
 class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterface<bool>
 {
 };
