@@ -303,17 +303,19 @@ TEST_F(PanePicturesTest, TheContactPhotoWaitsForThePersonsEarlierWrites)
     const QString annSolID = tasks::waitFor(list().edits().ensureSolID(ann));
     const QList<QByteArray> old = cardPhotos();
     showAnn();
-    // An earlier write of Ann's, held until the gate goes.
-    auto gate = std::make_unique<QObject>();
+    // An earlier write of Ann's, held until the gate opens.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.setInterval(0);
     auto held = pane->editRouter()->writes().run(
-        ann, [g = gate.get()]() -> QCoro::Task<void> { co_await qCoro(g, &QObject::destroyed); });
+        ann, [g = &gate]() -> QCoro::Task<void> { co_await qCoro(g, &QTimer::timeout); });
 
     auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
     // The old photo goes into the photo history just before the write.
     ASSERT_TRUE(waitUntil([&] { return !tasks::waitFor(store->photos(annSolID)).isEmpty(); }));
     EXPECT_FALSE(waitUntil([&] { return cardPhotos() != old; }, 2000)) << "written past the held write";
 
-    gate.reset();
+    gate.start();
     tasks::waitFor(std::move(held));
     tasks::waitFor(std::move(set));
     EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
