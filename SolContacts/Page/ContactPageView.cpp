@@ -555,7 +555,26 @@ void ContactPageView::focusOutEvent(QFocusEvent* event)
 
 void ContactPageView::buildPanels(const ContactPage& page)
 {
-    const QList<PanelModel> models = panelModels(page.person, page.card, page.pastJobs);
+    QList<PanelModel> models = panelModels(page.person, page.card, page.pastJobs);
+    // A panel with a row being edited stays the panel of its kind, so the
+    // typing survives a reload that adds or removes a panel before it; when
+    // the card no longer has an entry of that kind, the panel stays with the
+    // entry as it was shown until the edit ends.
+    for (int i = 0; i < m_panelCount; ++i) {
+        FieldPanel* panel = m_panels[i];
+        const std::optional<FieldKind> kind = panel->kind();
+        if (!kind || !panel->editing())
+            continue;
+        const auto same = std::find_if(models.begin(), models.end(),
+                                       [&](const PanelModel& m) { return m.kind == kind; });
+        qsizetype at = same - models.begin();
+        if (same == models.end()) {
+            at = std::min<qsizetype>(i, models.size());
+            models.insert(at, PanelModel{panel->title(), {}, kind});
+        }
+        if (at != i && at < m_panels.size())
+            m_panels.swapItemsAt(i, int(at));
+    }
     while (m_panels.size() < models.size()) {
         auto* panel = new FieldPanel(m_doc);
         panel->setOnEdit([self = QPointer<ContactPageView>(this)](const FieldEdit& e, QWidget* anchor) {
@@ -584,9 +603,14 @@ void ContactPageView::buildPanels(const ContactPage& page)
 void ContactPageView::finishFieldEdits()
 {
     for (FieldPanel* panel : std::as_const(m_panels))
-        for (FieldRow* row : panel->pool())
+        for (FieldRow* row : panel->pool()) {
             if (row->editor())
                 row->finishEditing(true);
+            // A row's menu acts on the person it was opened on; it goes
+            // with that person rather than act on the next one.
+            for (QMenu* menu : row->findChildren<QMenu*>())
+                menu->close();
+        }
 }
 
 void ContactPageView::send(const FieldEdit& edit, QWidget* anchor)

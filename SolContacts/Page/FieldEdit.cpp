@@ -62,37 +62,74 @@ QString describe(const FieldEdit& edit)
         edit.edit);
 }
 
-namespace {
-
-// The raw label a label shown on the page stands for: one of the kind's
-// predefined labels, else the custom text itself.
 QString rawLabel(FieldKind kind, const QString& shown)
 {
-    const QStringList* labels = kind == FieldKind::phone   ? &ContactDraft::phoneLabels()
-                                : kind == FieldKind::email ? &ContactDraft::emailLabels()
-                                                           : &ContactDraft::urlLabels();
+    const QStringList* labels = kind == FieldKind::phone     ? &ContactDraft::phoneLabels()
+                                : kind == FieldKind::email   ? &ContactDraft::emailLabels()
+                                : kind == FieldKind::address ? &ContactDraft::addressLabels()
+                                                             : &ContactDraft::urlLabels();
     for (const QString& raw : *labels)
         if (ContactDraft::labelName(raw) == shown)
             return raw;
     return shown == ContactDraft::labelName(QString()) ? QString() : shown;
 }
 
-void putBack(ContactDraft& draft, FieldKind kind, const QString& id, const FieldEdit::Shown& shown)
+ContactDraft::Field shownField(FieldKind kind, const QString& id, const FieldEdit::Shown& shown)
 {
-    QList<ContactDraft::Field>* list = fieldsOf(draft, kind);
-    if (!list || id.isEmpty() || shown.value.isEmpty() || entry(*list, id))
-        return;
-    list->append(ContactDraft::Field{id, rawLabel(kind, shown.label), shown.value, false});
+    return ContactDraft::Field{id, rawLabel(kind, shown.label), shown.value, false};
+}
+
+namespace {
+
+// Letters and digits only, lower-cased: the same text however spaced.
+QString bare(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
 }
 
 } // namespace
 
-void restoreShown(ContactDraft& draft, const FieldEdit& edit)
+// The card's sub-locality and country code are not in a draft: both ways of
+// placing the postal code are tried.
+bool showsText(const ContactDraft::Address& a, const QString& text)
 {
-    if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit))
-        putBack(draft, v->kind, v->id, v->shown);
-    else if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit))
-        putBack(draft, l->kind, l->id, l->shown);
+    const QString shown = bare(text);
+    const QString parts = bare(a.street + a.city + a.state + a.postalCode + a.country);
+    const QString codeFirst = bare(a.street + a.postalCode + a.city + a.state + a.country);
+    return !shown.isEmpty() && (shown == parts || shown == codeFirst);
+}
+
+std::optional<ContactDraft::Address> shownAddress(const ContactDraft& draft, const QString& id,
+                                                  const FieldEdit::Shown& shown)
+{
+    const auto withShownLabel = [&](ContactDraft::Address a) {
+        a.label = rawLabel(FieldKind::address, shown.label);
+        return a;
+    };
+    for (const ContactDraft::Address& a : draft.addresses)
+        if (a.id == id && showsText(a, shown.value))
+            return withShownLabel(a);
+    for (const ContactDraft::Address& a : draft.addresses)
+        if (showsText(a, shown.value))
+            return withShownLabel(a);
+    for (const ContactDraft::Address& a : draft.addresses)
+        if (a.id == id)
+            return withShownLabel(a);
+    std::optional<ContactDraft::Address> only;
+    for (const ContactDraft::Address& a : draft.addresses) {
+        if (ContactDraft::labelName(a.label) != shown.label)
+            continue;
+        if (only)
+            return std::nullopt;
+        only = a;
+    }
+    if (only)
+        return withShownLabel(*only);
+    return std::nullopt;
 }
 
 void apply(ContactDraft& draft, const FieldEdit& edit)

@@ -5,6 +5,7 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContactsKit/Model/CardChange.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -50,23 +51,72 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
     m_stale = true;
     if (m_kept && *m_kept >= entryCount())
         m_kept.reset();
-    // Rows keep their entries where they still exist, so an open editor
-    // stays with its entry; each is shown again with the new data.
+    // A row being edited goes with its entry, found by meaning among the new
+    // ones (another program may have written it anew, moved it, or changed
+    // it); an entry gone from the card stays as it was shown until the edit
+    // ends. The other rows keep their places where those still exist. Each
+    // is shown again with the new data.
     const QHash<int, FieldRow*> bound = m_bound;
+    m_bound.clear();
     for (auto it = bound.begin(); it != bound.end(); ++it) {
-        if (it.key() < entryCount()) {
-            it.value()->setOnPoster(onPoster);
-            it.value()->configure(m_entries[it.key()], m_kind);
-        } else {
-            m_bound.remove(it.key());
-            it.value()->hide();
-            m_free.append(it.value());
+        FieldRow* row = it.value();
+        if (!row->editor() || !row->editingShown() || !m_kind)
+            continue;
+        int entry = entryShowing(*row->editingShown(), row->row() ? row->row()->type : PanelRow::Type::text);
+        if (entry < 0) {
+            entry = std::min(it.key(), entryCount());
+            PanelRow shown = row->row().value_or(PanelRow());
+            shown.item = *row->editingShown();
+            m_entries.insert(entry, shown);
+            // The rows placed so far at or after it move down with it.
+            QHash<int, FieldRow*> moved;
+            for (auto b = m_bound.begin(); b != m_bound.end(); ++b)
+                moved.insert(b.key() >= entry ? b.key() + 1 : b.key(), b.value());
+            m_bound = moved;
         }
+        if (m_bound.contains(entry))
+            continue;
+        m_bound.insert(entry, row);
+    }
+    for (auto it = bound.begin(); it != bound.end(); ++it) {
+        FieldRow* row = it.value();
+        if (m_bound.values().contains(row))
+            continue;
+        if (it.key() < entryCount() && !m_bound.contains(it.key())) {
+            m_bound.insert(it.key(), row);
+        } else {
+            if (row->editor())
+                row->finishEditing(false);
+            row->hide();
+            m_free.append(row);
+        }
+    }
+    for (auto it = m_bound.begin(); it != m_bound.end(); ++it) {
+        it.value()->setOnPoster(onPoster);
+        it.value()->configure(m_entries[it.key()], m_kind);
     }
     // The entries are measured and the band's rows made and placed when the
     // page places the panel, at the width it gives: measuring thousands of
     // entries at any other width is wasted, and at a narrow one each value
     // would be laid out line by line.
+}
+
+bool FieldPanel::editing() const
+{
+    return std::any_of(m_bound.begin(), m_bound.end(), [](const FieldRow* row) { return row->editor() != nullptr; });
+}
+
+int FieldPanel::entryShowing(const ContactCard::Item& shown, PanelRow::Type type) const
+{
+    QList<ContactDraft::Field> entries;
+    entries.reserve(m_entries.size());
+    for (const PanelRow& r : m_entries)
+        entries << ContactDraft::Field{r.type == type ? r.item.id : QString(), r.item.label,
+                                       r.type == type ? r.item.value : QString(), false};
+    const auto key = m_kind == FieldKind::phone ? &ContactDraft::phoneKey : &ContactDraft::entryKey;
+    const QList<qsizetype> pairs = CardChange::pairFields(
+        {ContactDraft::Field{shown.id, shown.label, shown.value, false}}, entries, key);
+    return pairs.isEmpty() ? -1 : int(pairs.first());
 }
 
 QList<FieldRow*> FieldPanel::rows() const

@@ -43,6 +43,10 @@ public:
     int heightFor(int width, Measure measure = Measure::all);
 
     QString title() const;
+    // The kind of entries the panel edits; absent for one it cannot edit.
+    const std::optional<FieldKind>& kind() const { return m_kind; }
+    // Whether a row of the panel has its inline editor open.
+    bool editing() const;
     QToolButton* plusButton() const { return m_plus; }
     // How many entries the panel shows.
     int entryCount() const { return int(m_entries.size()); }
@@ -72,6 +76,10 @@ private:
     void bindRows();
     FieldRow* bind(int entry);
     void placeRow(int entry, FieldRow* row);
+    // The entry, among the panel's, that pairs with one shown earlier (the
+    // same identifier, else the same meaning, else the only one of its
+    // label); -1 when none.
+    int entryShowing(const ContactCard::Item& shown, PanelRow::Type type) const;
 
     QLabel* m_title;
     QToolButton* m_plus;

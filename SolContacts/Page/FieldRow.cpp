@@ -126,9 +126,11 @@ FieldRow::FieldRow(QWidget* parent) : QWidget(parent)
 
 void FieldRow::configure(const PanelRow& row, std::optional<FieldKind> kind)
 {
-    // An open editor survives a reload that shows the same entry, with what
-    // the user typed; any other entry drops it without sending anything.
-    if (m_editingID && !(row.type != PanelRow::Type::link && row.item.id == *m_editingID))
+    // An open editor survives a reload, with what the user typed: the panel
+    // gives the row the entry it edits as the card holds it now (another
+    // program may have written it anew), or the entry as shown when the card
+    // no longer holds it. What the edit changes stays the entry as shown.
+    if (m_editor && (row.type == PanelRow::Type::link || kind != m_kind))
         dropEditor();
     m_kind = kind;
     m_row = row;
@@ -405,7 +407,8 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
     m_editor = new ValueLineEdit(value, this);
     m_editor->setFont(m_value->font());
     m_editor->installEventFilter(this);
-    m_editingID = id;
+    m_editingShown = m_row ? m_row->item : ContactCard::Item{};
+    m_editingShown->id = id;
     m_value->hide();
     layoutChildren();
     m_editor->show();
@@ -419,7 +422,7 @@ void FieldRow::dropEditor()
         return;
     ValueLineEdit* editor = m_editor;
     m_editor = nullptr;
-    m_editingID.reset();
+    m_editingShown.reset();
     editor->removeEventFilter(this);
     editor->hide();
     editor->deleteLater();
@@ -428,9 +431,9 @@ void FieldRow::dropEditor()
 
 void FieldRow::finishEditing(bool commit)
 {
-    if (!m_editor || !m_editingID)
+    if (!m_editor || !m_editingShown)
         return;
-    const QString id = *m_editingID;
+    const ContactCard::Item was = *m_editingShown;
     const QString value = m_editor->value();
     const QString text = value.trimmed();
     const bool hadFocus = m_editor->hasFocus();
@@ -439,20 +442,20 @@ void FieldRow::finishEditing(bool commit)
         m_onFocusBack();
     if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
         return;
-    // A value left as it was keeps its bytes, whatever it holds.
-    if (value == m_row->item.value || text == m_row->item.value)
+    // A value left as it was shown keeps its bytes, whatever it holds.
+    if (value == was.value || text == was.value)
         return;
+    // What the page showed of the entry when the editing began, so that a
+    // change another program made to it meanwhile is met, not missed.
+    const FieldEdit::Shown shown{was.label, was.value};
     if (text.isEmpty()) {
-        send(FieldEdit{FieldEdit::Delete{*m_kind, id}});
+        send(FieldEdit{FieldEdit::Delete{*m_kind, was.id, shown}});
         return;
     }
-    // What the page showed of the entry, so that a change another program
-    // made to it meanwhile is met, not missed.
-    const FieldEdit::Shown shown{m_row->item.label, m_row->item.value};
     // Shown at once; the reload after the write confirms it.
     cardtext::setValue(m_value, text, valueKind(m_kind));
     m_row->item.value = text;
-    send(FieldEdit{FieldEdit::Value{*m_kind, id, text, shown}});
+    send(FieldEdit{FieldEdit::Value{*m_kind, was.id, text, shown}});
 }
 
 QMenu* FieldRow::makeMenu(QWidget* parent)
@@ -478,6 +481,10 @@ void FieldRow::fieldMenu(QMenu* menu)
     const std::optional<FieldKind> kind = m_kind;
     QPointer<FieldRow> self(this);
     const QString id = item.id;
+    // Each action carries the entry as the menu showed it, so that it acts
+    // on that entry even when another program rewrote it while the menu was
+    // open.
+    const FieldEdit::Shown shown{item.label, item.value};
     if (kind == FieldKind::birthday || (kind && hasID)) {
         menu->addAction(QStringLiteral("Edit"), this, [self] {
             if (self)
@@ -487,7 +494,6 @@ void FieldRow::fieldMenu(QMenu* menu)
         if (!labels.isEmpty()) {
             QMenu* sub = menu->addMenu(QStringLiteral("Label"));
             for (const QString& label : labels) {
-                const FieldEdit::Shown shown{item.label, item.value};
                 QAction* a = sub->addAction(cardtext::menuText(ContactDraft::labelName(label)), this,
                                             [self, kind, id, label, shown] {
                                                 if (self)
@@ -502,27 +508,23 @@ void FieldRow::fieldMenu(QMenu* menu)
     // entries cannot be edited (dates, related names, social and messaging):
     // the mark lives in the entry's label.
     if (hasID) {
-        if (item.isFormer())
-            menu->addAction(QStringLiteral("Mark as Current"), this, [self, id] {
+        const bool on = !item.isFormer();
+        menu->addAction(
+            on ? cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
+                                        .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback : item.label)))
+               : QStringLiteral("Mark as Current"),
+            this, [self, on, id, kind, shown] {
                 if (self)
-                    self->send(FieldEdit{FieldEdit::Former{false, id}});
+                    self->send(FieldEdit{FieldEdit::Former{on, id, kind, shown}});
             });
-        else
-            menu->addAction(
-                cardtext::menuText(QStringLiteral("Mark as Former (ex-%1)")
-                                       .arg(cardtext::shown(item.label.isEmpty() ? ExLabel::fallback : item.label))),
-                this, [self, id] {
-                    if (self)
-                        self->send(FieldEdit{FieldEdit::Former{true, id}});
-                });
     }
     const QString value = item.value;
     menu->addAction(QStringLiteral("Copy"), this, [value] { QApplication::clipboard()->setText(value); });
     if (kind && (hasID || *kind == FieldKind::birthday)) {
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Delete ") + sol::title(*kind), this, [self, kind, id] {
+        menu->addAction(QStringLiteral("Delete ") + sol::title(*kind), this, [self, kind, id, shown] {
             if (self)
-                self->send(FieldEdit{FieldEdit::Delete{*kind, id}});
+                self->send(FieldEdit{FieldEdit::Delete{*kind, id, shown}});
         });
     }
 }

@@ -78,13 +78,17 @@ public:
     // address or the birthday asks for the quick-edit popover.
     void beginEditing();
     // Opens the inline editor on the text; only for an entry with an
-    // identifier, and only when no editor is open.
+    // identifier, and only when no editor is open. The entry the row shows
+    // now is the one edited.
     void beginInlineEdit(const QString& value, const QString& id);
     // Closes the inline editor; with commit, a changed text is sent as a
     // value edit and an emptied one as a delete. An editor that had the
     // keyboard hands it back through the row's FocusBack first.
     void finishEditing(bool commit);
     ValueLineEdit* editor() const { return m_editor; }
+    // The entry as the row showed it when the inline editor opened; what its
+    // edit changes, wherever a reload moves the entry meanwhile.
+    const std::optional<ContactCard::Item>& editingShown() const { return m_editingShown; }
 
     // The row's context menu as it would open now (owned by `parent`);
     // nullptr for a row without one.
@@ -116,7 +120,7 @@ private:
     EditSink m_onEdit;
     FocusBack m_onFocusBack;
     ValueLineEdit* m_editor = nullptr;
-    std::optional<QString> m_editingID;
+    std::optional<ContactCard::Item> m_editingShown;
     // A single click on the value waits until a double click is ruled out.
     QTimer* m_singleClick;
 };

@@ -107,7 +107,7 @@ NotePanel::~NotePanel()
         QPointer<PeopleList> list(&m_list);
         const QString text = trimmedNote(m_editor->text());
         const QString id = m_personID;
-        const std::optional<QString> base = m_queued ? m_queued : m_saved;
+        const std::optional<QString> base = m_queued ? m_queued : m_base;
         startListAction(m_list, [writes = m_writes, list, text, id, base] {
             return writes.run(id, [list, text, id, base] { return setNoteWhileListLives(list, text, id, base); });
         });
@@ -137,6 +137,7 @@ void NotePanel::setPerson(const QString& personID, int version)
             write(trimmedNote(m_editor->text()), m_personID, leaving);
         m_saving = 0;
         m_saved.reset();
+        m_base.reset();
         m_queued.reset();
         m_failed.reset();
         const QSignalBlocker quiet(m_editor);
@@ -165,13 +166,15 @@ QCoro::Task<void> NotePanel::load(quint64 generation)
         m_failed = QStringLiteral("Couldn't read the note: ") + *error;
     } else {
         const QString read = note.value_or(QString());
-        // Typing made during the read stays; Revert and Save then compare
-        // it with the note just read.
+        // Typing made during the read stays, and so does the note it was
+        // typed over; Revert then shows the note just read.
         if (!isDirty()) {
             const QSignalBlocker quiet(m_editor);
             m_editor->setLongText(read);
         }
         m_saved = read;
+        if (!isDirty())
+            m_base = read;
         m_failed.reset();
     }
     fitEditor();
@@ -200,9 +203,9 @@ void NotePanel::startSave(bool alertOnFailure)
 
 QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure)
 {
-    // The note this write replaces: the one shown, or the one this panel's
-    // earlier write still on its way leaves.
-    const std::optional<QString> base = m_queued ? m_queued : m_saved;
+    // The note this write replaces: the one the typing began from, or the
+    // one this panel's earlier write still on its way leaves.
+    const std::optional<QString> base = m_queued ? m_queued : m_base;
     m_queued = text;
     QPointer<NotePanel> self(this);
     // A write can end after the list itself went (the app closing).
@@ -235,6 +238,7 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
         m_failed = QStringLiteral("Couldn't save the note: ") + *error;
     } else {
         m_saved = text;
+        m_base = text;
         if (trimmedNote(m_editor->text()) == text && m_editor->text() != text) {
             const QSignalBlocker quiet(m_editor);
             m_editor->setLongText(text);
@@ -251,6 +255,7 @@ void NotePanel::revert()
         const QSignalBlocker quiet(m_editor);
         m_editor->setLongText(m_saved.value_or(QString()));
     }
+    m_base = m_saved;
     m_editor->clearFocus();
     fitEditor();
     refresh();

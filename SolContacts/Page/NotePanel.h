@@ -1,12 +1,11 @@
 #pragma once
 // The "Note" panel of the person page: the merged note of the person's
 // cards, edited in place. It loads the note for each person and cards
-// version, keeps what the user typed through a reload of the same person,
-// and saves on Save, when the editor loses focus, when another person is
-// shown and when it goes away. A person's note is only ever written to that
-// person, and one person's note writes run in order, after the person's
-// other page writes. A write that fails after its person left the panel
-// becomes the list's action error.
+// version, keeps what the user typed through a reload of the same person
+// (with the note it was typed over, the write's base), and saves on Save, when the editor loses focus, when another
+// person is shown and when it goes away. A person's note is only ever written to that person, and one person's note
+// writes run in order, after the person's other page writes. A write that fails after its person left the panel becomes
+// the list's action error.
 #include "SolContacts/Page/PersonWrites.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
@@ -75,6 +74,11 @@ private:
     // one leaves the panel alone.
     quint64 m_personGeneration = 0;
     std::optional<QString> m_saved;
+    // The note shown when the typing began: what the typing changes. A
+    // reload while the user types reads the card's note into m_saved but
+    // leaves this, so that a note another program wrote meanwhile is met at
+    // the write, not taken for the one the user changed.
+    std::optional<QString> m_base;
     // The text of this panel's latest write still queued or running: the
     // note a later write of the panel starts from.
     std::optional<QString> m_queued;

@@ -233,6 +233,10 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
         if (const auto* e = dynamic_cast<const ContactStoreError*>(&error);
             base && e && e->code() == ContactStoreError::changedElsewhere)
             throw;
+        // Deleted by another program between the read and the write.
+        if (const auto* e = dynamic_cast<const ContactStoreError*>(&error);
+            isEdit && e && e->code() == ContactStoreError::recordDoesNotExist)
+            throw AddressBookError(AddressBookError::Code::notFound);
         if (SystemAddressBook::isNoteRefusal(error)) {
             if (isEdit) {
                 // Writing the rest and dropping a relabelled date would report a change that

@@ -76,14 +76,30 @@ public:
     // save began to write meanwhile is left to that save.
     QCoro::Task<void> mirrorCards(QString of, std::optional<QString> from = std::nullopt);
     // Reads the card's draft, applies the change, saves it: the change goes
-    // onto the card as it is when it is written (see save with a base).
-    // `shown` puts back into the draft read what the user saw of the entries
-    // the change names where another program changed them since (their
-    // identifiers gone): the change is then one of both, and the card's
-    // version is kept in the Trash before the user's is written.
-    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change,
-                             std::function<void(ContactDraft&)> shown = {});
-    // Marks the entry with this id as former (or current again) by its label.
+    // onto the card as it is when it is written (see save with a base). The
+    // change sets the user's own values only, never values shown earlier.
+    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
+    // Changes one entry the user saw: `shown` is the entry as it was shown
+    // (the identifier it had then, its raw label and value). Read now, the
+    // card with `shown` in place of its pair (CardChange::putShown: the same
+    // identifier, else the same meaning, else the only entry of its label) is
+    // the base; the same with `edited` in that place (without it when absent:
+    // removed) is the user's version; save(edited, base) writes the
+    // difference onto the card as it is at the write. So a change another
+    // program made to that entry meanwhile is met (its version kept in the
+    // Trash first), not written over or missed.
+    QCoro::Task<void> update(QString cardID, QList<ContactDraft::Field> ContactDraft::*list, ContactDraft::Field shown,
+                             std::optional<ContactDraft::Field> edited);
+    QCoro::Task<void> update(QString cardID, ContactDraft::Address shown, std::optional<ContactDraft::Address> edited);
+    // Marks the entry as shown as former (or current again) by its label, as
+    // update above does with the label changed.
+    QCoro::Task<void> setFormer(bool former, QList<ContactDraft::Field> ContactDraft::*list, ContactDraft::Field shown,
+                                QString cardID);
+    QCoro::Task<void> setFormer(bool former, ContactDraft::Address shown, QString cardID);
+    // Marks the entry with this id as former (or current again) by its label,
+    // found by identifier alone (one another program changed meanwhile fails
+    // as not found): for the card's dates, related names, social and
+    // messaging entries, of which a draft holds the labels only.
     QCoro::Task<void> setFormer(bool former, QString fieldID, QString cardID);
     // Deletes the contact outright (no Trash copy), then reloads.
     QCoro::Task<void> deleteContact(QString id);

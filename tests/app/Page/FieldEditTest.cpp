@@ -68,28 +68,80 @@ TEST(FieldEditTest, EditsThatNameNothingOrCannotApplyLeaveTheDraftAlone)
     }
 }
 
-// An entry the page showed that the card no longer holds (another program
-// changed it since) is put back as shown, its label as the card stores it,
-// so that the edit is one of what the user saw; an entry still held, or an
-// edit that says nothing of what was shown, leaves the draft alone.
-TEST(FieldEditTest, RestoreShownPutsBackOnlyAnEntryTheCardNoLongerHolds)
+// A row's entry as shown becomes a draft entry with the label the card
+// stores: a predefined label by its raw form, a custom one as it is.
+TEST(FieldEditTest, AShownEntryTakesTheRawLabelItStandsFor)
 {
-    const FieldEdit::Shown shown{ContactDraft::labelName(QStringLiteral("_$!<Home>!$_")), QStringLiteral("555-0100")};
-    ContactDraft d = sample();
-    restoreShown(d, {FieldEdit::Value{FieldKind::phone, QStringLiteral("gone"), QStringLiteral("555-0111"), shown}});
-    ASSERT_EQ(d.phones.size(), 3);
-    EXPECT_EQ(d.phones[2], (ContactDraft::Field{"gone", "_$!<Home>!$_", "555-0100", false}));
-    apply(d, {FieldEdit::Value{FieldKind::phone, QStringLiteral("gone"), QStringLiteral("555-0111"), shown}});
-    EXPECT_EQ(d.phones[2].value, "555-0111");
+    const struct
+    {
+        FieldKind kind;
+        QString shownLabel;
+        QString raw;
+    } cases[] = {
+        {FieldKind::phone, ContactDraft::labelName(QStringLiteral("_$!<Home>!$_")), QStringLiteral("_$!<Home>!$_")},
+        {FieldKind::email, ContactDraft::labelName(QString()), QString()},
+        {FieldKind::url, QStringLiteral("portfolio"), QStringLiteral("portfolio")},
+        {FieldKind::address, ContactDraft::labelName(QStringLiteral("_$!<Work>!$_")), QStringLiteral("_$!<Work>!$_")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownLabel.toStdString());
+        const ContactDraft::Field f = shownField(c.kind, QStringLiteral("id"), {c.shownLabel, QStringLiteral("v")});
+        EXPECT_EQ(f, (ContactDraft::Field{QStringLiteral("id"), c.raw, QStringLiteral("v"), false}));
+        EXPECT_EQ(rawLabel(c.kind, c.shownLabel), c.raw);
+    }
+}
 
-    const ContactDraft before = sample();
-    for (const FieldEdit& edit :
-         {FieldEdit{FieldEdit::Value{FieldKind::phone, QStringLiteral("p1"), QStringLiteral("1"), shown}},
-          FieldEdit{FieldEdit::Label{FieldKind::email, QStringLiteral("gone"), QStringLiteral("work")}},
-          FieldEdit{FieldEdit::Delete{FieldKind::phone, QStringLiteral("gone")}}}) {
-        ContactDraft same = before;
-        restoreShown(same, edit);
-        EXPECT_EQ(same, before) << describe(edit).toStdString();
+// The page shows an address as text; the address it showed is found on the
+// card as it is now by that text (another device may have saved the card
+// again, with new identifiers and its own spacing and case), else by its
+// identifier, else as the only one of its label, and takes the label shown.
+TEST(FieldEditTest, AShownAddressIsFoundByItsTextIdentifierOrLabel)
+{
+    ContactDraft d(QStringLiteral("card"), std::nullopt);
+    const auto address = [](const char* id, const char* label, const char* street, const char* zip) {
+        ContactDraft::Address a;
+        a.id = QString::fromLatin1(id);
+        a.label = QString::fromLatin1(label);
+        a.street = QString::fromLatin1(street);
+        a.city = QStringLiteral("Springfield");
+        a.state = QStringLiteral("IL");
+        a.postalCode = QString::fromLatin1(zip);
+        a.country = QStringLiteral("USA");
+        return a;
+    };
+    const QString home = QStringLiteral("_$!<Home>!$_");
+    const QString work = QStringLiteral("_$!<Work>!$_");
+    d.addresses = {address("h", "_$!<Home>!$_", "1 Main St", "62701"),
+                   address("w", "_$!<Work>!$_", "9 Oak Ave", "62704"), address("o1", "cabin", "3 Lake Rd", "62707"),
+                   address("o2", "cabin", "4 Lake Rd", "62708")};
+    const QString homeText = QStringLiteral("1 Main St\nSpringfield IL 62701\nUSA");
+    const struct
+    {
+        const char* what;
+        QString id;
+        QString label;
+        QString text;
+        std::optional<qsizetype> found;
+    } cases[] = {
+        {"as shown", "h", home, homeText, 0},
+        {"saved again elsewhere: new identifier, other case", "gone", home, "1 MAIN ST\nSpringfield IL 62701\nUSA", 0},
+        {"the postal code before the city", "gone", home, "1 Main St\n62701 Springfield\nIL\nUSA", 0},
+        {"relabelled elsewhere: the label shown", "gone", work, homeText, 0},
+        {"changed elsewhere, identifier kept", "w", home, "9 Oak Avenue\nSpringfield IL 62704\nUSA", 1},
+        {"changed elsewhere: the only one of its label", "gone", work, "9 Oak Avenue\nSpringfield IL 62799", 1},
+        {"changed elsewhere, two of its label", "gone", QStringLiteral("cabin"), "5 Lake Rd", std::nullopt},
+        {"gone", "gone", QStringLiteral("other"), "5 Lake Rd", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ContactDraft::Address> got = shownAddress(d, c.id,
+                                                                      {ContactDraft::labelName(c.label), c.text});
+        ASSERT_EQ(got.has_value(), c.found.has_value());
+        if (!got)
+            continue;
+        ContactDraft::Address expected = d.addresses[*c.found];
+        expected.label = c.label;
+        EXPECT_EQ(*got, expected);
     }
 }
 

@@ -123,9 +123,12 @@ TEST(FieldRowEditing, OnlyEntriesWithAnIdentifierAreEditedAndAReloadKeepsTheEdit
     r.configure(row(PanelRow::Type::phone, QStringLiteral("p1"), QString(), QStringLiteral("557")), FieldKind::phone);
     ASSERT_NE(r.editor(), nullptr);
     EXPECT_EQ(r.editor()->text(), QStringLiteral("556"));
-    // Another entry: the edit is dropped without a word.
+    // The entry written anew by another program (a new identifier), as the
+    // panel hands it to the row that edits it: the typing stays too, and
+    // nothing is sent before the user ends the edit.
     r.configure(row(PanelRow::Type::phone, QStringLiteral("p2"), QString(), QStringLiteral("1")), FieldKind::phone);
-    EXPECT_EQ(r.editor(), nullptr);
+    ASSERT_NE(r.editor(), nullptr);
+    EXPECT_EQ(r.editor()->text(), QStringLiteral("556"));
     EXPECT_TRUE(sent.edits.isEmpty());
 
     // An address or the birthday asks for the popover.

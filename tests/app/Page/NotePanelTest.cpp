@@ -191,5 +191,59 @@ TEST_F(NotePanelTest, ANoteSavedInAnotherPaneIsNotReplacedUnseen)
     }
 }
 
+// The sync tool writes the note while the user types in it, and the pane
+// reads the card again before the user saves: the typing stays, and the
+// write still starts from the note the typing began from, so the synced note
+// is met, not taken for the one the user changed. With a Trash the card's
+// note is kept there before the typed one is written; without one the save
+// is refused, the synced note stays and so does the typing.
+TEST_F(NotePanelTest, ANoteTheSyncToolWroteWhileTypingIsMetAfterTheReload)
+{
+    for (const bool withTrash : {true, false}) {
+        SCOPED_TRACE(withTrash ? "with a Trash" : "without a Trash");
+        std::shared_ptr<ContactTrash> trash;
+        if (withTrash) {
+            const QString folder = dir.filePath("cloud/Documents/Trash");
+            QDir().mkpath(folder);
+            trash = std::make_shared<ContactTrash>(folder);
+        }
+        list().edits().setTrash(trash);
+        writeFile("home/nia.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nash;Nia;;;\r\nFN:Nia Nash\r\n"
+                                  "NOTE:Likes tea.\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        list().loader().startWatching();
+        show("Olu Oke");
+        show("Nia Nash");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved() == QString("Likes tea."); }, patienceMs));
+
+        notes()->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(notes()->editor(), " And coffee.");
+        writeFile("home/nia.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nash;Nia;;;\r\nFN:Nia Nash\r\n"
+                                  "NOTE:Likes green tea.\r\nEND:VCARD\r\n");
+        // The pane reads the card again; the typing stays.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes()->saved() == QString("Likes green tea."); }, patienceMs));
+        EXPECT_EQ(notes()->text(), "Likes tea. And coffee.");
+        QTest::mouseClick(notes()->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(settle("Nia Nash"));
+
+        QList<std::optional<QString>> kept;
+        if (trash)
+            for (const TrashItem& item : tasks::waitFor(trash->items()))
+                for (const TrashFile::Card& c : tasks::waitFor(trash->file(item.id)).cards)
+                    kept << c.note;
+        if (withTrash) {
+            EXPECT_EQ(noteOf("Nia Nash"), "Likes tea. And coffee.");
+            EXPECT_EQ(kept, QList<std::optional<QString>>{QString("Likes green tea.")});
+            EXPECT_FALSE(notes()->failed());
+        } else {
+            EXPECT_EQ(noteOf("Nia Nash"), "Likes green tea.");
+            ASSERT_TRUE(notes()->failed());
+            EXPECT_EQ(*notes()->failed(), "Couldn't save the note: Another program changed this contact's note too, "
+                                          "and without a Trash its version can't be kept. Nothing was saved.");
+            EXPECT_EQ(notes()->text(), "Likes tea. And coffee.");
+        }
+    }
+}
+
 } // namespace
 } // namespace sol::test

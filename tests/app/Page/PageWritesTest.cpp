@@ -89,11 +89,13 @@ TEST_F(PageWritesTest, TwoWindowsOnOnePersonWriteInTheOrderMade)
     book->release();
     ASSERT_TRUE(waitFor([&] { return list().work().idle(); }));
     // The two numbers, then the notes (a note is saved again each time its
-    // field loses the keys before the save has landed).
+    // field loses the keys before the save has landed). The second window
+    // showed the number as it was before the first's: its save meets the
+    // first's number, keeps that card in the Trash, and is written again.
     const QStringList ops = writesOf("Ann Abbot");
-    ASSERT_GE(ops.size(), 4) << ops.join(", ").toStdString();
-    EXPECT_EQ(ops.mid(0, 2), QStringList({"save", "save"}));
-    EXPECT_EQ(ops.mid(2).filter("setNote").size(), ops.size() - 2) << ops.join(", ").toStdString();
+    ASSERT_GE(ops.size(), 5) << ops.join(", ").toStdString();
+    EXPECT_EQ(ops.mid(0, 3), QStringList({"save", "save", "save"}));
+    EXPECT_EQ(ops.mid(3).filter("setNote").size(), ops.size() - 3) << ops.join(", ").toStdString();
     const QByteArray card = onDisk("home/ann.vcf");
     EXPECT_TRUE(card.contains("555-0172")) << card.toStdString();
     EXPECT_FALSE(card.contains("555-0171")) << card.toStdString();

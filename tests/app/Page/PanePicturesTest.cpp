@@ -5,6 +5,7 @@
 // it started on.
 #include "SolContacts/Actions/DetailActions.h"
 #include "SolContacts/Page/DropTargets.h"
+#include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCoroSignal>
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -340,6 +342,41 @@ INSTANTIATE_TEST_SUITE_P(KeptOrNot, PaneClosesDuringCropTest, ::testing::Values(
 
 // The contact photo is set on Ann, and the pane moves on to Bob while the
 // picture is being cropped.
+// The contact photo is one of the person's page writes: it waits for the
+// writes of the person made before it, from any window, so it never lands
+// between one's read and its write.
+TEST_F(PanePicturesTest, TheContactPhotoWaitsForThePersonsEarlierWrites)
+{
+    tasks::waitFor(list().edits().setContactPhoto(solidPicture(QSize(300, 300), Qt::yellow, "JPEG"), ann));
+    const QString annSolID = tasks::waitFor(list().edits().ensureSolID(ann));
+    const QList<QByteArray> old = cardPhotos();
+    showAnn();
+    // An earlier write of Ann's, held until the gate opens.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.setInterval(0);
+    auto held = pane->editRouter()->writes().run(
+        ann, [g = &gate]() -> QCoro::Task<void> { co_await qCoro(g, &QTimer::timeout); });
+
+    auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
+    // The old photo goes into the photo history just before the write.
+    ASSERT_TRUE(waitUntil([&] { return !tasks::waitFor(store->photos(annSolID)).isEmpty(); }));
+    // Then the photo's write joins the person's queue behind the held one (a
+    // second queued save), unless it goes past it straight to the card.
+    const auto queuedSaves = [&] {
+        const QList<WorkUnderWay::Entry>& entries = list().work().entries();
+        return std::count_if(entries.cbegin(), entries.cend(),
+                             [](const WorkUnderWay::Entry& e) { return e.what == QStringLiteral("the save"); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return queuedSaves() >= 2 || cardPhotos() != old; }));
+    EXPECT_EQ(cardPhotos(), old) << "written past the held write";
+
+    gate.start();
+    tasks::waitFor(std::move(held));
+    tasks::waitFor(std::move(set));
+    EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
+}
+
 class PaneCropTest : public PanePicturesTest, public ::testing::WithParamInterface<bool>
 {
 };

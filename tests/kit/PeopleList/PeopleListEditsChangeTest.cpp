@@ -20,7 +20,7 @@ using namespace sol::test;
 namespace {
 
 // The write the user makes, from the copy of the card it was shown.
-enum class Path { editor, note, mirror };
+enum class Path { editor, pageField, note, mirror };
 // What the other program does to the card the write goes to.
 enum class Other { otherField, otherEntry, sameEntryReformatted, sameEntry, removedByUserChangedByOther, reserialized,
                    deleted };
@@ -31,6 +31,7 @@ const char* name(Path p)
 {
     switch (p) {
     case Path::editor: return "editor";
+    case Path::pageField: return "pageField";
     case Path::note: return "note";
     case Path::mirror: return "mirror";
     }
@@ -204,6 +205,14 @@ protected:
         try {
             if (path == Path::note) {
                 run(list->edits().setNote(QStringLiteral("user note"), target, shownNote));
+            } else if (path == Path::pageField) {
+                // The page names the entry as it showed it.
+                const ContactDraft::Field field = shown->phones.value(0);
+                std::optional<ContactDraft::Field> changed = field;
+                changed->value = QStringLiteral("555-0111");
+                if (what == Other::removedByUserChangedByOther)
+                    changed.reset();
+                run(list->edits().update(target, &ContactDraft::phones, field, changed));
             } else {
                 ContactDraft edited = *shown;
                 if (what == Other::removedByUserChangedByOther)
@@ -286,7 +295,7 @@ TEST_P(NoLostUpdate, TheCardAndTheTrashAreExactlyWhatBothWrote)
 std::vector<Case> cases()
 {
     std::vector<Case> out;
-    for (Path p : {Path::editor, Path::note, Path::mirror})
+    for (Path p : {Path::editor, Path::pageField, Path::note, Path::mirror})
         for (Other o : {Other::otherField, Other::otherEntry, Other::sameEntryReformatted, Other::sameEntry,
                         Other::removedByUserChangedByOther, Other::reserialized, Other::deleted})
             for (When w : {When::whileShown, When::betweenReadAndWrite}) {
