@@ -173,8 +173,12 @@ TEST_F(LongCardWindowTest, TheLastRowReachedWithTheWheelOpensCopiesRelabelsAndEd
     ASSERT_TRUE(waitFor([&] { return emailsOnDisk().last().label == labels::work; }));
     EXPECT_EQ(emailsOnDisk().last().value, last);
 
-    // A double click edits it in place; Return writes the new address.
-    ASSERT_TRUE(waitFor([&] { return rowShowing(page, last) != nullptr; }));
+    // A double click edits it in place; Return writes the new address. The
+    // page shows the new label first: the edit starts from what it shows.
+    ASSERT_TRUE(waitFor([&] {
+        FieldRow* shown = rowShowing(page, last);
+        return shown && shown->labelView()->text().contains(ContactDraft::labelName(labels::work));
+    }));
     row = rowShowing(page, last);
     EXPECT_TRUE(onScreen(page, row->valueView()));
     QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
