@@ -15,9 +15,11 @@
 // The card's identity-anchor web addresses are never part of `urls`; they
 // stay on the card unless the draft carries a new `anchorURL`.
 //
-// A draft is a plain value; nothing refreshes it when the card changes, and
-// writing a stale draft back overwrites the card's managed fields with the
-// draft's, matched by entry identifier.
+// A draft is a plain value; nothing refreshes it when the card changes.
+// apply() writes a draft whole and is only for a card the draft was just read
+// from (on the writing thread) or a new card: a draft the user was shown goes
+// back as a change from that copy onto the card as it is now
+// (CardChange::rebase), never whole.
 #include "Platform/ContactStore/Contact.h"
 #include "Platform/ContactStore/ContactKeys.h"
 #include "SolContactsKit/Model/AddressParser.h"

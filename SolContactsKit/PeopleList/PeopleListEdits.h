@@ -61,9 +61,12 @@ public:
     // (with a status notice). Without a Trash such a save is refused before
     // anything is written.
     //
-    // With a base (the card as the editor read it), only what the user
-    // changed from the base to the draft is written, onto the card as it is
-    // now: what another program changed meanwhile stays. Where it changed the
+    // An existing card needs its base (the card as the editor read it):
+    // only what the user changed from the base to the draft is written, onto
+    // the card as it is now (CardChange::rebase, the one way an existing card
+    // is written from a copy the user saw): what another program changed
+    // meanwhile stays. Without a base only a new card is written; an
+    // existing one is refused (std::logic_error). Where it changed the
     // same field or entry too, the card's version goes to the Trash first
     // (with a status notice) and the user's is written; without a Trash that
     // save is refused and nothing is written.
