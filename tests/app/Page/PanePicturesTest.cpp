@@ -14,6 +14,7 @@
 #include "tests/common/Wait.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QDragEnterEvent>
@@ -352,11 +353,9 @@ TEST_F(PanePicturesTest, TheContactPhotoWaitsForThePersonsEarlierWrites)
     const QList<QByteArray> old = cardPhotos();
     showAnn();
     // An earlier write of Ann's, held until the gate opens.
-    QTimer gate;
-    gate.setSingleShot(true);
-    gate.setInterval(0);
+    QAction gate;
     auto held = pane->editRouter()->writes().run(
-        ann, [g = &gate]() -> QCoro::Task<void> { co_await qCoro(g, &QTimer::timeout); });
+        ann, [g = &gate]() -> QCoro::Task<void> { co_await qCoro(g, &QAction::triggered); });
 
     auto set = pane->setContactPhoto(solidPicture(QSize(500, 500), Qt::blue, "PNG"));
     // The old photo goes into the photo history just before the write.
@@ -371,7 +370,7 @@ TEST_F(PanePicturesTest, TheContactPhotoWaitsForThePersonsEarlierWrites)
     ASSERT_TRUE(waitUntil([&] { return queuedSaves() >= 2 || cardPhotos() != old; }));
     EXPECT_EQ(cardPhotos(), old) << "written past the held write";
 
-    gate.start();
+    gate.trigger();
     tasks::waitFor(std::move(held));
     tasks::waitFor(std::move(set));
     EXPECT_EQ(QImage::fromData(cardPhotos().value(0)).size(), QSize(500, 500));
