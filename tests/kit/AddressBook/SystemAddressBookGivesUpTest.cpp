@@ -12,9 +12,12 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QUuid>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 namespace sol::test {
 namespace {
@@ -106,20 +109,39 @@ TEST_F(GivesUp, ACheckOfWritesToldToStopBeforeItsTurnFindsNothing)
         EXPECT_EQ(e.code(), AddressBookError::Code::tooLarge);
     }
 
+    // The holders share their gates with the test rather than borrow its
+    // locals: one preempted between its two steps reaches the second after
+    // the test has let go. However the test leaves, the gate opens and every
+    // holder has ended before the test's locals go.
+    struct Gates
+    {
+        QSemaphore busy;
+        QSemaphore held;
+        QSemaphore done;
+    };
     QThreadPool& pool = tasks::userInitiated();
-    QSemaphore held;
-    QSemaphore busy;
+    const auto gates = std::make_shared<Gates>();
     const int threads = pool.maxThreadCount();
     for (int i = 0; i < threads; ++i)
-        pool.start([&] {
-            busy.release();
-            held.acquire();
+        pool.start([gates] {
+            gates->busy.release();
+            gates->held.acquire();
+            gates->done.release();
         });
-    ASSERT_TRUE(busy.tryAcquire(threads, 60'000));
+    bool opened = false;
+    const auto open = [&] {
+        if (!std::exchange(opened, true))
+            gates->held.release(threads);
+    };
+    const auto end = qScopeGuard([&] {
+        open();
+        gates->done.acquire(threads);
+    });
+    ASSERT_TRUE(gates->busy.tryAcquire(threads, 60'000));
     std::stop_source stop;
     QCoro::Task<void> checking = book.checkWrites(writes, stop.get_token());
     stop.request_stop();
-    held.release(threads);
+    open();
     EXPECT_NO_THROW(wait(std::move(checking)));
     EXPECT_EQ(onDisk(), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\nTEL;TYPE=CELL:555-0100\r\n"
                         "END:VCARD\r\n");
