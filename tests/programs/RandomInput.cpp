@@ -19,11 +19,13 @@
 // Each event is written as one line to the events file before it is sent, so
 // that whoever started this program can show the last ones after a crash.
 // A fatal signal prints the stack and ends the program by that signal; the
-// GUI thread busy for over 2 s prints its stack and exits with 3; an uncaught
-// exception prints what it was and aborts. Time up, it waits for the writes
-// under way as the program's exit does and exits with 0: at once, as the app
-// does, or in the sanitizer build through main's return, every object
-// destroyed, so that the leak check runs and a fault of the teardown shows.
+// GUI thread working or blocked for over 2 s on one turn of its event loop
+// (time a loaded machine kept it waiting for a CPU does not count) prints its
+// stack and exits with 3; an uncaught exception prints what it was and
+// aborts. Time up, it waits for the writes under way as the program's exit
+// does and exits with 0: at once, as the app does, or in the sanitizer build
+// through main's return, every object destroyed, so that the leak check runs
+// and a fault of the teardown shows.
 //
 // The book, the cloud folder, the home folder and the temporary folder (where
 // the dragged files are made) are taken from the environment: whoever starts
@@ -89,12 +91,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -137,7 +142,7 @@ void onFatalSignal(int signal)
 
 void onStall(int)
 {
-    printStack("the GUI thread was busy for over 2 s; its stack:\n");
+    printStack("the GUI thread made no turn of its event loop in time; its stack:\n");
     ::_exit(3);
 }
 
@@ -205,9 +210,63 @@ qint64 nowMs()
         .count();
 }
 
+// The GUI thread's own time so far, in nanoseconds: what it spent on a CPU
+// and, where the kernel tells, what it spent waiting for one (its run queue).
+// A stall is the time the thread spent working or blocked, never the time a
+// busy machine kept it from running.
+struct ThreadTimes
+{
+    qint64 onCpu = 0;
+    qint64 waitingForCpu = 0;
+};
+
+class GuiThreadClock
+{
+public:
+    GuiThreadClock() : m_stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid()).toStdString())
+    {
+        ::pthread_getcpuclockid(::pthread_self(), &m_cpuClock);
+        m_runQueue = read().has_value();
+    }
+    // Whether the kernel tells the run queue's wait; without it only the CPU
+    // time is known, and a blocked thread is caught by the wall-clock limit.
+    bool knowsRunQueue() const { return m_runQueue; }
+    // Read from any thread.
+    ThreadTimes now() const
+    {
+        if (m_runQueue)
+            if (const std::optional<ThreadTimes> t = read())
+                return *t;
+        timespec ts{};
+        ::clock_gettime(m_cpuClock, &ts);
+        return ThreadTimes{qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec, 0};
+    }
+
+private:
+    std::optional<ThreadTimes> read() const
+    {
+        FILE* f = std::fopen(m_stat.c_str(), "r");
+        if (!f)
+            return std::nullopt;
+        long long run = 0;
+        long long wait = 0;
+        const bool ok = std::fscanf(f, "%lld %lld", &run, &wait) == 2;
+        std::fclose(f);
+        if (!ok)
+            return std::nullopt;
+        return ThreadTimes{run, wait};
+    }
+
+    std::string m_stat;
+    clockid_t m_cpuClock{};
+    bool m_runQueue = false;
+};
+
 // A timer on the GUI thread notes each turn of its event loop; a thread of
-// its own stops the program with the GUI thread's stack once a turn takes
-// longer than the limit.
+// its own stops the program with the GUI thread's stack once the GUI thread
+// has spent longer than the limit on one turn: working or blocked, not
+// waiting for a CPU on a loaded machine. A thread that makes no turn for
+// far longer than the limit in all is stopped too, whatever the reason.
 class StallWatch
 {
 public:
@@ -219,11 +278,29 @@ public:
         QObject::connect(beat, &QTimer::timeout, [this] { m_lastBeat = nowMs(); });
         beat->start();
         m_thread = std::thread([this] {
+            qint64 seenBeat = -1;
+            ThreadTimes atBeat;
             while (m_watching) {
                 std::this_thread::sleep_for(50ms);
-                if (m_watching && nowMs() - m_lastBeat > stallLimit.count()) {
-                    std::fprintf(stderr, "GUI stall: no turn of the event loop for %lld ms\n",
-                                 static_cast<long long>(nowMs() - m_lastBeat));
+                if (!m_watching)
+                    break;
+                const qint64 beat = m_lastBeat;
+                const ThreadTimes times = m_clock.now();
+                if (beat != seenBeat) {
+                    seenBeat = beat;
+                    atBeat = times;
+                    continue;
+                }
+                const qint64 wall = nowMs() - beat;
+                const qint64 waited = (times.waitingForCpu - atBeat.waitingForCpu) / 1'000'000;
+                const qint64 own = m_clock.knowsRunQueue() ? wall - waited
+                                                           : (times.onCpu - atBeat.onCpu) / 1'000'000;
+                if (own > stallLimit.count() || wall > wallLimit.count()) {
+                    std::fprintf(stderr,
+                                 "GUI stall: no turn of the event loop for %lld ms, %lld ms of them the GUI "
+                                 "thread's own (working or blocked), %lld ms waiting for a CPU\n",
+                                 static_cast<long long>(wall), static_cast<long long>(own),
+                                 static_cast<long long>(waited));
                     std::fflush(stderr);
                     ::pthread_kill(m_gui, SIGUSR1);
                     std::this_thread::sleep_for(5s);
@@ -241,7 +318,12 @@ public:
     }
 
 private:
+    // However busy the machine, a GUI thread that turns no event for this
+    // long is stuck.
+    static constexpr auto wallLimit = 60000ms;
+
     pthread_t m_gui;
+    GuiThreadClock m_clock;
     std::atomic<qint64> m_lastBeat{0};
     std::atomic<bool> m_watching{true};
     std::thread m_thread;

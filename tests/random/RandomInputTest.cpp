@@ -1,7 +1,9 @@
 // The main window under seeded random input, in a child process on a
 // generated book in a temporary folder: the child must end by its time
-// without a crash, an uncaught exception or a GUI stall (over 2 s; 6 s in the
-// sanitizer build, whose allocator slows Qt's own work), every card
+// without a crash, an uncaught exception or a GUI stall (the GUI thread
+// working or blocked over 2 s on one turn of its loop, time spent waiting for
+// a CPU not counted; 6 s in the sanitizer build, whose allocator slows Qt's
+// own work), every card
 // left in the book must still read, and every card file gone from the book
 // must be in the Trash, deleted for good by the log or restored
 // (tests/random/BookCheck.h). A failure names the seed and shows the last
