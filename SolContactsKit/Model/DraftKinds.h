@@ -7,9 +7,12 @@
 // code, linked accounts by service and handle), when one is blank, and the
 // name a change of it is reported by. Pure; any thread.
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QSet>
+
+#include <type_traits>
 
 namespace sol::draftkinds {
 
@@ -79,6 +82,26 @@ inline const Kind<ContactDraft::Field> fieldKinds[] = {
 inline const Kind<ContactDraft::Address> addressKind{&ContactDraft::addresses, &ContactDraft::addressKey, &blankAddress,
                                                      "address"};
 inline const Kind<LinkedAccount> linkKind{&ContactDraft::links, &linkKeyOf, &blankLink, "linked account"};
+
+// The pairing keys of one kind's entries in several versions of a card,
+// computed together (EntryPairing::keysOf).
+template<typename Entry>
+QList<QList<EntryPairing::Keys>> pairingKeys(const Kind<Entry>& kind, const QList<const QList<Entry>*>& versions)
+{
+    if constexpr (std::is_same_v<Entry, ContactDraft::Field>)
+        return EntryPairing::keysOf(kind.list, versions);
+    else
+        return EntryPairing::keysOf(versions);
+}
+
+// For each entry of `from`, the index of its pair in `to`, or -1.
+template<typename Entry>
+QList<qsizetype> pairsOf(const Kind<Entry>& kind, const QList<Entry>& from, const QList<Entry>& to,
+                         EntryPairing::Steps steps = EntryPairing::Steps::all)
+{
+    const QList<QList<EntryPairing::Keys>> keys = pairingKeys(kind, {&from, &to});
+    return EntryPairing::pair(keys[0], keys[1], steps);
+}
 
 // Calls f with each kind of listed entry, in draft order.
 template<typename F>
