@@ -28,13 +28,14 @@ bool sameList(const QList<Entry>& a, const QList<Entry>& b)
     return true;
 }
 
-// One entry of the result, with the entry of the user's version it stands
-// for (-1 for one the user's version does not hold).
-template<typename Entry>
+// One entry of the result in the card's order: the card's entry, or the
+// user's version of it under the card's identifier; with the entry of the
+// user's version it stands for (-1 for one the user's version does not hold).
 struct Placed
 {
-    Entry entry;
+    qsizetype theirs;
     qsizetype mine;
+    bool usersVersion;
 };
 
 // One kind of listed entry, three ways. Returns whether the change met
@@ -115,10 +116,11 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
     }
 
     bool conflict = false;
-    QList<Placed<Entry>> placed;
+    QList<Placed> placed;
+    placed.reserve(theirs.size());
     QList<bool> mineOnCard(mine.size(), false);
-    const auto place = [&](const Entry& e, qsizetype k) {
-        placed << Placed<Entry>{e, k};
+    const auto place = [&](qsizetype j, qsizetype k, bool usersVersion) {
+        placed << Placed{j, k, usersVersion};
         if (k >= 0)
             mineOnCard[k] = true;
     };
@@ -129,16 +131,13 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
             // Brought by both: the user's version, once; the card's other
             // meaning of it goes to the Trash.
             conflict = conflict || !same(now, keysTheirs[j], mine[*k], keysMine[*k]);
-            if (slotOf.value(j, -1) == *k) {
-                Entry e = mine[*k];
-                e.id = now.id;
-                place(e, *k);
-            }
+            if (slotOf.value(j, -1) == *k)
+                place(j, *k, true);
             continue;
         }
         const qsizetype i = baseOfTheirs[j];
         if (i < 0) {
-            place(now, -1);
+            place(j, -1, false);
             continue;
         }
         const bool theyChanged = !same(now, keysTheirs[j], was[i], keysWas[i]);
@@ -149,13 +148,11 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
             continue;
         }
         if (sameEntry(mine[k], was[i])) {
-            place(now, k);
+            place(j, k, false);
             continue;
         }
         conflict = conflict || (theyChanged && !same(now, keysTheirs[j], mine[k], keysMine[k]));
-        Entry e = mine[k];
-        e.id = now.id;
-        place(e, k);
+        place(j, k, true);
     }
     // The user's entries the card no longer holds: new ones, and changed
     // ones the other program removed, where the user put them: after the
@@ -184,9 +181,16 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
     for (const qsizetype k : after.value(-1))
         result << mine[k];
     for (qsizetype p = 0; p < placed.size(); ++p) {
-        result << placed[p].entry;
-        for (const qsizetype k : after.value(p))
-            result << mine[k];
+        const Placed& at = placed[p];
+        if (at.usersVersion) {
+            result << mine[at.mine];
+            result.last().id = theirs[at.theirs].id;
+        } else {
+            result << theirs[at.theirs];
+        }
+        if (!after.isEmpty())
+            for (const qsizetype k : after.value(p))
+                result << mine[k];
     }
     return conflict;
 }

@@ -204,12 +204,50 @@ QList<QList<Keys>> textKeys(const QList<const QList<Field>*>& versions)
 
 // ---- pairing
 
-// A list of candidates in order; the first not taken yet is found in
-// amortised constant time.
-struct Bucket
+// A place and a value key, as a hash key that copies neither.
+struct PlaceAndKey
 {
-    QList<qsizetype> at;
-    qsizetype next = 0;
+    QStringView place;
+    QStringView key;
+    bool operator==(const PlaceAndKey&) const = default;
+};
+size_t qHash(const PlaceAndKey& k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.place, k.key);
+}
+
+// The entries of `to` by one key, each key's first entry not taken yet
+// found in amortised constant time: the key's head, and per entry the next
+// of its key.
+template<typename Key>
+class Candidates
+{
+public:
+    // Entries are added last to first.
+    void add(const Key& key, qsizetype j, QList<qsizetype>& next)
+    {
+        auto it = m_head.find(key);
+        if (it == m_head.end()) {
+            m_head.insert(key, j);
+        } else {
+            next[j] = *it;
+            *it = j;
+        }
+    }
+    qsizetype first(const Key& key, const QList<qsizetype>& next, const QList<bool>& taken)
+    {
+        const auto it = m_head.find(key);
+        if (it == m_head.end())
+            return -1;
+        qsizetype& j = *it;
+        while (j >= 0 && taken[j])
+            j = next[j];
+        return j;
+    }
+    void reserve(qsizetype n) { m_head.reserve(n); }
+
+private:
+    QHash<Key, qsizetype> m_head;
 };
 
 class Pairing
@@ -253,7 +291,8 @@ public:
                 const Keys* k = as(i);
                 if (!k || k->key.isEmpty())
                     continue;
-                const qsizetype j = samePlace ? first(m_byPlaceAndKey, placeAndKey(*k)) : first(m_byKey, k->key);
+                const qsizetype j = samePlace ? m_byPlaceAndKey.first(PlaceAndKey{k->place, k->key}, m_nextOfPlaceAndKey, m_taken)
+                                              : m_byKey.first(k->key, m_nextOfKey, m_taken);
                 if (j >= 0)
                     take(i, j);
             }
@@ -300,8 +339,6 @@ public:
     }
 
 private:
-    static QString placeAndKey(const Keys& k) { return k.place + QLatin1Char('\n') + k.key; }
-
     void take(qsizetype i, qsizetype j)
     {
         pairs[i] = j;
@@ -315,31 +352,24 @@ private:
         m_indexed = true;
         m_byKey.reserve(m_to.size());
         m_byPlaceAndKey.reserve(m_to.size());
-        for (qsizetype j = 0; j < m_to.size(); ++j) {
+        m_nextOfKey.fill(-1, m_to.size());
+        m_nextOfPlaceAndKey.fill(-1, m_to.size());
+        for (qsizetype j = m_to.size() - 1; j >= 0; --j) {
             if (m_to[j].blank || m_to[j].key.isEmpty())
                 continue;
-            m_byKey[m_to[j].key].at << j;
-            m_byPlaceAndKey[placeAndKey(m_to[j])].at << j;
+            m_byKey.add(m_to[j].key, j, m_nextOfKey);
+            m_byPlaceAndKey.add(PlaceAndKey{m_to[j].place, m_to[j].key}, j, m_nextOfPlaceAndKey);
         }
-    }
-
-    qsizetype first(QHash<QString, Bucket>& buckets, const QString& key)
-    {
-        const auto it = buckets.find(key);
-        if (it == buckets.end())
-            return -1;
-        Bucket& b = *it;
-        while (b.next < b.at.size() && m_taken[b.at[b.next]])
-            ++b.next;
-        return b.next < b.at.size() ? b.at[b.next] : -1;
     }
 
     const QList<Keys>& m_from;
     const QList<Keys>& m_to;
     QList<bool> m_taken;
     bool m_indexed = false;
-    QHash<QString, Bucket> m_byKey;
-    QHash<QString, Bucket> m_byPlaceAndKey;
+    Candidates<QString> m_byKey;
+    Candidates<PlaceAndKey> m_byPlaceAndKey;
+    QList<qsizetype> m_nextOfKey;
+    QList<qsizetype> m_nextOfPlaceAndKey;
 };
 
 } // namespace
