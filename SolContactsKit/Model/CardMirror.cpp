@@ -7,9 +7,6 @@
 #include <QSet>
 #include <QUuid>
 
-#include <algorithm>
-#include <type_traits>
-
 namespace sol::CardMirror {
 
 namespace {
