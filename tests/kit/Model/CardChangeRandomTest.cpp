@@ -64,7 +64,8 @@ struct Phones
     // generator's own, +1.
     static QString country(const QString& value)
     {
-        const QString digits = QString(value).remove(QRegularExpression(QStringLiteral("\\D")));
+        static const QRegularExpression notDigit(QStringLiteral("\\D"));
+        const QString digits = QString(value).remove(notDigit);
         const QString code = digits.left(std::max<qsizetype>(0, digits.size() - 10));
         return code.isEmpty() ? QStringLiteral("1") : code;
     }
