@@ -12,128 +12,9 @@ namespace sol::CardChange {
 namespace {
 
 using namespace draftkinds;
+using EntryPairing::Keys;
 using Field = ContactDraft::Field;
 using Address = ContactDraft::Address;
-
-// A label as pairing and meaning read it: a device that saves the card again
-// may write its parameters in capitals.
-QString labelOf(const QString& label)
-{
-    return trimmed(label).toCaseFolded();
-}
-
-// Letters and numbers only, case folded: one address part as its meaning.
-QString partOf(const QString& text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c.isLetterOrNumber())
-            out += c.toCaseFolded();
-    return out;
-}
-
-// Where an entry sits on a card (pairing's last step): its label, or a
-// linked account's service.
-QString placeOf(const Field& f)
-{
-    return labelOf(f.label);
-}
-QString placeOf(const Address& a)
-{
-    return labelOf(a.label);
-}
-QString placeOf(const LinkedAccount& l)
-{
-    return QString::number(static_cast<int>(l.service));
-}
-
-// What an entry says, whatever the form it is written in: its place with
-// its value as its kind compares values. An address says all five parts.
-template<typename Entry>
-QString meaningOf(const Kind<Entry>& kind, const Entry& e)
-{
-    return placeOf(e) + QLatin1Char('\n') + kind.key(e);
-}
-QString meaningOf(const Kind<Address>&, const Address& a)
-{
-    return placeOf(a) + QLatin1Char('\n') + partOf(a.street) + QLatin1Char('|') + partOf(a.city) + QLatin1Char('|')
-           + partOf(a.state) + QLatin1Char('|') + partOf(a.postalCode) + QLatin1Char('|') + partOf(a.country);
-}
-
-// A value key that says something: a phone without digits, or an address
-// without street and postal code, pairs by its place only.
-template<typename Entry>
-QString pairingKey(const Kind<Entry>& kind, const Entry& e)
-{
-    const QString key = kind.key(e);
-    return key == QLatin1String("|") ? QString() : key;
-}
-
-// Steps 1 and 2 always; step 3 (the only entry of a place) where `byPlace`:
-// between the copy the user saw and the user's version the identifiers
-// hold, so a removed entry and a new one of its label stay two entries.
-template<typename Entry>
-QList<qsizetype> pairUp(const Kind<Entry>& kind, const QList<Entry>& from, const QList<Entry>& to, bool byPlace = true)
-{
-    QList<qsizetype> pairs(from.size(), -1);
-    QList<bool> taken(to.size(), false);
-    const auto usable = [&](const QList<Entry>& list, qsizetype i) { return !kind.blank(list[i]); };
-    const auto take = [&](qsizetype i, qsizetype j) {
-        pairs[i] = j;
-        taken[j] = true;
-    };
-
-    // 1. The same identifier.
-    QHash<QString, qsizetype> toByID;
-    for (qsizetype j = 0; j < to.size(); ++j)
-        if (usable(to, j) && !to[j].id.isEmpty() && !toByID.contains(to[j].id))
-            toByID.insert(to[j].id, j);
-    for (qsizetype i = 0; i < from.size(); ++i) {
-        if (!usable(from, i) || from[i].id.isEmpty())
-            continue;
-        const auto j = toByID.constFind(from[i].id);
-        if (j != toByID.constEnd() && !taken[*j])
-            take(i, *j);
-    }
-
-    // 2. The same value key: one of the same place first, so that of two
-    // entries with one value the relabelled one is not taken for the other.
-    for (const bool samePlaceOnly : {true, false}) {
-        for (qsizetype i = 0; i < from.size(); ++i) {
-            if (pairs[i] >= 0 || !usable(from, i))
-                continue;
-            const QString key = pairingKey(kind, from[i]);
-            if (key.isEmpty())
-                continue;
-            for (qsizetype j = 0; j < to.size(); ++j) {
-                if (taken[j] || !usable(to, j) || pairingKey(kind, to[j]) != key)
-                    continue;
-                if (samePlaceOnly && placeOf(to[j]) != placeOf(from[i]))
-                    continue;
-                take(i, j);
-                break;
-            }
-        }
-    }
-
-    if (!byPlace)
-        return pairs;
-    // 3. Of what is left, the only entry of a place on each side.
-    QHash<QString, QList<qsizetype>> fromLeft;
-    QHash<QString, QList<qsizetype>> toLeft;
-    for (qsizetype i = 0; i < from.size(); ++i)
-        if (pairs[i] < 0 && usable(from, i))
-            fromLeft[placeOf(from[i])] << i;
-    for (qsizetype j = 0; j < to.size(); ++j)
-        if (!taken[j] && usable(to, j))
-            toLeft[placeOf(to[j])] << j;
-    for (auto it = fromLeft.cbegin(); it != fromLeft.cend(); ++it) {
-        const QList<qsizetype> there = toLeft.value(it.key());
-        if (it->size() == 1 && there.size() == 1)
-            take(it->first(), there.first());
-    }
-    return pairs;
-}
 
 // Two lists of entries that say the same, entry for entry, identifiers included.
 template<typename Entry>
@@ -147,13 +28,14 @@ bool sameList(const QList<Entry>& a, const QList<Entry>& b)
     return true;
 }
 
-// One entry of the result, with the entry of the user's version it stands
-// for (-1 for one the user's version does not hold).
-template<typename Entry>
+// One entry of the result in the card's order: the card's entry, or the
+// user's version of it under the card's identifier; with the entry of the
+// user's version it stands for (-1 for one the user's version does not hold).
 struct Placed
 {
-    Entry entry;
+    qsizetype theirs;
     qsizetype mine;
+    bool usersVersion;
 };
 
 // One kind of listed entry, three ways. Returns whether the change met
@@ -170,97 +52,185 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
         result = mine;
         return false;
     }
-    const auto same = [&](const Entry& a, const Entry& b) { return meaningOf(kind, a) == meaningOf(kind, b); };
+    if (sameList(mine, was)) {
+        result = theirs;
+        return false;
+    }
 
-    const QList<qsizetype> toMine = pairUp(kind, was, mine, false);
-    const QList<qsizetype> toTheirs = pairUp(kind, was, theirs);
+    // Each entry's keys once, the phones' country codes read over all three.
+    const QList<QList<Keys>> keys = pairingKeys(kind, {&was, &mine, &theirs});
+    const QList<Keys>& keysWas = keys[0];
+    const QList<Keys>& keysMine = keys[1];
+    const QList<Keys>& keysTheirs = keys[2];
+    const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keysWas, keysMine, keysTheirs);
+    const QList<qsizetype>& toMine = pairs.mine;
+    const QList<qsizetype>& toTheirs = pairs.theirs;
     QList<qsizetype> baseOfTheirs(theirs.size(), -1);
-    QList<bool> mineFromBase(mine.size(), false);
+    QList<qsizetype> baseOfMine(mine.size(), -1);
     for (qsizetype i = 0; i < was.size(); ++i) {
         if (toTheirs[i] >= 0)
             baseOfTheirs[toTheirs[i]] = i;
         if (toMine[i] >= 0)
-            mineFromBase[toMine[i]] = true;
+            baseOfMine[toMine[i]] = i;
     }
-    // What both added: an entry of the user's of the same value as one the
-    // other program added is one entry.
-    QList<qsizetype> addedMine;
-    QList<qsizetype> addedTheirs;
+    const auto userKept = [&](qsizetype i) { return toMine[i] >= 0 && sameEntry(mine[toMine[i]], was[i]); };
+    // Two entries mean the same when they read the same, or their keys say so.
+    const auto same = [](const Entry& a, const Keys& ka, const Entry& b, const Keys& kb) {
+        return sameEntry(a, b) || ka.meaning == kb.meaning;
+    };
+
+    // A value one side brought: an entry it added, or one it changed to
+    // another value key. Where both brought one value, it is one entry, the
+    // user's version: the same change on both sides, or an entry the user
+    // added that the other program made meanwhile.
+    const auto brought = [](const QList<Keys>& side, qsizetype at, qsizetype from, const QList<Keys>& before) {
+        return !side[at].blank && !side[at].key.isEmpty() && (from < 0 || side[at].key != before[from].key);
+    };
+    QHash<QString, qsizetype> mineBrought;
     for (qsizetype k = 0; k < mine.size(); ++k)
-        if (!mineFromBase[k] && !kind.blank(mine[k]))
-            addedMine << k;
-    for (qsizetype j = 0; j < theirs.size(); ++j)
-        if (baseOfTheirs[j] < 0)
-            addedTheirs << j;
-    QHash<qsizetype, qsizetype> bothAdded; // theirs -> mine
-    QSet<qsizetype> mineAddedOnCard;
-    for (const qsizetype k : addedMine) {
-        const QString key = pairingKey(kind, mine[k]);
-        if (key.isEmpty())
-            continue;
-        for (const qsizetype j : addedTheirs)
-            if (!bothAdded.contains(j) && !kind.blank(theirs[j]) && pairingKey(kind, theirs[j]) == key) {
-                bothAdded.insert(j, k);
-                mineAddedOnCard.insert(k);
-                break;
+        if (brought(keysMine, k, baseOfMine[k], keysWas) && !mineBrought.contains(keysMine[k].key))
+            mineBrought.insert(keysMine[k].key, k);
+    // The card's entries that meet a value the user brought (the user's
+    // entry), and the one of them that takes the place of an entry the user
+    // added.
+    QHash<qsizetype, qsizetype> meets;
+    QHash<qsizetype, qsizetype> slotOf;
+    QSet<qsizetype> slotted;
+    if (!mineBrought.isEmpty()) {
+        for (qsizetype j = 0; j < theirs.size(); ++j) {
+            const qsizetype i = baseOfTheirs[j];
+            // The user's own change or removal of the entry stands already.
+            if (i >= 0 && !userKept(i))
+                continue;
+            if (!brought(keysTheirs, j, i, keysWas))
+                continue;
+            const auto k = mineBrought.constFind(keysTheirs[j].key);
+            if (k == mineBrought.cend())
+                continue;
+            meets.insert(j, *k);
+            if (baseOfMine[*k] < 0 && !slotted.contains(*k)) {
+                slotted.insert(*k);
+                slotOf.insert(j, *k);
             }
+        }
     }
 
     bool conflict = false;
-    QList<Placed<Entry>> placed;
+    QList<Placed> placed;
+    placed.reserve(theirs.size());
+    QList<bool> mineOnCard(mine.size(), false);
+    const auto place = [&](qsizetype j, qsizetype k, bool usersVersion) {
+        placed << Placed{j, k, usersVersion};
+        if (k >= 0)
+            mineOnCard[k] = true;
+    };
     // The card's entries in its order, each as the three ways make it.
     for (qsizetype j = 0; j < theirs.size(); ++j) {
         const Entry& now = theirs[j];
-        const qsizetype i = baseOfTheirs[j];
-        if (i < 0) {
-            const auto both = bothAdded.constFind(j);
-            if (both == bothAdded.constEnd()) {
-                placed << Placed<Entry>{now, -1};
-            } else {
-                Entry e = mine[*both];
-                e.id = now.id;
-                placed << Placed<Entry>{e, *both};
-            }
+        if (const auto k = meets.constFind(j); k != meets.cend()) {
+            // Brought by both: the user's version, once; the card's other
+            // meaning of it goes to the Trash.
+            conflict = conflict || !same(now, keysTheirs[j], mine[*k], keysMine[*k]);
+            if (slotOf.value(j, -1) == *k)
+                place(j, *k, true);
             continue;
         }
-        const Entry& before = was[i];
-        const bool theyChanged = !sameEntry(now, before) && !same(now, before);
+        const qsizetype i = baseOfTheirs[j];
+        if (i < 0) {
+            place(j, -1, false);
+            continue;
+        }
+        const bool theyChanged = !same(now, keysTheirs[j], was[i], keysWas[i]);
         const qsizetype k = toMine[i];
         if (k < 0) {
             // Removed by the user; the other program's change of it goes too.
             conflict = conflict || theyChanged;
             continue;
         }
-        if (sameEntry(mine[k], before)) {
-            placed << Placed<Entry>{now, k};
+        if (sameEntry(mine[k], was[i])) {
+            place(j, k, false);
             continue;
         }
-        conflict = conflict || (theyChanged && !same(now, mine[k]));
-        Entry e = mine[k];
-        e.id = now.id;
-        placed << Placed<Entry>{e, k};
+        conflict = conflict || (theyChanged && !same(now, keysTheirs[j], mine[k], keysMine[k]));
+        place(j, k, true);
     }
     // The user's entries the card no longer holds: new ones, and changed
-    // ones the other program removed, where the user put them.
+    // ones the other program removed, where the user put them: after the
+    // last entry placed for an earlier one of the user's.
+    QList<qsizetype> placedAt(mine.size(), -1);
+    for (qsizetype p = 0; p < placed.size(); ++p)
+        if (placed[p].mine >= 0)
+            placedAt[placed[p].mine] = p;
+    QHash<qsizetype, QList<qsizetype>> after; // a placed entry's index (-1: the front) -> the user's entries
+    qsizetype anchor = -1;
     for (qsizetype k = 0; k < mine.size(); ++k) {
-        if (kind.blank(mine[k]) || mineAddedOnCard.contains(k))
+        if (k > 0)
+            anchor = std::max(anchor, placedAt[k - 1]);
+        if (mineOnCard[k] || kind.blank(mine[k]))
             continue;
-        if (mineFromBase[k]) {
-            const qsizetype i = static_cast<qsizetype>(toMine.indexOf(k));
+        if (const qsizetype i = baseOfMine[k]; i >= 0) {
             if (toTheirs[i] >= 0 || sameEntry(mine[k], was[i]))
                 continue;
             // Changed by the user, removed by the other program.
             conflict = true;
         }
-        qsizetype at = 0;
-        for (qsizetype p = 0; p < placed.size(); ++p)
-            if (placed[p].mine >= 0 && placed[p].mine < k)
-                at = p + 1;
-        placed.insert(at, Placed<Entry>{mine[k], k});
+        after[anchor] << k;
     }
     result.clear();
-    for (const Placed<Entry>& p : std::as_const(placed))
-        result << p.entry;
+    result.reserve(placed.size() + after.size());
+    for (const qsizetype k : after.value(-1))
+        result << mine[k];
+    for (qsizetype p = 0; p < placed.size(); ++p) {
+        const Placed& at = placed[p];
+        if (at.usersVersion) {
+            result << mine[at.mine];
+            result.last().id = theirs[at.theirs].id;
+        } else {
+            result << theirs[at.theirs];
+        }
+        if (!after.isEmpty())
+            for (const qsizetype k : after.value(p))
+                result << mine[k];
+    }
+    return conflict;
+}
+
+// The labels of the card's other entries (dates, related names, social and
+// messaging entries): the user's where the user relabelled one the card
+// still holds, found as any entry is. Their values are the card's: the
+// draft writes only labels. Returns whether a relabel met the other
+// program's own relabel of the entry.
+bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current,
+                       ContactDraft& out)
+{
+    bool conflict = false;
+    std::optional<QList<QList<Keys>>> keys;
+    std::optional<QList<qsizetype>> toNow;
+    QHash<QString, qsizetype> baseAt;
+    for (auto it = edited.otherLabels.cbegin(); it != edited.otherLabels.cend(); ++it) {
+        const auto was = base.otherLabels.constFind(it.key());
+        if (was == base.otherLabels.cend()) {
+            if (current.otherLabels.contains(it.key()))
+                out.otherLabels.insert(it.key(), *it);
+            continue;
+        }
+        if (*was == *it)
+            continue;
+        if (!keys) {
+            keys = EntryPairing::otherKeysOf({&base, &current});
+            toNow = EntryPairing::pair((*keys)[0], (*keys)[1]);
+            for (qsizetype i = 0; i < (*keys)[0].size(); ++i)
+                baseAt.insert((*keys)[0][i].id, i);
+        }
+        const qsizetype j = toNow->value(baseAt.value(it.key(), -1), -1);
+        if (j < 0)
+            continue; // gone from the card: the draft holds no value to bring it back with
+        const QString& id = (*keys)[1][j].id;
+        const QString now = current.otherLabels.value(id);
+        if (now != *was && now != *it)
+            conflict = true;
+        out.otherLabels.insert(id, *it);
+    }
     return conflict;
 }
 
@@ -268,7 +238,7 @@ template<typename Entry>
 QString putShownIn(const Kind<Entry>& kind, ContactDraft& draft, const Entry& shown)
 {
     QList<Entry>& list = draft.*kind.list;
-    const qsizetype at = pairUp(kind, QList<Entry>{shown}, list).value(0, -1);
+    const qsizetype at = pairsOf(kind, QList<Entry>{shown}, list).value(0, -1);
     if (at < 0) {
         list << shown;
         return shown.id;
@@ -336,31 +306,20 @@ Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const Conta
         d.birthday = edited.birthday;
     }
 
-    // The labels of the card's other entries: the user's where the user
-    // relabelled one the card still holds.
-    for (auto it = edited.otherLabels.cbegin(); it != edited.otherLabels.cend(); ++it) {
-        const auto was = base.otherLabels.constFind(it.key());
-        if (was != base.otherLabels.cend() && *was == *it)
-            continue;
-        const auto now = current.otherLabels.constFind(it.key());
-        if (now == current.otherLabels.cend())
-            continue;
-        if (was != base.otherLabels.cend() && *now != *was && *now != *it)
-            conflict(QStringLiteral("label"));
-        d.otherLabels.insert(it.key(), *it);
-    }
+    if (rebaseOtherLabels(base, edited, current, d))
+        conflict(QStringLiteral("label"));
     return out;
 }
 
 QList<qsizetype> pairFields(const QList<Field>& from, const QList<Field>& to, QString (*key)(const QString&))
 {
-    const Kind<Field>& kind = key == &ContactDraft::phoneKey ? fieldKinds[0] : fieldKinds[1];
-    return pairUp(kind, from, to);
+    return EntryPairing::pairEntries(key == &ContactDraft::phoneKey ? &ContactDraft::phones : &ContactDraft::emails,
+                                     from, to);
 }
 
 QList<qsizetype> pairAddresses(const QList<Address>& from, const QList<Address>& to)
 {
-    return pairUp(addressKind, from, to);
+    return EntryPairing::pairEntries(from, to);
 }
 
 QString putShown(ContactDraft& draft, QList<Field> ContactDraft::*list, const Field& shown)

@@ -10,38 +10,44 @@
 // (PeopleListEdits::save with a base, AddressBook::saveChange). Pure, on
 // drafts; may run on any thread.
 //
-// Entries are paired across versions by meaning, not only by identifier: a
-// device that saves the card again may write a number another way
-// ("(312) 555-1931" as "+1 312-555-1931"), reorder the entries or change
-// their parameters, and the store then gives them new identifiers. Two
-// entries of one kind pair when they have
-//   1. the same identifier, else
-//   2. the same meaning: the kind's value key (a phone's last ten digits, an
-//      e-mail or web address without case and spaces, an address's street
-//      and postal code, a linked account's service and handle), else
-//   3. of what is left unpaired, the only entry of that label on each side
-//      (between the copy the user saw and the card as it is now only: the
-//      user's version keeps the identifiers of the copy, so an entry the user
-//      removed and a new one of its label stay two entries).
-// Each entry of the base then goes three ways:
+// Entries are paired across the three versions by EntryPairing (its header
+// is the rule): by identifier, by meaning (the kind's value key), by the
+// user's new value (the same change made on both sides), then as the only
+// entry of a label left on each side, each entry's keys computed once and
+// pairs found through hashes, so the cost grows with the card, not with its
+// square. Each entry of the base then goes three ways:
 //
 //   | the user | the other program                   | result                        |
 //   |----------|-------------------------------------|-------------------------------|
 //   | kept     | kept, changed or removed            | the other program's version   |
 //   | changed  | kept                                | the user's                    |
 //   | changed  | only rewritten (same meaning)       | the user's, no conflict       |
+//   | changed  | changed alike (same meaning)        | one entry, the user's         |
 //   | changed  | changed (to another meaning)        | the user's; conflict          |
 //   | changed  | removed                             | the user's; conflict          |
 //   | removed  | kept or only rewritten              | removed                       |
 //   | removed  | changed                             | removed; conflict             |
-//   | added    | added (same meaning)                | one entry, the user's         |
 //
-// An entry's meaning is its label with its value key; "only rewritten" is the
-// same meaning in another form. A conflict tells the caller to keep the card
-// as it is (the Trash) before the user's version is written over it. Each
-// single field (each name part, company, department, title, nickname, the
-// birthday) is one entry: untouched by the user it takes the card's current
-// value. The result's order is the card's as it is now, with the user's new
+// A value both sides brought (an entry added, or changed to a new value)
+// is one entry, the user's version, in the card's place: both added it;
+// the user added what the other program changed an entry into; both
+// changed one entry to it. Where the other side gave it another meaning
+// (another label) that is a conflict: the user's label is written and the
+// card's version goes to the Trash.
+//
+// An entry's meaning is its label with its value key (a phone's national
+// number with its country code: a number written with or without the code
+// the card's other numbers use is the same number, another code is another
+// number); "only rewritten" is the same meaning in another form. A conflict
+// tells the caller to keep the card as it is (the Trash) before the user's
+// version is written over it. Each single field (each name part, company,
+// department, title, nickname, the birthday) is one entry: untouched by the
+// user it takes the card's current value. The card's dates, related names,
+// social and messaging entries keep their values (a draft writes only their
+// labels): the user's relabel goes onto the entry paired with the one the
+// user saw, even after the other program rewrote its value; both relabelling
+// it otherwise is a conflict; one the card no longer holds is passed over.
+// The result's order is the card's as it is now, with the user's new
 // entries where the user put them.
 #include "SolContactsKit/Model/ContactDraft.h"
 
@@ -67,10 +73,10 @@ struct Rebased
 // rebase(base, edited, base) is `edited`.
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current);
 
-// For each entry of `from`, the index of its pair in `to` (the three steps
-// above), or -1; blank entries pair with nothing. `key` is the kind's value
-// key (ContactDraft::phoneKey for phones, ContactDraft::entryKey for e-mail
-// and web addresses).
+// For each entry of `from`, the index of its pair in `to` (EntryPairing::pair
+// with all its steps), or -1; blank entries pair with nothing. `key` names
+// the kind: ContactDraft::phoneKey for phones, ContactDraft::entryKey for
+// e-mail and web addresses.
 QList<qsizetype> pairFields(const QList<ContactDraft::Field>& from, const QList<ContactDraft::Field>& to,
                             QString (*key)(const QString&));
 QList<qsizetype> pairAddresses(const QList<ContactDraft::Address>& from, const QList<ContactDraft::Address>& to);

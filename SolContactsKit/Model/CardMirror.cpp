@@ -7,9 +7,6 @@
 #include <QSet>
 #include <QUuid>
 
-#include <algorithm>
-#include <type_traits>
-
 namespace sol::CardMirror {
 
 namespace {
@@ -21,91 +18,48 @@ QString newID()
 
 using namespace draftkinds;
 
-// For each entry of `from`, the index of its pair in `to`, or -1.
-QList<qsizetype> pairsOf(const QList<ContactDraft::Field>& from, const QList<ContactDraft::Field>& to,
-                         const Kind<ContactDraft::Field>& kind)
-{
-    return CardChange::pairFields(from, to, kind.list == &ContactDraft::phones ? &ContactDraft::phoneKey
-                                                                                : &ContactDraft::entryKey);
-}
-QList<qsizetype> pairsOf(const QList<ContactDraft::Address>& from, const QList<ContactDraft::Address>& to,
-                         const Kind<ContactDraft::Address>&)
-{
-    return CardChange::pairAddresses(from, to);
-}
-// Links pair by identifier, then by service and handle, each once.
-QList<qsizetype> pairsOf(const QList<LinkedAccount>& from, const QList<LinkedAccount>& to,
-                         const Kind<LinkedAccount>& kind)
-{
-    QList<qsizetype> pairs(from.size(), -1);
-    QList<bool> taken(to.size(), false);
-    for (int step = 0; step < 2; ++step)
-        for (qsizetype i = 0; i < from.size(); ++i) {
-            if (pairs[i] >= 0 || kind.blank(from[i]))
-                continue;
-            for (qsizetype j = 0; j < to.size(); ++j) {
-                if (taken[j] || kind.blank(to[j]))
-                    continue;
-                if (step == 0 ? from[i].id == to[j].id : kind.key(from[i]) == kind.key(to[j])) {
-                    pairs[i] = j;
-                    taken[j] = true;
-                    break;
-                }
-            }
-        }
-    return pairs;
-}
-
 // For each entry of `was` (the saved card's base), the index of its pair on
-// another card of the person (`theirs`), or -1. Two cards of one person need
-// not hold the same entries, so an entry pairs by identifier or value key;
-// only an entry the user changed (`now` holds it under its identifier with
-// other content) also pairs as the only entry of its label left on each
-// side, the other card's own change of it, which the user's change meets.
+// another card of the person (`theirs`), or -1, by EntryPairing's steps. Two
+// cards of one person need not hold the same entries, so the last step (the
+// only entry of a label left on each side) pairs only an entry the user kept
+// or changed (`now` holds it under its identifier): the other card's own
+// version of it, which another program may have written since. Left by the
+// user, that version stays and the base's is not added beside it; changed,
+// the user's change meets it. An entry the user removed pairs by value only:
+// it never takes another entry of its label from the other card.
 template<typename Entry>
 QList<qsizetype> acrossCards(const QList<Entry>& was, const QList<Entry>& now, const QList<Entry>& theirs,
                              const Kind<Entry>& kind)
 {
-    QList<qsizetype> pairs(was.size(), -1);
-    QList<bool> taken(theirs.size(), false);
-    for (int step = 0; step < 2; ++step)
-        for (qsizetype i = 0; i < was.size(); ++i) {
-            if (pairs[i] >= 0 || kind.blank(was[i]))
-                continue;
-            for (qsizetype j = 0; j < theirs.size(); ++j) {
-                if (taken[j] || kind.blank(theirs[j]))
-                    continue;
-                if (step == 0 ? was[i].id == theirs[j].id : kind.key(was[i]) == kind.key(theirs[j])) {
-                    pairs[i] = j;
-                    taken[j] = true;
-                    break;
-                }
-            }
-        }
-    QList<Entry> changed;
-    QList<qsizetype> changedAt;
-    for (qsizetype i = 0; i < was.size(); ++i) {
-        if (pairs[i] >= 0)
-            continue;
-        const auto mine = std::find_if(now.cbegin(), now.cend(), [&](const Entry& e) { return e.id == was[i].id; });
-        if (mine != now.cend() && !sameEntry(*mine, was[i])) {
-            changed << was[i];
-            changedAt << i;
-        }
-    }
-    QList<Entry> left;
+    const auto keys = pairingKeys(kind, {&was, &theirs});
+    QList<qsizetype> pairs = EntryPairing::pair(keys[0], keys[1], EntryPairing::Steps::noPlace);
+    QSet<QString> kept;
+    for (const Entry& e : now)
+        kept.insert(e.id);
+    QList<EntryPairing::Keys> left;
     QList<qsizetype> leftAt;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (pairs[i] < 0 && kept.contains(was[i].id)) {
+            left << keys[0][i];
+            leftAt << i;
+        }
+    if (left.isEmpty())
+        return pairs;
+    QList<bool> taken(theirs.size(), false);
+    for (const qsizetype j : std::as_const(pairs))
+        if (j >= 0)
+            taken[j] = true;
+    QList<EntryPairing::Keys> free;
+    QList<qsizetype> freeAt;
     for (qsizetype j = 0; j < theirs.size(); ++j)
         if (!taken[j]) {
-            left << theirs[j];
-            leftAt << j;
+            free << keys[1][j];
+            freeAt << j;
         }
-    if (!changed.isEmpty() && !left.isEmpty()) {
-        const QList<qsizetype> byLabel = pairsOf(changed, left, kind);
-        for (qsizetype k = 0; k < changed.size(); ++k)
-            if (byLabel[k] >= 0)
-                pairs[changedAt[k]] = leftAt[byLabel[k]];
-    }
+    const QList<qsizetype> byPlace = EntryPairing::pair(left, free);
+    for (qsizetype k = 0; k < left.size(); ++k)
+        if (byPlace[k] >= 0)
+            pairs[leftAt[k]] = freeAt[byPlace[k]];
     return pairs;
 }
 
@@ -114,7 +68,7 @@ QList<qsizetype> acrossCards(const QList<Entry>& was, const QList<Entry>& now, c
 template<typename Entry>
 void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>& card, const QList<Entry>* now)
 {
-    const QList<qsizetype> pairs = pairsOf(entries, card, kind);
+    const QList<qsizetype> pairs = pairsOf(kind, entries, card);
     QList<qsizetype> later(entries.size(), -1);
     if (now) {
         // What `card` gave already is not given twice.
@@ -136,7 +90,7 @@ void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>&
                 free << (*now)[j];
                 freeAt << j;
             }
-        const QList<qsizetype> second = pairsOf(unpaired, free, kind);
+        const QList<qsizetype> second = pairsOf(kind, unpaired, free);
         for (qsizetype k = 0; k < at.size(); ++k)
             if (second[k] >= 0)
                 later[at[k]] = freeAt[second[k]];
@@ -153,17 +107,6 @@ void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>&
     }
 }
 
-// Whether two entries mean the same: the same place and value key (a
-// number written another way is the same number); an address, every part.
-template<typename Entry>
-bool sameMeaning(const Kind<Entry>& kind, const Entry& a, const Entry& b)
-{
-    if constexpr (std::is_same_v<Entry, ContactDraft::Address>)
-        return sameEntry(a, b);
-    else
-        return samePlace(a, b) && kind.key(a) == kind.key(b);
-}
-
 } // namespace
 
 ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now)
@@ -174,6 +117,7 @@ ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, c
     forEachKind(
         [&](const auto& kind) { takeIDs(copy.*kind.list, kind, card.*kind.list, now ? &(now->*kind.list) : nullptr); });
     copy.otherLabels = card.otherLabels;
+    copy.otherKeys = card.otherKeys;
     copy.messageLinkIDs.clear();
     for (const LinkedAccount& link : copy.links)
         if (card.messageLinkIDs.contains(link.id) || (now && now->messageLinkIDs.contains(link.id)))
@@ -188,6 +132,7 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
         d->id = target.id;
         d->accountID.reset();
         d->otherLabels = target.otherLabels;
+        d->otherKeys = target.otherKeys;
         d->messageLinkIDs = target.messageLinkIDs;
     }
     forEachKind([&](const auto& kind) {
@@ -237,11 +182,19 @@ ContactDraft afterSave(const ContactDraft& before, const ContactDraft& after, co
                 known.insert(e.id);
             for (const auto& e : change.edited.*kind.list)
                 known.insert(e.id);
-            QSet<QString> held = keysOf(result, kind);
-            for (const auto& e : theirs.*kind.list) {
-                if (kind.blank(e) || known.contains(e.id) || held.contains(kind.key(e)))
+            // A value the result holds is not added again.
+            const auto& list = theirs.*kind.list;
+            const auto keys = pairingKeys(kind, {&(result.*kind.list), &list});
+            const auto valueOf = [](const EntryPairing::Keys& k) { return k.key.isEmpty() ? k.meaning : k.key; };
+            QSet<QString> held;
+            for (const EntryPairing::Keys& k : keys[0])
+                if (!k.blank)
+                    held.insert(valueOf(k));
+            for (qsizetype j = 0; j < list.size(); ++j) {
+                const auto& e = list[j];
+                if (keys[1][j].blank || known.contains(e.id) || held.contains(valueOf(keys[1][j])))
                     continue;
-                held.insert(kind.key(e));
+                held.insert(valueOf(keys[1][j]));
                 auto added = e;
                 added.isNew = true;
                 (result.*kind.list) << added;
@@ -258,30 +211,10 @@ ContactDraft afterSave(const ContactDraft& before, const ContactDraft& after, co
 
 QStringList lost(const ContactDraft& target, const ContactDraft& content, const ContactDraft& edited)
 {
-    QStringList kinds;
-    const auto note = [&kinds](const QString& kind) {
-        if (!kinds.contains(kind))
-            kinds << kind;
-    };
-    // A single value: the saved card's goes onto every card; the card's own,
-    // where the user saw another, is lost.
-    for (const TextField& t : textFields) {
-        const QString mine = trimmed(target.*t.member);
-        if (!mine.isEmpty() && mine != trimmed(content.*t.member) && mine != trimmed(edited.*t.member))
-            note(QString::fromLatin1(t.name));
-    }
-    // An entry: the change meets the card's own change of it.
+    // The change put onto the card meets the card's own change of an entry
+    // or single value; what the user left stays as the card has it.
     const Change change = onto(edited, content, target);
-    QStringList single;
-    for (const TextField& t : textFields)
-        single << QString::fromLatin1(t.name);
-    single << QStringLiteral("birthday");
-    for (const QString& kind : CardChange::rebase(change.base, change.edited, target).conflicts)
-        if (!single.contains(kind))
-            note(kind);
-    if (target.birthday && target.birthday != content.birthday && target.birthday != edited.birthday)
-        note(QStringLiteral("birthday"));
-    return kinds;
+    return CardChange::rebase(change.base, change.edited, target).conflicts;
 }
 
 QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
@@ -300,11 +233,12 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
         // Each entry of the target pairs with the content's entry that takes
         // its place; one without a pair, or whose pair says otherwise, is lost.
         const auto& theirs = target.*kind.list;
-        const QList<qsizetype> pairs = pairsOf(theirs, content.*kind.list, kind);
+        const auto keys = pairingKeys(kind, {&theirs, &(content.*kind.list)});
+        const QList<qsizetype> pairs = EntryPairing::pair(keys[0], keys[1]);
         for (qsizetype i = 0; i < theirs.size(); ++i) {
-            if (kind.blank(theirs[i]))
+            if (keys[0][i].blank)
                 continue;
-            if (pairs[i] < 0 || !sameMeaning(kind, theirs[i], (content.*kind.list)[pairs[i]]))
+            if (pairs[i] < 0 || keys[0][i].meaning != keys[1][pairs[i]].meaning)
                 note(QString::fromLatin1(kind.name));
         }
     });
@@ -318,9 +252,6 @@ ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, co
     const Change change = onto(edited, content, target);
     ContactDraft out = CardChange::rebase(change.base, change.edited, target).draft;
     out.accountID.reset();
-    // The single values are the saved card's (lost() names what they take).
-    static_cast<NameAndWork&>(out) = static_cast<const NameAndWork&>(content);
-    out.birthday = content.birthday;
     return out;
 }
 

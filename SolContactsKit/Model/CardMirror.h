@@ -6,21 +6,24 @@
 // A save changes one card: the user's change is the difference from the
 // card as the editor read it (`before`) to the saved version (`after`). Each
 // other card gets that change as a change of its own (onto): its entries
-// pair with the base's by meaning (the same identifier or value key; an
-// entry the user changed also as the only entry of its label left on each
-// side, CardChange::pairFields and pairAddresses; a linked account by service
-// and handle), and the change is put onto the card as it is
-// (CardChange::rebase). Two cards of one person need not hold the same
-// entries: the label alone pairs only what the user changed, to find the
-// other card's own change of it. An entry the user left stays as that
-// card has it; one the user changed or removed there is changed or removed
-// on it too; where the card had changed that entry itself, to another
-// meaning, the change meets it (a conflict: the card's earlier version goes
-// to the Trash before it is written over). What one card holds that no
-// entry of the base stands for is added to every card. The single values
-// (the nine name and company texts, the birthday) are the saved card's on
-// every card; a card's own value the user did not see there is lost, and
-// that card's earlier version goes to the Trash first.
+// pair with the base's by EntryPairing (the same identifier, the same value
+// key, then the only entry of a label left on each side), and the change is
+// put onto the card as it is (CardChange::rebase). The card as it was when
+// the user's copy was read is taken to be the base under the card's own
+// identifiers: an entry the card holds in the place of one the user left or
+// changed (paired by its label alone, the only one left on each side) is
+// that card's own version of it, which another program may have written
+// since, so a version the user left stays and the base's is not added
+// beside it. An entry the user removed pairs by value only, so it never
+// takes another entry of its label from another card. So an entry or single value of another card that the
+// user did not change stays as that card has it now; one the user changed
+// or removed there is changed or removed on it too; where the card had
+// changed that entry or value itself, to another meaning, the change meets
+// it (a conflict: the card's earlier version goes to the Trash before it is
+// written over). What one card holds that no entry of the base stands for
+// is added to every card, and a single value one card lacks is taken from
+// the saved card (or, for the saved card, from the first other card that
+// holds it).
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QList>
@@ -49,15 +52,15 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
 ContactDraft afterSave(const ContactDraft& before, const ContactDraft& after, const QList<ContactDraft>& others);
 
 // The kinds ("phone", "nickname", "birthday" ...) whose version on the card
-// `target` writing forCard(content, target, edited) loses: an entry whose
-// change from `edited` (the saved card before its save) to `content` meets
-// the target's own change of it, and a single value the target holds that
-// is neither the content's nor `edited`'s. Empty when it loses nothing.
+// `target` writing forCard(content, target, edited) loses: an entry or
+// single value whose change from `edited` (the saved card before its save)
+// to `content` meets the target's own change of it (CardChange::rebase's
+// conflicts). Empty when it loses nothing.
 QStringList lost(const ContactDraft& target, const ContactDraft& content, const ContactDraft& edited);
 
-// The card `target` with the change from `edited` to `content` put onto its
-// entries (onto, then CardChange::rebase) and the content's single values:
-// what to write to it, as a change from `target` as it was read. No account.
+// The card `target` with the change from `edited` to `content` put onto it
+// (onto, then CardChange::rebase): what to write to it, as a change from
+// `target` as it was read. No account.
 ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, const ContactDraft& edited);
 
 // Sync from Primary writes the source's `content` over the card `target`
@@ -69,11 +72,10 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
 
 // `content` as a change of the card read as `card`, to be written with
 // PeopleListEdits' change write: its card id, no account, each entry under
-// the identifier of the card's entry it pairs with (CardChange::pairFields
-// and pairAddresses; a linked account by identifier, else by service and
-// handle), else, when `now` is given, of the entry of `now` (the card read
-// again later) it pairs with, else a new one; the card's other labels, and
-// of its links the message-link marks of those kept. The change then meets
+// the identifier of the card's entry it pairs with (EntryPairing, every
+// step), else, when `now` is given, of the entry of `now` (the card read
+// again later) it pairs with, else a new one; the card's other labels and
+// keys, and of its links the message-link marks of those kept. The change then meets
 // each entry of the card as the same entry, whatever identifier the content
 // carried (a merged draft's entries come from several cards).
 ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr);

@@ -176,12 +176,23 @@ ContactDraft::ContactDraft(const Contact& contact)
     }
     birthday = contact.birthday();
 
+    // The card's other entries: their labels, and what each says (its kind
+    // and value as pairing compares it), by identifier.
+    const auto other = [this](const auto& entry, const char* kind, const QString& value) {
+        otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+        otherKeys.insert(entry.identifier, QLatin1String(kind) + QChar(0x1f) + value);
+    };
+    const auto folded = [](const QString& text) { return text::trimmedSpaces(text).toString().toCaseFolded(); };
     for (const SocialProfileEntry& entry : contact.socialProfiles()) {
         const SocialProfile& p = entry.value;
         if (auto link = LinkedAccount::fromProfile(p.service, p.username, p.urlString, entry.identifier))
             links << *link;
         else
-            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+            other(entry, "social",
+                  folded(p.service) + QLatin1Char('/')
+                      + folded(!isBlank(p.username)       ? p.username
+                               : !isBlank(p.userIdentifier) ? p.userIdentifier
+                                                            : p.urlString));
     }
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
         const InstantMessageAddress& m = entry.value;
@@ -189,17 +200,23 @@ ContactDraft::ContactDraft(const Contact& contact)
             links << *link;
             messageLinkIDs.insert(link->id);
         } else {
-            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+            other(entry, "message", folded(m.service) + QLatin1Char('/') + folded(m.username));
         }
     }
     // A contact fetched with the older, shorter key list has no dates or
     // related names to read; its draft simply leaves them alone.
     if (contact.isKeyAvailable(ContactKey::dates))
-        for (const DateEntry& entry : contact.dates())
-            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+        for (const DateEntry& entry : contact.dates()) {
+            const DateComponents& d = entry.value;
+            other(entry, "date",
+                  QStringLiteral("%1-%2-%3")
+                      .arg(d.year.value_or(0))
+                      .arg(d.month.value_or(0))
+                      .arg(d.day.value_or(0)));
+        }
     if (contact.isKeyAvailable(ContactKey::contactRelations))
         for (const RelationEntry& entry : contact.contactRelations())
-            otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
+            other(entry, "relation", folded(entry.value.name));
 }
 
 const QList<ContactKey>& ContactDraft::keysToFetch()
@@ -537,6 +554,7 @@ ContactDraft ContactDraft::withFreshIDs(const QString& cardID) const
     }
     copy.messageLinkIDs.clear();
     copy.otherLabels.clear();
+    copy.otherKeys.clear();
     return copy;
 }
 

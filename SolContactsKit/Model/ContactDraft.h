@@ -3,7 +3,7 @@
 // app edits (the nine name and company texts, phones, e-mail, web and postal
 // addresses, the birthday and the linked accounts), and of the card's other
 // dates, related names and unlinked social and messaging entries only their
-// labels, which a former mark changes; everything else on the card (note,
+// labels, which a former mark changes (and what each says, to find it again); everything else on the card (note,
 // picture, those entries' values, phonetic names ...) is never read into a
 // draft and never touched when a draft is written back.
 //
@@ -105,6 +105,12 @@ struct ContactDraft : NameAndWork
     // those of the card's entries whose label differs and changes nothing
     // else of them; identifiers the card does not have are passed over.
     QHash<QString, QString> otherLabels{};
+    // What each of those entries says, by the same identifiers: its kind
+    // and its value as pairing compares it ("date", "relation", "social",
+    // "message", a 0x1f, then the value), so that a relabel meets the entry
+    // after another program rewrote its value. Read from the card, never
+    // written back.
+    QHash<QString, QString> otherKeys{};
 
     // The empty draft.
     ContactDraft() = default;
@@ -120,7 +126,7 @@ struct ContactDraft : NameAndWork
     // or a draft is written into it.
     static const QList<ContactKey>& keysToFetch();
 
-    // All twenty fields equal; entries in order, `isNew` included.
+    // All twenty-one fields equal; entries in order, `isNew` included.
     bool operator==(const ContactDraft&) const = default;
 
     // Nothing worth saving: blank names, blank entry values, empty
@@ -172,7 +178,7 @@ struct ContactDraft : NameAndWork
 
     // A copy of this draft to be written to the card `cardID`: no account, every
     // entry and link with a new UUID and `isNew`, no message-link ids and no
-    // other labels (they name entries of this card only); the texts, birthday and anchor URL stay. Written to a card,
+    // other labels or keys (they name entries of this card only); the texts, birthday and anchor URL stay. Written to a card,
     // the copy's entries replace the card's (none of their ids match).
     ContactDraft withFreshIDs(const QString& cardID) const;
 

@@ -1,7 +1,8 @@
 // A phone changed on the page of a person with a card in two accounts: the
 // change reaches both card files, and the e-mail address only the second
-// card held stays there and reaches the first; a nickname the second card
-// held otherwise is kept in the Trash, and the status line says so.
+// card held stays there and reaches the first; the nickname the user left
+// stays as each card has it; the second card's own version of the phone is
+// kept in the Trash, and the status line says so.
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
@@ -29,7 +30,7 @@ protected:
         primary.primary = true;
         const SolID::Anchor second(anchorID, false, std::nullopt);
         writeFile("work/qi.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quill;Qi;;;\r\nFN:Qi Quill\r\n"
-                                 "TEL;TYPE=CELL:555 0101\r\nEMAIL;TYPE=WORK:qi@work.example\r\nNICKNAME:Q\r\n"
+                                 "TEL;TYPE=CELL:555 0102\r\nEMAIL;TYPE=WORK:qi@work.example\r\nNICKNAME:Q\r\n"
                                  "item90.URL:"
                                      + second.urlString().toUtf8() + "\r\nEND:VCARD\r\n");
         showCard("home/qi.vcf",
@@ -84,12 +85,12 @@ TEST_F(PageEditMirrorTest, APhoneChangedOnThePageReachesBothCardsAndWhatOnlyTheS
         EXPECT_EQ(card.phoneNumbers()[0].value, "555 0199");
         ASSERT_EQ(card.emailAddresses().size(), 1);
         EXPECT_EQ(card.emailAddresses()[0].value, "qi@work.example");
-        EXPECT_EQ(card.nickname(), "Qi");
+        EXPECT_EQ(card.nickname(), account == "home" ? "Qi" : "Q");
     }
     const QList<TrashItem> items = tasks::waitFor(trash->items());
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].name, "Qi Quill (earlier Work card)");
-    EXPECT_TRUE(tasks::waitFor(trash->file(items[0].id)).cards.value(0).vcard.contains("NICKNAME:Q\r\n"));
+    EXPECT_TRUE(tasks::waitFor(trash->file(items[0].id)).cards.value(0).vcard.contains("555 0102\r\n"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return status.QLabel::text().endsWith(

@@ -1,19 +1,33 @@
 // The three-way change over thousands of random cases. Each case makes a
 // random card (the copy the user saw), a random edit by the user and a random
-// edit by another program (add, remove, change a value, relabel, write a value
-// another way, reorder, save the whole card again under new identifiers, add
-// the same value as the user, change or clear single fields), tracking every
-// entry through the three versions by a tag of its own, never by the
-// identifiers the versions give it. From that the exact expected card is
-// known: every change of the user's is on it, every change of the other
+// edit by another program (add, remove, change a value, relabel, change a
+// value and its label at once, write a value another way, change a number's
+// country code, make the user's own change, reorder, save the whole card
+// again under new identifiers, add the same value as the user under its
+// label or another, change an entry into a value the user adds, change or
+// clear single fields, relabel or rewrite dates and related names), tracking
+// every entry through the three versions by a tag of its own, never by the
+// identifiers the versions give it.
+//
+// Every case is checked against what holds even where the three cards alone
+// cannot say which entry became which (two entries of one label changed at
+// once after the identifiers were lost): nothing the user wrote is missing
+// from the result, nor anything the other program wrote unless a conflict is
+// told (the Trash keeps the card as it was); no meaning is there twice; no
+// value stays beside the value that replaced it; a conflict is told only
+// where both changed one entry to different meanings; either side alone is
+// written as it stands. Where the case is unambiguous the exact card is
+// known too: every change of the user's is on it, every change of the other
 // program's the user did not touch is on it, nothing either side replaced is
-// left and nothing is doubled; a conflict is told exactly when both changed or
-// removed one entry to different meanings.
+// left and nothing is doubled; a conflict is told exactly when both changed
+// or removed one entry to different meanings.
 //
 // SOL_CARD_CHANGE_SEED=n runs from seed n, SOL_CARD_CHANGE_CASES=n that many.
 #include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/ExLabel.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -44,9 +58,21 @@ struct Phones
         return {id, label, QStringLiteral("312-555-%1").arg(n, 4, 10, QLatin1Char('0'))};
     }
     static void reformat(Field& f) { f.value = QStringLiteral("+1 (312) 555 ") + f.value.right(4); }
+    // The same number in another country.
+    static void abroad(Field& f) { f.value = QStringLiteral("+44 (312) 555 ") + f.value.right(4); }
+    // A number's country: written before its last ten digits, else the
+    // generator's own, +1.
+    static QString country(const QString& value)
+    {
+        static const QRegularExpression notDigit(QStringLiteral("\\D"));
+        const QString digits = QString(value).remove(notDigit);
+        const QString code = digits.left(std::max<qsizetype>(0, digits.size() - 10));
+        return code.isEmpty() ? QStringLiteral("1") : code;
+    }
     static bool same(const Field& a, const Field& b)
     {
-        return ContactDraft::phoneKey(a.value) == ContactDraft::phoneKey(b.value);
+        return ContactDraft::phoneKey(a.value) == ContactDraft::phoneKey(b.value)
+               && country(a.value) == country(b.value);
     }
     static QString show(const Field& f) { return f.id + QLatin1Char(' ') + f.label + QLatin1Char(':') + f.value; }
 };
@@ -140,7 +166,14 @@ struct Tracked
     std::optional<Entry> theirs;
     // Added by both, of one value: one entry afterwards.
     bool shared = false;
+    // Added by the user with the value the other program changed the entry
+    // of this tag into: one entry afterwards, in that entry's place.
+    int meets = 0;
 };
+
+// What a case's result is checked against, whatever the pairing: each
+// faults it finds.
+using Invariant = std::function<QStringList(const ContactDraft& result, const QStringList& conflicts)>;
 
 struct Case
 {
@@ -153,6 +186,11 @@ struct Case
     QHash<QString, QStringList> fromUser;
     QSet<QString> conflicts;
     ContactDraft expectedSingles;
+    // The other entries' labels the result must hold.
+    QHash<QString, QString> otherLabels;
+    // The kinds whose exact result the three cards do not tell.
+    QSet<QString> ambiguous;
+    QList<Invariant> invariants;
 };
 
 class Generator
@@ -172,6 +210,7 @@ public:
         entries<Emails>(c);
         entries<Urls>(c);
         entries<Addresses>(c);
+        others(c);
         return c;
     }
 
@@ -179,6 +218,13 @@ private:
     bool chance(int percent) { return int(m_random.bounded(100)) < percent; }
     int below(int n) { return int(m_random.bounded(n)); }
     QString label() { return labels[below(int(labels.size()))]; }
+    QString otherLabel(const QString& than)
+    {
+        QString other = label();
+        while (other == than)
+            other = label();
+        return other;
+    }
 
     void singles(Case& c)
     {
@@ -221,60 +267,14 @@ private:
     void entries(Case& c)
     {
         using Entry = typename K::Entry;
+        const QString kind = QString::fromLatin1(K::name);
         QList<Tracked<K>> all;
-        const int count = below(5);
+        const int count = below(6);
         for (int i = 0; i < count; ++i) {
             Tracked<K> t;
             t.tag = ++m_tag;
             t.base = K::make(QStringLiteral("b%1").arg(t.tag), label(), ++m_value);
             all << t;
-        }
-
-        // The other program's fate of each entry first: a value it changes
-        // must stay findable by its label, so of the entries it changes the
-        // value of or removes, no two share a label.
-        enum class Theirs { keep, value, relabel, reformat, remove };
-        QList<Theirs> plan;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const int r = below(100);
-            plan << (r < 40 ? Theirs::keep
-                     : r < 58 ? Theirs::value
-                     : r < 68 ? Theirs::relabel
-                     : r < 80 ? Theirs::reformat
-                              : Theirs::remove);
-        }
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (plan[i] != Theirs::value)
-                continue;
-            for (qsizetype j = 0; j < all.size(); ++j)
-                if (j != i && (plan[j] == Theirs::value || plan[j] == Theirs::remove)
-                    && all[j].base->label == all[i].base->label)
-                    plan[i] = Theirs::keep;
-        }
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            Tracked<K>& t = all[i];
-            Entry theirs = *t.base;
-            switch (plan[i]) {
-            case Theirs::keep: break;
-            case Theirs::value:
-                theirs = K::make(otherID(), theirs.label, ++m_value);
-                break;
-            case Theirs::relabel: {
-                QString other = label();
-                while (other == theirs.label)
-                    other = label();
-                theirs.label = other;
-                theirs.id = otherID();
-                break;
-            }
-            case Theirs::reformat:
-                K::reformat(theirs);
-                theirs.id = otherID();
-                break;
-            case Theirs::remove: break;
-            }
-            if (plan[i] != Theirs::remove)
-                t.theirs = theirs;
         }
 
         // The user's edit.
@@ -284,20 +284,105 @@ private:
             if (r < 15) {
                 continue; // removed
             } else if (r < 30) {
-                const Entry fresh = K::make(mine.id, mine.label, ++m_value);
-                mine = fresh;
+                mine = K::make(mine.id, mine.label, ++m_value);
             } else if (r < 40) {
-                QString other = label();
-                while (other == mine.label)
-                    other = label();
-                mine.label = other;
+                mine.label = otherLabel(mine.label);
             } else if (r < 45) {
                 K::reformat(mine);
+            } else if (r < 50) {
+                mine = K::make(mine.id, otherLabel(mine.label), ++m_value);
             }
             t.mine = mine;
         }
+
+        // The other program's fate of each entry. A value it changes or an
+        // entry it removes is found again by its label only where no other
+        // entry of that label is changed or removed too; a case where two
+        // are, or where an entry changes its value and label at once, is one
+        // whose exact card the three versions do not tell (unless the user
+        // left the entry and nothing else is lost to find).
+        enum class Theirs { keep, value, relabel, reformat, remove, valueAndLabel, sameAsUser, abroad };
+        QList<Theirs> plan;
+        bool abroad = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const int r = below(100);
+            Theirs fate = r < 34   ? Theirs::keep
+                          : r < 50 ? Theirs::value
+                          : r < 58 ? Theirs::relabel
+                          : r < 68 ? Theirs::reformat
+                          : r < 78 ? Theirs::remove
+                          : r < 84 ? Theirs::valueAndLabel
+                          : r < 94 ? Theirs::sameAsUser
+                                   : Theirs::abroad;
+            if (fate == Theirs::abroad && (!std::is_same_v<K, Phones> || abroad))
+                fate = Theirs::reformat;
+            // The user's removal made by the other program too.
+            if (fate == Theirs::sameAsUser && !all[i].mine)
+                fate = Theirs::remove;
+            abroad = abroad || fate == Theirs::abroad;
+            plan << fate;
+        }
+        const bool anyLabel = chance(15);
+        const auto lost = [](Theirs f) { return f == Theirs::value || f == Theirs::remove || f == Theirs::valueAndLabel; };
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (plan[i] != Theirs::value || anyLabel)
+                continue;
+            for (qsizetype j = 0; j < all.size(); ++j)
+                if (j != i && lost(plan[j]) && all[j].base->label == all[i].base->label)
+                    plan[i] = Theirs::keep;
+        }
+        int losts = 0;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            losts += lost(plan[i]) ? 1 : 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const bool userKept = all[i].mine && sameEntry<K>(*all[i].mine, *all[i].base);
+            if ((plan[i] == Theirs::valueAndLabel && (!userKept || losts > 1)) || (plan[i] == Theirs::value && anyLabel))
+                c.ambiguous << kind;
+        }
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            Tracked<K>& t = all[i];
+            Entry theirs = *t.base;
+            switch (plan[i]) {
+            case Theirs::keep: break;
+            case Theirs::value:
+                theirs = K::make(otherID(), theirs.label, ++m_value);
+                break;
+            case Theirs::relabel:
+                theirs.label = otherLabel(theirs.label);
+                theirs.id = otherID();
+                break;
+            case Theirs::reformat:
+                K::reformat(theirs);
+                theirs.id = otherID();
+                break;
+            case Theirs::remove: break;
+            case Theirs::valueAndLabel:
+                theirs = K::make(otherID(), otherLabel(theirs.label), ++m_value);
+                break;
+            case Theirs::sameAsUser:
+                if (!t.mine)
+                    break;
+                theirs = *t.mine;
+                theirs.id = sameEntry<K>(*t.mine, *t.base) ? t.base->id : otherID();
+                if (chance(30)) {
+                    K::reformat(theirs);
+                    theirs.id = otherID();
+                }
+                break;
+            case Theirs::abroad:
+                if constexpr (std::is_same_v<K, Phones>)
+                    K::abroad(theirs);
+                theirs.id = otherID();
+                break;
+            }
+            const bool removed = plan[i] == Theirs::remove || (plan[i] == Theirs::sameAsUser && !t.mine);
+            if (!removed)
+                t.theirs = theirs;
+        }
+
         // Additions: the user's at random places, the other program's at
-        // the end, some of one value on both sides.
+        // the end, some of one value on both sides; and some by the user of
+        // the value the other program changed an entry the user left into.
         QList<Tracked<K>> added;
         for (int n = below(3); n > 0; --n) {
             Tracked<K> t;
@@ -305,7 +390,8 @@ private:
             t.mine = K::make(QStringLiteral("u%1").arg(t.tag), label(), ++m_value);
             if (chance(35)) {
                 t.shared = true;
-                Entry theirs = K::make(otherID(), QStringLiteral("x-sync%1").arg(t.tag), m_value);
+                Entry theirs = K::make(otherID(), chance(50) ? t.mine->label : QStringLiteral("x-sync%1").arg(t.tag),
+                                       m_value);
                 if (chance(50))
                     K::reformat(theirs);
                 t.theirs = theirs;
@@ -317,6 +403,19 @@ private:
             t.tag = ++m_tag;
             t.theirs = K::make(otherID(), QStringLiteral("x-sync%1").arg(t.tag), ++m_value);
             added << t;
+        }
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const Tracked<K>& t = all[i];
+            if (plan[i] != Theirs::value || !t.mine || !sameEntry<K>(*t.mine, *t.base) || !chance(40))
+                continue;
+            Tracked<K> n;
+            n.tag = ++m_tag;
+            n.meets = t.tag;
+            n.mine = *t.theirs;
+            n.mine->id = QStringLiteral("u%1").arg(n.tag);
+            if (chance(50))
+                n.mine->label = otherLabel(n.mine->label);
+            added << n;
         }
 
         // The versions' lists. The user's: the base's order with the user's
@@ -344,8 +443,9 @@ private:
             for (Tracked<K>& t : cardOrder) {
                 t.theirs->id = otherID();
                 t.theirs->label = t.theirs->label.toUpper();
-                if (std::is_same_v<K, Phones>)
-                    K::reformat(*t.theirs);
+                if constexpr (std::is_same_v<K, Phones>)
+                    if (Phones::country(t.theirs->value) == QStringLiteral("1"))
+                        K::reformat(*t.theirs);
             }
         }
 
@@ -360,7 +460,10 @@ private:
             theirList << *t.theirs;
 
         // What the result must be.
-        const QString kind = QString::fromLatin1(K::name);
+        QHash<int, Tracked<K>> meeting; // the tag an addition meets -> the addition
+        for (const Tracked<K>& t : added)
+            if (t.meets)
+                meeting.insert(t.meets, t);
         QStringList& fromCard = c.fromCard[kind];
         QStringList& fromUser = c.fromUser[kind];
         bool conflict = false;
@@ -373,6 +476,7 @@ private:
                     Entry e = *t.mine;
                     e.id = theirs.id;
                     fromCard << K::show(e);
+                    conflict = conflict || !sameMeaning<K>(theirs, *t.mine);
                 } else {
                     fromCard << K::show(theirs);
                 }
@@ -386,6 +490,14 @@ private:
                 continue;
             }
             if (sameEntry<K>(*t.mine, *t.base)) {
+                if (const auto n = meeting.constFind(t.tag); n != meeting.cend()) {
+                    Entry e = *n->mine;
+                    e.id = theirs.id;
+                    fromCard << K::show(e);
+                    onCard.insert(n->tag);
+                    conflict = conflict || !sameMeaning<K>(theirs, *n->mine);
+                    continue;
+                }
                 fromCard << K::show(theirs);
                 continue;
             }
@@ -405,6 +517,139 @@ private:
         }
         if (conflict)
             c.conflicts << kind;
+
+        c.invariants << [tracked = all + added, kind, ambiguous = c.ambiguous.contains(kind)](
+                            const ContactDraft& result, const QStringList& conflicts) {
+            ContactDraft copy = result;
+            return invariants<K>(tracked, kind, K::list(copy), conflicts.contains(kind), ambiguous);
+        };
+    }
+
+    // What holds whatever the pairing, by the tags' truth.
+    // Where the cards do not tell which entry became which, a conflict needs
+    // only an entry each side changed or removed: under some reading of the
+    // cards they are one.
+    template<typename K>
+    static QStringList invariants(const QList<Tracked<K>>& tracked, const QString& kind,
+                                  const QList<typename K::Entry>& result, bool told, bool ambiguous)
+    {
+        using Entry = typename K::Entry;
+        QStringList faults;
+        const auto holds = [&](const Entry& e) {
+            return std::any_of(result.cbegin(), result.cend(), [&](const Entry& r) { return sameMeaning<K>(r, e); });
+        };
+        const auto holdsValue = [&](const Entry& e) {
+            return std::any_of(result.cbegin(), result.cend(), [&](const Entry& r) { return K::same(r, e); });
+        };
+        bool clash = false;
+        bool userTouchedAny = false;
+        bool theyTouchedAny = false;
+        for (const Tracked<K>& t : tracked) {
+            const bool mineWrote = t.mine && (!t.base || !sameEntry<K>(*t.mine, *t.base));
+            const bool theirsWrote = t.theirs && (!t.base || !sameMeaning<K>(*t.theirs, *t.base));
+            if (mineWrote && !holds(*t.mine))
+                faults << QStringLiteral("%1: the user's %2 is gone").arg(kind, K::show(*t.mine));
+            if (theirsWrote && !holds(*t.theirs) && !told)
+                faults << QStringLiteral("%1: the other program's %2 is gone, untold").arg(kind, K::show(*t.theirs));
+            const bool apart = !t.mine != !t.theirs || (t.mine && t.theirs && !sameMeaning<K>(*t.theirs, *t.mine));
+            if (!t.base) {
+                clash = clash || (t.mine && t.theirs && apart);
+            } else {
+                // A conflict is where both changed one entry to different meanings.
+                const bool userTouched = !t.mine || !sameEntry<K>(*t.mine, *t.base);
+                const bool theyTouched = !t.theirs || !sameMeaning<K>(*t.theirs, *t.base);
+                clash = clash || (userTouched && theyTouched && apart);
+                userTouchedAny = userTouchedAny || userTouched;
+                theyTouchedAny = theyTouchedAny || theyTouched;
+                // No value stays beside the value that replaced it: the
+                // user's replacement or removal always wins, the other
+                // program's wherever the user left the entry; where the user
+                // relabelled it, the user's label keeps it, told.
+                const bool userKept = t.mine && sameEntry<K>(*t.mine, *t.base);
+                const bool theyReplaced = !t.theirs || !K::same(*t.theirs, *t.base);
+                const bool mustGo = !t.mine || !K::same(*t.mine, *t.base) || (userKept && theyReplaced);
+                if (mustGo && holdsValue(*t.base))
+                    faults << QStringLiteral("%1: %2 stays beside what replaced it").arg(kind, K::show(*t.base));
+                if (!mustGo && !userKept && theyReplaced && !told)
+                    faults << QStringLiteral("%1: %2 kept over the other program's change, untold")
+                                  .arg(kind, K::show(*t.base));
+            }
+            if (t.meets)
+                for (const Tracked<K>& other : tracked)
+                    if (other.tag == t.meets && other.theirs && !sameMeaning<K>(*other.theirs, *t.mine))
+                        clash = true;
+        }
+        if (ambiguous)
+            clash = clash || (userTouchedAny && theyTouchedAny);
+        if (told && !clash)
+            faults << QStringLiteral("%1: a conflict told where no entry was changed two ways").arg(kind);
+        // No meaning twice.
+        for (qsizetype a = 0; a < result.size(); ++a)
+            for (qsizetype b = a + 1; b < result.size(); ++b)
+                if (sameMeaning<K>(result[a], result[b]))
+                    faults << QStringLiteral("%1: %2 twice").arg(kind, K::show(result[a]));
+        return faults;
+    }
+
+    // Dates and related names: the user marks some former; the other
+    // program relabels some, rewrites some values (new identifiers), removes
+    // some; the labels are the user's where the card still holds the entry.
+    void others(Case& c)
+    {
+        struct Other
+        {
+            QString kind;
+            QString id;
+            QString label;
+            QString value;
+        };
+        static const QStringList dateLabels = {QStringLiteral("_$!<Anniversary>!$_"), QStringLiteral("_$!<Other>!$_"),
+                                               QStringLiteral("wedding")};
+        static const QStringList nameLabels = {QStringLiteral("_$!<Spouse>!$_"), QStringLiteral("_$!<Mother>!$_"),
+                                               QStringLiteral("_$!<Friend>!$_")};
+        QSet<QString> placesLost;
+        bool ambiguous = false;
+        const auto put = [](ContactDraft& d, const Other& o) {
+            d.otherLabels.insert(o.id, o.label);
+            d.otherKeys.insert(o.id, o.kind + QChar(0x1f) + o.value);
+        };
+        for (int n = below(4); n > 0; --n) {
+            const int tag = ++m_tag;
+            const bool date = chance(50);
+            const QStringList& pool = date ? dateLabels : nameLabels;
+            Other was{date ? QStringLiteral("date") : QStringLiteral("relation"), QStringLiteral("d%1").arg(tag),
+                      pool[below(int(pool.size()))], QString::number(++m_value)};
+            put(c.base, was);
+            QString mine = was.label;
+            if (chance(40))
+                mine = ExLabel::former(was.label);
+            c.edited.otherLabels.insert(was.id, mine);
+            c.edited.otherKeys.insert(was.id, c.base.otherKeys.value(was.id));
+            Other now = was;
+            const int r = below(100);
+            const QString place = was.kind + was.label;
+            if (r < 15) {
+                ambiguous = ambiguous || placesLost.contains(place);
+                placesLost.insert(place);
+                continue; // removed: a relabel of it is passed over
+            }
+            if (r < 35) {
+                now.label = pool[below(int(pool.size()))];
+            } else if (r < 55) {
+                now.value = QString::number(++m_value);
+                ambiguous = ambiguous || placesLost.contains(place);
+                placesLost.insert(place);
+            }
+            if (r >= 35 || m_reserialize)
+                now.id = otherID();
+            put(c.current, now);
+            const bool relabelled = mine != was.label;
+            c.otherLabels.insert(now.id, relabelled ? mine : now.label);
+            if (relabelled && now.label != was.label && now.label != mine)
+                c.conflicts << QStringLiteral("label");
+        }
+        if (ambiguous)
+            c.ambiguous << QStringLiteral("label");
     }
 
     QString otherID() { return QStringLiteral("o%1").arg(++m_ids); }
@@ -442,6 +687,10 @@ QString dump(const ContactDraft& d)
         out << QStringLiteral("URL ") + Urls::show(f);
     for (const Address& a : copy.addresses)
         out << QStringLiteral("ADR ") + Addresses::show(a);
+    QStringList others = d.otherLabels.keys();
+    others.sort();
+    for (const QString& id : std::as_const(others))
+        out << QStringLiteral("OTHER %1 %2:%3").arg(id, d.otherLabels.value(id), d.otherKeys.value(id).replace(QChar(0x1f), QLatin1Char(' ')));
     return out.join(QStringLiteral("\n  "));
 }
 
@@ -475,22 +724,45 @@ QString check(const Case& c)
 {
     const CardChange::Rebased r = CardChange::rebase(c.base, c.edited, c.current);
     QStringList faults;
-    for (const QString& fault : {checkKind<Phones>(c, r.draft), checkKind<Emails>(c, r.draft),
-                                 checkKind<Urls>(c, r.draft), checkKind<Addresses>(c, r.draft)})
-        if (!fault.isEmpty())
-            faults << fault;
+    const std::pair<QString, QString (*)(const Case&, ContactDraft)> kinds[] = {
+        {QStringLiteral("phone"), &checkKind<Phones>},
+        {QStringLiteral("e-mail"), &checkKind<Emails>},
+        {QStringLiteral("web address"), &checkKind<Urls>},
+        {QStringLiteral("address"), &checkKind<Addresses>},
+    };
+    // The exact card where the three versions tell it.
+    for (const auto& [kind, checkOf] : kinds)
+        if (!c.ambiguous.contains(kind))
+            if (const QString fault = checkOf(c, r.draft); !fault.isEmpty())
+                faults << fault;
+    if (!c.ambiguous.contains(QStringLiteral("label")) && r.draft.otherLabels != c.otherLabels)
+        faults << QStringLiteral("other labels: want %1 entries as the tags say, got another map").arg(c.otherLabels.size());
+    if (r.draft.otherKeys != c.current.otherKeys
+        || QSet<QString>(r.draft.otherLabels.keyBegin(), r.draft.otherLabels.keyEnd())
+               != QSet<QString>(c.current.otherLabels.keyBegin(), c.current.otherLabels.keyEnd()))
+        faults << QStringLiteral("other entries: not the card's own");
     ContactDraft singles = r.draft;
     singles.phones = c.expectedSingles.phones;
     singles.emails = c.expectedSingles.emails;
     singles.urls = c.expectedSingles.urls;
     singles.addresses = c.expectedSingles.addresses;
+    singles.otherLabels = c.expectedSingles.otherLabels;
+    singles.otherKeys = c.expectedSingles.otherKeys;
     if (singles != c.expectedSingles)
         faults << QStringLiteral("single fields: want\n  %1\ngot\n  %2").arg(dump(c.expectedSingles), dump(singles));
-    const QSet<QString> told(r.conflicts.cbegin(), r.conflicts.cend());
-    if (told != c.conflicts || told.size() != r.conflicts.size())
+    QSet<QString> told(r.conflicts.cbegin(), r.conflicts.cend());
+    QSet<QString> want = c.conflicts;
+    if (told.size() != r.conflicts.size())
+        faults << QStringLiteral("a conflict told twice: [%1]").arg(r.conflicts.join(QStringLiteral(", ")));
+    told -= c.ambiguous;
+    want -= c.ambiguous;
+    if (told != want)
         faults << QStringLiteral("conflicts: want [%1], got [%2]")
                       .arg(QStringList(c.conflicts.cbegin(), c.conflicts.cend()).join(QStringLiteral(", ")),
                            r.conflicts.join(QStringLiteral(", ")));
+    // What holds whatever the pairing.
+    for (const Invariant& invariant : c.invariants)
+        faults << invariant(r.draft, r.conflicts);
 
     // Nothing changed on one side: the other side's version, exactly.
     const CardChange::Rebased untouched = CardChange::rebase(c.base, c.base, c.current);
@@ -512,7 +784,7 @@ TEST(CardChangeRandom, EveryChangeOfEitherSideIsOnTheCardExactlyOnce)
                               : 1;
     const int cases = qEnvironmentVariableIsSet("SOL_CARD_CHANGE_CASES")
                           ? qEnvironmentVariableIntValue("SOL_CARD_CHANGE_CASES")
-                          : 5000;
+                          : 20000;
     for (quint32 seed = first; seed < first + quint32(cases); ++seed) {
         const Case c = Generator(seed).make();
         const QString fault = check(c);

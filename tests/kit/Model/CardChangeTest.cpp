@@ -3,6 +3,7 @@
 // written, and where both changed one thing the user's version is written and
 // the change says so.
 #include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/ExLabel.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -243,6 +244,231 @@ TEST(CardChange, AnEntryShownIsFoundAgainInTheCardAsItIsNow)
                   a.id = QStringLiteral("a9");
                   return a;
               }()}));
+}
+
+} // namespace
+
+namespace {
+
+// "id label:value" entries, one per text.
+QList<Field> entries(const QStringList& texts)
+{
+    QList<Field> out;
+    for (const QString& t : texts) {
+        const QString id = t.section(QLatin1Char(' '), 0, 0);
+        const QString rest = t.section(QLatin1Char(' '), 1);
+        out << Field{id, rest.section(QLatin1Char(':'), 0, 0), rest.section(QLatin1Char(':'), 1)};
+    }
+    return out;
+}
+
+QStringList shown(const QList<Field>& fields)
+{
+    QStringList out;
+    for (const Field& f : fields)
+        out << f.id + QLatin1Char(' ') + f.label + QLatin1Char(':') + f.value;
+    return out;
+}
+
+// Where both sides made one change, or where the other side's change is one
+// only a closer reading sees (a country code, a date's new value), the
+// result holds each change once and reports a conflict exactly where one
+// side's meaning is written over.
+TEST(CardChange, BothSidesMeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaningIsLost)
+{
+    struct Row
+    {
+        const char* what;
+        QList<Field> ContactDraft::*list;
+        QStringList base;
+        QStringList mine;
+        QStringList theirs;
+        QStringList result;
+        QStringList conflicts;
+    };
+    const auto phones = &ContactDraft::phones;
+    const auto emails = &ContactDraft::emails;
+    const Row rows[] = {
+        {"the same value and label change, the card's under a new identifier",
+         emails,
+         {"b1 Home:person1@mail1.test"},
+         {"b1 Work:person9@mail0.test"},
+         {"r1 Work:person9@mail0.test"},
+         {"r1 Work:person9@mail0.test"},
+         {}},
+        {"the same change while another entry of its label changed too",
+         phones,
+         {"b1 home:312-555-0100", "b2 home:312-555-0101"},
+         {"b1 home:312-555-0150", "b2 home:312-555-0101"},
+         {"r1 home:+1 312 555 0150", "r2 home:312-555-0199"},
+         {"r1 home:312-555-0150", "r2 home:312-555-0199"},
+         {}},
+        {"the same change in another form is one entry, the user's form",
+         phones,
+         {"b1 home:312-555-0100"},
+         {"b1 work:312-555-0150"},
+         {"r1 work:(312) 555-0150"},
+         {"r1 work:312-555-0150"},
+         {}},
+        {"both changed one entry to one value under two labels: the user's label, conflict",
+         emails,
+         {"b1 home:ann@old.test"},
+         {"b1 work:ann@new.test"},
+         {"r1 other:ann@new.test"},
+         {"r1 work:ann@new.test"},
+         {"e-mail"}},
+        {"the user adds what the other changed an entry into: one entry",
+         phones,
+         {"b1 home:312-555-0100"},
+         {"b1 home:312-555-0100", "u1 home:312-555-0177"},
+         {"r1 home:312-555-0177"},
+         {"r1 home:312-555-0177"},
+         {}},
+        {"the user adds under another label what the other changed an entry into",
+         phones,
+         {"b1 home:312-555-0100", "b2 work:312-555-0200"},
+         {"b1 home:312-555-0100", "b2 work:312-555-0200", "u1 mobile:312-555-0177"},
+         {"b2 work:312-555-0200", "r1 home:312-555-0177"},
+         {"b2 work:312-555-0200", "r1 mobile:312-555-0177"},
+         {"phone"}},
+        {"the user changes an entry to a value the other added: one entry",
+         emails,
+         {"b1 home:a@one.test", "b2 work:b@one.test"},
+         {"b1 home:a@one.test", "b2 work:c@one.test"},
+         {"b1 home:a@one.test", "b2 work:b@one.test", "r1 work:c@one.test"},
+         {"b1 home:a@one.test", "b2 work:c@one.test"},
+         {}},
+        {"both add one value under two labels: one entry, the user's label, conflict",
+         phones,
+         {},
+         {"u1 mobile:312-555-0199"},
+         {"r1 home:+1 312-555-0199"},
+         {"r1 mobile:312-555-0199"},
+         {"phone"}},
+        {"both add one value under one label: one entry",
+         emails,
+         {"b1 home:a@one.test"},
+         {"b1 home:a@one.test", "u1 work:Kim@Two.test"},
+         {"b1 home:a@one.test", "r1 WORK:kim@two.test"},
+         {"b1 home:a@one.test", "r1 work:Kim@Two.test"},
+         {}},
+        {"another country code is another number: the relabel meets it",
+         phones,
+         {"b1 home:(208) 555-0001", "b2 work:+1 312 555 0100"},
+         {"b1 mobile:(208) 555-0001", "b2 work:+1 312 555 0100"},
+         {"r1 home:+44 (208) 555-0001", "b2 work:+1 312 555 0100"},
+         {"r1 mobile:(208) 555-0001", "b2 work:+1 312 555 0100"},
+         {"phone"}},
+        {"the country code the card's other numbers use is the same number",
+         phones,
+         {"b1 home:(208) 555-0001", "b2 work:+44 20 7946 0958"},
+         {"b1 mobile:(208) 555-0001", "b2 work:+44 20 7946 0958"},
+         {"r1 home:+44 (208) 555-0001", "b2 work:+44 20 7946 0958"},
+         {"r1 mobile:(208) 555-0001", "b2 work:+44 20 7946 0958"},
+         {}},
+        {"a national number with +1 on a card without codes is the same number",
+         phones,
+         {"b1 home:(312) 555-1931"},
+         {"b1 work:(312) 555-1931"},
+         {"r1 home:+1 312-555-1931"},
+         {"r1 work:(312) 555-1931"},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft base;
+        base.id = QStringLiteral("card-1");
+        ContactDraft edited = base;
+        ContactDraft current = base;
+        base.*row.list = entries(row.base);
+        edited.*row.list = entries(row.mine);
+        current.*row.list = entries(row.theirs);
+        const CardChange::Rebased r = CardChange::rebase(base, edited, current);
+        EXPECT_EQ(shown(r.draft.*row.list), row.result);
+        EXPECT_EQ(r.conflicts, row.conflicts);
+        // Either side alone is written as it stands.
+        EXPECT_EQ(CardChange::rebase(base, base, current).draft, current);
+        EXPECT_EQ(CardChange::rebase(base, edited, base).draft, edited);
+    }
+}
+
+// The card's dates, related names, social and messaging entries: the draft
+// writes only their labels, so a relabel (a former mark) goes onto the entry
+// as the card holds it now, after the other program rewrote its value.
+TEST(CardChange, ARelabelOfADateOrRelatedNameMeetsItsRewrittenValue)
+{
+    struct Other
+    {
+        QString id;
+        QString label;
+        QString key;
+    };
+    struct Row
+    {
+        const char* what;
+        QList<Other> base;
+        QString relabel; // the base entry the user marks former
+        QList<Other> current;
+        QHash<QString, QString> labels; // the result's
+        QStringList conflicts;
+    };
+    const QString former = ExLabel::former(QStringLiteral("_$!<Anniversary>!$_"));
+    const QString anniversary = QStringLiteral("_$!<Anniversary>!$_");
+    const QString spouse = QStringLiteral("_$!<Spouse>!$_");
+    const QString date = QStringLiteral("date\x1f") + QStringLiteral("2011-6-4");
+    const QString kim = QStringLiteral("relation\x1f") + QStringLiteral("kim");
+    const Row rows[] = {
+        {"the date rewritten under a new identifier",
+         {{"d1", anniversary, date}, {"r1", spouse, kim}},
+         "d1",
+         {{"d9", anniversary, "date\x1f" "2012-6-4"}, {"r1", spouse, kim}},
+         {{"d9", former}, {"r1", spouse}},
+         {}},
+        {"the related name rewritten: found by its label among its kind only",
+         {{"d1", spouse, date}, {"r1", spouse, kim}},
+         "r1",
+         {{"d1", spouse, date}, {"r9", spouse, "relation\x1fkimberly"}},
+         {{"d1", spouse}, {"r9", ExLabel::former(spouse)}},
+         {}},
+        {"the date only moved: found by its value",
+         {{"d1", anniversary, date}, {"d2", anniversary, "date\x1f" "1990-1-1"}},
+         "d1",
+         {{"d7", anniversary, "date\x1f" "1990-1-1"}, {"d8", anniversary, date}},
+         {{"d7", anniversary}, {"d8", former}},
+         {}},
+        {"relabelled otherwise by the other program: the user's, conflict",
+         {{"d1", anniversary, date}},
+         "d1",
+         {{"d9", QStringLiteral("wedding"), date}},
+         {{"d9", former}},
+         {"label"}},
+        {"gone from the card: passed over",
+         {{"d1", anniversary, date}, {"d2", anniversary, "date\x1f" "1990-1-1"}},
+         "d1",
+         {{"d7", anniversary, "date\x1f" "1990-1-2"}, {"d8", anniversary, "date\x1f" "1990-1-3"}},
+         {{"d7", anniversary}, {"d8", anniversary}},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft base;
+        base.id = QStringLiteral("card-1");
+        ContactDraft current = base;
+        for (const Other& o : row.base) {
+            base.otherLabels.insert(o.id, o.label);
+            base.otherKeys.insert(o.id, o.key);
+        }
+        for (const Other& o : row.current) {
+            current.otherLabels.insert(o.id, o.label);
+            current.otherKeys.insert(o.id, o.key);
+        }
+        ContactDraft edited = base;
+        edited.otherLabels[row.relabel] = ExLabel::former(base.otherLabels.value(row.relabel));
+        const CardChange::Rebased r = CardChange::rebase(base, edited, current);
+        EXPECT_EQ(r.draft.otherLabels, row.labels);
+        EXPECT_EQ(r.draft.otherKeys, current.otherKeys);
+        EXPECT_EQ(r.conflicts, row.conflicts);
+    }
 }
 
 } // namespace

@@ -60,6 +60,8 @@ const QList<Case>& cases()
          [](QStringList l) { return replaced(l, phone, QStringLiteral("TEL;TYPE=HOME:(312) 555-0829")); }},
         {"reserialized", [](QStringList l) { return reserialized(l); }},
         {"deleted", [](QStringList) { return QStringList(); }},
+        {"titleChanged",
+         [](QStringList l) { return replaced(l, QStringLiteral("TITLE:Pilot"), QStringLiteral("TITLE:Captain")); }},
     };
     return all;
 }
@@ -91,12 +93,12 @@ class MirrorChange : public ChangeRows
 protected:
     // The two cards of Ann Lee; the saved one is the primary. `savedMore`
     // goes on the saved card only.
-    void addCards(const QStringList& savedMore = {})
+    void addCards(const QStringList& savedMore = {}, const QStringList& bothMore = {})
     {
         solID = SolID::generate();
-        saved = addAt(savedFile, annLee + QStringList{phone, email} + savedMore
+        saved = addAt(savedFile, annLee + QStringList{phone, email} + bothMore + savedMore
                                      + QStringList{QStringLiteral("item90.URL:") + anchor(solID, true).urlString()});
-        other = addAt(otherFile, annLee + QStringList{phone, email}
+        other = addAt(otherFile, annLee + QStringList{phone, email} + bothMore
                                      + QStringList{QStringLiteral("item90.URL:") + anchor(solID).urlString()});
         load();
     }
@@ -141,8 +143,9 @@ protected:
 
 // ---- After a save ---------------------------------------------------------
 
-// The user's change in the editor: the phone changed, or removed.
-enum class Edit { change, remove };
+// The user's change in the editor: the phone changed, or removed, or only
+// the e-mail changed.
+enum class Edit { change, remove, email };
 
 struct SaveRow
 {
@@ -151,6 +154,8 @@ struct SaveRow
     Edit edit;
     Outcome whileShown;
     Outcome between;
+    // Lines both cards hold besides the name, phone, e-mail and anchor.
+    QStringList bothMore = {};
 };
 
 const QList<SaveRow>& saveRows();
@@ -163,14 +168,16 @@ TEST_P(MirrorAfterSave, BothCardsAndTheTrashAreExactlyAsTheRowSays)
 {
     const auto [index, when] = GetParam();
     const SaveRow& row = saveRows()[index];
-    addCards();
+    addCards({}, row.bothMore);
     const std::optional<ContactDraft> shown = run(list->edits().draft(saved));
     ASSERT_TRUE(shown);
     ContactDraft edited = *shown;
     if (row.edit == Edit::change)
         edited.phones[0].value = QStringLiteral("(312) 555-0827");
-    else
+    else if (row.edit == Edit::remove)
         edited.phones.clear();
+    else
+        edited.emails[0].value = QStringLiteral("ann@two.test");
     otherWrite(row.onSaved ? savedFile : otherFile, cases()[row.caseIndex].rewrite, when, row.onSaved ? saved : other);
     QString failure;
     try {
@@ -192,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(EveryCase, MirrorAfterSave,
                          [](const ::testing::TestParamInfo<std::tuple<int, When>>& info) {
                              const SaveRow& row = saveRows()[std::get<0>(info.param)];
                              return std::string(row.onSaved ? "savedCard_" : "otherCard_")
-                                    + (row.edit == Edit::remove ? "userRemoves_" : "")
+                                    + (row.edit == Edit::remove  ? "userRemoves_"
+                                       : row.edit == Edit::email ? "userChangesEmail_"
+                                                                 : "")
                                     + cases()[row.caseIndex].name + "_" + name(std::get<1>(info.param));
                          });
 
@@ -384,6 +393,28 @@ const QList<SaveRow>& saveRows()
           {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"}}}},
           ""}},
+        // The user changes only the e-mail: the other card's number and
+        // title that the other program changed stay as it wrote them, the
+        // saved card keeps its own, and nothing goes to the Trash.
+        {3, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {6, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TITLE:Pilot", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TITLE:Captain", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TITLE:Pilot", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TITLE:Captain", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {"TITLE:Pilot"}},
     };
     return all;
 }

@@ -1,6 +1,7 @@
 // A person's cards made alike, on a real store: after a save of either card
 // every card holds what the saved card holds plus what only another card
-// held; what the user removed or changed goes from every card; a card that
+// held, while an entry or single value the user left stays as each card has
+// it; what the user removed or changed goes from every card; a card that
 // still loses something is kept in the Trash first (with a status notice),
 // and without a Trash such a write is refused. Sync from Primary copies the
 // primary card, after keeping the cards it strips in the Trash.
@@ -81,6 +82,8 @@ struct Row
     std::optional<QStringList> otherPhones{};
     std::optional<QStringList> otherEmails{};
     QString nickname{};
+    // Where the other card keeps a single value of its own.
+    std::optional<QString> otherNickname{};
     std::optional<DateComponents> birthday{};
     // The other card's earlier version is expected in the Trash, holding this line.
     QByteArray trashed{};
@@ -92,11 +95,18 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
     const DateComponents april{.year = 1980, .month = 4, .day = 2};
     const Row rows[] = {
         {.what = "an entry only on the other card survives",
-         .saved = {"TEL:111"},
-         .other = {"TEL:222", "EMAIL:ann@home.test"},
+         .saved = {"TEL;TYPE=HOME:111"},
+         .other = {"TEL;TYPE=CELL:222", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
          .phones = {"111", "222"},
          .emails = {"ann@home.test"}},
+        {.what = "the one entry of a label on each card, left by the user, stays as each card has it",
+         .saved = {"TEL;TYPE=HOME:111", "EMAIL:ann@home.test"},
+         .other = {"TEL;TYPE=HOME:222", "EMAIL:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .phones = {"111"},
+         .emails = {"ann@home.test"},
+         .otherPhones = QStringList{"222"}},
         {.what = "an entry removed on the saved card leaves both",
          .saved = {"TEL:111", "TEL:222"},
          .other = {"TEL:111", "TEL:222"},
@@ -132,12 +142,19 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
          .saved = {"NICKNAME:Annie"},
          .other = {"NICKNAME:Annie"},
          .edit = [](ContactDraft& d) { d.nickname.clear(); }},
-        {.what = "a conflicting single value: the saved card wins",
+        {.what = "a single value the user left stays as each card has it",
          .saved = {"NICKNAME:Ann"},
          .other = {"NICKNAME:Annie", "TEL:222"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
          .phones = {"222"},
          .nickname = "Ann",
+         .otherNickname = QStringLiteral("Annie")},
+        {.what = "a single value the user changed: the saved card's wins",
+         .saved = {"NICKNAME:Ann"},
+         .other = {"NICKNAME:Annie", "TEL:222"},
+         .edit = [](ContactDraft& d) { d.nickname = "Nan"; },
+         .phones = {"222"},
+         .nickname = "Nan",
          .trashed = "NICKNAME:Annie"},
         {.what = "a value cleared on the saved card that the other card held otherwise",
          .saved = {"NICKNAME:Ann"},
@@ -172,7 +189,7 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
                 expected.sort();
                 EXPECT_EQ(phones, expected);
                 EXPECT_EQ(emailsOf(card), own ? row.otherEmails.value_or(row.emails) : row.emails);
-                EXPECT_EQ(read(card).nickname(), row.nickname);
+                EXPECT_EQ(read(card).nickname(), own ? row.otherNickname.value_or(row.nickname) : row.nickname);
                 EXPECT_EQ(read(card).birthday(), row.birthday);
             }
             // Each card is written once.
@@ -200,17 +217,18 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
     }
 }
 
-// Without a Trash nothing could keep what a conflicting value would take from
-// the other card: the save is refused before anything is written. A save
+// Without a Trash nothing could keep what the user's changed value would
+// take from the other card: the save is refused before anything is written. A save
 // that takes nothing from the other card goes through as before.
 TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNothing)
 {
-    const auto [a, b] = addPair("Ann", {"NICKNAME:Ann", "TEL:111"}, {"NICKNAME:Annie", "TEL:222"});
+    const auto [a, b] =
+        addPair("Ann", {"NICKNAME:Ann", "TEL;TYPE=HOME:111"}, {"NICKNAME:Annie", "TEL;TYPE=CELL:222"});
     load();
     const Contact beforeA = read(a);
     const Contact beforeB = read(b);
     ContactDraft d = draftOf(a);
-    d.organization = "Tandrill";
+    d.nickname = "Nan";
     const auto failure = failureOf<Error>(list->edits().save(d, draftOf(a)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "This change would replace details that only the " + nameOf("home")
@@ -337,7 +355,7 @@ TEST_F(MirrorTest, WithoutATrashSyncFromPrimaryThatWouldStripACardChangesNothing
 // what it added reaches the saved card too, in one more write of it.
 TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
 {
-    const auto [a, b] = addPair("Ann", {"TEL:111"}, {"TEL:222"});
+    const auto [a, b] = addPair("Ann", {"TEL;TYPE=HOME:111"}, {"TEL;TYPE=CELL:222"});
     load();
     bool added = false;
     book->beforeCall = [&](const QString& op, const QString& target) {

@@ -1,0 +1,114 @@
+#pragma once
+// EntryPairing: which entry of one version of a card is which entry of
+// another. Every write that meets another version of a card (the three-way
+// change, a page row's entry found again on the card, the cards of one
+// person made alike, a merged or synced draft written as a change of a card)
+// pairs entries here and nowhere else. Pure; any thread.
+//
+// A device that saves a card again may write a value another way
+// ("(312) 555-1931" as "+1 312-555-1931"), put its labels in capitals,
+// reorder the entries, and the store then gives them new identifiers (an
+// entry's identifier follows its value). So two entries of one kind pair
+// when they have
+//   1. the same identifier, else
+//   2. the same value key (below): one of the same place first, so that of
+//      two entries of one value the relabelled one is not taken for the
+//      other; else
+//   3. of what is left unpaired, the only entry of a place on each side.
+// Each entry pairs once; a blank entry (no value) pairs with nothing.
+//
+// An entry's place is its label (trimmed, capitals aside); a linked
+// account's is its service; a date's, related name's, social or messaging
+// entry's is its kind with its label, so a date never pairs with a name.
+//
+// Value keys, each computed once per entry:
+//   - a phone: its national number, the last ten of its digits (all of them
+//     when fewer). Its meaning adds the country code it is written with, the
+//     digits before those ten ("+44", "0044"; leading zeros are no code). A
+//     number written without one has the code its own version's other
+//     numbers are written with (the most common; of equals the lowest); in a
+//     version that writes none, the one the other versions paired with it
+//     write their numbers with, where they write some other number with one
+//     (a device that saved the card again with codes tells its country);
+//     else +1, as the area-code order reads a national number. So
+//     "(312) 555-1931" and "+1 312-555-1931" are one number written two
+//     ways, and "+44 312-555-1931" is that entry changed;
+//   - an e-mail or web address: trimmed, lower-cased;
+//   - a postal address: its street and postal code, letters and numbers
+//     only, lower-cased (none when both are empty: it pairs by place only);
+//   - a linked account: its service and handle;
+//   - a date, related name, social or messaging entry: the key the draft
+//     read from the card (ContactDraft::otherKeys).
+// An entry's meaning is its place with its value as its kind compares
+// values (an address: all five parts); two entries of one meaning say the
+// same thing, whatever the form they are written in ("only rewritten").
+//
+// Between a copy (the base), the user's version of it and the card as it
+// is now (pairThreeWay), the user's version keeps the copy's identifiers:
+// it pairs with the base by identifier and value key only, so an entry the
+// user removed and a new one of its label stay two entries. The card as it
+// is now pairs with the base by the steps above, with one more before the
+// place: an entry the user changed pairs with the card's entry holding the
+// user's new value, the same change made on both sides. A card entry that
+// holds a value the user brought (added, or changed an entry to) and is not
+// paired by then takes no part in the place step: it meets the user's entry
+// of that value, not another entry of its label.
+#include "SolContactsKit/Model/ContactDraft.h"
+
+#include <QList>
+#include <QString>
+
+namespace sol::EntryPairing {
+
+// What pairing reads of one entry.
+struct Keys
+{
+    QString id;
+    QString place;
+    // The value key; empty for an entry that pairs by identifier and place only.
+    QString key;
+    QString meaning;
+    // No value: pairs with nothing.
+    bool blank = false;
+};
+
+// The keys of one kind's entries in several versions of one card, computed
+// together (a phone's country code reads the numbers of every version), in
+// the order of `versions`, each list in its entries' order.
+QList<QList<Keys>> keysOf(QList<ContactDraft::Field> ContactDraft::*list,
+                          const QList<const QList<ContactDraft::Field>*>& versions);
+QList<QList<Keys>> keysOf(const QList<const QList<ContactDraft::Address>*>& versions);
+QList<QList<Keys>> keysOf(const QList<const QList<LinkedAccount>*>& versions);
+// A draft's dates, related names, social and messaging entries (those it
+// holds the labels of), in the order of their identifiers.
+QList<QList<Keys>> otherKeysOf(const QList<const ContactDraft*>& versions);
+
+enum class Steps {
+    // Identifier, value key, then place.
+    all,
+    // Identifier and value key: between a copy and the user's version of it.
+    noPlace,
+};
+
+// For each entry of `from`, the index of its pair in `to`, or -1.
+QList<qsizetype> pair(const QList<Keys>& from, const QList<Keys>& to, Steps steps = Steps::all);
+
+// The same for two lists of one kind, keys computed here.
+QList<qsizetype> pairEntries(QList<ContactDraft::Field> ContactDraft::*list, const QList<ContactDraft::Field>& from,
+                             const QList<ContactDraft::Field>& to, Steps steps = Steps::all);
+QList<qsizetype> pairEntries(const QList<ContactDraft::Address>& from, const QList<ContactDraft::Address>& to,
+                             Steps steps = Steps::all);
+QList<qsizetype> pairEntries(const QList<LinkedAccount>& from, const QList<LinkedAccount>& to,
+                             Steps steps = Steps::all);
+
+// The entries of a base, the user's version and the card as it is now,
+// paired: for each base entry, its index in the user's version and in the
+// card, or -1.
+struct ThreeWay
+{
+    QList<qsizetype> mine;
+    QList<qsizetype> theirs;
+};
+ThreeWay pairThreeWay(const QList<Keys>& base, const QList<Keys>& mine, const QList<Keys>& theirs);
+
+} // namespace sol::EntryPairing
