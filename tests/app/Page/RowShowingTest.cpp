@@ -543,6 +543,31 @@ INSTANTIATE_TEST_SUITE_P(, OwnWritesTest, ::testing::Values(Refresh::heldPastDou
                                                                                            : "betweenTheClicks");
                          });
 
+// The only home address deleted from its row while another program changes
+// it (the deletion question open): the address goes, and the version the
+// other program wrote is kept in the Trash, not removed unseen.
+TEST_F(RowShowingFixture, AnAddressDeletedWhileChangedElsewhereIsKeptInTheTrash)
+{
+    const QString work = "ADR;TYPE=WORK:;;9 Mill Rd;Springfield;IL;62702;USA";
+    start({"ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA", work});
+    FieldRow* elm = row("Address", "1 Elm St");
+    ASSERT_NE(elm, nullptr);
+    QMenu* menu = openMenu(elm);
+    ASSERT_NE(menu, nullptr);
+    QAction* del = actionIn(menu, "Delete Address");
+    ASSERT_NE(del, nullptr);
+    clickAction(menu, del);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editRouter()->pendingQuestion() != nullptr; }, patienceMs));
+    const QStringList synced{"ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62799;USA", work};
+    syncWrite(synced);
+    confirmDelete();
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(onDisk(), QStringList{work});
+    EXPECT_EQ(inTrash(), QList<QStringList>{entryLines(synced)});
+    EXPECT_FALSE(list().actionError().has_value()) << list().actionError().value_or("").toStdString();
+}
+
 // The birthday deleted from its row's menu while another program writes the
 // card, the question still open: a birthday it changed is met (the card as
 // it left it kept in the Trash) and then deleted; a card changed elsewhere
