@@ -1,5 +1,8 @@
 #include "SolContacts/Page/FieldEdit.h"
 
+#include "Platform/ContactStore/Labels.h"
+#include "SolContactsKit/Model/ExLabel.h"
+
 #include <algorithm>
 
 namespace sol {
@@ -74,64 +77,6 @@ QString rawLabel(FieldKind kind, const QString& shown)
     return shown == ContactDraft::labelName(QString()) ? QString() : shown;
 }
 
-ContactDraft::Field shownField(FieldKind kind, const QString& id, const FieldEdit::Shown& shown)
-{
-    return ContactDraft::Field{id, rawLabel(kind, shown.label), shown.value, false};
-}
-
-namespace {
-
-// Letters and digits only, lower-cased: the same text however spaced.
-QString bare(const QString& text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c.isLetterOrNumber())
-            out += c.toLower();
-    return out;
-}
-
-} // namespace
-
-// The card's sub-locality and country code are not in a draft: both ways of
-// placing the postal code are tried.
-bool showsText(const ContactDraft::Address& a, const QString& text)
-{
-    const QString shown = bare(text);
-    const QString parts = bare(a.street + a.city + a.state + a.postalCode + a.country);
-    const QString codeFirst = bare(a.street + a.postalCode + a.city + a.state + a.country);
-    return !shown.isEmpty() && (shown == parts || shown == codeFirst);
-}
-
-std::optional<ContactDraft::Address> shownAddress(const ContactDraft& draft, const QString& id,
-                                                  const FieldEdit::Shown& shown)
-{
-    const auto withShownLabel = [&](ContactDraft::Address a) {
-        a.label = rawLabel(FieldKind::address, shown.label);
-        return a;
-    };
-    for (const ContactDraft::Address& a : draft.addresses)
-        if (a.id == id && showsText(a, shown.value))
-            return withShownLabel(a);
-    for (const ContactDraft::Address& a : draft.addresses)
-        if (showsText(a, shown.value))
-            return withShownLabel(a);
-    for (const ContactDraft::Address& a : draft.addresses)
-        if (a.id == id)
-            return withShownLabel(a);
-    std::optional<ContactDraft::Address> only;
-    for (const ContactDraft::Address& a : draft.addresses) {
-        if (ContactDraft::labelName(a.label) != shown.label)
-            continue;
-        if (only)
-            return std::nullopt;
-        only = a;
-    }
-    if (only)
-        return withShownLabel(*only);
-    return std::nullopt;
-}
-
 void apply(ContactDraft& draft, const FieldEdit& edit)
 {
     if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit)) {
@@ -153,7 +98,149 @@ void apply(ContactDraft& draft, const FieldEdit& edit)
             draft.addresses.removeIf([&](const ContactDraft::Address& a) { return a.id == d->id; });
         else if (auto* list = fieldsOf(draft, d->kind))
             list->removeIf([&](const ContactDraft::Field& f) { return f.id == d->id; });
+    } else if (const auto* f = std::get_if<FieldEdit::Former>(&edit.edit)) {
+        const auto mark = [on = f->on](const QString& label) {
+            return on ? ExLabel::former(label) : ExLabel::restored(label);
+        };
+        if (!f->kind) {
+            // Dates, related names and social and messaging entries come back
+            // to any predefined label: their own (anniversary, spouse ...) are
+            // not among those the editors offer.
+            if (const auto other = draft.otherLabels.find(f->id); other != draft.otherLabels.end())
+                *other = f->on ? ExLabel::former(*other) : ExLabel::restoredAny(*other);
+        } else if (*f->kind == FieldKind::address) {
+            if (auto* a = entry(draft.addresses, f->id))
+                a->label = mark(a->label);
+        } else if (auto* list = fieldsOf(draft, *f->kind)) {
+            if (auto* field = entry(*list, f->id))
+                field->label = mark(field->label);
+        }
     }
+}
+
+const FieldEdit::Shown* shownOf(const FieldEdit& edit)
+{
+    return std::visit(
+        [](const auto& e) -> const FieldEdit::Shown* {
+            if constexpr (requires { e.shown; })
+                return &e.shown;
+            else
+                return nullptr;
+        },
+        edit.edit);
+}
+
+FieldEdit withShown(FieldEdit edit, FieldEdit::Shown shown)
+{
+    std::visit(
+        [&shown](auto& e) {
+            if constexpr (requires { e.shown; })
+                e.shown = std::move(shown);
+        },
+        edit.edit);
+    return edit;
+}
+
+namespace {
+
+ContactDraft::Field fieldOf(const ContactCard::Item& item)
+{
+    return ContactDraft::Field{item.id, item.rawLabel, item.value, false};
+}
+
+ContactDraft::Address addressOf(const ContactCard::Item& item)
+{
+    ContactDraft::Address a;
+    a.id = item.id;
+    a.label = item.rawLabel;
+    if (item.postal) {
+        a.street = item.postal->street;
+        a.city = item.postal->city;
+        a.state = item.postal->state;
+        a.postalCode = item.postal->postalCode;
+        a.country = item.postal->country;
+    } else {
+        a.street = item.value;
+    }
+    return a;
+}
+
+std::optional<FieldKind> kindOf(const FieldEdit& edit)
+{
+    return std::visit(
+        [](const auto& e) -> std::optional<FieldKind> {
+            if constexpr (requires { e.kind; })
+                return e.kind;
+            else
+                return std::nullopt;
+        },
+        edit.edit);
+}
+
+} // namespace
+
+void asShown(ContactDraft& draft, const FieldEdit& edit)
+{
+    const FieldEdit::Shown* shown = shownOf(edit);
+    if (!shown || !shown->known())
+        return;
+    const std::optional<FieldKind> kind = kindOf(edit);
+    if (!kind) {
+        for (const ContactCard::Item& item : shown->entries)
+            if (!item.id.isEmpty())
+                draft.otherLabels.insert(item.id, item.rawLabel);
+        return;
+    }
+    switch (*kind) {
+    case FieldKind::birthday:
+        if (shown->birthday)
+            draft.birthday = shown->birthday;
+        return;
+    case FieldKind::address:
+        draft.addresses.clear();
+        for (const ContactCard::Item& item : shown->entries)
+            draft.addresses << addressOf(item);
+        return;
+    default:
+        if (QList<ContactDraft::Field>* list = fieldsOf(draft, *kind)) {
+            list->clear();
+            for (const ContactCard::Item& item : shown->entries)
+                list->append(fieldOf(item));
+        }
+        return;
+    }
+}
+
+FieldEdit::Shown shownAfter(const FieldEdit& edit)
+{
+    const FieldEdit::Shown* was = shownOf(edit);
+    if (!was)
+        return {};
+    FieldEdit::Shown shown = *was;
+    const auto relabel = [](ContactCard::Item& item, const QString& raw) {
+        item.rawLabel = raw;
+        item.label = raw.isEmpty() ? QString() : labels::displayName(raw);
+    };
+    const auto at = [&shown](const QString& id) -> ContactCard::Item* {
+        return entry(shown.entries, id);
+    };
+    if (const auto* v = std::get_if<FieldEdit::Value>(&edit.edit)) {
+        if (ContactCard::Item* item = at(v->id))
+            item->value = v->text;
+    } else if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit)) {
+        if (ContactCard::Item* item = at(l->id))
+            relabel(*item, l->label);
+    } else if (const auto* d = std::get_if<FieldEdit::Delete>(&edit.edit)) {
+        if (d->kind == FieldKind::birthday)
+            shown.birthday.reset();
+        else
+            shown.entries.removeIf([&](const ContactCard::Item& item) { return item.id == d->id; });
+    } else if (const auto* f = std::get_if<FieldEdit::Former>(&edit.edit)) {
+        if (ContactCard::Item* item = at(f->id))
+            relabel(*item, f->on ? ExLabel::former(item->rawLabel)
+                                 : (f->kind ? ExLabel::restored(item->rawLabel) : ExLabel::restoredAny(item->rawLabel)));
+    }
+    return shown;
 }
 
 } // namespace sol

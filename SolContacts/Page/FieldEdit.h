@@ -1,11 +1,15 @@
 #pragma once
 // One change to one field of a contact, as the contact page emits it, and
-// the applier that performs value, label and delete changes on a draft. The
-// page never writes to the address book: each action on a field becomes one
-// FieldEdit that the person pane routes. An edit of an entry carries the
-// entry as the page showed it when the user began, so that the write finds
-// it on the card as it is then by meaning, not only by an identifier another
-// program may have changed, and meets that program's change of it.
+// the applier that performs value, label, former and delete changes on a
+// draft. The page never writes to the address book: each action on a field
+// becomes one FieldEdit that the person pane routes. An edit of an entry
+// carries every entry of its kind as the page showed them when the user
+// began (identifiers, labels and contents as the card held them): the write
+// puts those into the card as read then, making the base, and the user's one
+// change into a copy of it; the three-way change that writes it pairs them
+// with the card as it is, so another program's change of the entry is met
+// and no other entry is ever acted on.
+#include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QString>
@@ -40,15 +44,17 @@ struct QuickEditMode
 
 struct FieldEdit
 {
-    // The entry as the page showed it when the user began the edit: its
-    // label as shown and its value (an address's text). Empty when the page
-    // does not say; the edit then names the entry by identifier alone.
+    // What the page showed of the edit's kind when the user began: every
+    // entry of the row's panel (the row's own among them, by identifier),
+    // and for the birthday its date. Empty when the page does not say; the
+    // edit then names the entry by identifier alone, on the card as it is.
     struct Shown
     {
-        QString label{};
-        QString value{};
+        QList<ContactCard::Item> entries{};
+        std::optional<DateComponents> birthday{};
 
-        bool known() const { return !value.isEmpty(); }
+        bool known() const { return !entries.isEmpty() || birthday.has_value(); }
+        bool operator==(const Shown&) const = default;
     };
     struct Value
     {
@@ -94,28 +100,30 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind);
 // For log lines: the case and its payload.
 QString describe(const FieldEdit& edit);
 
-// Performs value, label and delete edits on the draft by identifier; an
-// edit naming an entry the draft no longer has changes nothing. Never adds
-// an entry.
+// Performs value, label, former and delete edits on the draft by
+// identifier; an edit naming an entry the draft no longer has changes
+// nothing. Never adds an entry.
 void apply(ContactDraft& draft, const FieldEdit& edit);
+
+// Puts what the page showed into the draft (the card as read for the
+// write): the list of the edit's kind becomes the entries shown, in the
+// order shown, each with its identifier, raw label and value or parts; for
+// the birthday, the date shown; for dates, related names, social and
+// messaging entries, the labels shown, by identifier. The draft is then
+// the base of the edit's change: the card as the user saw that kind of it.
+void asShown(ContactDraft& draft, const FieldEdit& edit);
+
+// The shown entries of the edit with its own change made: what the page
+// would show once the write lands. A later edit begun on the same showing
+// starts from it, so the app's own earlier write is never met as another
+// program's. Popovers are left as they are.
+FieldEdit::Shown shownAfter(const FieldEdit& edit);
+// The edit's shown entries, and the same edit carrying other ones.
+const FieldEdit::Shown* shownOf(const FieldEdit& edit);
+FieldEdit withShown(FieldEdit edit, FieldEdit::Shown shown);
 
 // The raw label a label shown on the page stands for: one of the kind's
 // predefined labels, else the custom text itself ("" for "no label").
 QString rawLabel(FieldKind kind, const QString& shown);
-
-// A phone, e-mail or web address as the page showed it, as a draft entry.
-ContactDraft::Field shownField(FieldKind kind, const QString& id, const FieldEdit::Shown& shown);
-
-// The postal address a page row showed (its identifier then, its label and
-// text as shown), found on the card as read now: the same identifier showing
-// the same text, else an address showing that text (the card saved again by
-// another device), else the one with that identifier, else the only address
-// of the label shown. The page holds an address's text, not its parts, so
-// what is found is the card's address, with the label shown; absent when
-// none is found.
-std::optional<ContactDraft::Address> shownAddress(const ContactDraft& draft, const QString& id,
-                                                  const FieldEdit::Shown& shown);
-// Whether the page writes the address out as this text.
-bool showsText(const ContactDraft::Address& address, const QString& text);
 
 } // namespace sol

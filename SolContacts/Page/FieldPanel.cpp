@@ -42,6 +42,7 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
                           onPoster ? posterpalette::panelTitle : palette().color(QPalette::PlaceholderText));
     m_title->setPalette(titlePalette);
     m_kind = model.kind;
+    m_birthday = model.birthday;
     m_plus->setVisible(model.kind && *model.kind != FieldKind::birthday);
     m_plus->setToolTip(model.kind ? QStringLiteral("Add ") + sol::title(*model.kind) : QString());
     m_box->setOnPoster(onPoster);
@@ -208,6 +209,17 @@ std::optional<int> FieldPanel::entryOf(const FieldRow* row) const
     return std::nullopt;
 }
 
+FieldEdit::Shown FieldPanel::shownNow() const
+{
+    FieldEdit::Shown shown;
+    shown.entries.reserve(m_entries.size());
+    for (const PanelRow& r : m_entries)
+        if (r.type != PanelRow::Type::link)
+            shown.entries << r.item;
+    shown.birthday = m_birthday;
+    return shown;
+}
+
 FieldRow* FieldPanel::bind(int entry)
 {
     FieldRow* row = m_free.isEmpty() ? nullptr : m_free.takeLast();
@@ -218,6 +230,7 @@ FieldRow* FieldPanel::bind(int entry)
                 panel->m_onEdit(e, anchor);
         });
         row->setOnFocusBack(m_onFocusBack);
+        row->setShownNow([panel = QPointer<FieldPanel>(this)] { return panel ? panel->shownNow() : FieldEdit::Shown(); });
         m_rows.append(row);
     }
     m_bound.insert(entry, row);

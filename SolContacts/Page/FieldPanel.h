@@ -59,6 +59,9 @@ public:
     FieldRow* rowFor(int entry);
     // The entry a row view shows now, if any.
     std::optional<int> entryOf(const FieldRow* row) const;
+    // What the panel shows now, as an edit of one of its rows carries it:
+    // every entry (linked accounts aside) and the birthday's date.
+    FieldEdit::Shown shownNow() const;
 
     // The part of the panel, in its own coordinates, whose rows should have
     // views; entries outside it give theirs back, except the kept one and a
@@ -85,6 +88,7 @@ private:
     QToolButton* m_plus;
     PanelBox* m_box;
     std::optional<FieldKind> m_kind;
+    std::optional<DateComponents> m_birthday;
     bool m_onPoster = false;
     QList<PanelRow> m_entries;
     QList<FieldRow*> m_rows;

@@ -382,6 +382,17 @@ void FieldRow::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+FieldEdit::Shown FieldRow::shownNow() const
+{
+    if (m_shownNow)
+        return m_shownNow();
+    // A row on its own shows its one entry.
+    FieldEdit::Shown shown;
+    if (m_row && m_row->type != PanelRow::Type::link)
+        shown.entries << m_row->item;
+    return shown;
+}
+
 void FieldRow::send(const FieldEdit& edit)
 {
     if (m_onEdit)
@@ -409,6 +420,7 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
     m_editor->installEventFilter(this);
     m_editingShown = m_row ? m_row->item : ContactCard::Item{};
     m_editingShown->id = id;
+    m_editingPanel = shownNow();
     m_value->hide();
     layoutChildren();
     m_editor->show();
@@ -423,6 +435,7 @@ void FieldRow::dropEditor()
     ValueLineEdit* editor = m_editor;
     m_editor = nullptr;
     m_editingShown.reset();
+    m_editingPanel = {};
     editor->removeEventFilter(this);
     editor->hide();
     editor->deleteLater();
@@ -434,6 +447,7 @@ void FieldRow::finishEditing(bool commit)
     if (!m_editor || !m_editingShown)
         return;
     const ContactCard::Item was = *m_editingShown;
+    const FieldEdit::Shown shown = m_editingPanel;
     const QString value = m_editor->value();
     const QString text = value.trimmed();
     const bool hadFocus = m_editor->hasFocus();
@@ -445,9 +459,8 @@ void FieldRow::finishEditing(bool commit)
     // A value left as it was shown keeps its bytes, whatever it holds.
     if (value == was.value || text == was.value)
         return;
-    // What the page showed of the entry when the editing began, so that a
-    // change another program made to it meanwhile is met, not missed.
-    const FieldEdit::Shown shown{was.label, was.value};
+    // What the page showed when the editing began goes with the edit, so
+    // that a change another program made meanwhile is met, not missed.
     if (text.isEmpty()) {
         send(FieldEdit{FieldEdit::Delete{*m_kind, was.id, shown}});
         return;
@@ -481,10 +494,10 @@ void FieldRow::fieldMenu(QMenu* menu)
     const std::optional<FieldKind> kind = m_kind;
     QPointer<FieldRow> self(this);
     const QString id = item.id;
-    // Each action carries the entry as the menu showed it, so that it acts
-    // on that entry even when another program rewrote it while the menu was
-    // open.
-    const FieldEdit::Shown shown{item.label, item.value};
+    // Each action carries the entries as the menu's page showed them, so
+    // that it acts on that entry even when another program rewrote the card
+    // while the menu was open.
+    const FieldEdit::Shown shown = shownNow();
     if (kind == FieldKind::birthday || (kind && hasID)) {
         menu->addAction(QStringLiteral("Edit"), this, [self] {
             if (self)

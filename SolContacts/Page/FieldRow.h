@@ -30,6 +30,9 @@ using EditSink = std::function<void(const FieldEdit&, QWidget* anchor)>;
 // Called when an inline edit that had the keyboard ends, so the page can take
 // the keys back.
 using FocusBack = std::function<void()>;
+// What the row's panel shows now: every entry of its kind. An edit carries
+// it as it was when the user began (the editor opened, the menu opened).
+using ShownNow = std::function<FieldEdit::Shown()>;
 
 class FieldRow : public QWidget
 {
@@ -41,6 +44,7 @@ public:
     void configure(const PanelRow& row, std::optional<FieldKind> kind);
     void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
     void setOnFocusBack(FocusBack focusBack) { m_onFocusBack = std::move(focusBack); }
+    void setShownNow(ShownNow shownNow) { m_shownNow = std::move(shownNow); }
     void setOnPoster(bool onPoster);
 
     // The height the row takes at a width, from the value's font metrics.
@@ -103,6 +107,7 @@ private:
     void layoutChildren();
     void openLink();
     void send(const FieldEdit& edit);
+    FieldEdit::Shown shownNow() const;
     void applyFormerLook();
     void dropEditor();
     void fieldMenu(QMenu* menu);
@@ -119,8 +124,11 @@ private:
     bool m_onPoster = false;
     EditSink m_onEdit;
     FocusBack m_onFocusBack;
+    ShownNow m_shownNow;
     ValueLineEdit* m_editor = nullptr;
     std::optional<ContactCard::Item> m_editingShown;
+    // The panel's entries when the editor opened.
+    FieldEdit::Shown m_editingPanel;
     // A single click on the value waits until a double click is ruled out.
     QTimer* m_singleClick;
 };

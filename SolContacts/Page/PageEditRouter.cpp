@@ -5,7 +5,6 @@
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/QuestionBox.h"
-#include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QMessageBox>
@@ -67,127 +66,99 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
 
 namespace {
 
-QList<ContactDraft::Field> ContactDraft::*listOf(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::phone: return &ContactDraft::phones;
-    case FieldKind::email: return &ContactDraft::emails;
-    case FieldKind::url: return &ContactDraft::urls;
-    default: return nullptr;
-    }
-}
-
-// A change of a postal address as the page showed it: `label` gives it that
-// label, `former` marks it (or marks it current again), neither removes it.
-// The page holds its text, not its parts, so the address is found on the card
-// as it is now (shownAddress), and a label goes onto the card's version of it.
-QCoro::Task<void> changeAddress(QPointer<PeopleList> list, QString personID, QString id, FieldEdit::Shown shown,
-                                std::optional<QString> label, std::optional<bool> former)
-{
-    auto reading = list->edits().draft(personID);
-    const std::optional<ContactDraft> draft = co_await std::move(reading);
-    if (!list)
-        co_return;
-    if (!draft)
-        throw AddressBookError(AddressBookError::Code::notFound);
-    std::optional<ContactDraft::Address> found = shownAddress(*draft, id, shown);
-    if (!found)
-        throw Error(QStringLiteral("Another program removed this address meanwhile. Nothing was changed."));
-    if (former) {
-        auto marking = list->edits().setFormer(*former, *found, personID);
-        co_await std::move(marking);
-        co_return;
-    }
-    std::optional<ContactDraft::Address> edited;
-    if (label) {
-        edited = *found;
-        edited->label = *label;
-    } else if (!showsText(*found, shown.value)) {
-        // Another program changed it since it was shown: what the user
-        // removes is what was shown, and the card's version goes to the
-        // Trash first.
-        found->street = shown.value;
-        found->city = found->state = found->postalCode = found->country = QString();
-    }
-    auto writing = list->edits().update(personID, *found, edited);
-    co_await std::move(writing);
-}
-
 QCoro::Task<void> nothing()
 {
     co_return;
 }
 
-// The write of one page edit. An edit that carries the entry as the page
-// showed it changes that entry as found on the card now by meaning; one
-// that does not names it by identifier.
+// The write of one page edit. One that carries what the page showed of its
+// kind changes the card as the user saw it: what the page showed is put
+// into the card as read for the write (the base), the user's change into a
+// copy of that, and the three-way change pairs both with the card as it is.
+// One that does not names its entry by identifier on the card as it is.
 QCoro::Task<void> writeEdit(QPointer<PeopleList> list, const FieldEdit& edit, const QString& personID)
 {
     if (!list)
         return nothing();
     PeopleListEdits& edits = list->edits();
-    if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit)) {
-        if (former->kind && former->shown.known()) {
-            if (QList<ContactDraft::Field> ContactDraft::*fields = listOf(*former->kind))
-                return edits.setFormer(former->on, fields, shownField(*former->kind, former->id, former->shown),
-                                       personID);
-            if (*former->kind == FieldKind::address)
-                return changeAddress(list, personID, former->id, former->shown, std::nullopt, former->on);
-        }
-        return edits.setFormer(former->on, former->id, personID);
+    const FieldEdit::Shown* shown = shownOf(edit);
+    if (!shown || !shown->known()) {
+        if (const auto* former = std::get_if<FieldEdit::Former>(&edit.edit); former && !former->kind)
+            return edits.setFormer(former->on, former->id, personID);
     }
-    if (const auto* value = std::get_if<FieldEdit::Value>(&edit.edit); value && value->shown.known()) {
-        if (QList<ContactDraft::Field> ContactDraft::*fields = listOf(value->kind)) {
-            const ContactDraft::Field shown = shownField(value->kind, value->id, value->shown);
-            ContactDraft::Field changed = shown;
-            changed.value = value->text;
-            return edits.update(personID, fields, shown, changed);
-        }
-    }
-    if (const auto* label = std::get_if<FieldEdit::Label>(&edit.edit); label && label->shown.known()) {
-        if (QList<ContactDraft::Field> ContactDraft::*fields = listOf(label->kind)) {
-            const ContactDraft::Field shown = shownField(label->kind, label->id, label->shown);
-            ContactDraft::Field changed = shown;
-            changed.label = label->label;
-            return edits.update(personID, fields, shown, changed);
-        }
-        if (label->kind == FieldKind::address)
-            return changeAddress(list, personID, label->id, label->shown, label->label, std::nullopt);
-    }
-    if (const auto* del = std::get_if<FieldEdit::Delete>(&edit.edit); del && del->shown.known()) {
-        if (QList<ContactDraft::Field> ContactDraft::*fields = listOf(del->kind))
-            return edits.update(personID, fields, shownField(del->kind, del->id, del->shown), std::nullopt);
-        if (del->kind == FieldKind::address)
-            return changeAddress(list, personID, del->id, del->shown, std::nullopt, std::nullopt);
-    }
-    return edits.update(personID, [edit](ContactDraft& draft) { apply(draft, edit); });
+    return edits.update(
+        personID,
+        [edit](ContactDraft& draft) { asShown(draft, edit); },
+        [edit](ContactDraft& draft) { apply(draft, edit); });
 }
 
 // One page write, in the person's turn. A row shows its typed value at once,
 // before the write lands; when the write fails the card is read again, so
 // every page on the person shows what the disk holds, never a value that was
 // not written. The failure then goes on to the window's alert.
-QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, FieldEdit edit, QString personID)
+QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, FieldEdit edit, QString personID,
+                              std::weak_ptr<PageEditRouter::OwnWrites> own)
 {
     try {
         auto run = writes.run(personID, [list, edit, personID]() { return writeEdit(list, edit, personID); });
         co_await std::move(run);
     } catch (...) {
+        // What the page's later edits took this one to have made is not on
+        // the card: they start from what the page shows again.
+        if (const std::shared_ptr<PageEditRouter::OwnWrites> ownWrites = own.lock())
+            ownWrites->removeIf([&personID](const auto& it) { return it.key().startsWith(personID + u'\n'); });
         if (list)
             list->invalidateCards({personID});
         throw;
     }
 }
 
+// The key of a person's entries of the edit's kind.
+QString ownKey(const FieldEdit& edit, const QString& personID)
+{
+    const std::optional<FieldKind> kind = std::visit(
+        [](const auto& e) -> std::optional<FieldKind> {
+            if constexpr (requires { e.kind; })
+                return e.kind;
+            else
+                return std::nullopt;
+        },
+        edit.edit);
+    return personID + u'\n' + (kind ? title(*kind) : QStringLiteral("other"));
+}
+
 } // namespace
+
+FieldEdit PageEditRouter::sinceOwnWrites(const FieldEdit& edit, const QString& personID)
+{
+    const FieldEdit::Shown* shown = shownOf(edit);
+    if (!shown || !shown->known())
+        return edit;
+    // Begun on the showing an earlier edit of this page began on: the page
+    // had not shown that edit's write yet, so this one starts from what it
+    // made. Begun on any other showing, it starts from that.
+    const QString key = ownKey(edit, personID);
+    auto it = m_own->find(key);
+    FieldEdit out = edit;
+    if (it != m_own->end() && it->began == *shown)
+        out = withShown(edit, it->made);
+    else
+        it = m_own->insert(key, OwnEdits{*shown, *shown});
+    it->made = shownAfter(out);
+    return out;
+}
 
 void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
 {
     QPointer<PeopleList> list(&m_list);
     PersonWrites writes = m_writes;
+    const FieldEdit written = sinceOwnWrites(edit, personID);
+    std::weak_ptr<OwnWrites> own = m_own;
     // Runs to its end, and reports a failure, even when another person is
     // shown meanwhile or the page is gone.
-    startListAction(m_list, [list, writes, edit, personID] { return writeInTurn(list, writes, edit, personID); });
+    startListAction(m_list, [list, writes, written, personID, own] {
+        return writeInTurn(list, writes, written, personID, own);
+    });
 }
 
 } // namespace sol

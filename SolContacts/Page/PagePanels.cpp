@@ -11,10 +11,11 @@ PanelRow textRow(const ContactCard::Item& item, RowUrl url = {})
     return {PanelRow::Type::text, item, std::move(url), {}};
 }
 
-void add(QList<PanelModel>& out, const QString& title, const QList<PanelRow>& rows, std::optional<FieldKind> kind)
+void add(QList<PanelModel>& out, const QString& title, const QList<PanelRow>& rows, std::optional<FieldKind> kind,
+         std::optional<DateComponents> birthday = std::nullopt)
 {
     if (!rows.isEmpty())
-        out.append({title, rows, kind});
+        out.append({title, rows, kind, birthday});
 }
 
 QList<PanelRow> plainRows(const QList<ContactCard::Item>& items)
@@ -75,7 +76,8 @@ QList<PanelModel> panelModels(const Person& person, const std::optional<ContactC
     add(out, QStringLiteral("Previously"), jobs, std::nullopt);
 
     if (card->birthday)
-        add(out, QStringLiteral("Birthday"), {textRow({QString(), *card->birthday, QString()})}, FieldKind::birthday);
+        add(out, QStringLiteral("Birthday"), {textRow({QString(), *card->birthday, QString()})}, FieldKind::birthday,
+            card->birthdayDate);
 
     add(out, QStringLiteral("Dates"), plainRows(card->dates), std::nullopt);
     add(out, QStringLiteral("Related"), plainRows(card->relations), std::nullopt);

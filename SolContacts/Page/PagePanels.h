@@ -50,6 +50,8 @@ struct PanelModel
     QList<PanelRow> rows;
     // Absent for panels whose entries the page cannot edit.
     std::optional<FieldKind> kind;
+    // The birthday panel's date as the card holds it.
+    std::optional<DateComponents> birthday{};
 };
 
 // Without a card only the phones and e-mail addresses of the person, in

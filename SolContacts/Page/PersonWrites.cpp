@@ -59,6 +59,16 @@ std::shared_ptr<PersonWrites::State> queuesOf(WorkUnderWay& work)
 
 PersonWrites::PersonWrites(WorkUnderWay& work) : m_state(queuesOf(work)) {}
 
+QCoro::Task<void> PersonWrites::ended(QString personID) const
+{
+    const auto it = m_state->tails.constFind(personID);
+    if (it == m_state->tails.constEnd())
+        co_return;
+    QFuture<void> last = it->done;
+    if (!last.isFinished())
+        co_await last;
+}
+
 bool PersonWrites::busy(const QString& personID) const
 {
     return m_state->tails.contains(personID);

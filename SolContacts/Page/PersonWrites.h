@@ -38,6 +38,11 @@ public:
     using ListWork = std::function<QCoro::Task<void>(PeopleList& list)>;
     QCoro::Task<void> run(QString personID, PeopleList& list, ListWork work) const;
 
+    // Ends once the person's writes queued so far have ended, whatever
+    // their outcome (at once when none is): an edit that reads the card to
+    // start from starts from what the app's own writes made of it.
+    QCoro::Task<void> ended(QString personID) const;
+
     // True while a write of the person is queued or running.
     bool busy(const QString& personID) const;
     // True while a write of anybody is queued or running.

@@ -268,6 +268,13 @@ QCoro::Task<void> QuickEditView::load()
     std::optional<ContactDraft> draft;
     std::optional<QString> error;
     try {
+        // A write of the app's own to the person, queued or under way, lands
+        // first: the popover starts from what it made, never from the card
+        // before it (which its save would then meet as another program's).
+        auto earlier = m_writes.ended(m_personID);
+        co_await std::move(earlier);
+        if (!self)
+            co_return;
         auto read = m_list.edits().draft(m_personID);
         draft = co_await std::move(read);
         if (!draft)

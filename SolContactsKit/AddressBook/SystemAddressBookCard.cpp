@@ -52,7 +52,7 @@ QList<ContactCard::Item> itemsOf(const QList<LabeledValue<T>>& entries, ValueTex
     QList<ContactCard::Item> items;
     items.reserve(entries.size());
     for (const LabeledValue<T>& e : entries)
-        items.append({shownLabel(e.label), valueText(e.value), e.identifier});
+        items.append({shownLabel(e.label), valueText(e.value), e.identifier, e.label.value_or(QString())});
     return currentFirst(items);
 }
 
@@ -72,7 +72,12 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
 
     card.phones = itemsOf(contact.phoneNumbers(), [](const QString& v) { return v; });
     card.emails = itemsOf(contact.emailAddresses(), [](const QString& v) { return v; });
-    card.addresses = itemsOf(contact.postalAddresses(), [](const PostalAddress& a) { return formatPostalAddress(a); });
+    QList<ContactCard::Item> addresses;
+    addresses.reserve(contact.postalAddresses().size());
+    for (const PostalAddressEntry& e : contact.postalAddresses())
+        addresses.append({shownLabel(e.label), formatPostalAddress(e.value), e.identifier,
+                          e.label.value_or(QString()), e.value});
+    card.addresses = currentFirst(addresses);
 
     QList<LinkedAccount> webLinks;
     QList<ContactCard::Item> urls;
@@ -84,18 +89,22 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         if (const auto detected = detectLinkService(url.value))
             webLinks.append(LinkedAccount{url.identifier, detected->first, detected->second, false});
         else
-            urls.append({shownLabel(url.label), url.value, url.identifier});
+            urls.append({shownLabel(url.label), url.value, url.identifier, url.label.value_or(QString())});
     }
     card.urls = currentFirst(urls);
     card.solID = SolID::id(allUrls);
 
-    if (const auto birthday = contact.birthday())
+    if (const auto birthday = contact.birthday()) {
         card.birthday = cardformat::dateText(*birthday);
+        if (card.birthday)
+            card.birthdayDate = birthday;
+    }
     for (const DateEntry& date : contact.dates())
         if (const auto text = cardformat::dateText(date.value))
-            card.dates.append({shownLabel(date.label), *text, date.identifier});
+            card.dates.append({shownLabel(date.label), *text, date.identifier, date.label.value_or(QString())});
     for (const RelationEntry& relation : contact.contactRelations())
-        card.relations.append({shownLabel(relation.label), relation.value.name, relation.identifier});
+        card.relations.append({shownLabel(relation.label), relation.value.name, relation.identifier,
+                               relation.label.value_or(QString())});
 
     QList<LinkedAccount> profileLinks;
     for (const SocialProfileEntry& entry : contact.socialProfiles()) {
@@ -105,7 +114,8 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
             continue;
         }
         card.social.append({serviceLabel(p.service, entry.label, shownLabel(entry.label)),
-                            p.username.isEmpty() ? p.urlString : p.username, entry.identifier});
+                            p.username.isEmpty() ? p.urlString : p.username, entry.identifier,
+                            entry.label.value_or(QString())});
     }
     QList<LinkedAccount> messageLinks;
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
@@ -114,7 +124,8 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         if (service && !m.username.isEmpty())
             messageLinks.append(LinkedAccount{entry.identifier, *service, m.username, false});
         else
-            card.messaging.append({serviceLabel(m.service, entry.label, QString()), m.username, entry.identifier});
+            card.messaging.append(
+                {serviceLabel(m.service, entry.label, QString()), m.username, entry.identifier, entry.label.value_or(QString())});
     }
     card.links = LinkedAccount::keyed(profileLinks + messageLinks + webLinks);
     card.thumbnail = contact.thumbnailImageData();

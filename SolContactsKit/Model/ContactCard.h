@@ -6,8 +6,14 @@
 //
 // A plain value: the identifier is fixed when the card is made, every other
 // field is a public member, the nine name and company texts (and the full
-// name and work line made of them) from NameAndWork. Equality and qHash
-// cover all 24 fields.
+// name and work line made of them) from NameAndWork. Equality covers every
+// field; qHash the 24 the page shows (equal cards hash alike).
+//
+// Each line keeps, beside what the page shows, what the card holds for it
+// (its raw label, an address's parts, the birthday's date): an edit the page
+// makes carries the entries as the page showed them, and those go back into
+// a draft as the card held them when it was read.
+#include "Platform/ContactStore/Contact.h"
 #include "SolContactsKit/Model/LinkService.h"
 #include "SolContactsKit/Model/NameAndWork.h"
 
@@ -33,6 +39,12 @@ public:
         // The card entry it came from, the same on every read of an
         // unchanged card; "" for lines the page makes itself.
         QString id{};
+        // The label as the card stores it (a label constant or custom
+        // text; "" for none).
+        QString rawLabel{};
+        // A postal address's parts as the card holds them; absent for
+        // every other line.
+        std::optional<PostalAddress> postal{};
 
         // The label begins with "ex-" in any letter case.
         bool isFormer() const;
@@ -55,6 +67,8 @@ public:
     // Neither the identity anchor nor a linked account.
     QList<Item> urls{};
     std::optional<QString> birthday{};
+    // The birthday's date as the card holds it, beside its text.
+    std::optional<DateComponents> birthdayDate{};
     QList<Item> dates{};
     QList<Item> relations{};
     // Social profiles and messaging addresses that are not linked accounts.

@@ -82,23 +82,18 @@ public:
     // onto the card as it is when it is written (see save with a base). The
     // change sets the user's own values only, never values shown earlier.
     QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> change);
-    // Changes one entry the user saw: `shown` is the entry as it was shown
-    // (the identifier it had then, its raw label and value). Read now, the
-    // card with `shown` in place of its pair (CardChange::putShown: the same
-    // identifier, else the same meaning, else the only entry of its label) is
-    // the base; the same with `edited` in that place (without it when absent:
-    // removed) is the user's version; save(edited, base) writes the
-    // difference onto the card as it is at the write. So a change another
-    // program made to that entry meanwhile is met (its version kept in the
-    // Trash first), not written over or missed.
-    QCoro::Task<void> update(QString cardID, QList<ContactDraft::Field> ContactDraft::*list, ContactDraft::Field shown,
-                             std::optional<ContactDraft::Field> edited);
-    QCoro::Task<void> update(QString cardID, ContactDraft::Address shown, std::optional<ContactDraft::Address> edited);
-    // Marks the entry as shown as former (or current again) by its label, as
-    // update above does with the label changed.
-    QCoro::Task<void> setFormer(bool former, QList<ContactDraft::Field> ContactDraft::*list, ContactDraft::Field shown,
-                                QString cardID);
-    QCoro::Task<void> setFormer(bool former, ContactDraft::Address shown, QString cardID);
+    // Changes what the user saw. Read now, the card is made the base by
+    // `shown`, which puts in what the user was shown of the kinds the change
+    // touches (a kind's whole list of entries as shown, identifiers
+    // included); `change` makes the user's version of that base (the user's
+    // one change); save(edited, base) writes the difference onto the card as
+    // it is at the write. CardChange::rebase pairs every entry: pairing by
+    // label applies only where the user was shown one entry of that label,
+    // and an entry shown that another program changed or removed meanwhile
+    // meets its table (kept in the Trash first where both changed it), so
+    // the change never acts on another entry.
+    QCoro::Task<void> update(QString cardID, std::function<void(ContactDraft&)> shown,
+                             std::function<void(ContactDraft&)> change);
     // Marks the entry with this id as former (or current again) by its label,
     // found by identifier alone (one another program changed meanwhile fails
     // as not found): for the card's dates, related names, social and

@@ -511,69 +511,19 @@ QCoro::Task<ContactDraft> readNow(std::shared_ptr<AddressBook> book, QString car
     co_return std::move(*d);
 }
 
-// Puts the entry as shown into `read` in place of its pair (making it the
-// base) and gives the same with the user's version of the entry there (the
-// edited); `put` puts the shown entry in and gives the identifier it carries
-// there.
-template<typename Entry, typename Put>
-ContactDraft shownAndEdited(ContactDraft& read, QList<Entry> ContactDraft::*list, const std::optional<Entry>& edited,
-                            Put put)
-{
-    const QString id = put(read);
-    ContactDraft mine = read;
-    QList<Entry>& entries = mine.*list;
-    const auto at = std::find_if(entries.begin(), entries.end(), [&id](const Entry& e) { return e.id == id; });
-    if (at != entries.end()) {
-        if (edited) {
-            *at = *edited;
-            at->id = id;
-        } else {
-            entries.erase(at);
-        }
-    }
-    return mine;
-}
-
 } // namespace
 
-QCoro::Task<void> PeopleListEdits::update(QString cardID, QList<ContactDraft::Field> ContactDraft::*list,
-                                          ContactDraft::Field shown, std::optional<ContactDraft::Field> edited)
+QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> shown,
+                                          std::function<void(ContactDraft&)> change)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
     auto read = readNow(m_services.addressBook(), cardID);
     ContactDraft base = co_await std::move(read);
-    ContactDraft mine = shownAndEdited(base, list, edited,
-                                       [&](ContactDraft& draft) { return CardChange::putShown(draft, list, shown); });
+    if (shown)
+        shown(base);
+    ContactDraft mine = base;
+    change(mine);
     auto write = save(std::move(mine), std::move(base));
-    co_await std::move(write);
-}
-
-QCoro::Task<void> PeopleListEdits::update(QString cardID, ContactDraft::Address shown,
-                                          std::optional<ContactDraft::Address> edited)
-{
-    const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
-    auto read = readNow(m_services.addressBook(), cardID);
-    ContactDraft base = co_await std::move(read);
-    ContactDraft mine = shownAndEdited(base, &ContactDraft::addresses, edited,
-                                       [&](ContactDraft& draft) { return CardChange::putShown(draft, shown); });
-    auto write = save(std::move(mine), std::move(base));
-    co_await std::move(write);
-}
-
-QCoro::Task<void> PeopleListEdits::setFormer(bool former, QList<ContactDraft::Field> ContactDraft::*list,
-                                             ContactDraft::Field shown, QString cardID)
-{
-    ContactDraft::Field marked = shown;
-    marked.label = former ? ExLabel::former(shown.label) : ExLabel::restored(shown.label);
-    auto write = update(std::move(cardID), list, std::move(shown), std::move(marked));
-    co_await std::move(write);
-}
-
-QCoro::Task<void> PeopleListEdits::setFormer(bool former, ContactDraft::Address shown, QString cardID)
-{
-    ContactDraft::Address marked = shown;
-    marked.label = former ? ExLabel::former(shown.label) : ExLabel::restored(shown.label);
-    auto write = update(std::move(cardID), std::move(shown), std::move(marked));
     co_await std::move(write);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sol {
 namespace {
 
@@ -48,6 +50,17 @@ TEST(FieldEditTest, ValueLabelAndDeleteTouchOnlyTheNamedEntry)
 
     apply(d, {FieldEdit::Delete{FieldKind::birthday, QString()}});
     EXPECT_FALSE(d.birthday);
+
+    apply(d, {FieldEdit::Former{true, QStringLiteral("p2"), FieldKind::phone}});
+    EXPECT_EQ(d.phones[1].label, "ex-work");
+    EXPECT_EQ(d.phones[0].label, "mobile");
+    apply(d, {FieldEdit::Former{true, QStringLiteral("ad"), FieldKind::address}});
+    EXPECT_EQ(d.addresses[0].label, "ex-work");
+    d.otherLabels = {{QStringLiteral("dt"), QStringLiteral("_$!<Anniversary>!$_")}};
+    apply(d, {FieldEdit::Former{true, QStringLiteral("dt")}});
+    EXPECT_EQ(d.otherLabels.value("dt"), "ex-anniversary");
+    apply(d, {FieldEdit::Former{false, QStringLiteral("dt")}});
+    EXPECT_EQ(d.otherLabels.value("dt"), "_$!<Anniversary>!$_");
 }
 
 TEST(FieldEditTest, EditsThatNameNothingOrCannotApplyLeaveTheDraftAlone)
@@ -68,9 +81,9 @@ TEST(FieldEditTest, EditsThatNameNothingOrCannotApplyLeaveTheDraftAlone)
     }
 }
 
-// A row's entry as shown becomes a draft entry with the label the card
-// stores: a predefined label by its raw form, a custom one as it is.
-TEST(FieldEditTest, AShownEntryTakesTheRawLabelItStandsFor)
+// A label shown on the page stands for a raw label: a predefined one by its
+// raw form, a custom one as it is.
+TEST(FieldEditTest, AShownLabelStandsForItsRawLabel)
 {
     const struct
     {
@@ -85,63 +98,127 @@ TEST(FieldEditTest, AShownEntryTakesTheRawLabelItStandsFor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shownLabel.toStdString());
-        const ContactDraft::Field f = shownField(c.kind, QStringLiteral("id"), {c.shownLabel, QStringLiteral("v")});
-        EXPECT_EQ(f, (ContactDraft::Field{QStringLiteral("id"), c.raw, QStringLiteral("v"), false}));
         EXPECT_EQ(rawLabel(c.kind, c.shownLabel), c.raw);
     }
 }
 
-// The page shows an address as text; the address it showed is found on the
-// card as it is now by that text (another device may have saved the card
-// again, with new identifiers and its own spacing and case), else by its
-// identifier, else as the only one of its label, and takes the label shown.
-TEST(FieldEditTest, AShownAddressIsFoundByItsTextIdentifierOrLabel)
+ContactCard::Item item(const char* id, const char* raw, const char* value)
 {
-    ContactDraft d(QStringLiteral("card"), std::nullopt);
-    const auto address = [](const char* id, const char* label, const char* street, const char* zip) {
-        ContactDraft::Address a;
-        a.id = QString::fromLatin1(id);
-        a.label = QString::fromLatin1(label);
-        a.street = QString::fromLatin1(street);
-        a.city = QStringLiteral("Springfield");
-        a.state = QStringLiteral("IL");
-        a.postalCode = QString::fromLatin1(zip);
-        a.country = QStringLiteral("USA");
-        return a;
-    };
+    const QString label = QString::fromLatin1(raw);
+    return {label.isEmpty() ? QString() : ContactDraft::labelName(label), QString::fromLatin1(value),
+            QString::fromLatin1(id), label};
+}
+
+ContactCard::Item address(const char* id, const char* raw, const char* street, const char* city)
+{
+    PostalAddress parts;
+    parts.street = QString::fromLatin1(street);
+    parts.city = QString::fromLatin1(city);
+    parts.subLocality = QStringLiteral("Old Town");
+    ContactCard::Item i = item(id, raw, "");
+    // The text shown is the formatter's; the parts are what the card holds.
+    i.value = parts.street + u'\n' + parts.subLocality + u'\n' + parts.city;
+    i.postal = parts;
+    return i;
+}
+
+// What the page showed of the edit's kind becomes that kind of the card as
+// read for the write, whatever the card holds now: the entries shown, in
+// their order, with the identifiers, raw labels and values or address parts
+// they had; the birthday shown; the labels of dates and related names shown,
+// by identifier. Nothing else of the card changes.
+TEST(FieldEditTest, WhatThePageShowedOfTheKindBecomesTheBase)
+{
     const QString home = QStringLiteral("_$!<Home>!$_");
-    const QString work = QStringLiteral("_$!<Work>!$_");
-    d.addresses = {address("h", "_$!<Home>!$_", "1 Main St", "62701"),
-                   address("w", "_$!<Work>!$_", "9 Oak Ave", "62704"), address("o1", "cabin", "3 Lake Rd", "62707"),
-                   address("o2", "cabin", "4 Lake Rd", "62708")};
-    const QString homeText = QStringLiteral("1 Main St\nSpringfield IL 62701\nUSA");
+    const auto now = [&] {
+        ContactDraft d = sample();
+        d.phones = {{QStringLiteral("n1"), home, QStringLiteral("555-0199"), false}};
+        d.birthday = DateComponents{1990, 5, 2};
+        d.otherLabels = {{QStringLiteral("dt"), QStringLiteral("ex-anniversary")},
+                         {QStringLiteral("rel"), QStringLiteral("_$!<Spouse>!$_")}};
+        return d;
+    };
+    FieldEdit::Shown phones{{item("p1", "_$!<Home>!$_", "555-0100"), item("p2", "_$!<Home>!$_", "555-0101"),
+                             item("p3", "ex-work", "555-0102")}};
+    FieldEdit::Shown addresses{{address("a2", "_$!<Work>!$_", "2 Oak Ave", "Springfield"),
+                                address("a1", "", "1 Elm St", "Shelbyville")}};
+    FieldEdit::Shown birthday{{item("", "", "May 1, 1990")}, DateComponents{1990, 5, 1}};
+    FieldEdit::Shown dates{{item("dt", "_$!<Anniversary>!$_", "June 1, 2001"), item("gone", "custom", "June 2")}};
+
     const struct
     {
         const char* what;
-        QString id;
-        QString label;
-        QString text;
-        std::optional<qsizetype> found;
+        FieldEdit edit;
+        std::function<void(ContactDraft&)> expected;
     } cases[] = {
-        {"as shown", "h", home, homeText, 0},
-        {"saved again elsewhere: new identifier, other case", "gone", home, "1 MAIN ST\nSpringfield IL 62701\nUSA", 0},
-        {"the postal code before the city", "gone", home, "1 Main St\n62701 Springfield\nIL\nUSA", 0},
-        {"relabelled elsewhere: the label shown", "gone", work, homeText, 0},
-        {"changed elsewhere, identifier kept", "w", home, "9 Oak Avenue\nSpringfield IL 62704\nUSA", 1},
-        {"changed elsewhere: the only one of its label", "gone", work, "9 Oak Avenue\nSpringfield IL 62799", 1},
-        {"changed elsewhere, two of its label", "gone", QStringLiteral("cabin"), "5 Lake Rd", std::nullopt},
-        {"gone", "gone", QStringLiteral("other"), "5 Lake Rd", std::nullopt},
+        {"phones", {FieldEdit::Value{FieldKind::phone, "p2", "555-0111", phones}},
+         [&](ContactDraft& d) {
+             d.phones = {{"p1", home, "555-0100", false},
+                         {"p2", home, "555-0101", false},
+                         {"p3", "ex-work", "555-0102", false}};
+         }},
+        {"addresses by their parts", {FieldEdit::Delete{FieldKind::address, "a1", addresses}},
+         [](ContactDraft& d) {
+             ContactDraft::Address oak;
+             oak.id = "a2";
+             oak.label = "_$!<Work>!$_";
+             oak.street = "2 Oak Ave";
+             oak.city = "Springfield";
+             ContactDraft::Address elm;
+             elm.id = "a1";
+             elm.street = "1 Elm St";
+             elm.city = "Shelbyville";
+             d.addresses = {oak, elm};
+         }},
+        {"the birthday", {FieldEdit::Delete{FieldKind::birthday, "", birthday}},
+         [](ContactDraft& d) { d.birthday = DateComponents{1990, 5, 1}; }},
+        {"the birthday, its date not known", {FieldEdit::Delete{FieldKind::birthday, "", {{item("", "", "May")}}}},
+         [](ContactDraft&) {}},
+        {"dates", {FieldEdit::Former{true, "dt", std::nullopt, dates}},
+         [](ContactDraft& d) {
+             d.otherLabels.insert("dt", "_$!<Anniversary>!$_");
+             d.otherLabels.insert("gone", "custom");
+         }},
+        {"nothing shown", {FieldEdit::Value{FieldKind::phone, "p2", "555-0111"}}, [](ContactDraft&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<ContactDraft::Address> got = shownAddress(d, c.id,
-                                                                      {ContactDraft::labelName(c.label), c.text});
-        ASSERT_EQ(got.has_value(), c.found.has_value());
-        if (!got)
-            continue;
-        ContactDraft::Address expected = d.addresses[*c.found];
-        expected.label = c.label;
-        EXPECT_EQ(*got, expected);
+        ContactDraft got = now();
+        asShown(got, c.edit);
+        ContactDraft expected = now();
+        c.expected(expected);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// What the page will show once an edit lands: the edit's shown entries with
+// its one change made, by identifier; the other entries as they were.
+TEST(FieldEditTest, WhatAnEditMakesOfTheShowing)
+{
+    const FieldEdit::Shown shown{{item("p1", "_$!<Home>!$_", "555-0100"), item("p2", "_$!<Home>!$_", "555-0101")}};
+    const auto with = [&](std::function<void(QList<ContactCard::Item>&)> change) {
+        FieldEdit::Shown s = shown;
+        change(s.entries);
+        return s;
+    };
+    const struct
+    {
+        const char* what;
+        FieldEdit edit;
+        FieldEdit::Shown made;
+    } cases[] = {
+        {"value", {FieldEdit::Value{FieldKind::phone, "p2", "555-0111", shown}},
+         with([](auto& e) { e[1].value = "555-0111"; })},
+        {"label", {FieldEdit::Label{FieldKind::phone, "p1", "_$!<Work>!$_", shown}},
+         with([](auto& e) { e[0] = item("p1", "_$!<Work>!$_", "555-0100"); })},
+        {"former", {FieldEdit::Former{true, "p2", FieldKind::phone, shown}},
+         with([](auto& e) { e[1] = item("p2", "ex-home", "555-0101"); })},
+        {"delete", {FieldEdit::Delete{FieldKind::phone, "p1", shown}}, with([](auto& e) { e.removeFirst(); })},
+        {"an entry not shown", {FieldEdit::Delete{FieldKind::phone, "p9", shown}}, shown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shownAfter(c.edit), c.made);
     }
 }
 

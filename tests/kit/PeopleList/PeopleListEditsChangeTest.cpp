@@ -206,13 +206,20 @@ protected:
             if (path == Path::note) {
                 run(list->edits().setNote(QStringLiteral("user note"), target, shownNote));
             } else if (path == Path::pageField) {
-                // The page names the entry as it showed it.
-                const ContactDraft::Field field = shown->phones.value(0);
-                std::optional<ContactDraft::Field> changed = field;
-                changed->value = QStringLiteral("555-0111");
-                if (what == Other::removedByUserChangedByOther)
-                    changed.reset();
-                run(list->edits().update(target, &ContactDraft::phones, field, changed));
+                // The page carries the phones as it showed them and names
+                // the entry it changes among them.
+                const QList<ContactDraft::Field> phones = shown->phones;
+                const QString homeID = phones.value(0).id;
+                const bool removed = what == Other::removedByUserChangedByOther;
+                run(list->edits().update(
+                    target, [phones](ContactDraft& d) { d.phones = phones; },
+                    [homeID, removed](ContactDraft& d) {
+                        for (ContactDraft::Field& f : d.phones)
+                            if (f.id == homeID)
+                                f.value = QStringLiteral("555-0111");
+                        if (removed)
+                            d.phones.removeIf([&homeID](const ContactDraft::Field& f) { return f.id == homeID; });
+                    }));
             } else {
                 ContactDraft edited = *shown;
                 if (what == Other::removedByUserChangedByOther)
