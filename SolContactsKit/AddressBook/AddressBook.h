@@ -7,6 +7,11 @@
 // thread; access() and storeChanges() are synchronous. Identifiers are
 // strings throughout: a person id is any card id that resolves to a unified
 // contact, a card id names one card of one account.
+//
+// Reads that find nothing: card(), unifiedID(), thumbnail() and photos() give
+// an absent value or an empty list; draft() is never absent (the optional is
+// the interface's, for books that may answer so): a card that cannot be
+// fetched, one another program deleted included, throws the store's error.
 #include "Platform/Error.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/Person.h"

@@ -49,7 +49,9 @@ public:
     PeopleListEdits& operator=(const PeopleListEdits&) = delete;
 
     // ---- Saving (PeopleListEditsSave.cpp) ------------------------------------
-    // The card as an editable draft, as the address book reads it.
+    // The card as an editable draft, as the address book reads it; absent
+    // when no card has that identifier (another program deleted it). Any
+    // other failure of the read is passed on.
     QCoro::Task<std::optional<ContactDraft>> draft(QString id);
     // Writes the draft, then makes the person's other cards alike (or
     // re-reads the one card); returns the id under which the list knows the

@@ -4,6 +4,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 
 #include <QPointer>
@@ -59,8 +60,14 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
 
     std::optional<ContactDraft> source = std::move(draft);
     if (!source) {
-        auto read = book->draft(first);
-        source = co_await std::move(read);
+        try {
+            auto read = book->draft(first);
+            source = co_await std::move(read);
+        } catch (const ContactStoreError& e) {
+            // Deleted by another program meanwhile: told as no longer there.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+        }
     }
     if (!source)
         throw MergeError(MergeError::Code::notFound);

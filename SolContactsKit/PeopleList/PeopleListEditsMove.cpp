@@ -6,6 +6,7 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -135,10 +136,18 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     if (!toRemove.isEmpty() && !store)
         throw MergeError(MergeError::Code::noTrashForMove);
 
+    // A card another program deleted meanwhile is passed over; any other
+    // failure of a read ends this person's move.
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {
-        auto reading = book->draft(id);
-        std::optional<ContactDraft> draft = co_await std::move(reading);
+        std::optional<ContactDraft> draft;
+        try {
+            auto reading = book->draft(id);
+            draft = co_await std::move(reading);
+        } catch (const ContactStoreError& e) {
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+        }
         if (draft)
             drafts.append(std::move(*draft));
     }
