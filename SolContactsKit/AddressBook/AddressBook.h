@@ -153,6 +153,9 @@ public:
     virtual QCoro::Task<AddressBookSnapshot> readAll(bool details) = 0;                           // 2
     virtual QCoro::Task<std::optional<ContactCard>> card(QString id) = 0;                         // 3
     virtual QCoro::Task<std::optional<ContactDraft>> draft(QString id) = 0;                       // 4
+    // Adds the draft as a new card in its account (the default one when it names none) and returns
+    // the card's id. Only a new card: a draft with an id throws std::logic_error, since a card
+    // already in the book is written only as a change (saveChange below).
     virtual QCoro::Task<QString> save(ContactDraft draft) = 0;                                    // 5
     virtual QCoro::Task<void> deleteContact(QString id) = 0;                                      // 6
     virtual QCoro::Task<QString> ensureSolID(QString cardID) = 0;                                 // 7

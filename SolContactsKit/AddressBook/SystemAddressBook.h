@@ -154,7 +154,8 @@ protected:
     ContactStore sharedStore() const;
 
 private:
-    // What save and saveChange share: the draft written whole, or with a base only what changed.
+    // What save and saveChange share: without a base the draft as a new card, with one only what
+    // changed, onto the card as it is.
     QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base);
 
     QString m_rootPath;

@@ -425,24 +425,23 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // the content was made, and the anchor; the first card of the merge is
     // the primary one. What another program added to it since stays.
     for (const QString& kept : std::as_const(keptIDs)) {
+        // Every kept card was read above (a card that could not be is no
+        // merge), so each has a base.
         const std::optional<ContactDraft> base = baseOf(kept, bases, reads.drafts);
         const std::optional<ContactDraft> now = baseOf(kept, {}, reads.drafts);
-        if (base) {
-            // Each entry under the identifier of the card's own entry it
-            // pairs with, so that the change meets it as the same entry.
-            try {
-                auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
-                                         QStringLiteral("the merge"));
-                co_await std::move(write);
-            } catch (const ContactStoreError& e) {
-                // Deleted while it was written: nothing is merged into it.
-                if (e.code() != ContactStoreError::recordDoesNotExist)
-                    throw;
-                throw MergeError(MergeError::Code::notFound);
-            }
-        } else {
-            auto write = book->save(combined.withFreshIDs(kept));
+        if (!base)
+            throw MergeError(MergeError::Code::notFound);
+        // Each entry under the identifier of the card's own entry it pairs
+        // with, so that the change meets it as the same entry.
+        try {
+            auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
+                                     QStringLiteral("the merge"));
             co_await std::move(write);
+        } catch (const ContactStoreError& e) {
+            // Deleted while it was written: nothing is merged into it.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+            throw MergeError(MergeError::Code::notFound);
         }
         auto anchoring = book->writeAnchor(keptAnchor(anchor, kept, cards.first()), kept);
         co_await std::move(anchoring);
