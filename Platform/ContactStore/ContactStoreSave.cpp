@@ -131,6 +131,11 @@ private:
     // now stands in a field this save changes too.
     void checkChangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
                                const QString& cardId, const ContactKeys& changed) const;
+    // Refuses a deletion when the file was written since the contact was read and the card no
+    // longer holds what was read: a delete takes every field, so any change of another program
+    // would go unseen. A contact read without its fields cannot tell and is deleted as it is.
+    void checkUnchangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
+                                 const QString& cardId) const;
     // What a file holds after the request: its new card, or the file with its changed cards in
     // their places. Refused (cardTooLarge) when a card it writes, or the whole file, would meet a
     // limit of the reader: read back, part of the card would be kept unread (an identity anchor
@@ -225,6 +230,8 @@ void SaveRun::planChange(const SaveRequest::Operation& op)
              cardId);
     };
     if (op.op == SaveRequest::Op::remove) {
+        // A version nobody read is not the caller's to delete, whichever way it would go.
+        checkUnchangedSinceRead(contact, pf, stored, cardId);
         if (noted)
             refuse();
         pf.removed.insert(slice);
@@ -274,6 +281,31 @@ void SaveRun::checkChangedSinceRead(const Contact& contact, const PendingFile& p
             && (!origin->original || !now.sameField(then, key)) && !now.sameContent(contact.fields(), key))
             fail(ContactStoreError::changedElsewhere,
                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
+}
+
+void SaveRun::checkUnchangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
+                                      const QString& cardId) const
+{
+    const auto& origin = ContactOriginAccess::of(contact);
+    if (!origin || !origin->original || origin->cardId != contact.identifier()
+        || origin->stamp == pf.original->stamp)
+        return;
+    // Another card of the file, or an earlier save of this process, may have written the file:
+    // only this card's own content counts.
+    ContactFields now = vcardmapping::readFields(stored, cardId);
+    EntryIdentities::keep(now, m_keptBefore.value(cardId));
+    const ContactFields& then = *origin->original;
+    for (ContactKey key : ContactKeys::all().toList()) {
+        if (key == ContactKey::thumbnailImageData || key == ContactKey::imageDataAvailable)
+            continue;
+        // A picture not fetched is known only as being there or not.
+        const bool same = key == ContactKey::imageData && !then.imageData
+                              ? now.imageData.has_value() == origin->hasImage
+                              : now.sameField(then, key);
+        if (!same)
+            fail(ContactStoreError::changedElsewhere,
+                 QStringLiteral("The contact was changed by another program; read it again."), cardId);
+    }
 }
 
 void SaveRun::planAdd(const SaveRequest::Operation& op)

@@ -188,6 +188,13 @@ public:
     // AddressBookError(notFound).
     virtual QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) = 0;
 
+    // Deletes the card only while it is still the version `kept` holds: its vCard as vCards() gave
+    // it, the copy the caller keeps (a Trash file). A card another program changed since is left
+    // in place and its vCard as it is now is returned, for the caller to keep that version before
+    // it deletes again from it; absent once the card is deleted. A card gone throws
+    // AddressBookError(notFound), as deleteCard() does.
+    virtual QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) = 0;
+
     // Writes nothing: throws AddressBookError(tooLarge) when one of the cards, written as told,
     // would be more than the address book reads back whole, so a write of several steps can
     // fail before its first one. Other failures (a card gone) are the writes' own to report. An

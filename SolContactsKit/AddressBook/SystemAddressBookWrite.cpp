@@ -107,6 +107,23 @@ SystemAddressBook::BeforeWriteHook& beforeWriteHook()
     return hook;
 }
 
+SystemAddressBook::BeforeWriteHook& beforeDeleteHook()
+{
+    static SystemAddressBook::BeforeWriteHook hook;
+    return hook;
+}
+
+void runHook(SystemAddressBook::BeforeWriteHook& (*which)(), const QString& cardID)
+{
+    SystemAddressBook::BeforeWriteHook hook;
+    {
+        const QMutexLocker locked(&hookLock());
+        hook = which();
+    }
+    if (hook)
+        hook(cardID);
+}
+
 } // namespace
 
 void SystemAddressBook::setBeforeWriteHookForTesting(BeforeWriteHook hook)
@@ -117,13 +134,18 @@ void SystemAddressBook::setBeforeWriteHookForTesting(BeforeWriteHook hook)
 
 void SystemAddressBook::runBeforeWriteHook(const QString& cardID)
 {
-    BeforeWriteHook hook;
-    {
-        const QMutexLocker locked(&hookLock());
-        hook = beforeWriteHook();
-    }
-    if (hook)
-        hook(cardID);
+    runHook(beforeWriteHook, cardID);
+}
+
+void SystemAddressBook::setBeforeDeleteHookForTesting(BeforeWriteHook hook)
+{
+    const QMutexLocker locked(&hookLock());
+    beforeDeleteHook() = std::move(hook);
+}
+
+void SystemAddressBook::runBeforeDeleteHook(const QString& cardID)
+{
+    runHook(beforeDeleteHook, cardID);
 }
 
 bool SystemAddressBook::isNoteRefusal(const std::exception& error)

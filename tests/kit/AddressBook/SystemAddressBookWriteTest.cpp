@@ -353,6 +353,54 @@ TEST_P(Writes, DeletingCardsAndContacts)
     }
 }
 
+// A delete of a card as a copy keeps it takes that version only. One another program wrote since
+// the copy, before the delete or inside it between its read and its removal, stays and comes back
+// as it is now, for the caller to keep; a delete from that newer copy then takes it.
+TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
+{
+    enum class When { never, beforeTheDelete, insideTheDelete };
+    const QList<std::pair<const char*, When>> rows{{"unchanged", When::never},
+                                                   {"changed before the delete", When::beforeTheDelete},
+                                                   {"changed inside the delete", When::insideTheDelete}};
+    for (const auto& [what, when] : rows) {
+        SCOPED_TRACE(what);
+        const QStringList lines{QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL;TYPE=CELL:555 0100")};
+        const QString id = card(QStringLiteral("ann.vcf"), lines);
+        const QByteArray kept = wait(book.vCards({id})).value(0);
+        const auto rewrite = [&] {
+            writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+                      lines + QStringList{QStringLiteral("TEL;TYPE=HOME:555 0199"), QStringLiteral("NOTE:kept note")});
+        };
+        std::atomic<int> fired = 0;
+        if (when == When::beforeTheDelete)
+            rewrite();
+        if (when == When::insideTheDelete)
+            SystemAddressBook::setBeforeDeleteHookForTesting([&](const QString& cardID) {
+                if (cardID == id && fired++ == 0)
+                    rewrite();
+            });
+        const std::optional<QByteArray> newer = wait(book.deleteCardAsKept(id, kept));
+        SystemAddressBook::setBeforeDeleteHookForTesting({});
+        if (when == When::never) {
+            EXPECT_FALSE(newer.has_value());
+            EXPECT_THROW(read(id), ContactStoreError);
+            continue;
+        }
+        ASSERT_TRUE(newer.has_value());
+        EXPECT_TRUE(newer->contains("555 0199"));
+        EXPECT_EQ(*newer, wait(book.vCards({id})).value(0));
+        EXPECT_EQ(read(id).phoneNumbers().size(), 2);
+        EXPECT_EQ(wait(book.deleteCardAsKept(id, *newer)), std::nullopt);
+        EXPECT_THROW(read(id), ContactStoreError);
+    }
+    EXPECT_EQ(log.starting(QStringLiteral("deleted one card through the Contacts scripting peer")).size(),
+              peer() ? 3 : 0);
+
+    // A card gone is told as gone, as deleteCard does.
+    EXPECT_THROW(wait(book.deleteCardAsKept(QStringLiteral("local:nobody.vcf"), QByteArray("BEGIN:VCARD"))),
+                 AddressBookError);
+}
+
 TEST_P(Writes, VCardsAndRestore)
 {
     const QString a = card(QStringLiteral("a.vcf"),
