@@ -120,6 +120,8 @@ public:
     void storeEntryIdentities();
     // The index learns the new files at once; the watcher then finds nothing new in them.
     void updateIndex();
+    // The file as this save left it, read with its cards under the identifiers they had.
+    std::shared_ptr<const ParsedFile> readKeepingIds(const PendingFile& pf, const IndexEntry& e) const;
 
     const QList<Contact>& added() const { return m_added; }
 
@@ -592,13 +594,33 @@ void SaveRun::updateIndex()
         }
         m_root.setEntryLocked(pf.container, pf.fileName);
         // A card taken out of a file of several: the index reads the file again, which puts
-        // the card's departure into the journal.
-        if (pf.remove())
+        // the card's departure into the journal. A card rewritten in a file of several is read
+        // again too, so that it keeps its identifier whatever its key now is.
+        if (pf.remove() || (pf.modified() && pf.original->file.slices().size() > 1))
             if (const IndexEntry* e = m_root.entryLocked(pf.cardId))
-                m_root.storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root.path(), e->folder, e->fileName,
-                                                                        e->cardId, false, pf.original->file.idsByKey())
-                                                        ->lean());
+                m_root.storeParsedLocked(pf.cardId, readKeepingIds(pf, *e)->lean());
     }
+}
+
+std::shared_ptr<const ParsedFile> SaveRun::readKeepingIds(const PendingFile& pf, const IndexEntry& e) const
+{
+    QHash<QString, QString> known = pf.original->file.idsByKey();
+    std::shared_ptr<const ParsedFile> parsed =
+        StoreRoot::readFile(m_root.path(), e.folder, e.fileName, e.cardId, false, known);
+    // The cards are where they were, less those this save took out. A card without UID is keyed
+    // by its name: renamed, it would come back as another card, and whoever showed it would lose
+    // it. Each keeps the identifier it had under the key it has now.
+    const QList<CardSlice>& before = pf.original->file.slices();
+    QStringList ids;
+    for (qsizetype k = 0; k < before.size(); ++k)
+        if (!pf.removed.contains(int(k)))
+            ids << before[k].cardId;
+    if (ids.size() != parsed->cards.size() || ids == parsed->cardIds())
+        return parsed;
+    known.clear();
+    for (qsizetype j = 0; j < ids.size(); ++j)
+        known.insert(parsed->cards[j]->key(), ids[j]);
+    return StoreRoot::readFile(m_root.path(), e.folder, e.fileName, e.cardId, false, known);
 }
 
 } // namespace

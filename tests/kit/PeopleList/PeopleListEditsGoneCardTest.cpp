@@ -1,5 +1,6 @@
 // Edits of a card that is not where the list last saw it, on a real store: one another program
-// deleted after the list read it.
+// deleted after the list read it, and one the user renamed in a file that holds other cards too
+// (cards without UID go by their names there).
 #include "tests/kit/PeopleList/EditsFixture.h"
 
 #include "SolContactsKit/AddressBook/CardWrite.h"
@@ -57,6 +58,45 @@ TEST_F(GoneCard, AnEditOfACardAnotherProgramDeletedSaysItNoLongerExists)
         EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(allCardIDs().isEmpty());
     }
+}
+
+class RenamedCard : public EditsFixture
+{
+};
+
+// Two cards without UID in one file, as some exports write them: the one the user renames is
+// written as it should be and stays the person the list shows, under the same identifier.
+TEST_F(RenamedCard, APersonRenamedInAFileOfSeveralCardsStaysShown)
+{
+    writeFile(QStringLiteral("local/export.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nTEL:555 0100\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;Bea;;;\r\nFN:Bea Moss\r\nEND:VCARD\r\n");
+    load();
+    ASSERT_EQ(list->people().size(), 2);
+    QString ann;
+    QString bea;
+    for (const Person& p : list->people())
+        (p.givenName() == QStringLiteral("Ann") ? ann : bea) = p.id();
+
+    for (const QString& given : {QStringLiteral("Anna"), QStringLiteral("Hanna")}) {
+        SCOPED_TRACE(given.toStdString());
+        const ContactDraft base = run(list->edits().draft(ann)).value();
+        ContactDraft edited = base;
+        edited.givenName = given;
+        EXPECT_EQ(run(list->edits().save(edited, base)), ann);
+
+        const std::optional<Person> shown = list->person(ann);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->givenName(), given);
+        EXPECT_EQ(list->people().size(), 2);
+        EXPECT_EQ(list->person(bea).value_or(Person()).givenName(), QStringLiteral("Bea"));
+        EXPECT_EQ(read(ann).givenName(), given);
+        EXPECT_EQ(read(ann).phoneNumbers().value(0).value, QStringLiteral("555 0100"));
+    }
+    // The next read of the whole book finds the same two people.
+    load();
+    EXPECT_EQ(list->people().size(), 2);
+    EXPECT_EQ(list->person(ann).value_or(Person()).givenName(), QStringLiteral("Hanna"));
 }
 
 } // namespace
