@@ -154,6 +154,10 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     if (drafts.isEmpty())
         throw MergeError(MergeError::Code::notFound);
     const ContactDraft merged = ContactDraft::merged(drafts);
+    // The notes are read before anything is written, so a person whose notes cannot be read is
+    // not moved at all; what is written comes from a second read, once the card is written.
+    auto readingNotes = book->notes(cardIDsOf(ordered));
+    co_await std::move(readingNotes);
 
     QStringList result;
     QList<CardRef> kept;
@@ -186,11 +190,11 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     for (const CardRef& c : std::as_const(kept))
         if (c.accountID == toAccount)
             keptInTarget.append(c);
-    // The notes as they are once the card is written, read only now: a note another program
-    // wrote while the move wrote the card is merged in, not written over. A kept card that holds
-    // the merged note already is left as it is.
-    auto readingNotes = book->notes(cardIDsOf(ordered));
-    const std::optional<QStringList> notes = co_await std::move(readingNotes);
+    // The notes as they are once the card is written, read again: a note another program wrote
+    // while the move wrote the card is merged in, not written over. A kept card that holds the
+    // merged note already is left as it is.
+    auto readingAgain = book->notes(cardIDsOf(ordered));
+    const std::optional<QStringList> notes = co_await std::move(readingAgain);
     const std::optional<QString> mergedNote = notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes))
                                                     : std::nullopt;
     if (mergedNote && !mergedNote->isEmpty()) {
