@@ -4,7 +4,6 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
-#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 
 #include <QPointer>
@@ -60,14 +59,9 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
 
     std::optional<ContactDraft> source = std::move(draft);
     if (!source) {
-        try {
-            auto read = book->draft(first);
-            source = co_await std::move(read);
-        } catch (const ContactStoreError& e) {
-            // Deleted by another program meanwhile: told as no longer there.
-            if (e.code() != ContactStoreError::recordDoesNotExist)
-                throw;
-        }
+        // One another program deleted meanwhile reads as none.
+        auto read = this->draft(first);
+        source = co_await std::move(read);
     }
     if (!source)
         throw MergeError(MergeError::Code::notFound);

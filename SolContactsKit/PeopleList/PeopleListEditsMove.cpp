@@ -6,7 +6,6 @@
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
-#include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -140,16 +139,10 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     // failure of a read ends this person's move.
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {
-        std::optional<ContactDraft> draft;
-        try {
-            auto reading = book->draft(id);
-            draft = co_await std::move(reading);
-        } catch (const ContactStoreError& e) {
-            if (e.code() != ContactStoreError::recordDoesNotExist)
-                throw;
-        }
-        if (draft)
-            drafts.append(std::move(*draft));
+        auto reading = draft(id);
+        std::optional<ContactDraft> read = co_await std::move(reading);
+        if (read)
+            drafts.append(std::move(*read));
     }
     if (drafts.isEmpty())
         throw MergeError(MergeError::Code::notFound);

@@ -91,7 +91,7 @@ QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList c
     std::shared_ptr<ContactTrash> store = m_services.trashStore();
     const SolLog log = m_services.log();
     auto adding = store->add(file);
-    QString kept = co_await std::move(adding);
+    QString fileID = co_await std::move(adding);
     // Each newer version read is one more Trash file written: a card that keeps being rewritten
     // is left in the book after a few.
     constexpr int rounds = 4;
@@ -102,8 +102,8 @@ QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList c
             if (!newer)
                 break;
             if (round >= rounds)
-                throw Error(QStringLiteral("Another program kept changing this contact while it was moved to the "
-                                           "Trash. It was left in place; try again."));
+                throw Error(QStringLiteral("Another program kept changing this contact while it was being deleted. "
+                                           "It was left in place; try again."));
             log.log(QStringLiteral("trash: a card changed after its copy was made; the Trash keeps its newer version"));
             file.cards[i].vcard = std::move(*newer);
             auto noteRead = book->notes({cardIDs[i]});
@@ -111,9 +111,9 @@ QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList c
                 file.cards[i].note = note->first().isEmpty() ? std::nullopt : std::optional<QString>(note->first());
             auto replacing = store->add(file);
             const QString replacement = co_await std::move(replacing);
-            auto removing = store->remove(kept);
+            auto removing = store->remove(fileID);
             co_await std::move(removing);
-            kept = replacement;
+            fileID = replacement;
         }
     }
 }
