@@ -25,18 +25,27 @@ QStringList companies(const QList<PastJob>& jobs)
 
 } // namespace
 
-using JobsFileChange = EditorFixture;
+class JobsFileChange : public EditorFixture
+{
+protected:
+    // Kim Park's card (with the given lines) in Work, and one former job, Intern at Hooli, in the
+    // cloud folder; returns Kim's SolID.
+    QString kimWithAFormerJob(const QByteArray& lines)
+    {
+        const QString solID = SolID::generate();
+        writeFile("work/kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Kim;;;\r\nFN:Kim Park\r\n" + lines
+                                      + "item90.URL:" + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8()
+                                      + "\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        tasks::waitFor(photos->setPastJobs({PastJob(QStringLiteral("Hooli"), QStringLiteral("Intern"), QString())},
+                                           solID, QStringLiteral("Kim Park")));
+        return solID;
+    }
+};
 
 TEST_F(JobsFileChange, KeepAsPreviousJobLeavesAJobAnotherDeviceAddedMeanwhile)
 {
-    const QString solID = SolID::generate();
-    writeFile("work/kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Kim;;;\r\nFN:Kim Park\r\nORG:Initech\r\n"
-                              "TITLE:Analyst\r\nitem90.URL:"
-                                  + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8()
-                                  + "\r\nEND:VCARD\r\n");
-    tasks::waitFor(list().load());
-    tasks::waitFor(photos->setPastJobs({PastJob(QStringLiteral("Hooli"), QStringLiteral("Intern"), QString())}, solID,
-                                       QStringLiteral("Kim Park")));
+    const QString solID = kimWithAFormerJob("ORG:Initech\r\nTITLE:Analyst\r\n");
     auto editor = editorFor(QStringLiteral("Kim Park"));
     ASSERT_EQ(companies(editor->jobs()), QStringList{"Hooli"});
     InlineContactEditor frame(editor);
@@ -85,14 +94,7 @@ TEST_F(JobsFileChange, KeepAsPreviousJobLeavesAJobAnotherDeviceAddedMeanwhile)
 // title is stored, the other device's is kept beside the jobs file, and the status line says so.
 TEST_F(JobsFileChange, AJobBothRetitledKeepsTheOtherTitleAndSaysWhere)
 {
-    const QString solID = SolID::generate();
-    writeFile("work/kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Kim;;;\r\nFN:Kim Park\r\nORG:Initech\r\n"
-                              "item90.URL:"
-                                  + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8()
-                                  + "\r\nEND:VCARD\r\n");
-    tasks::waitFor(list().load());
-    tasks::waitFor(photos->setPastJobs({PastJob(QStringLiteral("Hooli"), QStringLiteral("Intern"), QString())}, solID,
-                                       QStringLiteral("Kim Park")));
+    const QString solID = kimWithAFormerJob("ORG:Initech\r\n");
     auto editor = editorFor(QStringLiteral("Kim Park"));
     ASSERT_EQ(companies(editor->jobs()), QStringList{"Hooli"});
     InlineContactEditor frame(editor);
