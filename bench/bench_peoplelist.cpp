@@ -58,6 +58,7 @@ public:
     QCoro::Task<QList<Person>> people(QStringList) override { co_return {}; }
     QCoro::Task<QList<CardRef>> cards(QStringList) override { co_return {}; }
     QCoro::Task<void> deleteCard(QString) override { co_return; }
+    QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString, QByteArray) override { co_return std::nullopt; }
     QCoro::Task<QSet<QString>> allIDs() override { co_return {}; }
     QCoro::Task<QList<QByteArray>> vCards(QStringList) override { co_return {}; }
     QCoro::Task<QString> restore(QByteArray, std::optional<QString>) override { co_return QString(); }

@@ -106,11 +106,13 @@ int main(int argc, char** argv)
             store.setRefusesNotedCardChanges(refusal);
             std::printf(refusal ? "note refusal on: noted cards through the scripting peer\n" : "direct writes\n");
             const QString id = noted.first();
-            const ContactDraft base = wait(book.draft(id)).value();
+            // Each save is a change from the card as the one before left it.
+            ContactDraft base = wait(book.draft(id)).value();
             print("save one edited card", measure(runs, [&](int i) {
                       ContactDraft d = base;
                       d.jobTitle = QStringLiteral("Title %1").arg(i);
-                      wait(book.save(d));
+                      wait(book.saveChange(base, d));
+                      base = d;
                   }));
             const QString anchorCard = noted.at(1);
             print("write an anchor", measure(runs, [&](int i) {

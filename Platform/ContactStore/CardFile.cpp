@@ -162,6 +162,10 @@ private:
 // the file's own identifier for a file of one card, else the keyed form. Whether a card is the
 // file's only one is known only once a second comes or the file ends, so the first is held back
 // until then.
+//
+// A card the store itself renamed keeps the identifier it had (the store hands it in under the
+// card's new key), so its keyed identifier may name another key than its own. Such an identifier
+// is taken by nobody else: a card whose keyed form it is gets one with a count after a dot.
 class SliceNamer
 {
 public:
@@ -169,6 +173,9 @@ public:
                qsizetype slices)
         : m_fileId(fileId), m_known(known), m_take(take), m_seen(slices), m_slices(std::max<qsizetype>(slices, 1))
     {
+        for (auto it = known.cbegin(); it != known.cend(); ++it)
+            if (ofThisFile(it.value()) && it.value() != fileId && it.value() != keyed(it.key()))
+                m_carried.insert(it.value());
     }
 
     void add(CardSlice&& s)
@@ -196,15 +203,27 @@ public:
     }
 
 private:
+    QString keyed(const QString& key) const { return m_fileId + QLatin1Char(':') + key; }
+    // The file's own identifier or a keyed form of it, the only ones a card of the file goes by.
+    bool ofThisFile(const QString& id) const
+    {
+        return id == m_fileId || (id.startsWith(m_fileId) && id.size() > m_fileId.size() + 1
+                                  && id.at(m_fileId.size()) == QLatin1Char(':')
+                                  && CardFile::fileIdOf(id) == m_fileId);
+    }
+
     void hand(CardSlice&& s, bool alone)
     {
         const QString before = m_known.value(s.key);
-        if (!before.isEmpty() && (before == m_fileId || before == m_fileId + QLatin1Char(':') + s.key)
-            && !m_kept.contains(before)) {
+        if (!before.isEmpty() && ofThisFile(before) && !m_kept.contains(before)) {
             s.cardId = before;
             m_kept.insert(before);
         } else {
-            s.cardId = alone ? m_fileId : m_fileId + QLatin1Char(':') + s.key;
+            s.cardId = alone ? m_fileId : keyed(s.key);
+            // The keyed form a renamed card carries belongs to that card.
+            for (int n = 1; m_carried.contains(s.cardId) || m_kept.contains(s.cardId); ++n)
+                s.cardId = keyed(s.key) + QLatin1Char('.') + QString::number(n);
+            m_kept.insert(s.cardId);
         }
         m_take(std::move(s), m_slices);
         s = CardSlice();
@@ -214,7 +233,8 @@ private:
     const QHash<QString, QString>& m_known;
     const CardFile::Take& m_take;
     KeyCounts m_seen;
-    QSet<QString> m_kept;
+    QSet<QString> m_kept;    // the identifiers given so far
+    QSet<QString> m_carried; // keyed forms carried by renamed cards
     CardSlice m_first;
     qsizetype m_slices = 0;
     qsizetype m_count = 0;

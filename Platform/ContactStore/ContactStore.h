@@ -34,6 +34,8 @@
 // the reader could read only partly is copied to ".solcontacts/backup/" first, and the save fails
 // when that copy cannot be made. When another program changed one of those fields since
 // the read, the save fails with ContactStoreError::changedElsewhere instead of overwriting it.
+// A deletion of a contact read with its fields fails the same way when the card no longer holds
+// what was read, so a version nobody saw is never deleted unseen.
 #include "Platform/ContactStore/ChangeHistory.h"
 #include "Platform/ContactStore/Contact.h"
 #include "Platform/ContactStore/ContactStoreError.h"

@@ -120,6 +120,8 @@ public:
     void storeEntryIdentities();
     // The index learns the new files at once; the watcher then finds nothing new in them.
     void updateIndex();
+    // The file as this save left it, read with its cards under the identifiers they had.
+    std::shared_ptr<const ParsedFile> readKeepingIds(const PendingFile& pf, const IndexEntry& e) const;
 
     const QList<Contact>& added() const { return m_added; }
 
@@ -131,6 +133,11 @@ private:
     // now stands in a field this save changes too.
     void checkChangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
                                const QString& cardId, const ContactKeys& changed) const;
+    // Refuses a deletion when the file was written since the contact was read and the card no
+    // longer holds what was read: a delete takes every field, so any change of another program
+    // would go unseen. A contact read without its fields cannot tell and is deleted as it is.
+    void checkUnchangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
+                                 const QString& cardId) const;
     // What a file holds after the request: its new card, or the file with its changed cards in
     // their places. Refused (cardTooLarge) when a card it writes, or the whole file, would meet a
     // limit of the reader: read back, part of the card would be kept unread (an identity anchor
@@ -225,6 +232,8 @@ void SaveRun::planChange(const SaveRequest::Operation& op)
              cardId);
     };
     if (op.op == SaveRequest::Op::remove) {
+        // A version nobody read is not the caller's to delete, whichever way it would go.
+        checkUnchangedSinceRead(contact, pf, stored, cardId);
         if (noted)
             refuse();
         pf.removed.insert(slice);
@@ -274,6 +283,31 @@ void SaveRun::checkChangedSinceRead(const Contact& contact, const PendingFile& p
             && (!origin->original || !now.sameField(then, key)) && !now.sameContent(contact.fields(), key))
             fail(ContactStoreError::changedElsewhere,
                  QStringLiteral("The contact was changed by another program; read it again."), cardId);
+}
+
+void SaveRun::checkUnchangedSinceRead(const Contact& contact, const PendingFile& pf, const vcard::Card& stored,
+                                      const QString& cardId) const
+{
+    const auto& origin = ContactOriginAccess::of(contact);
+    if (!origin || !origin->original || origin->cardId != contact.identifier()
+        || origin->stamp == pf.original->stamp)
+        return;
+    // Another card of the file, or an earlier save of this process, may have written the file:
+    // only this card's own content counts.
+    ContactFields now = vcardmapping::readFields(stored, cardId);
+    EntryIdentities::keep(now, m_keptBefore.value(cardId));
+    const ContactFields& then = *origin->original;
+    for (ContactKey key : ContactKeys::all().toList()) {
+        if (key == ContactKey::thumbnailImageData || key == ContactKey::imageDataAvailable)
+            continue;
+        // A picture not fetched is known only as being there or not.
+        const bool same = key == ContactKey::imageData && !then.imageData
+                              ? now.imageData.has_value() == origin->hasImage
+                              : now.sameField(then, key);
+        if (!same)
+            fail(ContactStoreError::changedElsewhere,
+                 QStringLiteral("The contact was changed by another program; read it again."), cardId);
+    }
 }
 
 void SaveRun::planAdd(const SaveRequest::Operation& op)
@@ -560,13 +594,33 @@ void SaveRun::updateIndex()
         }
         m_root.setEntryLocked(pf.container, pf.fileName);
         // A card taken out of a file of several: the index reads the file again, which puts
-        // the card's departure into the journal.
-        if (pf.remove())
+        // the card's departure into the journal. A card rewritten in a file of several is read
+        // again too, so that it keeps its identifier whatever its key now is.
+        if (pf.remove() || (pf.modified() && pf.original->file.slices().size() > 1))
             if (const IndexEntry* e = m_root.entryLocked(pf.cardId))
-                m_root.storeParsedLocked(pf.cardId, StoreRoot::readFile(m_root.path(), e->folder, e->fileName,
-                                                                        e->cardId, false, pf.original->file.idsByKey())
-                                                        ->lean());
+                m_root.storeParsedLocked(pf.cardId, readKeepingIds(pf, *e)->lean());
     }
+}
+
+std::shared_ptr<const ParsedFile> SaveRun::readKeepingIds(const PendingFile& pf, const IndexEntry& e) const
+{
+    QHash<QString, QString> known = pf.original->file.idsByKey();
+    std::shared_ptr<const ParsedFile> parsed =
+        StoreRoot::readFile(m_root.path(), e.folder, e.fileName, e.cardId, false, known);
+    // The cards are where they were, less those this save took out. A card without UID is keyed
+    // by its name: renamed, it would come back as another card, and whoever showed it would lose
+    // it. Each keeps the identifier it had under the key it has now.
+    const QList<CardSlice>& before = pf.original->file.slices();
+    QStringList ids;
+    for (qsizetype k = 0; k < before.size(); ++k)
+        if (!pf.removed.contains(int(k)))
+            ids << before[k].cardId;
+    if (ids.size() != parsed->cards.size() || ids == parsed->cardIds())
+        return parsed;
+    known.clear();
+    for (qsizetype j = 0; j < ids.size(); ++j)
+        known.insert(parsed->cards[j]->key(), ids[j]);
+    return StoreRoot::readFile(m_root.path(), e.folder, e.fileName, e.cardId, false, known);
 }
 
 } // namespace

@@ -18,6 +18,8 @@ public:
     {
         m_ops.push_back({Op::add, contact, containerId});
     }
+    // Deletes the contact; one read with fields only while its card still holds them
+    // (ContactStoreError::changedElsewhere when another program changed it since the read).
     void deleteContact(const Contact& contact) { m_ops.push_back({Op::remove, contact, {}}); }
 
     // After a successful execute: the added contacts with the identifiers the store gave them,

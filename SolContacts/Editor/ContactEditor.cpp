@@ -5,6 +5,7 @@
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/ExLabel.h"
+#include "SolContactsKit/Model/UnicodeText.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Sidecar/ContactPhotos.h"
 #include "SolContactsKit/Tasks.h"
@@ -34,6 +35,19 @@ QString trimBlanks(const QString& text)
     while (end > begin && blank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// The status line's word on former jobs another device changed too.
+QString jobsKeptNotice(const PastJobsChange& change)
+{
+    QStringList jobs;
+    for (const PastJob& job : change.clashes)
+        jobs << QStringLiteral("\u201C%1\u201D").arg(text::isolatedIfSteering(job.summary()));
+    return QStringLiteral("Another device changed %1 too. Its version of the former jobs is kept beside them in "
+                          "the cloud folder, as \u201C%2\u201D.")
+        .arg(jobs.size() == 1 ? QStringLiteral("the former job ") + jobs.first()
+                              : QStringLiteral("the former jobs ") + jobs.join(QStringLiteral(", ")),
+             change.keptAside);
 }
 
 QString messageOf(std::exception_ptr error)
@@ -275,8 +289,12 @@ QCoro::Task<void> ContactEditor::save()
                 // The user's change goes onto the file as it is now: a job
                 // another device added to the cloud folder meanwhile stays.
                 auto writeJobs = m_store->changePastJobs(m_loadedJobs, kept, anchor, name());
-                const QList<PastJob> stored = co_await std::move(writeJobs);
-                m_list.setPastJobs(stored, anchor);
+                const PastJobsChange stored = co_await std::move(writeJobs);
+                m_list.setPastJobs(stored.jobs, anchor);
+                // Another device changed a job this save changed too: its
+                // version was kept, and the user is told where.
+                if (!stored.keptAside.isEmpty())
+                    m_list.setStatusNotice(jobsKeptNotice(stored));
             }
         }
 

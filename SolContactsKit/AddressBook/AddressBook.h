@@ -7,6 +7,11 @@
 // thread; access() and storeChanges() are synchronous. Identifiers are
 // strings throughout: a person id is any card id that resolves to a unified
 // contact, a card id names one card of one account.
+//
+// Reads that find nothing: card(), unifiedID(), thumbnail() and photos() give
+// an absent value or an empty list; draft() is never absent (the optional is
+// the interface's, for books that may answer so): a card that cannot be
+// fetched, one another program deleted included, throws the store's error.
 #include "Platform/Error.h"
 #include "SolContactsKit/Model/ContactCircle.h"
 #include "SolContactsKit/Model/Person.h"
@@ -148,6 +153,9 @@ public:
     virtual QCoro::Task<AddressBookSnapshot> readAll(bool details) = 0;                           // 2
     virtual QCoro::Task<std::optional<ContactCard>> card(QString id) = 0;                         // 3
     virtual QCoro::Task<std::optional<ContactDraft>> draft(QString id) = 0;                       // 4
+    // Adds the draft as a new card in its account (the default one when it names none) and returns
+    // the card's id. Only a new card: a draft with an id throws std::logic_error, since a card
+    // already in the book is written only as a change (saveChange below).
     virtual QCoro::Task<QString> save(ContactDraft draft) = 0;                                    // 5
     virtual QCoro::Task<void> deleteContact(QString id) = 0;                                      // 6
     virtual QCoro::Task<QString> ensureSolID(QString cardID) = 0;                                 // 7
@@ -179,6 +187,13 @@ public:
     // the same field or entry, nothing is written and the outcome says so. A card gone throws
     // AddressBookError(notFound).
     virtual QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) = 0;
+
+    // Deletes the card only while it is still the version `kept` holds: its vCard as vCards() gave
+    // it, the copy the caller keeps (a Trash file). A card another program changed since is left
+    // in place and its vCard as it is now is returned, for the caller to keep that version before
+    // it deletes again from it; absent once the card is deleted. A card gone throws
+    // AddressBookError(notFound), as deleteCard() does.
+    virtual QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) = 0;
 
     // Writes nothing: throws AddressBookError(tooLarge) when one of the cards, written as told,
     // would be more than the address book reads back whole, so a write of several steps can

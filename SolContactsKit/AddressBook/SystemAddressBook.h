@@ -47,6 +47,7 @@ public:
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;                       // 4
     QCoro::Task<QString> save(ContactDraft draft) override;                                    // 5
     QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override;
+    QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) override;
     QCoro::Task<void> deleteContact(QString id) override;                                      // 6
     QCoro::Task<QString> ensureSolID(QString cardID) override;                                 // 7
     QCoro::Task<void> setHidden(bool hidden, QString cardID) override;                         // 8
@@ -137,6 +138,10 @@ public:
     using BeforeWriteHook = std::function<void(const QString& cardID)>;
     static void setBeforeWriteHookForTesting(BeforeWriteHook hook);
     static void runBeforeWriteHook(const QString& cardID);
+    // The same for deleteCardAsKept: called each time it has found the card as kept and is about
+    // to delete it, so a test can change the card in that gap.
+    static void setBeforeDeleteHookForTesting(BeforeWriteHook hook);
+    static void runBeforeDeleteHook(const QString& cardID);
     // One script that runs `body` on every card of the contact of `cardID`
     // through the Contacts scripting peer, saved once.
     QCoro::Task<void> writeThroughContactsApp(QString cardID, QString body);
@@ -154,7 +159,8 @@ protected:
     ContactStore sharedStore() const;
 
 private:
-    // What save and saveChange share: the draft written whole, or with a base only what changed.
+    // What save and saveChange share: without a base the draft as a new card, with one only what
+    // changed, onto the card as it is.
     QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base);
 
     QString m_rootPath;

@@ -3,7 +3,6 @@
 // identifier of a card, row pictures and all pictures of a person.
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
 
-#include "Platform/ContactStore/ContactStoreError.h"
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/ContactStore/PostalAddressFormatter.h"
 #include "SolContactsKit/Model/CardFormat.h"
@@ -151,16 +150,11 @@ QCoro::Task<std::optional<ContactCard>> SystemAddressBook::card(QString id)
 QCoro::Task<std::optional<ContactDraft>> SystemAddressBook::draft(QString id)
 {
     const QString root = m_rootPath;
+    // Never absent: a card that cannot be fetched (one another program deleted too) throws the
+    // store's error, for the caller to tell.
     auto task = tasks::run(tasks::userInitiated(), [root, id]() -> std::optional<ContactDraft> {
         const ContactStore store(root);
-        try {
-            return ContactDraft(store.unifiedContact(id, ContactKeys(ContactDraft::keysToFetch())));
-        } catch (const ContactStoreError& e) {
-            // A card another program deleted is no draft; any other failure is the caller's to report.
-            if (e.code() == ContactStoreError::recordDoesNotExist)
-                return std::nullopt;
-            throw;
-        }
+        return ContactDraft(store.unifiedContact(id, ContactKeys(ContactDraft::keysToFetch())));
     });
     co_return co_await std::move(task);
 }

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <stdexcept>
+
 namespace sol {
 
 namespace writes {
@@ -105,6 +107,23 @@ SystemAddressBook::BeforeWriteHook& beforeWriteHook()
     return hook;
 }
 
+SystemAddressBook::BeforeWriteHook& beforeDeleteHook()
+{
+    static SystemAddressBook::BeforeWriteHook hook;
+    return hook;
+}
+
+void runHook(SystemAddressBook::BeforeWriteHook& (*which)(), const QString& cardID)
+{
+    SystemAddressBook::BeforeWriteHook hook;
+    {
+        const QMutexLocker locked(&hookLock());
+        hook = which();
+    }
+    if (hook)
+        hook(cardID);
+}
+
 } // namespace
 
 void SystemAddressBook::setBeforeWriteHookForTesting(BeforeWriteHook hook)
@@ -115,13 +134,18 @@ void SystemAddressBook::setBeforeWriteHookForTesting(BeforeWriteHook hook)
 
 void SystemAddressBook::runBeforeWriteHook(const QString& cardID)
 {
-    BeforeWriteHook hook;
-    {
-        const QMutexLocker locked(&hookLock());
-        hook = beforeWriteHook();
-    }
-    if (hook)
-        hook(cardID);
+    runHook(beforeWriteHook, cardID);
+}
+
+void SystemAddressBook::setBeforeDeleteHookForTesting(BeforeWriteHook hook)
+{
+    const QMutexLocker locked(&hookLock());
+    beforeDeleteHook() = std::move(hook);
+}
+
+void SystemAddressBook::runBeforeDeleteHook(const QString& cardID)
+{
+    runHook(beforeDeleteHook, cardID);
 }
 
 bool SystemAddressBook::isNoteRefusal(const std::exception& error)
@@ -194,12 +218,14 @@ QString errorLine(const QString& kind, const std::exception& error)
     return QStringLiteral("save failed (%1): %2 %3 %4").arg(kind, domain).arg(code).arg(info);
 }
 
+// Without a base the draft is a new card; with one, the change from the base to the draft goes onto
+// the card the draft's id names.
 SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
 {
     ContactStore store(root);
     ContactDraft draft = given;
     SaveRequest request;
-    const bool isEdit = draft.id.has_value();
+    const bool isEdit = base.has_value();
     const QString kind = isEdit ? QStringLiteral("edit") : QStringLiteral("new");
     Contact contact;
     Contact fetched;
@@ -209,17 +235,15 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
         } catch (const std::exception&) {
             throw AddressBookError(AddressBookError::Code::notFound);
         }
-        if (base) {
-            ContactDraft current(fetched);
-            CardChange::Rebased change = CardChange::rebase(*base, given, current);
-            if (!change.conflicts.isEmpty()) {
-                log().log(QStringLiteral("save: another program changed the same details (%1)")
-                              .arg(change.conflicts.join(QStringLiteral(", "))));
-                return {SaveOutcome::Kind::conflict, *draft.id, {}, std::move(current), change.conflicts};
-            }
-            draft = std::move(change.draft);
-            SystemAddressBook::runBeforeWriteHook(*draft.id);
+        ContactDraft current(fetched);
+        CardChange::Rebased change = CardChange::rebase(*base, given, current);
+        if (!change.conflicts.isEmpty()) {
+            log().log(QStringLiteral("save: another program changed the same details (%1)")
+                          .arg(change.conflicts.join(QStringLiteral(", "))));
+            return {SaveOutcome::Kind::conflict, *draft.id, {}, std::move(current), change.conflicts};
         }
+        draft = std::move(change.draft);
+        SystemAddressBook::runBeforeWriteHook(*draft.id);
         contact = fetched;
         draft.apply(contact);
         request.updateContact(contact);
@@ -231,7 +255,7 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
         SystemAddressBook::saveWithRetry(store, request);
     } catch (const std::exception& error) {
         if (const auto* e = dynamic_cast<const ContactStoreError*>(&error);
-            base && e && e->code() == ContactStoreError::changedElsewhere)
+            isEdit && e && e->code() == ContactStoreError::changedElsewhere)
             throw;
         // Deleted by another program between the read and the write.
         if (const auto* e = dynamic_cast<const ContactStoreError*>(&error);
@@ -272,8 +296,8 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
     return {SaveOutcome::Kind::saved, isEdit ? contact.identifier() : request.addedContacts().first().identifier(), {}};
 }
 
-// Writes the draft; with a base, only what changed from the base to the draft, onto the card as
-// it is (see AddressBook::saveChange).
+// Writes the draft as a new card; with a base, only what changed from the base to the draft, onto
+// the card as it is (see AddressBook::saveChange).
 SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
 {
     for (int attempt = 1;; ++attempt) {
@@ -282,7 +306,7 @@ SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const s
         } catch (const ContactStoreError& e) {
             // Deleted by another program between this save's read and its write: as gone as a
             // card the read did not find.
-            if (given.id && e.code() == ContactStoreError::recordDoesNotExist)
+            if (base && e.code() == ContactStoreError::recordDoesNotExist)
                 throw AddressBookError(AddressBookError::Code::notFound);
             // Another program wrote the card between this save's read and its write: the change
             // goes onto the card as it is now.
@@ -317,6 +341,10 @@ void removePlaceholder(const QString& root, const QString& id)
 
 QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
 {
+    // A card already in the book is never written whole: that would undo what another program
+    // wrote since the draft was read. Its only write is a change (saveChange).
+    if (draft.id)
+        throw std::logic_error("an existing card is written only as a change");
     auto write = saveDraft(std::move(draft), std::nullopt);
     const ChangeOutcome outcome = co_await std::move(write);
     co_return outcome.cardID;
@@ -324,6 +352,8 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
 
 QCoro::Task<ChangeOutcome> SystemAddressBook::saveChange(ContactDraft base, ContactDraft edited)
 {
+    if (!base.id)
+        throw std::logic_error("a change is written onto a card the book holds");
     if (!edited.id)
         edited.id = base.id;
     auto write = saveDraft(std::move(edited), std::move(base));

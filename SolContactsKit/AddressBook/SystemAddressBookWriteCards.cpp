@@ -158,7 +158,83 @@ QCoro::Task<void> deleteOne(QString root, QString cardID)
     log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
 }
 
+// The keys a card is fetched with to be written out as a vCard: every key, its picture included.
+ContactKeys vCardKeys()
+{
+    ContactKeys keys = contactvcard::descriptorForRequiredKeys();
+    keys.insert(ContactKey::imageData);
+    return keys;
+}
+
+// The card as vCards() gives it; a card not there is AddressBookError notFound.
+Contact fetchForVCard(const ContactStore& store, const QString& cardID)
+{
+    try {
+        return store.unifiedContact(cardID, vCardKeys());
+    } catch (const ContactStoreError& e) {
+        if (e.code() == ContactStoreError::recordDoesNotExist)
+            throw AddressBookError(AddressBookError::Code::notFound);
+        throw;
+    }
+}
+
+// How often a delete meets a card that keeps being written between its read and its delete, with
+// nothing changed in what it holds (another card of its file, say), before it gives up.
+constexpr int deleteAttempts = 8;
+
+// What a delete of a card as kept came to.
+struct KeptDelete
+{
+    std::optional<QByteArray> newer; // the card now, when it is not the version kept
+    bool refusedForNote = false;     // the store would not delete it: the scripting peer does
+};
+
+// Deletes the card while it reads as `kept`. The store refuses the delete when the card changed
+// after this read (ContactStoreError changedElsewhere): it is read again, and found newer.
+KeptDelete deleteAsKeptBlocking(const QString& root, const QString& cardID, const QByteArray& kept)
+{
+    for (int attempt = 1;; ++attempt) {
+        ContactStore store(root);
+        const Contact card = fetchForVCard(store, cardID);
+        QByteArray now = contactvcard::dataWithContacts({card});
+        if (now != kept) {
+            log().log(QStringLiteral("delete: the card changed since its copy was made; left for the newer copy"));
+            return {std::move(now)};
+        }
+        SystemAddressBook::runBeforeDeleteHook(cardID);
+        SaveRequest request;
+        request.deleteContact(card);
+        try {
+            if (writes::refusedForNote(store, request))
+                return {std::nullopt, true};
+            log().log(QStringLiteral("deleted one card"));
+            return {};
+        } catch (const ContactStoreError& e) {
+            if (e.code() == ContactStoreError::recordDoesNotExist)
+                throw AddressBookError(AddressBookError::Code::notFound);
+            if (e.code() != ContactStoreError::changedElsewhere || attempt >= deleteAttempts)
+                throw;
+        }
+    }
+}
+
 } // namespace
+
+QCoro::Task<std::optional<QByteArray>> SystemAddressBook::deleteCardAsKept(QString cardID, QByteArray kept)
+{
+    const QString root = m_rootPath;
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, cardID, kept] { return deleteAsKeptBlocking(root, cardID, kept); });
+    KeptDelete outcome = co_await std::move(task);
+    if (outcome.newer)
+        co_return std::move(outcome.newer);
+    if (outcome.refusedForNote) {
+        auto run = writes::runScript(ContactsAppScript::deleteScript(cardID), root);
+        co_await std::move(run);
+        log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
+    }
+    co_return std::nullopt;
+}
 
 QCoro::Task<void> SystemAddressBook::deleteCard(QString cardID)
 {
@@ -186,20 +262,9 @@ QCoro::Task<QList<QByteArray>> SystemAddressBook::vCards(QStringList cardIDs)
     const QString root = m_rootPath;
     auto task = tasks::run(tasks::userInitiated(), [root, cardIDs] {
         ContactStore store(root);
-        ContactKeys keys = contactvcard::descriptorForRequiredKeys();
-        keys.insert(ContactKey::imageData);
         QList<QByteArray> out;
-        for (const QString& id : cardIDs) {
-            Contact card;
-            try {
-                card = store.unifiedContact(id, keys);
-            } catch (const ContactStoreError& e) {
-                if (e.code() == ContactStoreError::recordDoesNotExist)
-                    throw AddressBookError(AddressBookError::Code::notFound);
-                throw;
-            }
-            out << contactvcard::dataWithContacts({card});
-        }
+        for (const QString& id : cardIDs)
+            out << contactvcard::dataWithContacts({fetchForVCard(store, id)});
         return out;
     });
     co_return co_await std::move(task);

@@ -21,6 +21,20 @@ bool isBlankOrEmpty(const QString& text)
     return std::all_of(text.begin(), text.end(), isBlank);
 }
 
+// The job of `in` that is `job` in another version of the list: the one of the same identity.
+// The one place jobs are paired.
+const PastJob* pairOf(const PastJob& job, const QList<PastJob>& in)
+{
+    const auto it = std::find_if(in.cbegin(), in.cend(), [&job](const PastJob& j) { return j.id == job.id; });
+    return it == in.cend() ? nullptr : &*it;
+}
+
+// The same company, title and years, whatever the identity.
+bool sameContent(const PastJob& a, const PastJob& b)
+{
+    return a.company == b.company && a.title == b.title && a.years == b.years;
+}
+
 } // namespace
 
 PastJob::PastJob(QString company, QString title, QString years)
@@ -55,49 +69,51 @@ QString PastJob::searchText(const QList<PastJob>& jobs)
     return fold(parts.join(QLatin1Char('\n')));
 }
 
-QList<PastJob> PastJob::rebase(const QList<PastJob>& base, const QList<PastJob>& edited,
-                               const QList<PastJob>& current)
+PastJob::Rebased PastJob::rebase(const QList<PastJob>& base, const QList<PastJob>& edited,
+                                 const QList<PastJob>& current)
 {
-    const auto find = [](const QList<PastJob>& jobs, const QUuid& id) -> const PastJob* {
-        const auto it = std::find_if(jobs.cbegin(), jobs.cend(), [&id](const PastJob& j) { return j.id == id; });
-        return it == jobs.cend() ? nullptr : &*it;
-    };
-    const auto same = [](const PastJob& a, const PastJob& b) {
-        return a.company == b.company && a.title == b.title && a.years == b.years;
-    };
-    QList<PastJob> result;
+    Rebased out;
+    QList<PastJob>& result = out.jobs;
     for (const PastJob& now : current) {
-        const PastJob* was = find(base, now.id);
+        const PastJob* was = pairOf(now, base);
         if (!was) {
             result << now; // added elsewhere
             continue;
         }
-        const PastJob* mine = find(edited, now.id);
-        if (!mine)
-            continue; // removed by the user
-        result << (*mine == *was ? now : *mine);
+        const bool changedElsewhere = !sameContent(now, *was);
+        const PastJob* mine = pairOf(now, edited);
+        if (!mine) {
+            // Removed by the user: a version changed meanwhile goes with it.
+            if (changedElsewhere)
+                out.clashes << now;
+            continue;
+        }
+        if (*mine == *was) {
+            result << now;
+            continue;
+        }
+        if (changedElsewhere && !sameContent(*mine, now))
+            out.clashes << now;
+        result << *mine;
     }
     // A job the user changed that went elsewhere comes back; jobs the user
     // added go before the job that follows them in the user's list.
     for (qsizetype i = 0; i < edited.size(); ++i) {
         const PastJob& mine = edited[i];
-        if (find(result, mine.id))
+        if (pairOf(mine, result))
             continue;
-        const PastJob* was = find(base, mine.id);
+        const PastJob* was = pairOf(mine, base);
         if (was && *was == mine)
             continue; // left as it was, removed elsewhere
-        if (!was && std::any_of(result.cbegin(), result.cend(), [&](const PastJob& r) { return same(r, mine); }))
+        if (!was && std::any_of(result.cbegin(), result.cend(), [&](const PastJob& r) { return sameContent(r, mine); }))
             continue; // added on both sides
         qsizetype at = result.size();
         for (qsizetype j = i + 1; j < edited.size() && at == result.size(); ++j)
-            for (qsizetype k = 0; k < result.size(); ++k)
-                if (result[k].id == edited[j].id) {
-                    at = k;
-                    break;
-                }
+            if (const PastJob* next = pairOf(edited[j], result))
+                at = next - result.constData();
         result.insert(at, mine);
     }
-    return result;
+    return out;
 }
 
 QJsonObject PastJob::toJson() const

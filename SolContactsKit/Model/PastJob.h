@@ -32,6 +32,17 @@ struct PastJob
     // by line feeds and folded.
     static QString searchText(const QList<PastJob>& jobs);
 
+    // What rebase gives: the jobs to store, and the other side's version
+    // (as it is in `current`) of each job both sides changed, which the
+    // stored jobs lose: changed by the user and changed otherwise meanwhile,
+    // or removed by the user and changed meanwhile. The caller keeps those
+    // before it stores the jobs.
+    struct Rebased
+    {
+        QList<PastJob> jobs;
+        QList<PastJob> clashes;
+    };
+
     // The user's change of a person's former jobs (from `base`, the list as
     // the editor read it, to `edited`) put onto the list as it is now
     // (`current`): another device may have added, changed or removed jobs in
@@ -40,9 +51,10 @@ struct PastJob
     // is the user's, even where it changed or went meanwhile; one the user
     // removed goes; one the user added is put before the job that follows it
     // in `edited`, else at the end; one added on both sides is there once.
-    // The order is `current`'s.
-    static QList<PastJob> rebase(const QList<PastJob>& base, const QList<PastJob>& edited,
-                                 const QList<PastJob>& current);
+    // The order is `current`'s. Where both changed one job (its company,
+    // title or years) to different content, that job of `current` is a
+    // clash.
+    static Rebased rebase(const QList<PastJob>& base, const QList<PastJob>& edited, const QList<PastJob>& current);
 
     // Coded form: {"company", "id" (upper-case 36-character UUID), "title",
     // "years"}; all four keys are required, others are ignored. Decoding

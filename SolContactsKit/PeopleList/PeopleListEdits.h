@@ -49,7 +49,9 @@ public:
     PeopleListEdits& operator=(const PeopleListEdits&) = delete;
 
     // ---- Saving (PeopleListEditsSave.cpp) ------------------------------------
-    // The card as an editable draft, as the address book reads it.
+    // The card as an editable draft, as the address book reads it; absent
+    // when no card has that identifier (another program deleted it). Any
+    // other failure of the read is passed on.
     QCoro::Task<std::optional<ContactDraft>> draft(QString id);
     // Writes the draft, then makes the person's other cards alike (or
     // re-reads the one card); returns the id under which the list knows the
@@ -219,6 +221,13 @@ private:
     // order of cardIDs, go with them when given.
     QCoro::Task<void> keepEarlierVersions(QStringList cardIDs, QString personName, QString why,
                                           std::optional<QStringList> notes = std::nullopt);
+    // Puts the file into the Trash, then deletes its cards (`cardIDs`: the card of each of the
+    // file's cards, in its order), each only while it is the version the file keeps: a card
+    // another program changed since its copy was read is read again (with its note), the file is
+    // replaced by one that keeps that version, and the delete is made again from it. No card is
+    // deleted before the Trash holds it as it is; a failure leaves the cards not yet deleted in
+    // place and the Trash file as it was last written.
+    QCoro::Task<void> trashThenDelete(TrashFile file, QStringList cardIDs);
     // Writes the change from `base` to `edited` onto the card as it is now
     // (AddressBook::saveChange). Where another program changed the same
     // details, the card's version goes to the Trash first and the change is

@@ -59,7 +59,8 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
 
     std::optional<ContactDraft> source = std::move(draft);
     if (!source) {
-        auto read = book->draft(first);
+        // One another program deleted meanwhile reads as none.
+        auto read = this->draft(first);
         source = co_await std::move(read);
     }
     if (!source)

@@ -294,9 +294,15 @@ bool seenIn(const std::optional<QString>& base, const QString& cardNote)
     return parts.contains(QStringLiteral("\n\n") + own + QStringLiteral("\n\n"));
 }
 
-// The surplus cards go into one Trash file, then out of the address book.
-QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_ptr<ContactTrash> trashStore,
-                               QList<Person> surplus, MergeReads reads, QHash<QString, QString> accountNames)
+// The Trash file of the surplus cards, read as they are now, and the card of each of its cards.
+struct SurplusFile
+{
+    TrashFile file;
+    QStringList cardIDs;
+};
+
+QCoro::Task<SurplusFile> surplusFile(std::shared_ptr<AddressBook> book, QList<Person> surplus, MergeReads reads,
+                                     QHash<QString, QString> accountNames)
 {
     // The references read for the notes already name every card of the
     // merge; a second search of the store for the surplus ones would
@@ -315,16 +321,12 @@ QCoro::Task<void> trashSurplus(std::shared_ptr<AddressBook> book, std::shared_pt
     const QList<QByteArray> vCards = co_await std::move(reading);
     if (vCards.size() != doomed.size())
         throw AddressBookError(AddressBookError::Code::notFound);
-    TrashFile file;
-    file.name = surplus.first().displayName();
-    file.deletedAt = QDateTime::currentDateTimeUtc();
-    file.cards = PeopleListEdits::trashCards(doomed, vCards, reads.refs, reads.notes, accountNames);
-    auto keeping = trashStore->add(std::move(file));
-    co_await std::move(keeping);
-    for (const CardRef& r : std::as_const(doomed)) {
-        auto removal = book->deleteCard(r.cardID);
-        co_await std::move(removal);
-    }
+    SurplusFile out;
+    out.file.name = surplus.first().displayName();
+    out.file.deletedAt = QDateTime::currentDateTimeUtc();
+    out.file.cards = PeopleListEdits::trashCards(doomed, vCards, reads.refs, reads.notes, accountNames);
+    out.cardIDs = doomedIDs;
+    co_return out;
 }
 
 } // namespace
@@ -425,24 +427,23 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // the content was made, and the anchor; the first card of the merge is
     // the primary one. What another program added to it since stays.
     for (const QString& kept : std::as_const(keptIDs)) {
+        // Every kept card was read above (a card that could not be is no
+        // merge), so each has a base.
         const std::optional<ContactDraft> base = baseOf(kept, bases, reads.drafts);
         const std::optional<ContactDraft> now = baseOf(kept, {}, reads.drafts);
-        if (base) {
-            // Each entry under the identifier of the card's own entry it
-            // pairs with, so that the change meets it as the same entry.
-            try {
-                auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
-                                         QStringLiteral("the merge"));
-                co_await std::move(write);
-            } catch (const ContactStoreError& e) {
-                // Deleted while it was written: nothing is merged into it.
-                if (e.code() != ContactStoreError::recordDoesNotExist)
-                    throw;
-                throw MergeError(MergeError::Code::notFound);
-            }
-        } else {
-            auto write = book->save(combined.withFreshIDs(kept));
+        if (!base)
+            throw MergeError(MergeError::Code::notFound);
+        // Each entry under the identifier of the card's own entry it pairs
+        // with, so that the change meets it as the same entry.
+        try {
+            auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
+                                     QStringLiteral("the merge"));
             co_await std::move(write);
+        } catch (const ContactStoreError& e) {
+            // Deleted while it was written: nothing is merged into it.
+            if (e.code() != ContactStoreError::recordDoesNotExist)
+                throw;
+            throw MergeError(MergeError::Code::notFound);
         }
         auto anchoring = book->writeAnchor(keptAnchor(anchor, kept, cards.first()), kept);
         co_await std::move(anchoring);
@@ -499,7 +500,11 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     }
 
     if (!surplus.isEmpty()) {
-        auto trashing = trashSurplus(book, trashStore, surplus, reads, std::move(names));
+        // The surplus cards go into one Trash file, then out of the address book, each only as
+        // the Trash keeps it.
+        auto readingSurplus = surplusFile(book, surplus, reads, std::move(names));
+        SurplusFile doomed = co_await std::move(readingSurplus);
+        auto trashing = trashThenDelete(std::move(doomed.file), std::move(doomed.cardIDs));
         co_await std::move(trashing);
         if (self) {
             auto listing = loadTrash();

@@ -135,21 +135,22 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     if (!toRemove.isEmpty() && !store)
         throw MergeError(MergeError::Code::noTrashForMove);
 
+    // A card another program deleted meanwhile is passed over; any other
+    // failure of a read ends this person's move.
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {
-        auto reading = book->draft(id);
-        std::optional<ContactDraft> draft = co_await std::move(reading);
-        if (draft)
-            drafts.append(std::move(*draft));
+        auto reading = draft(id);
+        std::optional<ContactDraft> read = co_await std::move(reading);
+        if (read)
+            drafts.append(std::move(*read));
     }
     if (drafts.isEmpty())
         throw MergeError(MergeError::Code::notFound);
     const ContactDraft merged = ContactDraft::merged(drafts);
-
+    // The notes are read before anything is written, so a person whose notes cannot be read is
+    // not moved at all; what is written comes from a second read, once the card is written.
     auto readingNotes = book->notes(cardIDsOf(ordered));
-    const std::optional<QStringList> notes = co_await std::move(readingNotes);
-    const std::optional<QString> mergedNote = notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes))
-                                                    : std::nullopt;
+    co_await std::move(readingNotes);
 
     QStringList result;
     QList<CardRef> kept;
@@ -182,9 +183,25 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     for (const CardRef& c : std::as_const(kept))
         if (c.accountID == toAccount)
             keptInTarget.append(c);
+    // The notes as they are once the card is written, read again: a note another program wrote
+    // while the move wrote the card is merged in, not written over. A kept card that holds the
+    // merged note already is left as it is.
+    auto readingAgain = book->notes(cardIDsOf(ordered));
+    const std::optional<QStringList> notes = co_await std::move(readingAgain);
+    const std::optional<QString> mergedNote = notes ? std::optional<QString>(ContactsAppScript::mergedNote(*notes))
+                                                    : std::nullopt;
     if (mergedNote && !mergedNote->isEmpty()) {
-        auto writing = book->setNote(*mergedNote, cardIDsOf(keptInTarget));
-        co_await std::move(writing);
+        QStringList targets;
+        for (const CardRef& c : std::as_const(keptInTarget)) {
+            const auto at = std::find_if(ordered.cbegin(), ordered.cend(),
+                                         [&](const CardRef& o) { return o.cardID == c.cardID; });
+            if (at == ordered.cend() || notes->value(at - ordered.cbegin()).trimmed() != *mergedNote)
+                targets << c.cardID;
+        }
+        if (!targets.isEmpty()) {
+            auto writing = book->setNote(*mergedNote, targets);
+            co_await std::move(writing);
+        }
     }
 
     if (!toRemove.isEmpty()) {
@@ -204,12 +221,9 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
                     + QStringLiteral(")");
         file.deletedAt = QDateTime::currentDateTimeUtc();
         file.cards = trashCards(toRemove, vCards, ordered, notes, names);
-        auto adding = store->add(std::move(file));
-        co_await std::move(adding);
-        for (const CardRef& c : std::as_const(toRemove)) {
-            auto deleting = book->deleteCard(c.cardID);
-            co_await std::move(deleting);
-        }
+        // Each card goes only as the Trash keeps it.
+        auto trashing = trashThenDelete(std::move(file), cardIDsOf(toRemove));
+        co_await std::move(trashing);
     }
 
     for (const CardRef& c : std::as_const(keptInTarget)) {

@@ -22,8 +22,16 @@ namespace sol {
 
 QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id)
 {
-    auto read = m_services.addressBook()->draft(std::move(id));
-    co_return co_await std::move(read);
+    // The address book throws for a card it cannot fetch; a card that is
+    // simply gone is no draft here, for the callers that tell so.
+    try {
+        auto read = m_services.addressBook()->draft(std::move(id));
+        co_return co_await std::move(read);
+    } catch (const ContactStoreError& e) {
+        if (e.code() != ContactStoreError::recordDoesNotExist)
+            throw;
+    }
+    co_return std::nullopt;
 }
 
 quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
@@ -85,8 +93,9 @@ Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, c
     return losses;
 }
 
-// The card's draft; absent when another program deleted it (the store may
-// find that only as it reads the file).
+// The card's draft; absent when another program deleted it (the address
+// book throws the store's error for it, which may come only as the file is
+// read).
 QCoro::Task<std::optional<ContactDraft>> draftIfThere(std::shared_ptr<AddressBook> book, QString id)
 {
     try {
@@ -179,7 +188,7 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
             for (const QString& other : members) {
                 if (other == id)
                     continue;
-                auto readingOther = book->draft(other);
+                auto readingOther = draftIfThere(book, other);
                 std::optional<ContactDraft> d = co_await std::move(readingOther);
                 if (d) {
                     otherIDs << other;
@@ -482,7 +491,7 @@ QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraf
 QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(ContactDraft&)> change)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
-    auto read = m_services.addressBook()->draft(cardID);
+    auto read = draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);
@@ -495,7 +504,8 @@ QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(Con
 namespace {
 
 // The card as the address book reads it now; one deleted meanwhile is not
-// found.
+// found (the store's error for it becomes the address book's, whose message
+// the user reads).
 QCoro::Task<ContactDraft> readNow(std::shared_ptr<AddressBook> book, QString cardID)
 {
     std::optional<ContactDraft> d;
@@ -530,7 +540,7 @@ QCoro::Task<void> PeopleListEdits::update(QString cardID, std::function<void(Con
 QCoro::Task<void> PeopleListEdits::setFormer(bool former, QString fieldID, QString cardID)
 {
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the save"));
-    auto read = m_services.addressBook()->draft(cardID);
+    auto read = draft(cardID);
     std::optional<ContactDraft> d = co_await std::move(read);
     if (!d)
         throw AddressBookError(AddressBookError::Code::notFound);

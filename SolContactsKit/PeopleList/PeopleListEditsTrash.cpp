@@ -85,6 +85,39 @@ QList<TrashFile::Card> PeopleListEdits::trashCards(const QList<CardRef>& cards, 
     return out;
 }
 
+QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList cardIDs)
+{
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    std::shared_ptr<ContactTrash> store = m_services.trashStore();
+    const SolLog log = m_services.log();
+    auto adding = store->add(file);
+    QString fileID = co_await std::move(adding);
+    // Each newer version read is one more Trash file written: a card that keeps being rewritten
+    // is left in the book after a few.
+    constexpr int rounds = 4;
+    for (qsizetype i = 0; i < cardIDs.size() && i < file.cards.size(); ++i) {
+        for (int round = 0;; ++round) {
+            auto deleting = book->deleteCardAsKept(cardIDs[i], file.cards[i].vcard);
+            std::optional<QByteArray> newer = co_await std::move(deleting);
+            if (!newer)
+                break;
+            if (round >= rounds)
+                throw Error(QStringLiteral("Another program kept changing this contact while it was being deleted. "
+                                           "It was left in place; try again."));
+            log.log(QStringLiteral("trash: a card changed after its copy was made; the Trash keeps its newer version"));
+            file.cards[i].vcard = std::move(*newer);
+            auto noteRead = book->notes({cardIDs[i]});
+            if (const std::optional<QStringList> note = co_await std::move(noteRead); note && !note->isEmpty())
+                file.cards[i].note = note->first().isEmpty() ? std::nullopt : std::optional<QString>(note->first());
+            auto replacing = store->add(file);
+            const QString replacement = co_await std::move(replacing);
+            auto removing = store->remove(fileID);
+            co_await std::move(removing);
+            fileID = replacement;
+        }
+    }
+}
+
 QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
 {
     // One person is the whole step: asked to stop, the Trash ends the person
@@ -138,10 +171,7 @@ QCoro::Task<void> PeopleListEdits::moveToTrash(QStringList ids)
             file.name = p.displayName();
             file.deletedAt = QDateTime::currentDateTimeUtc();
             file.cards = trashCards(cards, vCards, cards, notes, names);
-            co_await store->add(std::move(file));
-
-            for (const QString& cardID : cardList)
-                co_await book->deleteCard(cardID);
+            co_await trashThenDelete(std::move(file), cardList);
             log.log(QStringLiteral("trashed %1 cards").arg(cards.size()));
         } catch (const std::exception& e) {
             log.error(QStringLiteral("trash failed for one person: ") + describe(e));

@@ -832,16 +832,43 @@ void ContactPhotos::setPastJobsNow(const QList<PastJob>& jobs, const QString& id
                 [](const QByteArray& b) { return decodeJobs(b).has_value(); });
 }
 
-QList<PastJob> ContactPhotos::changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited,
+PastJobsChange ContactPhotos::changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited,
                                                 const QString& id, const QString& name) const
 {
     // Read and written in one call on the store's queue: no write of this
     // app comes between; another device's write that does is the cloud
     // folder's own race, as for every file in it.
-    QList<PastJob> jobs = PastJob::rebase(base, edited, pastJobsNow(id));
-    jobs.removeIf([](const PastJob& job) { return !hasContent(job.company) && !hasContent(job.title); });
-    setPastJobsNow(jobs, id, name);
-    return jobs;
+    const QList<PastJob> now = pastJobsNow(id);
+    PastJob::Rebased change = PastJob::rebase(base, edited, now);
+    PastJobsChange out;
+    out.clashes = std::move(change.clashes);
+    // What the other device made of a job the user changed too is kept
+    // before the user's version goes over it.
+    if (!out.clashes.isEmpty())
+        out.keptAside = keepEarlierJobsNow(now, id);
+    out.jobs = std::move(change.jobs);
+    out.jobs.removeIf([](const PastJob& job) { return !hasContent(job.company) && !hasContent(job.title); });
+    setPastJobsNow(out.jobs, id, name);
+    return out;
+}
+
+QString ContactPhotos::keepEarlierJobsNow(const QList<PastJob>& jobs, const QString& id) const
+{
+    const auto folder = folderNow(id, {}, false);
+    if (!folder)
+        throw FileError::noSuchFile();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    QString fileName;
+    for (int n = 1; fileName.isEmpty() || present(*folder + QLatin1Char('/') + fileName); ++n)
+        fileName = QStringLiteral("jobs (earlier %1%2).json")
+                       .arg(stamp, n == 1 ? QString() : QStringLiteral(" %1").arg(n));
+    QJsonArray array;
+    for (const PastJob& job : jobs)
+        array.append(job.toJson());
+    writeCoordinated(prettyJson(QJsonDocument(array)), *folder + QLatin1Char('/') + fileName);
+    Sidecar::log().log(QStringLiteral("former jobs: another device changed the same jobs; its version kept as %1")
+                           .arg(fileName));
+    return fileName;
 }
 
 QHash<QString, QList<PastJob>> ContactPhotos::allPastJobsNow() const
@@ -948,8 +975,8 @@ QCoro::Task<void> ContactPhotos::setPastJobs(QList<PastJob> jobs, QString id, QS
     return m_queue->call(this, &ContactPhotos::setPastJobsNow, std::move(jobs), std::move(id), std::move(name));
 }
 
-QCoro::Task<QList<PastJob>> ContactPhotos::changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id,
-                                                          QString name)
+QCoro::Task<PastJobsChange> ContactPhotos::changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id,
+                                                         QString name)
 {
     return m_queue->call(this, &ContactPhotos::changePastJobsNow, std::move(base), std::move(edited), std::move(id),
                          std::move(name));

@@ -81,6 +81,19 @@ struct Poster
     bool operator==(const Poster&) const = default;
 };
 
+// What a change of the former jobs stored, and what it kept of another
+// device's change of the same jobs.
+struct PastJobsChange
+{
+    QList<PastJob> jobs;
+    // The other device's version of each job both changed (PastJob::rebase).
+    QList<PastJob> clashes;
+    // When there are clashes: the file in the person's folder that keeps
+    // the jobs as that device left them ("jobs (earlier <stamp>).json");
+    // empty otherwise.
+    QString keptAside;
+};
+
 class ContactPhotos
 {
 public:
@@ -133,8 +146,12 @@ public:
     // Puts the user's change of the former jobs (from `base`, the list the
     // editor read, to `edited`) onto "jobs.json" as it is now, so a job
     // another device added meanwhile stays (PastJob::rebase), and stores the
-    // result as setPastJobs does. Returns the jobs stored.
-    QCoro::Task<QList<PastJob>> changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id, QString name);
+    // result as setPastJobs does. Where another device changed a job the
+    // user changed too, the user's version is stored and the jobs as that
+    // device left them are first written beside it, as the file's earlier
+    // version ("jobs (earlier <stamp>).json", never over another file):
+    // nothing either wrote is lost. Returns what was stored and kept.
+    QCoro::Task<PastJobsChange> changePastJobs(QList<PastJob> base, QList<PastJob> edited, QString id, QString name);
     // Everybody's former jobs by the SolID that ends each folder name.
     QCoro::Task<QHash<QString, QList<PastJob>>> allPastJobs();
 
@@ -173,8 +190,10 @@ private:
     void setSuggestionNow(const CircleSuggestion& suggestion, const QString& id, const QString& name) const;
     QList<PastJob> pastJobsNow(const QString& id) const;
     void setPastJobsNow(const QList<PastJob>& jobs, const QString& id, const QString& name) const;
-    QList<PastJob> changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited, const QString& id,
+    PastJobsChange changePastJobsNow(const QList<PastJob>& base, const QList<PastJob>& edited, const QString& id,
                                      const QString& name) const;
+    // Writes the jobs as the person's earlier jobs file beside "jobs.json"; returns its name.
+    QString keepEarlierJobsNow(const QList<PastJob>& jobs, const QString& id) const;
     QHash<QString, QList<PastJob>> allPastJobsNow() const;
 
     static QByteArray jpegData(const QByteArray& data);

@@ -6,6 +6,8 @@
 
 #include "SolContactsKit/Model/SolID.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -23,18 +25,27 @@ QStringList companies(const QList<PastJob>& jobs)
 
 } // namespace
 
-using JobsFileChange = EditorFixture;
+class JobsFileChange : public EditorFixture
+{
+protected:
+    // Kim Park's card (with the given lines) in Work, and one former job, Intern at Hooli, in the
+    // cloud folder; returns Kim's SolID.
+    QString kimWithAFormerJob(const QByteArray& lines)
+    {
+        const QString solID = SolID::generate();
+        writeFile("work/kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Kim;;;\r\nFN:Kim Park\r\n" + lines
+                                      + "item90.URL:" + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8()
+                                      + "\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        tasks::waitFor(photos->setPastJobs({PastJob(QStringLiteral("Hooli"), QStringLiteral("Intern"), QString())},
+                                           solID, QStringLiteral("Kim Park")));
+        return solID;
+    }
+};
 
 TEST_F(JobsFileChange, KeepAsPreviousJobLeavesAJobAnotherDeviceAddedMeanwhile)
 {
-    const QString solID = SolID::generate();
-    writeFile("work/kim.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Kim;;;\r\nFN:Kim Park\r\nORG:Initech\r\n"
-                              "TITLE:Analyst\r\nitem90.URL:"
-                                  + SolID::Anchor(solID, false, std::nullopt).urlString().toUtf8()
-                                  + "\r\nEND:VCARD\r\n");
-    tasks::waitFor(list().load());
-    tasks::waitFor(photos->setPastJobs({PastJob(QStringLiteral("Hooli"), QStringLiteral("Intern"), QString())}, solID,
-                                       QStringLiteral("Kim Park")));
+    const QString solID = kimWithAFormerJob("ORG:Initech\r\nTITLE:Analyst\r\n");
     auto editor = editorFor(QStringLiteral("Kim Park"));
     ASSERT_EQ(companies(editor->jobs()), QStringList{"Hooli"});
     InlineContactEditor frame(editor);
@@ -77,6 +88,49 @@ TEST_F(JobsFileChange, KeepAsPreviousJobLeavesAJobAnotherDeviceAddedMeanwhile)
                     return true;
         return false;
     }));
+}
+
+// A former job the user retitles in the editor while another device retitled it too: the user's
+// title is stored, the other device's is kept beside the jobs file, and the status line says so.
+TEST_F(JobsFileChange, AJobBothRetitledKeepsTheOtherTitleAndSaysWhere)
+{
+    const QString solID = kimWithAFormerJob("ORG:Initech\r\n");
+    auto editor = editorFor(QStringLiteral("Kim Park"));
+    ASSERT_EQ(companies(editor->jobs()), QStringList{"Hooli"});
+    InlineContactEditor frame(editor);
+    frame.show();
+
+    // Another device retitles the job while the editor is open.
+    QList<PastJob> onDisk = tasks::waitFor(photos->pastJobs(solID));
+    onDisk[0].title = QStringLiteral("Analyst");
+    tasks::waitFor(photos->setPastJobs(onDisk, solID, QStringLiteral("Kim Park")));
+
+    // The user retitles it too, in the editor's previous jobs.
+    QLineEdit* title = nullptr;
+    for (QLineEdit* e : frame.findChildren<QLineEdit*>())
+        if (e->text() == QStringLiteral("Intern"))
+            title = e;
+    ASSERT_TRUE(title);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, QStringLiteral("Engineer"));
+    QTest::mouseClick(frame.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle(editor));
+    ASSERT_FALSE(editor->errorMessage()) << editor->errorMessage()->toStdString();
+
+    const QList<PastJob> jobs = tasks::waitFor(photos->pastJobs(solID));
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("Engineer"));
+    const QString folder = tasks::waitFor(photos->folder(solID, {}, false)).value_or(QString());
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("jobs (earlier *).json")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(folder + QLatin1Char('/') + kept.first());
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keptFile.readAll().contains("Analyst"));
+    ASSERT_TRUE(list().statusNotice());
+    EXPECT_TRUE(list().statusNotice()->contains(QStringLiteral("Analyst, Hooli")))
+        << list().statusNotice()->toStdString();
+    EXPECT_TRUE(list().statusNotice()->contains(kept.first())) << list().statusNotice()->toStdString();
 }
 
 } // namespace sol::test

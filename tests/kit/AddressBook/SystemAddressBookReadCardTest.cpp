@@ -2,6 +2,7 @@
 // person, identifiers and pictures, on a real store in a temporary folder.
 #include "tests/kit/AddressBook/SystemAddressBookReadFixture.h"
 
+#include "Platform/ContactStore/ContactStoreError.h"
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -194,7 +195,7 @@ TEST_F(CardRead, ShowsDatesInTheUsersLanguage)
     EXPECT_EQ(leap->birthday, QStringLiteral("February 29"));
 }
 
-TEST_F(CardRead, MissingCardsGiveNothing)
+TEST_F(CardRead, MissingCardsGiveNothingButDraftsThrow)
 {
     writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
               {QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL:123")});
@@ -207,7 +208,13 @@ TEST_F(CardRead, MissingCardsGiveNothing)
 
     removeFile(QStringLiteral("local/ann.vcf"));
     EXPECT_FALSE(wait(book.card(id)).has_value());
-    EXPECT_FALSE(wait(book.draft(id)).has_value());
+    // A draft is never absent: the store's error for the card comes through as it is.
+    try {
+        wait(book.draft(id));
+        ADD_FAILURE() << "a draft of a deleted card was read";
+    } catch (const ContactStoreError& e) {
+        EXPECT_EQ(e.code(), ContactStoreError::recordDoesNotExist);
+    }
     EXPECT_FALSE(wait(book.unifiedID(id)).has_value());
     EXPECT_FALSE(wait(book.thumbnail(id)).has_value());
     EXPECT_TRUE(wait(book.photos({id})).isEmpty());

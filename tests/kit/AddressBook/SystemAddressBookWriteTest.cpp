@@ -3,6 +3,7 @@
 // with a note is changed through the real Contacts scripting peer.
 #include "Platform/ContactStore/Labels.h"
 #include "Platform/ContactsApp/ContactsApp.h"
+#include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/NoteGuard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <atomic>
+#include <stdexcept>
 
 namespace sol::test {
 namespace {
@@ -81,12 +84,13 @@ TEST_P(Writes, SaveAnEditLosesNothing)
                              QStringLiteral("BDAY:1980-04-05"), QStringLiteral("IMPP:xmpp:ann@example.org"),
                              QStringLiteral("X-SOCIALPROFILE;TYPE=x;X-USERID=42:https://x.example/ann")});
     const Contact before = read(id);
-    ContactDraft draft = wait(book.draft(id)).value();
+    const ContactDraft base = wait(book.draft(id)).value();
+    ContactDraft draft = base;
     draft.familyName = QStringLiteral("Jones \"the\" \\ second");
     draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), labels::work,
                                         QStringLiteral("0200")};
     draft.birthday.reset();
-    EXPECT_EQ(wait(book.save(draft)), id);
+    EXPECT_EQ(wait(book.saveChange(base, draft)).cardID, id);
 
     const Contact after = read(id);
     EXPECT_EQ(after.familyName(), QStringLiteral("Jones \"the\" \\ second"));
@@ -135,13 +139,14 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const Contact before = read(id);
-        ContactDraft draft = wait(book.draft(id)).value();
+        const ContactDraft base = wait(book.draft(id)).value();
+        ContactDraft draft = base;
         ASSERT_TRUE(draft.otherLabels.contains(row.entry));
         draft.otherLabels[row.entry] = row.label;
         draft.givenName = QStringLiteral("Anna");
         if (peer() && !row.peerCarries) {
             try {
-                wait(book.save(draft));
+                wait(book.saveChange(base, draft));
                 ADD_FAILURE() << "the save reported success";
             } catch (const Error& e) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("Couldn't save the change: ")))
@@ -150,7 +155,7 @@ TEST_P(Writes, RelabelledEntriesOfANotedCardLandOrFailWhole)
             EXPECT_EQ(read(id), before);
             continue;
         }
-        EXPECT_EQ(wait(book.save(draft)), id);
+        EXPECT_EQ(wait(book.saveChange(base, draft)).cardID, id);
         const Contact after = read(id);
         EXPECT_EQ(after.givenName(), QStringLiteral("Anna"));
         EXPECT_EQ(after.note(), QStringLiteral("kept note"));
@@ -185,11 +190,21 @@ TEST_P(Writes, SaveNewCardsAndMissingCards)
     EXPECT_EQ(containerOf(inTeam), QStringLiteral("team"));
     EXPECT_TRUE(log.messages().contains(QStringLiteral("saved contact (new)")));
 
+    // A card in the book is never written whole: only a change goes onto it.
+    const QString kept = card(QStringLiteral("kept.vcf"), {QStringLiteral("N:Kept;Kay;;;")});
+    ContactDraft whole = wait(book.draft(kept)).value();
+    const Contact keptBefore = read(kept);
+    whole.givenName = QStringLiteral("Kai");
+    EXPECT_THROW(wait(book.save(whole)), std::logic_error);
+    EXPECT_EQ(read(kept), keptBefore);
+
     const QString gone = card(QStringLiteral("gone.vcf"), {QStringLiteral("N:Gone;Gus;;;")});
-    ContactDraft stale = wait(book.draft(gone)).value();
+    const ContactDraft stale = wait(book.draft(gone)).value();
+    ContactDraft edited = stale;
+    edited.nickname = QStringLiteral("Gussie");
     removeFile(QStringLiteral("local/gone.vcf"));
     try {
-        wait(book.save(stale));
+        wait(book.saveChange(stale, edited));
         FAIL();
     } catch (const AddressBookError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("That contact no longer exists."));
@@ -199,18 +214,20 @@ TEST_P(Writes, SaveNewCardsAndMissingCards)
 TEST_P(Writes, PassingErrorIsRetriedOnce)
 {
     const QString id = card(QStringLiteral("ann.vcf"), {QStringLiteral("N:Smith;Ann;;;")}, false);
-    ContactDraft draft = wait(book.draft(id)).value();
+    const ContactDraft base = wait(book.draft(id)).value();
+    ContactDraft draft = base;
     draft.givenName = QStringLiteral("Anna");
     ContactStore(root).injectPassingErrors(1);
-    EXPECT_EQ(wait(book.save(draft)), id);
+    EXPECT_EQ(wait(book.saveChange(base, draft)).cardID, id);
     EXPECT_EQ(read(id).givenName(), QStringLiteral("Anna"));
     EXPECT_EQ(log.messages(),
               (QStringList{QStringLiteral("save hit 134040; retrying once"), QStringLiteral("saved contact (edit)")}));
 
+    const ContactDraft saved = draft;
     draft.givenName = QStringLiteral("Annie");
     ContactStore(root).injectPassingErrors(2);
     try {
-        wait(book.save(draft));
+        wait(book.saveChange(saved, draft));
         FAIL();
     } catch (const ContactStoreError& e) {
         EXPECT_EQ(e.code(), ContactStoreError::passing);
@@ -334,6 +351,54 @@ TEST_P(Writes, DeletingCardsAndContacts)
         EXPECT_THROW(wait(book.deleteCard(c)), AddressBookError);
         EXPECT_NO_THROW(read(c));
     }
+}
+
+// A delete of a card as a copy keeps it takes that version only. One another program wrote since
+// the copy, before the delete or inside it between its read and its removal, stays and comes back
+// as it is now, for the caller to keep; a delete from that newer copy then takes it.
+TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
+{
+    enum class When { never, beforeTheDelete, insideTheDelete };
+    const QList<std::pair<const char*, When>> rows{{"unchanged", When::never},
+                                                   {"changed before the delete", When::beforeTheDelete},
+                                                   {"changed inside the delete", When::insideTheDelete}};
+    for (const auto& [what, when] : rows) {
+        SCOPED_TRACE(what);
+        const QStringList lines{QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL;TYPE=CELL:555 0100")};
+        const QString id = card(QStringLiteral("ann.vcf"), lines);
+        const QByteArray kept = wait(book.vCards({id})).value(0);
+        const auto rewrite = [&] {
+            writeCard(QStringLiteral("local"), QStringLiteral("ann.vcf"),
+                      lines + QStringList{QStringLiteral("TEL;TYPE=HOME:555 0199"), QStringLiteral("NOTE:kept note")});
+        };
+        std::atomic<int> fired = 0;
+        if (when == When::beforeTheDelete)
+            rewrite();
+        if (when == When::insideTheDelete)
+            SystemAddressBook::setBeforeDeleteHookForTesting([&](const QString& cardID) {
+                if (cardID == id && fired++ == 0)
+                    rewrite();
+            });
+        const std::optional<QByteArray> newer = wait(book.deleteCardAsKept(id, kept));
+        SystemAddressBook::setBeforeDeleteHookForTesting({});
+        if (when == When::never) {
+            EXPECT_FALSE(newer.has_value());
+            EXPECT_THROW(read(id), ContactStoreError);
+            continue;
+        }
+        ASSERT_TRUE(newer.has_value());
+        EXPECT_TRUE(newer->contains("555 0199"));
+        EXPECT_EQ(*newer, wait(book.vCards({id})).value(0));
+        EXPECT_EQ(read(id).phoneNumbers().size(), 2);
+        EXPECT_EQ(wait(book.deleteCardAsKept(id, *newer)), std::nullopt);
+        EXPECT_THROW(read(id), ContactStoreError);
+    }
+    EXPECT_EQ(log.starting(QStringLiteral("deleted one card through the Contacts scripting peer")).size(),
+              peer() ? 3 : 0);
+
+    // A card gone is told as gone, as deleteCard does.
+    EXPECT_THROW(wait(book.deleteCardAsKept(QStringLiteral("local:nobody.vcf"), QByteArray("BEGIN:VCARD"))),
+                 AddressBookError);
 }
 
 TEST_P(Writes, VCardsAndRestore)

@@ -8,8 +8,8 @@
 // reads and writes is the store's real content.
 //
 // Writes: save, deleteContact, ensureSolID, setHidden, setCircle,
-// setContactPhoto, deleteCard, restore, writeAnchor, copyPhoto, setNote,
-// restoreHeldNotes. The other calls are reads (checkWrites among them: it
+// setContactPhoto, deleteCard (deleteCardAsKept too), restore, writeAnchor,
+// copyPhoto, setNote, restoreHeldNotes. The other calls are reads (checkWrites among them: it
 // writes nothing).
 #include "Platform/ContactStore/ContactStoreError.h"
 #include "SolContactsKit/AddressBook/AddressBook.h"
@@ -153,6 +153,13 @@ public:
         co_await pass(QStringLiteral("deleteCard"), cardID, true);
         auto t = m_inner->deleteCard(std::move(cardID));
         co_await std::move(t);
+    }
+    // A delete of a card as kept counts as a deleteCard.
+    QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) override
+    {
+        co_await pass(QStringLiteral("deleteCard"), cardID, true);
+        auto t = m_inner->deleteCardAsKept(std::move(cardID), std::move(kept));
+        co_return co_await std::move(t);
     }
     QCoro::Task<QSet<QString>> allIDs() override { return m_inner->allIDs(); }
     QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) override

@@ -344,7 +344,7 @@ TEST_F(NoTrashChange, ASaveThatMeetsAnotherProgramsChangeOfTheSameEntryIsRefused
     // Another program changes that phone.
     ContactDraft theirs = *shown;
     theirs.phones[0].value = QStringLiteral("555-0199");
-    run(real->save(theirs));
+    run(real->saveChange(*shown, theirs));
 
     const auto refused = failureOf<Error>(list->edits().save(edited, shown));
     ASSERT_TRUE(refused);

@@ -257,11 +257,12 @@ TEST_F(MergeTest, ASaveTooLargeToReadBackFailsWithThePlainMessage)
 {
     const QString ann = addPerson("local", "Ann", "Brevell", std::nullopt, {"TEL:111"});
     load();
-    ContactDraft draft = *run(book->draft(ann));
+    const ContactDraft base = *run(book->draft(ann));
+    ContactDraft draft = base;
     for (const QString& line : phoneLines(0, 10000))
         draft.phones << ContactDraft::Field{QUuid::createUuid().toString(QUuid::WithoutBraces), {}, line.mid(4), true};
     const QByteArray before = cardFiles().value(QStringLiteral("local/card1.vcf"));
-    const auto refused = failureOf<AddressBookError>(book->save(draft));
+    const auto refused = failureOf<AddressBookError>(book->saveChange(base, draft));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code(), AddressBookError::Code::tooLarge);
     EXPECT_EQ(phonesOf(ann), QStringList{"111"});

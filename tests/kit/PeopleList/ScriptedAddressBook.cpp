@@ -247,6 +247,11 @@ QCoro::Task<void> ScriptedAddressBook::deleteCard(QString)
     readOnly();
     co_return;
 }
+QCoro::Task<std::optional<QByteArray>> ScriptedAddressBook::deleteCardAsKept(QString, QByteArray)
+{
+    readOnly();
+    co_return std::nullopt;
+}
 QCoro::Task<QList<QByteArray>> ScriptedAddressBook::vCards(QStringList)
 {
     readOnly();

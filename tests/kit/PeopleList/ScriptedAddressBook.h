@@ -82,6 +82,7 @@ public:
     QCoro::Task<QList<Person>> people(QStringList ids) override;
     QCoro::Task<QList<CardRef>> cards(QStringList ids) override;
     QCoro::Task<void> deleteCard(QString cardID) override;
+    QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) override;
     QCoro::Task<QSet<QString>> allIDs() override;
     QCoro::Task<QList<QByteArray>> vCards(QStringList cardIDs) override;
     QCoro::Task<QString> restore(QByteArray vCard, std::optional<QString> into) override;

@@ -157,6 +157,64 @@ TEST_F(EdgeFixture, ACardKeepsItsIdentifierWhenAnotherCardOfItsFileComesOrGoes)
     EXPECT_EQ(codeOf([&] { later.unifiedContact(saraId, {}); }), ContactStoreError::recordDoesNotExist);
 }
 
+// Two cards without UID in one file, as some exports write them, go by their names. A card the
+// store renames keeps its identifier, so whoever showed it still finds it; the other card keeps
+// its own, the history tells of no card that came or went, and the file stays as readable as it
+// was. A card another program adds later under the old name gets an identifier of its own.
+TEST_F(EdgeFixture, ACardWithoutUidRenamedInAFileOfSeveralKeepsItsIdentifier)
+{
+    const QByteArray ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nTEL:555 0100\r\nEND:VCARD\r\n";
+    const QByteArray bea = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;Bea;;;\r\nFN:Bea Moss\r\nEND:VCARD\r\n";
+    write(QStringLiteral("acct/export.vcf"), ann + bea);
+    ContactStore store(root);
+    const auto before = all(store);
+    ASSERT_EQ(before.size(), 2);
+    const QString annId = before.value(QStringLiteral("Ann")).identifier();
+    const QString beaId = before.value(QStringLiteral("Bea")).identifier();
+    const QByteArray token = store.currentHistoryToken();
+
+    // Renamed twice, and back: the same card each time.
+    for (const QString& given : {QStringLiteral("Anna"), QStringLiteral("Hanna"), QStringLiteral("Ann")}) {
+        SCOPED_TRACE(given.toStdString());
+        Contact renamed = store.unifiedContact(annId, ContactKeys::all());
+        renamed.setGivenName(given);
+        save(store, [&](SaveRequest& r) { r.updateContact(renamed); });
+        EXPECT_EQ(store.unifiedContact(annId, {ContactKey::givenName}).givenName(), given);
+        EXPECT_EQ(store.unifiedContact(beaId, {ContactKey::givenName}).givenName(), "Bea");
+        const auto now = all(store);
+        ASSERT_EQ(now.size(), 2);
+        EXPECT_EQ(now.value(given).identifier(), annId);
+        EXPECT_EQ(now.value(QStringLiteral("Bea")).identifier(), beaId);
+        EXPECT_TRUE(read(QStringLiteral("acct/export.vcf")).endsWith(bea));
+    }
+    for (const ChangeHistoryEvent& e : store.changeHistory({token}).events)
+        EXPECT_NE(e.kind, ChangeHistoryEvent::Kind::deleteContact) << e.contactIdentifier.toStdString();
+
+    // Renamed once more, the other card edited after it: both keep theirs.
+    Contact renamed = store.unifiedContact(annId, ContactKeys::all());
+    renamed.setGivenName(QStringLiteral("Anne"));
+    save(store, [&](SaveRequest& r) { r.updateContact(renamed); });
+    Contact other = store.unifiedContact(beaId, ContactKeys::all());
+    other.setJobTitle(QStringLiteral("Judge"));
+    save(store, [&](SaveRequest& r) { r.updateContact(other); });
+    EXPECT_EQ(store.unifiedContact(annId, {ContactKey::givenName}).givenName(), "Anne");
+    EXPECT_EQ(store.unifiedContact(beaId, {ContactKey::jobTitle}).jobTitle(), "Judge");
+
+    // Another program adds a card under the name the renamed one had: three cards, three identifiers.
+    write(QStringLiteral("acct/export.vcf"), read(QStringLiteral("acct/export.vcf")) + ann);
+    QSet<QString> ids;
+    for (const Contact& c :
+         store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), ContactKeys::all()))
+        ids.insert(c.identifier());
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_TRUE(ids.contains(annId));
+    EXPECT_EQ(store.unifiedContact(annId, {ContactKey::givenName}).givenName(), "Anne");
+
+    // Read afresh, as a later launch does, the file gives every card as before.
+    ContactStore later = ContactStore::separateForTesting(root);
+    EXPECT_EQ(later.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), {}).size(), 3);
+}
+
 // The store's own folders follow the rule of card files: a link among them that leads out is
 // never written through.
 TEST_F(EdgeFixture, TheStoresOwnFoldersAreNeverWrittenThroughALinkThatLeadsOut)

@@ -93,6 +93,51 @@ TEST_F(SafetyFixture, AnOutsideChangeIsKeptOrReportedNeverOverwritten)
     EXPECT_TRUE(read(QStringLiteral("acct/one.vcf")).contains("TITLE:Navigator"));
 }
 
+// A deletion takes the card as it was read, never a version another program wrote since: that is
+// refused and stays. What else the file holds may change meanwhile, and a contact read without
+// its fields cannot tell what it was, so it is deleted as it is.
+TEST_F(SafetyFixture, ADeletionTakesOnlyTheCardAsItWasRead)
+{
+    const QByteArray other = card(QStringLiteral("9"), QStringLiteral("Other"));
+    struct Row
+    {
+        const char* what;
+        ContactKeys keys;     // what the deleting side read
+        QByteArray rewritten; // the file as the other program leaves it ("one" first, then "Other")
+        bool refused;
+    };
+    const QByteArray captain = card(QStringLiteral("1"), QStringLiteral("One"),
+                                    QStringLiteral("TITLE:Captain\r\nX-KEEP:yes\r\n"));
+    const QList<Row> rows{
+        {"the card changed", ContactKeys::all(), captain + other, true},
+        {"another card of its file changed", ContactKeys::all(),
+         oneBytes + card(QStringLiteral("9"), QStringLiteral("Other"), QStringLiteral("TITLE:Mayor\r\n")), false},
+        {"the file written again as it was", ContactKeys::all(), oneBytes + "\r\n" + other, false},
+        {"read without its fields", ContactKeys{ContactKey::identifier}, captain + other, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        outsideWrite(QStringLiteral("acct/one.vcf"), oneBytes + other);
+        ContactStore store(root);
+        const QString id = get(store, QStringLiteral("One")).identifier();
+        const Contact taken = store.unifiedContact(id, row.keys);
+        outsideWrite(QStringLiteral("acct/one.vcf"), row.rewritten);
+        SaveRequest r;
+        r.deleteContact(taken);
+        EXPECT_EQ(codeOf([&] { store.execute(r); }), row.refused ? ContactStoreError::changedElsewhere : 0);
+        const QByteArray now = read(QStringLiteral("acct/one.vcf"));
+        EXPECT_EQ(now.contains("UID:1"), row.refused) << now.constData();
+        EXPECT_TRUE(now.contains("UID:9"));
+        if (!row.refused)
+            continue;
+        // Read again, it goes.
+        SaveRequest again;
+        again.deleteContact(store.unifiedContact(id, row.keys));
+        store.execute(again);
+        EXPECT_FALSE(read(QStringLiteral("acct/one.vcf")).contains("UID:1"));
+    }
+}
+
 TEST_F(SafetyFixture, ACopySavedTwiceIsNoConflictWithItself)
 {
     ContactStore store(root);
