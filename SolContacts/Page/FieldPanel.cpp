@@ -5,7 +5,7 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
-#include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -114,9 +114,9 @@ int FieldPanel::entryShowing(const ContactCard::Item& shown, PanelRow::Type type
     for (const PanelRow& r : m_entries)
         entries << ContactDraft::Field{r.type == type ? r.item.id : QString(), r.item.label,
                                        r.type == type ? r.item.value : QString(), false};
-    const auto key = m_kind == FieldKind::phone ? &ContactDraft::phoneKey : &ContactDraft::entryKey;
-    const QList<qsizetype> pairs = CardChange::pairFields(
-        {ContactDraft::Field{shown.id, shown.label, shown.value, false}}, entries, key);
+    const QList<qsizetype> pairs = EntryPairing::pairEntries(
+        m_kind == FieldKind::phone ? &ContactDraft::phones : &ContactDraft::emails,
+        {ContactDraft::Field{shown.id, shown.label, shown.value, false}}, entries);
     return pairs.isEmpty() ? -1 : int(pairs.first());
 }
 

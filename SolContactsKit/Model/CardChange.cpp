@@ -234,35 +234,6 @@ bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, con
     return conflict;
 }
 
-template<typename Entry>
-QString putShownIn(const Kind<Entry>& kind, ContactDraft& draft, const Entry& shown)
-{
-    QList<Entry>& list = draft.*kind.list;
-    const qsizetype at = pairsOf(kind, QList<Entry>{shown}, list).value(0, -1);
-    if (at < 0) {
-        list << shown;
-        return shown.id;
-    }
-    const QString id = list[at].id;
-    list[at] = shown;
-    list[at].id = id;
-    return id;
-}
-
-template<typename Entry>
-const Kind<Entry>& kindOf(QList<Entry> ContactDraft::*list)
-{
-    if constexpr (std::is_same_v<Entry, Address>) {
-        Q_UNUSED(list);
-        return addressKind;
-    } else {
-        for (const auto& kind : fieldKinds)
-            if (kind.list == list)
-                return kind;
-        return fieldKinds[0];
-    }
-}
-
 } // namespace
 
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current)
@@ -309,27 +280,6 @@ Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const Conta
     if (rebaseOtherLabels(base, edited, current, d))
         conflict(QStringLiteral("label"));
     return out;
-}
-
-QList<qsizetype> pairFields(const QList<Field>& from, const QList<Field>& to, QString (*key)(const QString&))
-{
-    return EntryPairing::pairEntries(key == &ContactDraft::phoneKey ? &ContactDraft::phones : &ContactDraft::emails,
-                                     from, to);
-}
-
-QList<qsizetype> pairAddresses(const QList<Address>& from, const QList<Address>& to)
-{
-    return EntryPairing::pairEntries(from, to);
-}
-
-QString putShown(ContactDraft& draft, QList<Field> ContactDraft::*list, const Field& shown)
-{
-    return putShownIn(kindOf(list), draft, shown);
-}
-
-QString putShown(ContactDraft& draft, const Address& shown)
-{
-    return putShownIn(addressKind, draft, shown);
 }
 
 } // namespace sol::CardChange

@@ -73,20 +73,4 @@ struct Rebased
 // rebase(base, edited, base) is `edited`.
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current);
 
-// For each entry of `from`, the index of its pair in `to` (EntryPairing::pair
-// with all its steps), or -1; blank entries pair with nothing. `key` names
-// the kind: ContactDraft::phoneKey for phones, ContactDraft::entryKey for
-// e-mail and web addresses.
-QList<qsizetype> pairFields(const QList<ContactDraft::Field>& from, const QList<ContactDraft::Field>& to,
-                            QString (*key)(const QString&));
-QList<qsizetype> pairAddresses(const QList<ContactDraft::Address>& from, const QList<ContactDraft::Address>& to);
-
-// Makes `draft` (the card as it is now) the base of a change of one entry as
-// the user saw it: `shown` takes the place of its pair in the list (found as
-// above, with `shown` as the only entry of its side), keeping the pair's
-// identifier; without a pair it is appended with its own. Returns the
-// identifier the entry carries in `draft`, to make the change with.
-QString putShown(ContactDraft& draft, QList<ContactDraft::Field> ContactDraft::*list, const ContactDraft::Field& shown);
-QString putShown(ContactDraft& draft, const ContactDraft::Address& shown);
-
 } // namespace sol::CardChange

@@ -185,68 +185,6 @@ TEST(CardChange, ALinkKeepsTheKindOfEntryItWasReadFrom)
 
 } // namespace
 
-namespace {
-
-// An entry as a page showed it, found again in the card as it is now: by
-// identifier, else by its value, else as the only entry of its label.
-TEST(CardChange, AnEntryShownIsFoundAgainInTheCardAsItIsNow)
-{
-    struct Case
-    {
-        const char* what;
-        QList<Field> now;
-        // The index the shown entry takes, or -1 for appended.
-        qsizetype at;
-    };
-    const Field shown{QStringLiteral("p1"), QStringLiteral("home"), QStringLiteral("(312) 555-0100")};
-    const Field other{QStringLiteral("p7"), QStringLiteral("work"), QStringLiteral("312-555-0177")};
-    const Case cases[] = {
-        {"the same identifier, another value",
-         {other, {QStringLiteral("p1"), QStringLiteral("home"), QStringLiteral("312-555-0199")}},
-         1},
-        {"written another way under a new identifier",
-         {other, {QStringLiteral("p9"), QStringLiteral("HOME"), QStringLiteral("+1 312 555 0100")}},
-         1},
-        {"relabelled under a new identifier",
-         {{QStringLiteral("p9"), QStringLiteral("work"), QStringLiteral("3125550100")}, other},
-         0},
-        {"changed: the only entry of its label",
-         {other, {QStringLiteral("p9"), QStringLiteral("home"), QStringLiteral("312-555-0199")}},
-         1},
-        {"two of its label, neither its value: not found",
-         {{QStringLiteral("p8"), QStringLiteral("home"), QStringLiteral("312-555-0188")},
-          {QStringLiteral("p9"), QStringLiteral("home"), QStringLiteral("312-555-0199")}},
-         -1},
-        {"removed", {other}, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ContactDraft d;
-        d.phones = c.now;
-        const QString id = CardChange::putShown(d, &ContactDraft::phones, shown);
-        const qsizetype at = c.at < 0 ? c.now.size() : c.at;
-        ASSERT_EQ(d.phones.size(), c.at < 0 ? c.now.size() + 1 : c.now.size());
-        EXPECT_EQ(d.phones[at].value, shown.value);
-        EXPECT_EQ(d.phones[at].label, shown.label);
-        EXPECT_EQ(id, c.at < 0 ? shown.id : c.now[at].id);
-        EXPECT_EQ(d.phones[at].id, id);
-    }
-
-    // An address by street and postal code, whatever else changed.
-    ContactDraft d;
-    const ContactDraft::Address was{QStringLiteral("a1"), QStringLiteral("home"), QStringLiteral("1 Main St"),
-                                    QStringLiteral("Springfield"), QStringLiteral("IL"), QStringLiteral("62701")};
-    d.addresses = {{QStringLiteral("a9"), QStringLiteral("work"), QStringLiteral("1 MAIN ST."),
-                    QStringLiteral("SPRINGFIELD"), QString(), QStringLiteral("62701")}};
-    EXPECT_EQ(CardChange::putShown(d, was), QStringLiteral("a9"));
-    EXPECT_EQ(d.addresses, (QList<ContactDraft::Address>{[&] {
-                  ContactDraft::Address a = was;
-                  a.id = QStringLiteral("a9");
-                  return a;
-              }()}));
-}
-
-} // namespace
 
 namespace {
 
