@@ -1,8 +1,9 @@
-// What the user types in the contact page's note is never dropped by a
-// write that can't land: a note refused because another program changed it
-// too and there is no Trash. The typing stays for its person with the
-// window's alert saying why, and leaving the person or quitting asks first.
-// A note typed back to the text it began from is no change at all. Each case runs in the main window on a real
+// What the user types on the contact page (its note, a field row) is never
+// dropped by a write that can't land: a note refused because another program
+// changed it too and there is no Trash, a card another program deleted. The
+// typing stays for its person with the window's alert saying why, and
+// leaving the person or quitting asks first. A note typed back to the text it
+// began from is no change at all. Each case runs in the main window on a real
 // address book, typed and clicked the user's way, with another program's
 // write made by rewriting or removing the card file; the store's files and
 // the Trash are compared afterwards.
@@ -10,6 +11,7 @@
 #include "tests/common/LogCapture.h"
 
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
@@ -35,6 +37,7 @@ QByteArray annWithNote(const QByteArray& note)
     return card;
 }
 
+const QString gone = QStringLiteral("That contact no longer exists.");
 const QString refused = QStringLiteral("Couldn't save the note: Another program changed this contact's note too, and "
                                        "without a Trash its version can't be kept. Nothing was saved.");
 
@@ -106,6 +109,16 @@ protected:
         return false;
     }
 
+    // The row on the page with an open editor, if any.
+    static FieldRow* editedRow(MainWindow& w)
+    {
+        if (pane(w))
+            for (FieldRow* row : pane(w)->page()->findChildren<FieldRow*>())
+                if (row->editor())
+                    return row;
+        return nullptr;
+    }
+
     // The cards of the Trash, each as the bytes kept.
     QList<QByteArray> trashed()
     {
@@ -115,6 +128,15 @@ protected:
             for (const TrashFile::Card& c : tasks::waitFor(trash.file(item.id)).cards)
                 out << c.vcard;
         return out;
+    }
+
+    // Whether any file of the address book holds the text.
+    bool anywhere(const QString& text)
+    {
+        for (const QByteArray& bytes : files())
+            if (bytes.contains(text.toUtf8()))
+                return true;
+        return false;
     }
 };
 
@@ -240,6 +262,79 @@ TEST_F(PageTypingKeptTest, ANoteTypedBackToWhereItBeganIsNoChange)
         EXPECT_EQ(trashed(), QList<QByteArray>());
         EXPECT_FALSE(list().actionError()) << list().actionError().value_or("").toStdString();
         EXPECT_FALSE(list().statusNotice()) << list().statusNotice().value_or("").toStdString();
+    }
+}
+
+// Another program deletes Ann's card while the user types on her page, in
+// the note or in her phone's row. At once the window's alert says she no
+// longer exists, and the page stays with the typing; choosing someone else
+// and Quit each say so again and keep it; only dropping the typing (Revert,
+// Escape) lets the window go on to the choice. Nothing is written anywhere.
+TEST_F(PageTypingKeptTest, ACardDeletedWhileItsPageIsTypedInKeepsThePageAndTheTyping)
+{
+    enum class Where { note, phone };
+    for (const Where where : {Where::note, Where::phone}) {
+        SCOPED_TRACE(where == Where::note ? "the note" : "the phone's row");
+        otherProgramWrites("home/ann.vcf", annCard);
+        tasks::waitFor(list().load());
+        auto w = shown();
+        const QString typing = where == Where::note ? QStringLiteral("Ring on Friday") : QStringLiteral("555-0142");
+        if (where == Where::note) {
+            ASSERT_TRUE(typeIntoNote(*w, "Ann Abbot", typing));
+        } else {
+            ASSERT_TRUE(typeIntoPhone(*w, "Ann Abbot", typing));
+        }
+        const QString ann = idOf("Ann Abbot");
+        // What the page holds now: the note's text, or the open row's.
+        const auto typed = [&]() -> QString {
+            if (where == Where::note)
+                return notes(*w) && notes(*w)->personID() == ann ? notes(*w)->text() : QString();
+            FieldRow* row = editedRow(*w);
+            return row ? row->editor()->text() : QString();
+        };
+        book->writes.clear();
+
+        otherProgramWrites("home/ann.vcf", std::nullopt);
+        QMessageBox* box = alert(*w);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->informativeText(), gone);
+        EXPECT_EQ(w->detailColumn()->currentWidget(), pane(*w));
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
+        dismiss(*w);
+        EXPECT_EQ(typed(), typing);
+
+        clickRow(*w, "Cy Cole");
+        ASSERT_TRUE(alert(*w));
+        EXPECT_EQ(alert(*w)->informativeText(), gone);
+        EXPECT_EQ(w->navigation().selection(), idOf("Cy Cole"));
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
+        dismiss(*w);
+        EXPECT_EQ(typed(), typing);
+
+        const int code = quitInLoop(*w, [&] {
+            if (w->actionErrorAlert() && w->actionErrorAlert()->isVisible())
+                QCoreApplication::exit(stayed);
+        });
+        EXPECT_EQ(code, stayed);
+        EXPECT_EQ(w->actionErrorAlert()->informativeText(), gone);
+        dismiss(*w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
+        EXPECT_EQ(typed(), typing);
+
+        if (where == Where::note) {
+            QTest::mouseClick(revertButton(notes(*w)), Qt::LeftButton);
+        } else {
+            FieldRow* row = editedRow(*w);
+            ASSERT_TRUE(row);
+            clickInto(*w, row->editor());
+            QTest::keyClick(row->editor(), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+        finishStartedWork();
+        EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+        EXPECT_FALSE(anywhere(typing));
+        EXPECT_FALSE(w->actionErrorAlert()->isVisible());
     }
 }
 
