@@ -103,7 +103,7 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
 NotePanel::~NotePanel()
 {
     // Going away with unsaved text saves it; the write does not need the panel.
-    if (isDirty()) {
+    if (holdsUnsentTyping()) {
         QPointer<PeopleList> list(&m_list);
         const QString text = trimmedNote(m_editor->text());
         const QString id = m_personID;
@@ -124,6 +124,20 @@ bool NotePanel::isDirty() const
     return m_saved && m_editor->text() != *m_saved;
 }
 
+bool NotePanel::holdsUnsentTyping() const
+{
+    return isDirty() && !(m_saving > 0 && m_queued == trimmedNote(m_editor->text()));
+}
+
+QStringList NotePanel::heldPeople() const
+{
+    QStringList people;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it)
+        if (m_list.person(it.key()))
+            people << it.key();
+    return people;
+}
+
 void NotePanel::setPerson(const QString& personID, int version)
 {
     if (personID == m_personID && version == m_version)
@@ -133,13 +147,17 @@ void NotePanel::setPerson(const QString& personID, int version)
         // leaves that person before the write starts, so however soon the
         // write ends, its outcome is the leaving person's.
         const quint64 leaving = m_personGeneration++;
-        if (isDirty())
+        // A save of this very text already on its way (the editor lost the
+        // focus to the click that chose the other person) is the leaving
+        // person's: it is sent once, and a refusal is told once.
+        if (holdsUnsentTyping())
             write(trimmedNote(m_editor->text()), m_personID, leaving);
         m_saving = 0;
         m_saved.reset();
         m_base.reset();
         m_queued.reset();
         m_failed.reset();
+        m_goingHeld.reset();
         const QSignalBlocker quiet(m_editor);
         m_editor->setLongText({});
     }
@@ -176,8 +194,36 @@ QCoro::Task<void> NotePanel::load(quint64 generation)
         if (!isDirty())
             m_base = read;
         m_failed.reset();
+        restoreHeld();
     }
     fitEditor();
+    refresh();
+}
+
+void NotePanel::restoreHeld()
+{
+    const auto it = m_held.constFind(m_personID);
+    // Typing made since is the user's latest word: the held text waits.
+    if (it == m_held.cend() || !m_saved || isDirty())
+        return;
+    const Held held = *it;
+    m_held.erase(it);
+    {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setLongText(held.text);
+    }
+    // The note it was typed over stays the write's base, so that the note
+    // another program wrote is met again, not taken for the one typed over.
+    m_base = held.base;
+    m_failed = held.why;
+    fitEditor();
+    refresh();
+    emit typingChanged();
+}
+
+void NotePanel::tellGoingHeld(const QString& going)
+{
+    m_goingHeld = QStringLiteral("Choose Save or Revert before %1.").arg(going);
     refresh();
 }
 
@@ -226,8 +272,17 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
     if (!self || self->m_personGeneration != personGeneration || alertOnFailure) {
         if (error && listAlive)
             listAlive->setActionError(QStringLiteral("Couldn't save the note: ") + *error);
-        if (!self || self->m_personGeneration != personGeneration)
+        if (!self || self->m_personGeneration != personGeneration) {
+            // What was typed is kept for the person it was typed for, and
+            // shown again with the reason when they are.
+            if (error && self) {
+                self->m_held.insert(personID, Held{text, base, QStringLiteral("Couldn't save the note: ") + *error});
+                if (self->m_personID == personID)
+                    self->restoreHeld();
+                emit self->typingChanged();
+            }
             co_return;
+        }
     }
     m_saving = std::max(0, m_saving - 1);
     // With no write of the panel left on its way, the next one starts from
@@ -236,9 +291,25 @@ QCoro::Task<void> NotePanel::write(QString text, QString personID, quint64 perso
         m_queued.reset();
     if (error) {
         m_failed = QStringLiteral("Couldn't save the note: ") + *error;
+    } else if (base && trimmedNote(*base) == text) {
+        // Typed back to the note it began from: nothing was written, and
+        // the note as last read (another program's, maybe) stands.
+        m_base = m_saved;
+        m_goingHeld.reset();
+        if (trimmedNote(m_editor->text()) == text && m_saved) {
+            const QSignalBlocker quiet(m_editor);
+            m_editor->setLongText(*m_saved);
+            fitEditor();
+        }
+        m_failed.reset();
     } else {
         m_saved = text;
         m_base = text;
+        m_goingHeld.reset();
+        // The person's latest word is on the card: typing held from before
+        // is past.
+        if (m_held.remove(personID) > 0)
+            emit typingChanged();
         if (trimmedNote(m_editor->text()) == text && m_editor->text() != text) {
             const QSignalBlocker quiet(m_editor);
             m_editor->setLongText(text);
@@ -256,6 +327,9 @@ void NotePanel::revert()
         m_editor->setLongText(m_saved.value_or(QString()));
     }
     m_base = m_saved;
+    m_goingHeld.reset();
+    if (m_held.remove(m_personID) > 0)
+        emit typingChanged();
     m_editor->clearFocus();
     fitEditor();
     refresh();
@@ -265,13 +339,22 @@ void NotePanel::refresh()
 {
     m_loading->setVisible(!m_saved && !m_failed);
     m_editor->setVisible(m_saved.has_value());
-    m_failedLabel->setVisible(m_failed.has_value());
-    cardtext::setPlain(m_failedLabel, m_failed.value_or(QString()));
+    QStringList lines;
+    if (m_failed)
+        lines << *m_failed;
+    if (m_goingHeld)
+        lines << *m_goingHeld;
+    m_failedLabel->setVisible(!lines.isEmpty());
+    cardtext::setPlain(m_failedLabel, lines.join(QLatin1Char('\n')));
     m_progress->setVisible(saving());
     const bool buttons = !saving() && isDirty();
     m_revert->setVisible(buttons);
     m_save->setVisible(buttons);
     updateGeometry();
+    if (isDirty() != m_typing) {
+        m_typing = isDirty();
+        emit typingChanged();
+    }
 }
 
 void NotePanel::fitEditor()
@@ -287,14 +370,16 @@ void NotePanel::fitEditor()
 
 bool NotePanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_editor && event->type() == QEvent::FocusOut && isDirty())
+    // A person the list no longer holds has no card to save to: the typing
+    // stays, and the window's alert has said why.
+    if (watched == m_editor && event->type() == QEvent::FocusOut && isDirty() && m_list.person(m_personID))
         save();
     return QWidget::eventFilter(watched, event);
 }
 
 void NotePanel::hideEvent(QHideEvent* event)
 {
-    if (isDirty())
+    if (isDirty() && m_list.person(m_personID))
         save();
     QWidget::hideEvent(event);
 }

@@ -5,10 +5,13 @@
 // (with the note it was typed over, the write's base), and saves on Save, when the editor loses focus, when another
 // person is shown and when it goes away. A person's note is only ever written to that person, and one person's note
 // writes run in order, after the person's other page writes. A write that fails after its person left the panel becomes
-// the list's action error.
+// the list's action error, and what was typed is held for that person: it
+// comes back, with the reason, when the person is shown again, and until
+// then it holds Quit and the close of the window (AppLeaving).
 #include "SolContacts/Page/PersonWrites.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
+#include <QHash>
 #include <QWidget>
 #include <optional>
 
@@ -40,6 +43,16 @@ public:
     const std::optional<QString>& failed() const { return m_failed; }
     bool saving() const { return m_saving > 0; }
     bool isDirty() const;
+    // Dirty with text that no save on its way carries: typing that is only
+    // on screen.
+    bool holdsUnsentTyping() const;
+    // Typing whose save was refused after the panel left its person: the
+    // people it is held for that the list still holds (typing for a person
+    // who went has nowhere to go back to), in no particular order.
+    QStringList heldPeople() const;
+    // Quit (or the close of the window) came while the panel held typing it
+    // could not save: the message line says what lets the app go.
+    void tellGoingHeld(const QString& going);
 
     void save();
     // As save, before the window closes or the app quits: a failure is told
@@ -52,6 +65,11 @@ public:
     QLabel* loadingLabel() const { return m_loading; }
     QPushButton* saveButton() const { return m_save; }
 
+signals:
+    // Whether the panel has typing that is not on the card changed: the
+    // editor's text became dirty or clean, or typing was held or given back.
+    void typingChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -62,6 +80,8 @@ private:
     QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure = false);
     void refresh();
     void fitEditor();
+    // Puts typing held for the person shown back into the editor.
+    void restoreHeld();
 
     PeopleList& m_list;
     PersonWrites m_writes;
@@ -84,6 +104,19 @@ private:
     std::optional<QString> m_queued;
     std::optional<QString> m_failed;
     int m_saving = 0;
+    // What was typed for a person the panel left, whose save was refused:
+    // the text, the note it was typed over (the next write's base) and why.
+    struct Held
+    {
+        QString text;
+        std::optional<QString> base;
+        QString why;
+    };
+    QHash<QString, Held> m_held;
+    // Why a going was held, shown under any error.
+    std::optional<QString> m_goingHeld;
+    // Whether typingChanged last told of typing.
+    bool m_typing = false;
 
     QWidget* m_content;
     QLabel* m_loading;

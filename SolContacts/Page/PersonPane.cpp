@@ -6,6 +6,7 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Merge/AccountsSection.h"
+#include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PageMetrics.h"
@@ -74,6 +75,7 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     extras->setContentsMargins(0, 0, 0, 0);
     extras->setSpacing(pagemetrics::panelGap);
     m_notes = new NotePanel(list, m_router->writes());
+    connect(m_notes, &NotePanel::typingChanged, this, &PersonPane::typingChanged);
     extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
     m_picker->setWriteQueue([writes = m_router->writes(), &list](QString id, CirclePicker::Write write) {
@@ -296,7 +298,54 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
 
 void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
+    // A value typed for a person whose card went has nowhere to go: the row
+    // takes it back into its editor, on the entry as it was shown, and the
+    // alert says why.
+    const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
+    auto* row = qobject_cast<FieldRow*>(anchor);
+    if (value && row && row->row() && !m_list.person(personID)) {
+        PanelRow shown = *row->row();
+        shown.item.value = value->shown.value;
+        row->configure(shown, value->kind);
+        row->beginInlineEdit(value->text, value->id);
+        if (row->editor())
+            connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged);
+        tellGone();
+        return;
+    }
     m_router->handleEdit(edit, personID, anchor);
+}
+
+bool PersonPane::holdsTyping() const
+{
+    if (m_notes->holdsUnsentTyping())
+        return true;
+    for (const FieldRow* row : m_page->findChildren<FieldRow*>())
+        if (row->editor() && row->editingShown()) {
+            const QString value = row->editor()->value();
+            if (value != row->editingShown()->value && value.trimmed() != row->editingShown()->value)
+                return true;
+        }
+    return false;
+}
+
+bool PersonPane::personGone() const
+{
+    return m_person && !m_list.person(m_person->id());
+}
+
+void PersonPane::tellGone()
+{
+    const QString gone = errorText(AddressBookError(AddressBookError::Code::notFound));
+    // Told once while its alert is up, however many ways the typing meets it.
+    if (m_list.actionError() != gone)
+        m_list.setActionError(gone);
+    // The alert takes the keys; a row's editor that loses them to it ends as
+    // Return ends it, and the value comes back above. Either way, once the
+    // typing is gone the holder may move on.
+    for (const FieldRow* row : m_page->findChildren<FieldRow*>())
+        if (row->editor())
+            connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged, Qt::UniqueConnection);
 }
 
 QCoro::Task<void> PersonPane::toggleEditing()
@@ -417,6 +466,12 @@ EditFinish PersonPane::leaveEditing()
 
 EditFinish PersonPane::finishBeforeClosing()
 {
+    // Typing for a card that went can't be saved anywhere: the window stays
+    // with it, and the alert says why.
+    if (personGone() && holdsTyping()) {
+        tellGone();
+        return EditFinish::kept;
+    }
     m_page->finishFieldEdits();
     if (m_router->pendingQuestion())
         return EditFinish::kept;

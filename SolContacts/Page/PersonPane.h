@@ -11,6 +11,13 @@
 // closing) first finishes it as Done does, and a card that can't be saved
 // keeps the editor, so what was typed is never dropped without the user's
 // Cancel.
+//
+// Typing on the page itself (the note, a field row's editor) is never
+// dropped either. A card another program deletes while its page holds
+// typing keeps the page and its typing, and the window's alert says the
+// contact no longer exists; nothing is written to it. The pane's holder
+// (the detail column) stays on it until the user drops the typing (Revert,
+// Escape).
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonWrites.h"
 #include "SolContacts/Page/PhotoDrop.h"
@@ -77,6 +84,14 @@ public:
     // until it is answered, as does the open alert of a failed picture write.
     EditFinish finishBeforeClosing();
     const std::optional<Person>& person() const { return m_person; }
+    // Whether the page holds typing not on the card: a dirty note, or a
+    // field row's editor whose text differs from the entry it edits.
+    bool holdsTyping() const;
+    // Whether the person shown is one the list no longer holds (another
+    // program deleted the card).
+    bool personGone() const;
+    // Says in the window's alert that the person shown no longer exists.
+    void tellGone();
     // Whether the poster and former jobs of the person shown have been read:
     // they come a moment after the card.
     bool picturesLoaded() const { return m_person && m_posterFor == m_person->id(); }
@@ -137,6 +152,8 @@ signals:
     // save failed or its question was cancelled.
     void editingKept();
     void posterErrorChanged();
+    // The page's typing may have begun or ended (holdsTyping).
+    void typingChanged();
 
 private:
     QCoro::Task<void> loadCard(quint64 generation);

@@ -3,7 +3,9 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/ContactEditorSheet.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Page/QuickEditView.h"
 #include "SolContacts/Shell/DetailColumn.h"
@@ -59,6 +61,10 @@ Holder holderIn(const MainWindow& window)
     for (QuickEditView* view : window.findChildren<QuickEditView*>())
         if (view->isVisible() && !view->saving() && view->edited())
             return {view, QStringLiteral("the typing of a quick edit")};
+    // A note whose save was refused after its page was left.
+    if (const PersonPane* pane = window.detailColumn()->builtPersonPane())
+        if (!pane->notePanel()->heldPeople().isEmpty())
+            return {pane->notePanel(), QStringLiteral("a note that could not be saved")};
     return {};
 }
 
@@ -92,13 +98,22 @@ void bringToFront(MainWindow& window, QWidget& front)
     }
 }
 
-// The holder says why the app stays (`going`: "quitting").
-void tellHeld(QWidget& holder, const QString& going)
+// The holder says why the app stays (`going`: "quitting"). A held note is
+// shown first: the window goes to the person it was typed for.
+void tellHeld(MainWindow& window, QWidget& holder, const QString& going)
 {
     if (auto* sheet = qobject_cast<MergeSheet*>(&holder))
         sheet->tellGoingHeld(going);
     else if (auto* view = qobject_cast<QuickEditView*>(&holder))
         view->tellGoingHeld(going);
+    else if (auto* notes = qobject_cast<NotePanel*>(&holder)) {
+        const QStringList held = notes->heldPeople();
+        if (!held.isEmpty() && !held.contains(notes->personID())) {
+            window.navigation().setPicked({});
+            window.navigation().setSelection(held.first());
+        }
+        notes->tellGoingHeld(going);
+    }
 }
 
 } // namespace
@@ -167,7 +182,7 @@ bool AppLeaving::holdsClose(MainWindow* window, bool typing, quint64 failuresBef
     if (const Holder holder = holderIn(*window); holder.widget) {
         leavingLog().log(QStringLiteral("closing a window held by ") + holder.what);
         bringToFront(*window, *holder.widget);
-        tellHeld(*holder.widget, tr("closing the window"));
+        tellHeld(*window, *holder.widget, tr("closing the window"));
         return true;
     }
     // What failed as the window's typing was sent is told in its alert.
@@ -237,7 +252,7 @@ void AppLeaving::advance()
             const QString going = m_goal == Goal::quit ? tr("quitting") : tr("closing the window");
             giveUp();
             bringToFront(*window, *holder.widget);
-            tellHeld(*holder.widget, going);
+            tellHeld(*window, *holder.widget, going);
             return;
         }
     if (work.failures() > m_failuresAtStart) {

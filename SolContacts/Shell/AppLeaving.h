@@ -7,7 +7,9 @@
 // 2. what the user typed or chose where only their own Save, Merge or
 //    Cancel may end it, in any window, holds the going, comes to the front
 //    and says so: a New Contact sheet with typed content, a merge sheet
-//    with the user's choices, a quick-edit popover with typed text;
+//    with the user's choices, a quick-edit popover with typed text, a note
+//    whose save was refused after its page was left (the window goes back
+//    to its person);
 // 3. the work under way (the list's account of it: moves, merges, the
 //    Trash, every save) is waited for, and so is the answer to a question
 //    the inline editor asks before its save, with the status line saying

@@ -12,6 +12,7 @@
 #include "SolContactsKit/PeopleList/PeopleList.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -63,6 +64,16 @@ void DetailColumn::refresh()
     const QString wanted = present.size() >= 2 ? QStringLiteral("picked ") + present.join(QLatin1Char(' '))
                            : person            ? QStringLiteral("person ") + person->id()
                                                : QString();
+    // Another program deleted the card shown while its page holds typing:
+    // the page stays with the typing until the user drops it, and each new
+    // choice meanwhile is told again why the column stays.
+    if (m_shows == Shows::person && m_pane && m_pane->personGone() && m_pane->holdsTyping()) {
+        if (m_leaveAskedFor == wanted)
+            return;
+        m_leaveAskedFor = wanted;
+        m_pane->tellGone();
+        return;
+    }
     if (m_shows == Shows::person && m_pane && m_pane->inlineEditor()
         && wanted != QStringLiteral("person ") + m_personID) {
         if (m_leaveAskedFor == wanted)
@@ -103,6 +114,13 @@ PersonPane* DetailColumn::personPane()
         connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
         connect(m_pane, &PersonPane::editorClosed, this, [this] { emit editingEnded(true); });
         connect(m_pane, &PersonPane::editingKept, this, [this] { emit editingEnded(false); });
+        // Typing dropped on the page of a card that went lets the column go on.
+        connect(m_pane, &PersonPane::typingChanged, this, [this] {
+            if (m_leaveAskedFor && m_pane->personGone() && !m_pane->holdsTyping()) {
+                m_leaveAskedFor.reset();
+                QTimer::singleShot(0, this, &DetailColumn::refresh);
+            }
+        });
         addWidget(m_pane);
         emit personPaneBuilt();
     }

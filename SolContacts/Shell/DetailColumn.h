@@ -7,7 +7,9 @@
 // (or asked for), so a launch, which shows nobody, does not build the page.
 // While the pane's inline editor is open the column stays on it until the
 // edit ends: a new choice first has what was typed saved, and shows once
-// the editor closed; an edit that can't be saved keeps the editor.
+// the editor closed; an edit that can't be saved keeps the editor. So does
+// typing on the page of a person whose card another program deleted: the
+// column stays on it, telling why, until the user drops the typing.
 #include <QStackedWidget>
 #include <functional>
 #include <memory>

@@ -54,6 +54,10 @@ QCoro::Task<std::optional<QString>> PeopleListEdits::note(QString id)
 
 QCoro::Task<void> PeopleListEdits::setNote(QString text, QString id, std::optional<QString> base)
 {
+    // Text typed back to the note it began from changes nothing: whatever
+    // another program wrote meanwhile stays, and nothing goes to the Trash.
+    if (base && base->trimmed() == text.trimmed())
+        co_return;
     const WorkUnderWay::Job job = m_list.work().begin(QStringLiteral("the note"));
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();

@@ -141,6 +141,44 @@ TEST_F(PhotosAndNotes, SetNoteWritesEveryCardAndAnEmptyTextClearsThem)
     EXPECT_EQ(noteOf(ids[1]), "");
 }
 
+// Text typed back to the note it began from is no change: whatever another
+// program wrote meanwhile stays, nothing is written, nothing goes to the
+// Trash, and without a Trash nothing is refused.
+TEST_F(PhotosAndNotes, ANoteTypedBackToWhereItBeganWritesNothing)
+{
+    const QString began = QStringLiteral("Started here");
+    const struct
+    {
+        const char* name;
+        QString now; // the card's note when the write comes
+        QString text;
+        bool trash;
+    } cases[] = {
+        {"changed elsewhere, with a Trash", QStringLiteral("Phone note"), began, true},
+        {"changed elsewhere, no Trash", QStringLiteral("Phone note"), began, false},
+        {"changed elsewhere, spaces around the text", QStringLiteral("Phone note"), QStringLiteral("  Started here\n"),
+         true},
+        {"unchanged, spaces around the text", began, QStringLiteral(" Started here "), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList ids = personIn({"local"});
+        run(real->setNote(c.now, {ids[0]}));
+        load();
+        const std::shared_ptr<ContactTrash> trash = c.trash ? makeTrash() : nullptr;
+        list->edits().setTrash(trash);
+        book->writes.clear();
+        run(list->edits().setNote(c.text, ids[0], began));
+        EXPECT_EQ(noteOf(ids[0]), c.now);
+        EXPECT_TRUE(book->writes.isEmpty()) << book->writes.join(", ").toStdString();
+        if (trash) {
+            EXPECT_TRUE(run(trash->items()).isEmpty());
+        }
+        EXPECT_FALSE(list->statusNotice());
+        run(real->deleteCard(ids[0]));
+    }
+}
+
 TEST_F(PhotosAndNotes, WithTheScriptingChannelOffANoteIsAbsentAndCannotBeWritten)
 {
     const QStringList ids = personIn({"local"});
