@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sol {
 
 namespace {
@@ -305,7 +307,11 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
     auto* row = qobject_cast<FieldRow*>(anchor);
     if (value && row && row->row() && !m_list.person(personID)) {
         PanelRow shown = *row->row();
-        shown.item.value = value->shown.value;
+        const QList<ContactCard::Item>& entries = value->shown.entries;
+        const auto was = std::find_if(entries.cbegin(), entries.cend(),
+                                      [&](const ContactCard::Item& item) { return item.id == value->id; });
+        if (was != entries.cend())
+            shown.item = *was;
         row->configure(shown, value->kind);
         row->beginInlineEdit(value->text, value->id);
         if (row->editor())
