@@ -90,8 +90,7 @@ TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
     EXPECT_FALSE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
         << "the focus as the sheet opened: " << QApplication::focusWidget()->metaObject()->className();
     switch (GetParam()) {
-    case Focus::asOpened:
-        break;
+    case Focus::asOpened: break;
     case Focus::givenName: {
         QLineEdit* given = sheet->resultView()->fieldEdit(&ContactDraft::givenName);
         ASSERT_TRUE(given);
@@ -99,12 +98,8 @@ TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
         ASSERT_EQ(QApplication::focusWidget(), given);
         break;
     }
-    case Focus::merge:
-        ASSERT_TRUE(backTabTo(sheet->mergeButton()));
-        break;
-    case Focus::cancel:
-        ASSERT_TRUE(backTabTo(sheet->cancelButton()));
-        break;
+    case Focus::merge: ASSERT_TRUE(backTabTo(sheet->mergeButton())); break;
+    case Focus::cancel: ASSERT_TRUE(backTabTo(sheet->cancelButton())); break;
     }
     if (GetParam() == Focus::cancel) {
         const QMap<QString, QByteArray> before = files();

@@ -62,11 +62,8 @@ TEST_P(CircleWriteFailsTest, AFailedCircleWriteIsToldWhereThePersonStillShows)
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(closest).center().toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return book->holding(); }, patienceMs));
     switch (meanwhile) {
-    case Meanwhile::staysOnThePerson:
-        break;
-    case Meanwhile::movesOnToSomeoneElse:
-        ASSERT_TRUE(show(*w, "Ann Abbot"));
-        break;
+    case Meanwhile::staysOnThePerson: break;
+    case Meanwhile::movesOnToSomeoneElse: ASSERT_TRUE(show(*w, "Ann Abbot")); break;
     case Meanwhile::closesWithItsWindow:
         // As the close button of its title bar closes it.
         w->close();

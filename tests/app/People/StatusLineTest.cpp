@@ -18,9 +18,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLocale>
 #include <QScopeGuard>
 
 using namespace sol;
@@ -185,9 +185,8 @@ TEST_F(StatusLineTest, ATrashNoticeGoesOnceTheUserWritesOtherPeople)
          [this](MainWindow& w) {
              w.navigation().setSelection(idOf("Olu Oke"));
              NotePanel* notes = w.detailColumn()->personPane()->notePanel();
-             ASSERT_TRUE(waitFor([&] {
-                 return notes->personID() == idOf("Olu Oke") && notes->saved() && notes->saved()->isEmpty();
-             }));
+             ASSERT_TRUE(waitFor(
+                 [&] { return notes->personID() == idOf("Olu Oke") && notes->saved() && notes->saved()->isEmpty(); }));
              QTest::mouseClick(notes->editor()->viewport(), Qt::LeftButton);
              QTest::keyClicks(notes->editor(), "Plays chess.");
              QTest::mouseClick(notes->saveButton(), Qt::LeftButton);
@@ -201,8 +200,7 @@ TEST_F(StatusLineTest, ATrashNoticeGoesOnceTheUserWritesOtherPeople)
              QTest::keyClicks(w.searchField(), "Dunn");
              PeopleTable* table = w.peopleList();
              ASSERT_TRUE(waitFor([&] { return table->rowIDs().size() == 2; }));
-             const QModelIndex first =
-                 table->rowsModel().index(table->rowsModel().rowOf(table->rowIDs().first()), 0);
+             const QModelIndex first = table->rowsModel().index(table->rowsModel().rowOf(table->rowIDs().first()), 0);
              QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
              QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
              auto* picked = w.detailColumn()->findChild<PickedView*>();
@@ -257,4 +255,3 @@ TEST_F(StatusLineTest, ATrashNoticeGoesOnceTheUserWritesOtherPeople)
 }
 
 } // namespace
-

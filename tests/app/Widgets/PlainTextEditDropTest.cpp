@@ -12,8 +12,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUrl>
-#include <gtest/gtest.h>
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace sol::test {
 namespace {
