@@ -119,8 +119,19 @@ bool PlainTextEdit::canInsertFromMimeData(const QMimeData* source) const
 
 void PlainTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (holdsData(source))
-        QPlainTextEdit::insertFromMimeData(source);
+    if (!holdsData(source))
+        return;
+    // A pasted or dropped run too long to break at word ends turns the field
+    // to wrapping anywhere before it goes in: its paragraph is then laid out
+    // once, in the new way, instead of once more when the change shows the run.
+    if (wordWrapMode() != QTextOption::WrapAnywhere && source->hasText()) {
+        const QString text = source->text();
+        if (text.size() > longestUnbrokenRun && holdsLongRun(text)) {
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            relayOutFrom(0);
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void PlainTextEdit::dropEvent(QDropEvent* event)
