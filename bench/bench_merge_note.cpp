@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdio>
+#include <functional>
 
 using namespace sol;
 
@@ -135,6 +136,31 @@ void run(const char* where, QPlainTextEdit& note, benchtools::BlockProbe& probe)
           measure(probe, 6, [&](int) { QTest::keyClick(&note, Qt::Key_Z, Qt::ControlModifier); }));
 }
 
+// A merge sheet over the group in a window of its own, once its note shows:
+// `use` is given the note, then the sheet is cancelled. False when the note
+// did not show.
+bool onSheetNote(PeopleList& list, const DuplicateGroup& group, const std::function<void(QPlainTextEdit&)>& use)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* model = new MergeModel(
+        list, [] { return std::shared_ptr<ContactPhotos>(); }, group, {}, &window);
+    QPointer<MergeSheet> sheet = MergeSheet::present(model, &window);
+    sheet->resize(640, 700);
+    const auto note = [&]() -> QPlainTextEdit* {
+        return sheet && sheet->resultView() ? sheet->resultView()->noteEditor() : nullptr;
+    };
+    if (!benchtools::waitUntil([&] { return note() && note()->isVisible(); }, 60000)) {
+        std::printf("  the merge sheet's note did not show\n");
+        return false;
+    }
+    use(*note());
+    sheet->reject();
+    benchtools::pump(100);
+    return true;
+}
+
 // Typed, pasted, typed again and undone and redone on one note field, as
 // a user pastes a key or a link into a short note.
 void pasteRun(QPlainTextEdit& note, int characters, benchtools::BlockProbe& probe)
@@ -164,25 +190,9 @@ const int pastedRuns[] = {3000, 30000, 60000};
 int pasteRuns(PeopleList& list, const DuplicateGroup& group, const Person& person, benchtools::BlockProbe& probe)
 {
     std::printf("the merge sheet's note, a short line\n");
-    for (const int characters : pastedRuns) {
-        QWidget window;
-        window.resize(900, 700);
-        window.show();
-        auto* model = new MergeModel(
-            list, [] { return std::shared_ptr<ContactPhotos>(); }, group, {}, &window);
-        QPointer<MergeSheet> sheet = MergeSheet::present(model, &window);
-        sheet->resize(640, 700);
-        const auto note = [&]() -> QPlainTextEdit* {
-            return sheet && sheet->resultView() ? sheet->resultView()->noteEditor() : nullptr;
-        };
-        if (!benchtools::waitUntil([&] { return note() && note()->isVisible(); }, 60000)) {
-            std::printf("  the merge sheet's note did not show\n");
+    for (const int characters : pastedRuns)
+        if (!onSheetNote(list, group, [&](QPlainTextEdit& note) { pasteRun(note, characters, probe); }))
             return 1;
-        }
-        pasteRun(*note(), characters, probe);
-        sheet->reject();
-        benchtools::pump(100);
-    }
     std::printf("the page's note, a short line\n");
     for (const int characters : pastedRuns) {
         DetailActions actions;
@@ -249,24 +259,8 @@ int main(int argc, char** argv)
     if (pasteOnly)
         return pasteRuns(list, shortGroup, *bo, probe);
 
-    {
-        QWidget window;
-        window.resize(900, 700);
-        window.show();
-        auto* model = new MergeModel(list, [] { return std::shared_ptr<ContactPhotos>(); }, group, {}, &window);
-        QPointer<MergeSheet> sheet = MergeSheet::present(model, &window);
-        sheet->resize(640, 700);
-        const auto note = [&]() -> QPlainTextEdit* {
-            return sheet && sheet->resultView() ? sheet->resultView()->noteEditor() : nullptr;
-        };
-        if (!benchtools::waitUntil([&] { return note() && note()->isVisible(); }, 60000)) {
-            std::printf("  the merge sheet's note did not show\n");
-            return 1;
-        }
-        run("the merge sheet's note", *note(), probe);
-        sheet->reject();
-        benchtools::pump(100);
-    }
+    if (!onSheetNote(list, group, [&](QPlainTextEdit& note) { run("the merge sheet's note", note, probe); }))
+        return 1;
 
     {
         DetailActions actions;
