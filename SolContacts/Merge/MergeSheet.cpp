@@ -136,12 +136,10 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
     buttons->setContentsMargins(mergemetrics::formSideMargin, 0, mergemetrics::formSideMargin, 0);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
     m_merge = buttons->addButton(QStringLiteral("Merge"), QDialogButtonBox::AcceptRole);
-    // Return presses Merge, and only Merge: wherever the focus is, and while
-    // Merge is off it does nothing. A button of a dialog takes Return for
-    // itself once it has the focus, as Cancel has while Merge is still off.
-    m_cancel->setAutoDefault(false);
-    m_merge->setAutoDefault(false);
-    m_merge->setDefault(true);
+    // Return presses the button that has the focus, and Merge from anywhere
+    // else; while Merge is off it does nothing there.
+    m_cancel->setAutoDefault(true);
+    m_merge->setAutoDefault(true);
     // Cancel closes at once; a running merge goes on in the model.
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_merge, &QPushButton::clicked, this, [this] {
@@ -149,6 +147,9 @@ MergeSheet::MergeSheet(MergeModel* model, QWidget* parent) : QDialog(parent), m_
             m_model->merge();
     });
     outer->addWidget(buttons);
+    // Made the default once it is in the sheet, so that the sheet keeps it as
+    // the one a button with the focus hands the default back to.
+    m_merge->setDefault(true);
 
     connect(model, &MergeModel::primaryChanged, this, [this] {
         refreshPrimary();
@@ -218,11 +219,12 @@ MergeSheet* MergeSheet::present(MergeModel* model, QWidget* parent)
         }
         sheet->deleteLater();
     });
+    // The keyboard starts on the form as a whole, on no button and on no
+    // field in it (which would scroll the form away from its top): Return
+    // there is Merge once Merge is on, the arrows scroll the form, and Tab
+    // goes into it.
+    sheet->m_scroll->setFocus(Qt::OtherFocusReason);
     sheet->open();
-    // Focus in the form would scroll it away from its top. Merge takes it
-    // once it is on; until then the focus is where the dialog put it.
-    sheet->m_focusMerge = true;
-    sheet->refreshButtons();
     model->choosePrimary();
     return sheet;
 }
@@ -377,14 +379,13 @@ void MergeSheet::refreshButtons()
     if (!m_model)
         return;
     m_merge->setText(m_model->working() ? QStringLiteral("Merging\u2026") : QStringLiteral("Merge"));
-    m_merge->setEnabled(m_model->canMerge());
-    if (m_focusMerge && m_merge->isEnabled()) {
-        m_focusMerge = false;
-        // Unless the user has moved the focus into the form meanwhile.
-        QWidget* focus = focusWidget();
-        if (!focus || focus == m_cancel || focus == m_merge)
-            m_merge->setFocus();
-    }
+    const bool can = m_model->canMerge();
+    // Merge going off with the focus would hand it on to the next button,
+    // Cancel, where a Return meant for Merge would close the sheet: the
+    // focus goes back to the form instead.
+    if (!can && m_merge->hasFocus())
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    m_merge->setEnabled(can);
 }
 
 bool MergeSheet::edited() const

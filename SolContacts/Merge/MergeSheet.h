@@ -113,8 +113,6 @@ private:
     // The user's choices so far, and the note as the last load left it.
     bool m_chosen = false;
     std::optional<QString> m_loadedNote;
-    // Merge takes the focus the first time it is on.
-    bool m_focusMerge = false;
     // Why a going was held; cleared once a merge starts.
     QString m_goingHeld;
 };

@@ -119,8 +119,19 @@ bool PlainTextEdit::canInsertFromMimeData(const QMimeData* source) const
 
 void PlainTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (holdsData(source))
-        QPlainTextEdit::insertFromMimeData(source);
+    if (!holdsData(source))
+        return;
+    // A pasted or dropped run too long to break at word ends turns the field
+    // to wrapping anywhere before it goes in: its paragraph is then laid out
+    // once, in the new way, instead of once more when the change shows the run.
+    if (wordWrapMode() != QTextOption::WrapAnywhere && source->hasText()) {
+        const QString text = source->text();
+        if (text.size() > longestUnbrokenRun && holdsLongRun(text)) {
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            relayOutFrom(0);
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void PlainTextEdit::dropEvent(QDropEvent* event)
@@ -138,7 +149,8 @@ void PlainTextEdit::dropEvent(QDropEvent* event)
     // moves with the text around it.
     QTextCursor at = cursorForPosition(event->position().toPoint());
     const bool ownMove = event->dropAction() == Qt::MoveAction
-                         && (event->source() == this || event->source() == viewport());
+                         && (event->source() == this || event->source() == viewport()
+                             || (m_selectionData && data == m_selectionData));
     if (ownMove) {
         if (textCursor().hasSelection() && at.position() > textCursor().selectionStart()
             && at.position() < textCursor().selectionEnd()) {
@@ -146,14 +158,32 @@ void PlainTextEdit::dropEvent(QDropEvent* event)
             event->ignore();
             return;
         }
+        // The move is one step of the undo history: the text goes and comes
+        // back in one edit block, which is closed before anything is
+        // scrolled into view.
         QTextCursor moved = textCursor();
+        QTextCursor step(document());
+        step.beginEditBlock();
         moved.removeSelectedText();
+        at.insertText(data->text());
+        step.endEditBlock();
+        setTextCursor(at);
+        ensureCursorVisible();
+        event->acceptProposedAction();
+        return;
     }
     // Each step is whole, its lines laid out, before the next looks at them.
     setTextCursor(at);
     insertFromMimeData(data);
     ensureCursorVisible();
     event->acceptProposedAction();
+}
+
+QMimeData* PlainTextEdit::createMimeDataFromSelection() const
+{
+    QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
+    m_selectionData = data;
+    return data;
 }
 
 void PlainTextEdit::setLongText(const QString& text)

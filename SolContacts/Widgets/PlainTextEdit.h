@@ -10,7 +10,10 @@
 // paste there would be. The stock handling inserts it inside an edit block
 // that it still holds open while it scrolls the new text into view, when the
 // lines of the changed paragraph are not laid out yet: after a few drops on
-// one paragraph, it reads a line that is not there and crashes.
+// one paragraph, it reads a line that is not there and crashes. Selected
+// text dragged within the field moves in one step of the undo history; the
+// field knows its own drag by its source, or by the data it made from its
+// selection.
 //
 // A long text (a note of a megabyte) never holds the window: setLongText puts
 // in the first screenful at once and the rest in pieces of bounded cost over
@@ -32,7 +35,9 @@
 // stock painting lays out every line down to the field's bottom, however
 // little of it is exposed; a long text in such a field is painted here
 // instead, laying out only down to what is exposed.
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace sol {
@@ -69,6 +74,7 @@ signals:
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +97,10 @@ private:
     QTimer m_loadTimer;
 
     QTimer m_wrapTimer;
+
+    // The data last made from the selection, for a drag or the clipboard;
+    // whoever took it owns it.
+    mutable QPointer<const QMimeData> m_selectionData;
 
     bool m_grows = false;
     // The first block that may not be laid out at the current width.

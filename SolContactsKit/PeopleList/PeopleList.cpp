@@ -19,6 +19,18 @@ PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, std::shared_ptr
     connect(&m_searchTimer, &QTimer::timeout, this, &PeopleList::commitSearch);
 
     m_access = m_addressBook->access();
+
+    // A write begun after a notice was given is the one the status line
+    // tells of next: the notice of an earlier write, maybe of someone else,
+    // goes.
+    connect(&m_work, &WorkUnderWay::changed, this, [this] {
+        quint64 newest = m_newestWork;
+        for (const WorkUnderWay::Entry& entry : m_work.entries())
+            newest = std::max(newest, entry.id);
+        m_newestWork = newest;
+        if (m_statusNotice && m_newestWork > m_noticeWork)
+            setStatusNotice(std::nullopt);
+    });
 }
 
 PeopleList::PeopleList(std::shared_ptr<AddressBook> addressBook, SnapshotCache* cache, QObject* parent)
@@ -133,6 +145,7 @@ void PeopleList::setActionError(const std::optional<QString>& message)
 
 void PeopleList::setStatusNotice(const std::optional<QString>& notice)
 {
+    m_noticeWork = m_newestWork;
     if (assign(m_statusNotice, notice, &PeopleList::statusNoticeChanged) && notice)
         m_log.log(QStringLiteral("status notice: ") + *notice);
 }

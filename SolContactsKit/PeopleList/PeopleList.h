@@ -161,8 +161,10 @@ public:
     bool showingTrash() const { return m_showingTrash; }
     const std::optional<TrashProgress>& trashProgress() const { return m_trashProgress; }
     // A short word for the status line about what a write did beside what was
-    // asked (an earlier version of a card kept in the Trash); a write that
-    // leaves one replaces it, and the next save or Sync from Primary clears it.
+    // asked (an earlier version of a card kept in the Trash). It tells of that
+    // write of that person only: a write that leaves one replaces it, and any
+    // write that begins after it was given (a save, a note, a merge, a move,
+    // of anybody) clears it.
     const std::optional<QString>& statusNotice() const { return m_statusNotice; }
 
     // Setters for the views. Each runs its change hook.
@@ -496,6 +498,9 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_actionError;
     std::optional<QString> m_statusNotice;
+    // The newest work begun, and the newest begun when the notice was given.
+    quint64 m_newestWork = 0;
+    quint64 m_noticeWork = 0;
     Timings m_timings;
     QString m_searchText;
     QString m_searchInput;

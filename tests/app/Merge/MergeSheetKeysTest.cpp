@@ -1,6 +1,6 @@
-// The merge sheet from the keyboard and the mouse: Return presses Merge from
-// wherever the focus is once Merge is on, never Cancel, and does nothing
-// while Merge is off; its note takes a dropped file as the app's other notes
+// The merge sheet from the keyboard and the mouse: Return presses the button
+// with the focus, and Merge from anywhere else once Merge is on, and does
+// nothing while Merge is off; its note takes a dropped file as the app's other notes
 // do; and once the sheet has closed over a merge still under way, no check
 // of the merged card's size starts for it.
 #include "tests/app/Merge/MergeFixture.h"
@@ -53,30 +53,44 @@ protected:
     QObject owner;
 };
 
-// Where the focus is when Return is pressed: as the sheet opened, on Cancel
-// (as Tab or a click leaves it), or in the result's given name.
-enum class Focus { asOpened, cancel, givenName };
+// Where the focus is when Return is pressed: as the sheet opened (on no
+// button), in the result's given name, or on Merge or Cancel as Shift+Tab
+// leaves it.
+enum class Focus { asOpened, givenName, merge, cancel };
 
 class ReturnOnTheSheet : public MergeSheetKeysTest, public ::testing::WithParamInterface<Focus>
 {
+protected:
+    // Shift+Tab from where the focus is until it reaches the button; false
+    // when it comes back round without reaching it.
+    static bool backTabTo(QWidget* button)
+    {
+        QWidget* start = QApplication::focusWidget();
+        if (!start)
+            return false;
+        QWidget* at = start;
+        do {
+            QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+            at = QApplication::focusWidget();
+        } while (at && at != button && at != start);
+        return at == button;
+    }
 };
 
-TEST_P(ReturnOnTheSheet, PressesMergeOnceItIsOnAndNothingWhileItIsOff)
+// The sheet opens with the keyboard on no button, and stays so once Merge
+// is on. Return presses the button that has the focus; elsewhere it presses
+// Merge once Merge is on, and while Merge is off it does nothing.
+TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
 {
     addGroup();
     QPointer<MergeSheet> sheet = open();
     ASSERT_TRUE(sheet);
     QPointer<MergeModel> model = sheet->model();
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        << "the focus as the sheet opened: " << QApplication::focusWidget()->metaObject()->className();
     switch (GetParam()) {
-    case Focus::asOpened:
-        // Merge was off as the sheet opened; it has the keyboard once on.
-        EXPECT_EQ(QApplication::focusWidget(), sheet->mergeButton());
-        break;
-    case Focus::cancel:
-        QTest::keyClick(sheet->mergeButton(), Qt::Key_Backtab, Qt::ShiftModifier);
-        ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
-        break;
+    case Focus::asOpened: break;
     case Focus::givenName: {
         QLineEdit* given = sheet->resultView()->fieldEdit(&ContactDraft::givenName);
         ASSERT_TRUE(given);
@@ -84,6 +98,19 @@ TEST_P(ReturnOnTheSheet, PressesMergeOnceItIsOnAndNothingWhileItIsOff)
         ASSERT_EQ(QApplication::focusWidget(), given);
         break;
     }
+    case Focus::merge: ASSERT_TRUE(backTabTo(sheet->mergeButton())); break;
+    case Focus::cancel: ASSERT_TRUE(backTabTo(sheet->cancelButton())); break;
+    }
+    if (GetParam() == Focus::cancel) {
+        const QMap<QString, QByteArray> before = files();
+        const QStringList writesBefore = book->writes;
+        pressReturn(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, patienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model; }, patienceMs));
+        EXPECT_TRUE(merged.isEmpty());
+        EXPECT_EQ(book->writes, writesBefore);
+        EXPECT_EQ(files(), before);
+        return;
     }
     // The merge's first write waits: Merge is off meanwhile.
     book->holdAt(1);
@@ -93,6 +120,8 @@ TEST_P(ReturnOnTheSheet, PressesMergeOnceItIsOnAndNothingWhileItIsOff)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(model->working());
     EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    // Merge, gone off, has not handed the keyboard on to Cancel.
+    EXPECT_NE(QApplication::focusWidget(), sheet->cancelButton());
 
     // Return while Merge is off neither cancels nor merges again.
     const QStringList writes = book->writes;
@@ -108,12 +137,14 @@ TEST_P(ReturnOnTheSheet, PressesMergeOnceItIsOnAndNothingWhileItIsOff)
     EXPECT_FALSE(exists(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(, ReturnOnTheSheet, ::testing::Values(Focus::asOpened, Focus::cancel, Focus::givenName),
+INSTANTIATE_TEST_SUITE_P(, ReturnOnTheSheet,
+                         ::testing::Values(Focus::asOpened, Focus::givenName, Focus::merge, Focus::cancel),
                          [](const ::testing::TestParamInfo<Focus>& info) {
                              switch (info.param) {
                              case Focus::asOpened: return "WithTheFocusAsTheSheetOpened";
-                             case Focus::cancel: return "WithTheFocusOnCancel";
                              case Focus::givenName: return "WithTheFocusInAField";
+                             case Focus::merge: return "WithTheFocusOnMerge";
+                             case Focus::cancel: return "WithTheFocusOnCancel";
                              }
                              return "";
                          });

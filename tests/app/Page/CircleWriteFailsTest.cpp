@@ -1,7 +1,8 @@
 // A circle picked on the page whose write fails: while the picker still
 // shows that person, the picker itself says why; once it shows someone
-// else, the window's alert says whose circle stayed as it was. Either way
-// the person keeps their circle and the failure is told once.
+// else, or its window has closed and the picker with it, the alert of the
+// window still open says whose circle stayed as it was. Either way the
+// person keeps their circle and the failure is told once.
 #include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Page/PageEditRouter.h"
@@ -10,12 +11,18 @@
 #include "SolContacts/Shell/DetailColumn.h"
 #include "tests/app/Shell/ShellFixture.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace sol::test {
 namespace {
 
-class CircleWriteFailsTest : public ShellFixture, public ::testing::WithParamInterface<bool>
+// What the picker does while the write waits.
+enum class Meanwhile { staysOnThePerson, movesOnToSomeoneElse, closesWithItsWindow };
+
+class CircleWriteFailsTest : public ShellFixture, public ::testing::WithParamInterface<Meanwhile>
 {
 protected:
     CircleWriteFailsTest() { book = reopenBehindFaultyBook(); }
@@ -34,13 +41,19 @@ protected:
 
 TEST_P(CircleWriteFailsTest, AFailedCircleWriteIsToldWhereThePersonStillShows)
 {
-    const bool movedOn = GetParam();
-    std::unique_ptr<MainWindow> w = shown();
+    const Meanwhile meanwhile = GetParam();
+    // A second window stays open throughout; the picker's window goes, as
+    // the app's windows go, when it is closed.
+    std::unique_ptr<MainWindow> other = shown();
+    QPointer<MainWindow> w = shown().release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    const auto closeLeft = qScopeGuard([&] { delete w.data(); });
     ASSERT_TRUE(show(*w, "Cy Cole"));
-    auto* picker = w->detailColumn()->personPane()->findChild<CirclePicker*>();
+    QPointer<CirclePicker> picker = w->detailColumn()->personPane()->findChild<CirclePicker*>();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, patienceMs));
     const QString cy = idOf("Cy Cole");
+    PersonWrites writes = w->detailColumn()->personPane()->editRouter()->writes();
 
     // The write waits, then fails as a full disk does.
     book->holdAt(1, QStringLiteral("setCircle"));
@@ -48,29 +61,47 @@ TEST_P(CircleWriteFailsTest, AFailedCircleWriteIsToldWhereThePersonStillShows)
     const int closest = int(CirclePicker::order().indexOf(std::optional<ContactCircle>(ContactCircle::closest)));
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(closest).center().toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return book->holding(); }, patienceMs));
-    if (movedOn) {
-        ASSERT_TRUE(show(*w, "Ann Abbot"));
+    switch (meanwhile) {
+    case Meanwhile::staysOnThePerson: break;
+    case Meanwhile::movesOnToSomeoneElse: ASSERT_TRUE(show(*w, "Ann Abbot")); break;
+    case Meanwhile::closesWithItsWindow:
+        // As the close button of its title bar closes it.
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w && !picker; }, patienceMs));
+        break;
     }
     book->release();
-    PersonPane* pane = w->detailColumn()->personPane();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !book->faultPending() && !pane->editRouter()->writes().busy(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->faultPending() && !writes.busy(); }, patienceMs));
     finishStartedWork();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(list().person(cy)->circle(), std::nullopt);
-    if (movedOn) {
-        EXPECT_EQ(list().actionError(), "Couldn't change the circle of Cy Cole: The disk is full.");
-        EXPECT_EQ(picker->message(), std::nullopt);
-    } else {
+    if (meanwhile == Meanwhile::staysOnThePerson) {
         EXPECT_EQ(picker->message(), "The disk is full.");
         EXPECT_EQ(list().actionError(), std::nullopt);
+        return;
+    }
+    const QString told = QStringLiteral("Couldn't change the circle of Cy Cole: The disk is full.");
+    EXPECT_EQ(list().actionError(), told);
+    ASSERT_TRUE(other->actionErrorAlert());
+    EXPECT_TRUE(other->actionErrorAlert()->isVisible());
+    EXPECT_EQ(other->actionErrorAlert()->informativeText(), told);
+    if (picker) {
+        EXPECT_EQ(picker->message(), std::nullopt);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, CircleWriteFailsTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? "AfterThePickerMovedOnToSomeoneElse" : "WhileThePickerShowsThePerson";
-});
+INSTANTIATE_TEST_SUITE_P(, CircleWriteFailsTest,
+                         ::testing::Values(Meanwhile::staysOnThePerson, Meanwhile::movesOnToSomeoneElse,
+                                           Meanwhile::closesWithItsWindow),
+                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
+                             switch (info.param) {
+                             case Meanwhile::staysOnThePerson: return "WhileThePickerShowsThePerson";
+                             case Meanwhile::movesOnToSomeoneElse: return "AfterThePickerMovedOnToSomeoneElse";
+                             case Meanwhile::closesWithItsWindow: return "AfterThePickerClosedWithItsWindow";
+                             }
+                             return "";
+                         });
 
 } // namespace
 } // namespace sol::test

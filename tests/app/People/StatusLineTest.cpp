@@ -3,12 +3,24 @@
 // figures of the progress stay whole and readable, the rest gives way.
 #include "tests/app/Shell/ShellFixture.h"
 
+#include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Merge/MergeSheet.h"
+#include "SolContacts/Merge/PickedView.h"
+#include "SolContacts/Page/NotePanel.h"
+#include "SolContacts/Page/PageEditRouter.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/People/PeopleTable.h"
+#include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/People/StatusLine.h"
+#include "SolContacts/Shell/DetailColumn.h"
 #include "SolContactsKit/WorkUnderWay.h"
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 
 using namespace sol;
@@ -153,6 +165,92 @@ TEST_F(StatusLineTest, WithNoWorkUnderWayANarrowLineKeepsTheCountAndCutsTheNotic
         EXPECT_TRUE(shown.startsWith(QStringLiteral("6 contacts"))) << shown.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(shown), status.contentsRect().width()) << shown.toStdString();
         EXPECT_TRUE(cutAtWords(shown, whole)) << shown.toStdString();
+    }
+}
+
+// A note saved over another program's note leaves a notice of the copy it
+// kept in the Trash. That notice tells of that save of that person: once the
+// user has gone on to another write of other people (a note typed and saved
+// on someone else, a merge of two cards from the picked people), the line
+// no longer shows it.
+TEST_F(StatusLineTest, ATrashNoticeGoesOnceTheUserWritesOtherPeople)
+{
+    struct Next
+    {
+        const char* name;
+        std::function<void(MainWindow&)> write;
+    };
+    const std::vector<Next> nexts = {
+        {"a note saved on someone else",
+         [this](MainWindow& w) {
+             w.navigation().setSelection(idOf("Olu Oke"));
+             NotePanel* notes = w.detailColumn()->personPane()->notePanel();
+             ASSERT_TRUE(waitFor(
+                 [&] { return notes->personID() == idOf("Olu Oke") && notes->saved() && notes->saved()->isEmpty(); }));
+             QTest::mouseClick(notes->editor()->viewport(), Qt::LeftButton);
+             QTest::keyClicks(notes->editor(), "Plays chess.");
+             QTest::mouseClick(notes->saveButton(), Qt::LeftButton);
+             ASSERT_TRUE(waitFor([&] { return !notes->saving() && list().work().idle(); }));
+             ASSERT_EQ(tasks::waitFor(list().edits().note(idOf("Olu Oke"))), QString("Plays chess."));
+         }},
+        {"a merge of other people",
+         [this](MainWindow& w) {
+             QTest::mouseClick(w.searchField(), Qt::LeftButton);
+             QTest::keyClick(w.searchField(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(w.searchField(), "Dunn");
+             PeopleTable* table = w.peopleList();
+             ASSERT_TRUE(waitFor([&] { return table->rowIDs().size() == 2; }));
+             const QModelIndex first = table->rowsModel().index(table->rowsModel().rowOf(table->rowIDs().first()), 0);
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
+             QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+             auto* picked = w.detailColumn()->findChild<PickedView*>();
+             ASSERT_TRUE(picked && waitFor([&] { return picked->isVisible(); }));
+             QTest::mouseClick(picked->mergeButton(), Qt::LeftButton);
+             QPointer<MergeSheet> sheet = picked->mergeSheet();
+             ASSERT_TRUE(sheet && waitFor([&] { return sheet->mergeButton()->isEnabled(); }));
+             QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+             ASSERT_TRUE(waitFor([&] { return !sheet && list().work().idle() && table->rowIDs().size() == 1; }));
+         }},
+    };
+    useTrash();
+    const QByteArray nia = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nash;Nia;;;\r\nFN:Nia Nash\r\n";
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.name);
+        writeFile("home/nia.vcf", nia + "NOTE:Likes tea.\r\nEND:VCARD\r\n");
+        writeFile("home/olu.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oke;Olu;;;\r\nFN:Olu Oke\r\nEND:VCARD\r\n");
+        tasks::waitFor(list().load());
+        std::unique_ptr<MainWindow> w = shown();
+        auto* status = w->findChild<StatusLine*>();
+        ASSERT_TRUE(status);
+
+        w->navigation().setSelection(idOf("Nia Nash"));
+        PersonPane* pane = w->detailColumn()->personPane();
+        NotePanel* notes = pane->notePanel();
+        ASSERT_TRUE(waitFor([&] { return notes->saved() == QString("Likes tea."); }));
+        QTest::mouseClick(notes->editor()->viewport(), Qt::LeftButton);
+        QTest::keyClick(notes->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(notes->editor(), " Call back.");
+        // Another program writes the note meanwhile; the save keeps its
+        // version in the Trash and says so.
+        writeFile("home/nia.vcf", nia + "NOTE:Written on the phone\r\nEND:VCARD\r\n");
+        QTest::mouseClick(notes->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !notes->saving() && list().work().idle(); }));
+        ASSERT_EQ(tasks::waitFor(list().edits().note(idOf("Nia Nash"))), QString("Likes tea. Call back."));
+        ASSERT_TRUE(list().statusNotice());
+        const QString notice = *list().statusNotice();
+        ASSERT_TRUE(notice.contains("Trash")) << notice.toStdString();
+        ASSERT_TRUE(waitFor([&] { return status->QLabel::text().endsWith(notice); }));
+
+        next.write(*w);
+        if (HasFatalFailure())
+            return;
+        // The line has caught up with the list.
+        ASSERT_TRUE(waitFor([&] { return status->QLabel::text() == StatusLine::text(list()); }));
+        EXPECT_FALSE(status->QLabel::text().contains(notice)) << status->QLabel::text().toStdString();
+        EXPECT_FALSE(list().statusNotice());
+
+        w.reset();
+        finishStartedWork();
     }
 }
 

@@ -6,13 +6,14 @@
 #include "SolContacts/Widgets/PlainTextEdit.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUrl>
-#include <gtest/gtest.h>
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace sol::test {
 namespace {
@@ -100,6 +101,78 @@ TEST_P(PlainTextEditDropTest, DropsOfAFileAtScatteredPointsPutItsTextWhereEachWa
 INSTANTIATE_TEST_SUITE_P(, PlainTextEditDropTest,
                          ::testing::Values(Kind{"Scrolling", false}, Kind{"GrowingWithItsText", true}),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+// Selected text dragged to another point of the same field moves there, and
+// one Ctrl+Z puts it back where it was: the move is one step of the undo
+// history, whichever way it goes and in both kinds of field. The drag is
+// started with the mouse as the user starts it; the platform here ends a
+// drag at once, so its drop is handed on as the window hands on a drop.
+TEST_P(PlainTextEditDropTest, SelectedTextDraggedWithinTheFieldMovesInOneUndoStep)
+{
+    struct Move
+    {
+        const char* name;
+        // The selection: its start and length in the text.
+        int from;
+        int length;
+        // Where it is let go, as a point of the text before the move.
+        int to;
+        QString after;
+    };
+    const QString text = QStringLiteral("alpha beta gamma delta");
+    const Move moves[] = {
+        {"to the end", 5, 5, 22, QStringLiteral("alpha gamma delta beta")},
+        {"to the start", 11, 6, 0, QStringLiteral("gamma alpha beta delta")},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        PlainTextEdit field(text);
+        field.setGrowsWithText(GetParam().grows);
+        field.resize(400, 120);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        QTest::mouseClick(field.viewport(), Qt::LeftButton);
+        QTest::keyClick(&field, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < m.from; ++i)
+            QTest::keyClick(&field, Qt::Key_Right);
+        for (int i = 0; i < m.length; ++i)
+            QTest::keyClick(&field, Qt::Key_Right, Qt::ShiftModifier);
+        ASSERT_EQ(field.textCursor().selectedText(), text.mid(m.from, m.length));
+
+        // Pressed on the selection and moved away, the mouse starts a drag.
+        QTextCursor inside(field.document());
+        inside.setPosition(m.from + m.length / 2);
+        const QPoint grab = field.cursorRect(inside).center();
+        QTextCursor target(field.document());
+        target.setPosition(m.to);
+        const QPoint letGo = field.cursorRect(target).center();
+        QTest::mousePress(field.viewport(), Qt::LeftButton, {}, grab);
+        QTest::mouseMove(field.viewport(), grab + QPoint(0, 2 * QApplication::startDragDistance() + 20));
+        auto* drag = field.viewport()->findChild<QDrag*>();
+        ASSERT_TRUE(drag);
+        ASSERT_TRUE(drag->mimeData());
+
+        QWidget* viewport = field.viewport();
+        QDragEnterEvent enter(letGo, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent over(letGo, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &over);
+        QDropEvent dropped(QPointF(letGo), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(field.toPlainText(), m.after);
+        // The drag has ended, and with it the press that began it.
+        QTest::mouseRelease(field.viewport(), Qt::LeftButton, {}, letGo);
+
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field.toPlainText(), text);
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field.toPlainText(), text) << "nothing of the move is left to undo";
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(field.toPlainText(), m.after);
+    }
+}
 
 // A field that takes no typing takes no drop either, and one whose long text
 // is still going in takes none until it is all in.
