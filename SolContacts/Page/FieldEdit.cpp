@@ -165,6 +165,8 @@ ContactDraft::Address addressOf(const ContactCard::Item& item)
     return a;
 }
 
+} // namespace
+
 std::optional<FieldKind> kindOf(const FieldEdit& edit)
 {
     return std::visit(
@@ -176,8 +178,6 @@ std::optional<FieldKind> kindOf(const FieldEdit& edit)
         },
         edit.edit);
 }
-
-} // namespace
 
 void asShown(ContactDraft& draft, const FieldEdit& edit)
 {

@@ -100,6 +100,10 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind);
 // For log lines: the case and its payload.
 QString describe(const FieldEdit& edit);
 
+// The kind of entry the edit is on; absent for a popover and for a former
+// mark of an entry the page cannot edit.
+std::optional<FieldKind> kindOf(const FieldEdit& edit);
+
 // Performs value, label, former and delete edits on the draft by
 // identifier; an edit naming an entry the draft no longer has changes
 // nothing. Never adds an entry.

@@ -116,14 +116,7 @@ QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, Fi
 // The key of a person's entries of the edit's kind.
 QString ownKey(const FieldEdit& edit, const QString& personID)
 {
-    const std::optional<FieldKind> kind = std::visit(
-        [](const auto& e) -> std::optional<FieldKind> {
-            if constexpr (requires { e.kind; })
-                return e.kind;
-            else
-                return std::nullopt;
-        },
-        edit.edit);
+    const std::optional<FieldKind> kind = kindOf(edit);
     return personID + u'\n' + (kind ? title(*kind) : QStringLiteral("other"));
 }
 
