@@ -17,6 +17,10 @@ struct ContactOrigin
     QString folder; // the card's file; both empty for a contact parsed from bytes
     QString fileName;
     FileStamp stamp;                               // the file at the read
+    // The card's key in a file of several cards, by which its identifier is found in the file
+    // again (the identifier a card keeps as others join its file is not derived from the bytes);
+    // empty for a card that is its file.
+    QString key;
     std::shared_ptr<const ContactFields> original; // the fields as read; without the picture unless it was fetched
     bool hasImage = false;                         // whether the card has a picture, fetched or not
     // The card itself, for contacts parsed from bytes: apart, since the store's own contacts have

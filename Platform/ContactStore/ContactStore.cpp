@@ -608,15 +608,24 @@ QByteArray dataWithContacts(const QList<Contact>& contacts)
         const auto& origin = ContactOriginAccess::of(contact);
         if (origin && !origin->fileName.isEmpty()) {
             // The card as stored keeps what the contact does not model; the contact's own changes go on top.
+            const QHash<QString, QString> known = origin->key.isEmpty()
+                                                      ? QHash<QString, QString>()
+                                                      : QHash<QString, QString>{{origin->key, origin->cardId}};
             if (auto st = readState(QFileInfo(origin->folder).absolutePath(),
                                     origin->folder + QLatin1Char('/') + origin->fileName,
-                                    CardFile::fileIdOf(origin->cardId));
+                                    CardFile::fileIdOf(origin->cardId), known);
                 st && st->stamp == origin->stamp) {
                 if (const int slice = st->file.indexOf(origin->cardId); slice >= 0) {
                     card = st->file.slices()[slice].cards.first();
                     fromFile = true;
                 }
             }
+            // Written anew from its fields, a stored card would lose its UID and all the contact
+            // does not model: the caller fetches it again instead.
+            if (!fromFile)
+                throw ContactStoreError(ContactStoreError::changedElsewhere,
+                                        QStringLiteral("The contact's file changed after the contact was fetched."),
+                                        {{QStringLiteral("identifier"), contact.identifier()}});
         } else if (origin && origin->card) {
             card = *origin->card;
             fromFile = true;

@@ -196,7 +196,8 @@ namespace contactvcard {
 // The keys a contact needs for dataWithContacts().
 ContactKeys descriptorForRequiredKeys();
 // The cards of the contacts, one after the other. Unknown properties of cards read from the store
-// or from bytes are kept. Throws propertyNotFetched when a required key is missing.
+// or from bytes are kept. Throws propertyNotFetched when a required key is missing, and
+// changedElsewhere when a contact's file changed after the contact was fetched (fetch it again).
 QByteArray dataWithContacts(const QList<Contact>& contacts);
 // The cards the bytes hold, as new contacts (no identifier) that keep their unknown properties.
 // Throws vCardMalformed when the bytes hold no readable vCard data.

@@ -948,6 +948,8 @@ std::shared_ptr<const ParsedFile> StoreRoot::readFile(const QString& rootPath, c
         origin->folder = folder;
         origin->fileName = fileName;
         origin->stamp = parsed->stamp;
+        if (slicesCut > 1)
+            origin->key = slice.key;
         origin->original = std::move(fields);
         pc->origin = std::move(origin);
         parsed->cards.append(std::move(pc));

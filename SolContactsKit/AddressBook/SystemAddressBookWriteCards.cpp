@@ -178,6 +178,31 @@ Contact fetchForVCard(const ContactStore& store, const QString& cardID)
     }
 }
 
+// How often a card's vCard is read again when its file changes between the card's fetch and the
+// reading of its stored form (another card of the file written meanwhile, say).
+constexpr int vCardReadAttempts = 8;
+
+// The card as vCards() gives it, with its vCard.
+struct CardAndVCard
+{
+    Contact card;
+    QByteArray vCard;
+};
+
+CardAndVCard readWithVCard(const ContactStore& store, const QString& cardID)
+{
+    for (int attempt = 1;; ++attempt) {
+        Contact card = fetchForVCard(store, cardID);
+        try {
+            QByteArray vCard = contactvcard::dataWithContacts({card});
+            return {std::move(card), std::move(vCard)};
+        } catch (const ContactStoreError& e) {
+            if (e.code() != ContactStoreError::changedElsewhere || attempt >= vCardReadAttempts)
+                throw;
+        }
+    }
+}
+
 // How often a delete meets a card that keeps being written between its read and its delete, with
 // nothing changed in what it holds (another card of its file, say), before it gives up.
 constexpr int deleteAttempts = 8;
@@ -195,8 +220,7 @@ KeptDelete deleteAsKeptBlocking(const QString& root, const QString& cardID, cons
 {
     for (int attempt = 1;; ++attempt) {
         ContactStore store(root);
-        const Contact card = fetchForVCard(store, cardID);
-        QByteArray now = contactvcard::dataWithContacts({card});
+        auto [card, now] = readWithVCard(store, cardID);
         if (now != kept) {
             log().log(QStringLiteral("delete: the card changed since its copy was made; left for the newer copy"));
             return {std::move(now)};
@@ -264,7 +288,7 @@ QCoro::Task<QList<QByteArray>> SystemAddressBook::vCards(QStringList cardIDs)
         ContactStore store(root);
         QList<QByteArray> out;
         for (const QString& id : cardIDs)
-            out << contactvcard::dataWithContacts({fetchForVCard(store, id)});
+            out << readWithVCard(store, id).vCard;
         return out;
     });
     co_return co_await std::move(task);

@@ -104,7 +104,6 @@ QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList c
             if (round >= rounds)
                 throw Error(QStringLiteral("Another program kept changing this contact while it was being deleted. "
                                            "It was left in place; try again."));
-            log.log(QStringLiteral("trash: a card changed after its copy was made; the Trash keeps its newer version"));
             file.cards[i].vcard = std::move(*newer);
             auto noteRead = book->notes({cardIDs[i]});
             if (const std::optional<QStringList> note = co_await std::move(noteRead); note && !note->isEmpty())
@@ -113,6 +112,10 @@ QCoro::Task<void> PeopleListEdits::trashThenDelete(TrashFile file, QStringList c
             const QString replacement = co_await std::move(replacing);
             auto removing = store->remove(fileID);
             co_await std::move(removing);
+            // Named, so that whoever misses a Trash file finds where its cards went.
+            log.log(QStringLiteral("trash: a card changed after its copy was made; the Trash keeps its newer version: "
+                                   "\u201C%1\u201D replaces \u201C%2\u201D")
+                        .arg(replacement, fileID));
             fileID = replacement;
         }
     }

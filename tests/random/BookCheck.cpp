@@ -87,6 +87,16 @@ bool deletedForGood(const QString& name, const QStringList& log)
     });
 }
 
+// A Trash file the app replaced with a newer copy of its cards: they are
+// followed in the replacement.
+bool replacedByNewer(const QString& name, const QStringList& log)
+{
+    const QString quoted = QStringLiteral(" replaces \u201C%1\u201D").arg(name);
+    return std::any_of(log.cbegin(), log.cend(), [&quoted](const QString& line) {
+        return line.contains(QLatin1String("the Trash keeps its newer version")) && line.endsWith(quoted);
+    });
+}
+
 } // namespace
 
 BookCards readBookCards(const QString& root)
@@ -144,6 +154,8 @@ QStringList cardsGoneWithoutATrace(const QHash<QString, QStringList>& before, co
         if (deletedForGood(copy.name, trail.log)) {
             for (const QString& uid : copy.uids)
                 traced.insert(uid);
+        } else if (replacedByNewer(copy.name, trail.log)) {
+            continue;
         } else {
             leftUnlogged.append(QStringLiteral("\u201C%1\u201D").arg(copy.name));
             restoredUids.append(copy.uids);

@@ -7,6 +7,9 @@
 // - a file of the Trash at the end;
 // - a Trash file that the app log names as deleted for good ("Empty Trash:
 //   2 Trash items deleted for good: “…”, “…”", or "Delete Forever: …");
+// - a Trash file the app replaced with a newer copy of its cards, when a card
+//   changed after its first copy was made: the log names both files, and the
+//   cards are followed in the replacement;
 // - a Trash file that a restore took back out. A restore puts the card back
 //   under a new UID in a new file, so the card is followed no further; and
 //   since its log lines name no file, what is checked is that no more Trash

@@ -39,6 +39,13 @@ QString forGood(const char* how, const QString& name)
         .arg(QLatin1String(how), name);
 }
 
+QString replacedBy(const QString& replacement, const QString& name)
+{
+    return QStringLiteral("2025-01-02T10:11:12.345 [list] trash: a card changed after its copy was made; the Trash "
+                          "keeps its newer version: \u201C%1\u201D replaces \u201C%2\u201D")
+        .arg(replacement, name);
+}
+
 const QString restored = QStringLiteral("2025-01-02T10:11:12.345 [list] restore: trash file removed");
 
 TEST(BookCheckTest, ACardGoneFromTheBookMustBeInTheTrashDeletedForGoodOrRestored)
@@ -67,6 +74,19 @@ TEST(BookCheckTest, ACardGoneFromTheBookMustBeInTheTrashDeletedForGoodOrRestored
          {{"E.solcontact", {"e"}}},
          {restored},
          {}},
+        {"a Trash file replaced by a newer copy of its card",
+         {"b"},
+         {{"B 2.solcontact", trashFile({"b"})}},
+         {{"B.solcontact", {"b"}}},
+         {replacedBy("B 2.solcontact", "B.solcontact")},
+         {}},
+        // The replacement's card is not the one the file held: the card itself has no trace.
+        {"a Trash file replaced by a copy of another card",
+         {"b"},
+         {{"B 2.solcontact", trashFile({"made-up"})}},
+         {{"B.solcontact", {"b"}}},
+         {replacedBy("B 2.solcontact", "B.solcontact")},
+         {"b.vcf", "UID b"}},
         {"a card gone with no trace", {"d"}, {}, {}, {}, {"d.vcf", "UID d"}},
         {"one card in the Trash, the other gone with no trace",
          {"b", "d"},

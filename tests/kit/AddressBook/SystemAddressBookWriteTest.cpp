@@ -396,6 +396,24 @@ TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
     EXPECT_EQ(log.starting(QStringLiteral("deleted one card through the Contacts scripting peer")).size(),
               peer() ? 3 : 0);
 
+    // Another card joins the file (an export, a sync tool): the card keeps its identifier and is
+    // read as it is stored, its UID and its unknown lines too, so the copy kept is still its
+    // version and the delete takes it and leaves the other card.
+    {
+        const QStringList lines{QStringLiteral("N:Cole;Cy;;;"), QStringLiteral("UID:uid-cy"),
+                                QStringLiteral("X-KEPT-THING:odd")};
+        const QString id = card(QStringLiteral("cy.vcf"), lines);
+        const QByteArray kept = wait(book.vCards({id})).value(0);
+        EXPECT_TRUE(kept.contains("UID:uid-cy") && kept.contains("X-KEPT-THING:odd")) << kept.constData();
+        writeFile(QStringLiteral("local/cy.vcf"),
+                  test::readFile(root + QStringLiteral("/local/cy.vcf"))
+                      + "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:uid-di\r\nN:Dunn;Di;;;\r\nEND:VCARD\r\n");
+        EXPECT_EQ(wait(book.vCards({id})).value(0), kept);
+        EXPECT_EQ(wait(book.deleteCardAsKept(id, kept)), std::nullopt);
+        EXPECT_THROW(read(id), ContactStoreError);
+        EXPECT_FALSE(idNamed(QStringLiteral("Di")).isEmpty());
+    }
+
     // A card gone is told as gone, as deleteCard does.
     EXPECT_THROW(wait(book.deleteCardAsKept(QStringLiteral("local:nobody.vcf"), QByteArray("BEGIN:VCARD"))),
                  AddressBookError);

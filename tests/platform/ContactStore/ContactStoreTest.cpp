@@ -287,6 +287,31 @@ TEST(ContactVCard, SerializationRoundTripKeepsUnknownPropertiesAndAddsWithNewUid
                  ContactStoreError);
 }
 
+// A card's file rewritten between the fetch and the vCard: written anew from its fields the card
+// would come out under a fresh UID and without what the contact does not model, as if it were
+// another card. It is refused instead, and a fetch again gives the card as stored, though it now
+// shares its file with another card and keeps the identifier it had alone.
+TEST_F(StoreFixture, AVCardOfACardWhoseFileChangedAfterTheFetchIsRefusedNotMadeUp)
+{
+    ContactStore store(root);
+    const Contact before = only(store, QStringLiteral("Lovelace"), contactvcard::descriptorForRequiredKeys());
+    const QByteArray other = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:other-1\r\nN:Other;Ann;;;\r\nFN:Ann Other\r\nEND:VCARD\r\n";
+    writeFile(QStringLiteral("home/ada.vcf"), ada + other);
+    try {
+        contactvcard::dataWithContacts({before});
+        ADD_FAILURE() << "a card was written from a fetch its file no longer holds";
+    } catch (const ContactStoreError& e) {
+        EXPECT_EQ(e.code(), ContactStoreError::changedElsewhere);
+    }
+    const QByteArray again = contactvcard::dataWithContacts(
+        {only(store, QStringLiteral("Lovelace"), contactvcard::descriptorForRequiredKeys())});
+    EXPECT_TRUE(again.contains("UID:ada-1")) << again.constData();
+    EXPECT_TRUE(again.contains("X-CUSTOM-THING;X-P=1:keep me")) << again.constData();
+
+    QFile::remove(root + QStringLiteral("/home/ada.vcf"));
+    EXPECT_THROW(contactvcard::dataWithContacts({before}), ContactStoreError);
+}
+
 TEST_F(StoreFixture, EveryLabelSurvivesAWriteAndARead)
 {
     struct Case
