@@ -1,6 +1,7 @@
 #include "SolContacts/Page/FieldEdit.h"
 
 #include "Platform/ContactStore/Labels.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <algorithm>
@@ -27,6 +28,23 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
     case FieldKind::url: return &draft.urls;
     default: return nullptr;
     }
+}
+
+qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QList<ContactCard::Item>& entries)
+{
+    const auto field = [](const ContactCard::Item& item) {
+        return ContactDraft::Field{item.id, item.label, item.value, false};
+    };
+    QList<ContactDraft::Field> to;
+    to.reserve(entries.size());
+    for (const ContactCard::Item& item : entries)
+        to << field(item);
+    const QList<qsizetype> pairs = EntryPairing::pairEntries(
+        kind == FieldKind::phone ? &ContactDraft::phones
+        : kind == FieldKind::url ? &ContactDraft::urls
+                                 : &ContactDraft::emails,
+        {field(shown)}, to);
+    return pairs.isEmpty() ? -1 : pairs.first();
 }
 
 namespace {

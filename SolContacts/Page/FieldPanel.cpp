@@ -5,7 +5,6 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
-#include "SolContactsKit/Model/EntryPairing.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -109,15 +108,18 @@ bool FieldPanel::editing() const
 
 int FieldPanel::entryShowing(const ContactCard::Item& shown, PanelRow::Type type) const
 {
-    QList<ContactDraft::Field> entries;
+    if (!m_kind)
+        return -1;
+    // Rows of another type (a linked account among web addresses) are no pair.
+    QList<ContactCard::Item> entries;
     entries.reserve(m_entries.size());
-    for (const PanelRow& r : m_entries)
-        entries << ContactDraft::Field{r.type == type ? r.item.id : QString(), r.item.label,
-                                       r.type == type ? r.item.value : QString(), false};
-    const QList<qsizetype> pairs = EntryPairing::pairEntries(
-        m_kind == FieldKind::phone ? &ContactDraft::phones : &ContactDraft::emails,
-        {ContactDraft::Field{shown.id, shown.label, shown.value, false}}, entries);
-    return pairs.isEmpty() ? -1 : int(pairs.first());
+    for (const PanelRow& r : m_entries) {
+        ContactCard::Item item = r.item;
+        if (r.type != type)
+            item.id = item.value = QString();
+        entries << item;
+    }
+    return int(sol::entryShowing(*m_kind, shown, entries));
 }
 
 QList<FieldRow*> FieldPanel::rows() const

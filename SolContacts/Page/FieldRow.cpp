@@ -338,7 +338,7 @@ bool FieldRow::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             // A click elsewhere or Tab ends the edit as Return does; a
             // context menu of the editor itself does not.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_heldRefused)
                 QTimer::singleShot(0, this, [this, editor = QPointer<QLineEdit>(m_editor)] {
                     if (editor && editor == m_editor && !editor->hasFocus())
                         finishEditing(true);
@@ -428,6 +428,12 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
     m_editor->selectAll();
 }
 
+void FieldRow::holdRefused()
+{
+    if (m_editor)
+        m_heldRefused = true;
+}
+
 void FieldRow::dropEditor()
 {
     if (!m_editor)
@@ -436,6 +442,7 @@ void FieldRow::dropEditor()
     m_editor = nullptr;
     m_editingShown.reset();
     m_editingPanel = {};
+    m_heldRefused = false;
     editor->removeEventFilter(this);
     editor->hide();
     editor->deleteLater();
@@ -446,8 +453,18 @@ void FieldRow::finishEditing(bool commit)
 {
     if (!m_editor || !m_editingShown)
         return;
-    const ContactCard::Item was = *m_editingShown;
-    const FieldEdit::Shown shown = m_editingPanel;
+    ContactCard::Item was = *m_editingShown;
+    FieldEdit::Shown shown = m_editingPanel;
+    // A value held after its write was refused goes again onto the entry as
+    // the page shows it now: the user has been told what stopped it. An
+    // entry no longer there keeps the edit's first showing.
+    if (m_heldRefused && m_kind) {
+        const FieldEdit::Shown now = shownNow();
+        if (const qsizetype at = entryShowing(*m_kind, was, now.entries); at >= 0) {
+            was = now.entries[at];
+            shown = now;
+        }
+    }
     const QString value = m_editor->value();
     const QString text = value.trimmed();
     const bool hadFocus = m_editor->hasFocus();

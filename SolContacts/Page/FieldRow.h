@@ -93,6 +93,13 @@ public:
     // The entry as the row showed it when the inline editor opened; what its
     // edit changes, wherever a reload moves the entry meanwhile.
     const std::optional<ContactCard::Item>& editingShown() const { return m_editingShown; }
+    // The open editor holds a value whose write was refused: it stays open
+    // whatever takes the keys (the alert that says why, a click elsewhere)
+    // until Return sends it again or Escape drops it. The user has been told
+    // what stopped it, so Return then changes the entry as the page shows it
+    // now.
+    void holdRefused();
+    bool holdsRefused() const { return m_editor && m_heldRefused; }
 
     // The row's context menu as it would open now (owned by `parent`);
     // nullptr for a row without one.
@@ -129,6 +136,7 @@ private:
     std::optional<ContactCard::Item> m_editingShown;
     // The panel's entries when the editor opened.
     FieldEdit::Shown m_editingPanel;
+    bool m_heldRefused = false;
     // A single click on the value waits until a double click is ruled out.
     QTimer* m_singleClick;
 };

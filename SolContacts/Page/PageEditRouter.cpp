@@ -50,9 +50,9 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         m_question = box;
-        connect(box, &QMessageBox::finished, this, [this, box, remove, edit, personID] {
+        connect(box, &QMessageBox::finished, this, [this, box, remove, edit, personID, at = QPointer<QWidget>(anchor)] {
             if (box->clickedButton() == remove)
-                write(edit, personID);
+                write(edit, personID, at);
         });
         box->open();
         return;
@@ -61,7 +61,7 @@ void PageEditRouter::handleEdit(const FieldEdit& edit, const QString& personID, 
         QuickEditView::present(popover->mode, personID, m_list, m_writes, anchor);
         return;
     }
-    write(edit, personID);
+    write(edit, personID, anchor);
 }
 
 namespace {
@@ -97,7 +97,7 @@ QCoro::Task<void> writeEdit(QPointer<PeopleList> list, const FieldEdit& edit, co
 // every page on the person shows what the disk holds, never a value that was
 // not written. The failure then goes on to the window's alert.
 QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, FieldEdit edit, QString personID,
-                              std::weak_ptr<PageEditRouter::OwnWrites> own)
+                              std::weak_ptr<PageEditRouter::OwnWrites> own, std::function<void(QString)> refused)
 {
     try {
         auto run = writes.run(personID, [list, edit, personID]() { return writeEdit(list, edit, personID); });
@@ -109,6 +109,15 @@ QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, Fi
             ownWrites->removeIf([&personID](const auto& it) { return it.key().startsWith(personID + u'\n'); });
         if (list)
             list->invalidateCards({personID});
+        if (refused) {
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                refused(errorText(e));
+            } catch (...) {
+                refused(QString());
+            }
+        }
         throw;
     }
 }
@@ -141,16 +150,22 @@ FieldEdit PageEditRouter::sinceOwnWrites(const FieldEdit& edit, const QString& p
     return out;
 }
 
-void PageEditRouter::write(const FieldEdit& edit, const QString& personID)
+void PageEditRouter::write(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
     QPointer<PeopleList> list(&m_list);
     PersonWrites writes = m_writes;
     const FieldEdit written = sinceOwnWrites(edit, personID);
     std::weak_ptr<OwnWrites> own = m_own;
+    // The page is told with the edit as it sent it, not as it is written.
+    std::function<void(QString)> refused = [self = QPointer<PageEditRouter>(this), edit, personID,
+                                            at = QPointer<QWidget>(anchor)](const QString& why) {
+        if (self && self->m_onRefused)
+            self->m_onRefused(edit, personID, at, why);
+    };
     // Runs to its end, and reports a failure, even when another person is
     // shown meanwhile or the page is gone.
-    startListAction(m_list, [list, writes, written, personID, own] {
-        return writeInTurn(list, writes, written, personID, own);
+    startListAction(m_list, [list, writes, written, personID, own, refused] {
+        return writeInTurn(list, writes, written, personID, own, refused);
     });
 }
 

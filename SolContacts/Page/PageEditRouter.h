@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -38,6 +39,13 @@ public:
     QMessageBox* pendingQuestion() const;
     const PersonWrites& writes() const { return m_writes; }
 
+    // Told of each page write that failed, on the GUI thread, just before
+    // its failure goes to the window's alert: the edit as the page sent it,
+    // its person, the widget it came from (if it still exists) and why.
+    using Refused = std::function<void(const FieldEdit& edit, const QString& personID, QWidget* anchor,
+                                       const QString& why)>;
+    void setOnRefused(Refused refused) { m_onRefused = std::move(refused); }
+
     // "Delete the birthday?" or "Delete this <kind>?".
     static QString deleteQuestion(FieldKind kind);
 
@@ -52,7 +60,7 @@ public:
     using OwnWrites = QHash<QString, OwnEdits>;
 
 private:
-    void write(const FieldEdit& edit, const QString& personID);
+    void write(const FieldEdit& edit, const QString& personID, QWidget* anchor);
     // The edit as it is written: begun on a showing the page's own earlier
     // edits changed, it carries what they made of it.
     FieldEdit sinceOwnWrites(const FieldEdit& edit, const QString& personID);
@@ -61,6 +69,7 @@ private:
     PersonWrites m_writes;
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_question;
+    Refused m_onRefused;
     // By person and kind. Shared with the writes, which forget the person's
     // on a failure: the card is then read again and shown as it is.
     std::shared_ptr<OwnWrites> m_own = std::make_shared<OwnWrites>();

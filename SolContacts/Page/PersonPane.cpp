@@ -71,6 +71,9 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
+    m_router->setOnRefused([this](const FieldEdit& e, const QString& id, QWidget* anchor, const QString& why) {
+        keepRefused(e, id, anchor, why);
+    });
 
     m_extras = new QWidget;
     auto* extras = new QVBoxLayout(m_extras);
@@ -298,28 +301,74 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
     self->applyPage();
 }
 
+namespace {
+
+// Opens the row's editor again on the value typed, over the entry as the
+// page showed it when the typing began (the row may have shown the value as
+// if written meanwhile). False when the row can't take it.
+bool reopenTyped(FieldRow& row, const FieldEdit::Value& value)
+{
+    PanelRow shown = *row.row();
+    const QList<ContactCard::Item>& entries = value.shown.entries;
+    const auto was = std::find_if(entries.cbegin(), entries.cend(),
+                                  [&](const ContactCard::Item& item) { return item.id == value.id; });
+    if (was != entries.cend())
+        shown.item = *was;
+    row.configure(shown, value.kind);
+    row.beginInlineEdit(value.text, value.id);
+    return row.editor() != nullptr;
+}
+
+} // namespace
+
 void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
     // A value typed for a person whose card went has nowhere to go: the row
-    // takes it back into its editor, on the entry as it was shown, and the
-    // alert says why.
+    // takes it back into its editor, and the alert says why.
     const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
     auto* row = qobject_cast<FieldRow*>(anchor);
     if (value && row && row->row() && !m_list.person(personID)) {
-        PanelRow shown = *row->row();
-        const QList<ContactCard::Item>& entries = value->shown.entries;
-        const auto was = std::find_if(entries.cbegin(), entries.cend(),
-                                      [&](const ContactCard::Item& item) { return item.id == value->id; });
-        if (was != entries.cend())
-            shown.item = *was;
-        row->configure(shown, value->kind);
-        row->beginInlineEdit(value->text, value->id);
-        if (row->editor())
+        if (reopenTyped(*row, *value))
             connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged);
         tellGone();
         return;
     }
     m_router->handleEdit(edit, personID, anchor);
+}
+
+void PersonPane::keepRefused(const FieldEdit& edit, const QString& personID, QWidget* anchor, const QString& why)
+{
+    // A value whose write failed goes back into the row it was typed in and
+    // stays there until the user sends it again or drops it. A row the page
+    // has since given to another person, or taken away, has lost it.
+    const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
+    auto* row = qobject_cast<FieldRow*>(anchor);
+    if (!value || !row || !row->row() || row->editor() || !m_person || m_person->id() != personID
+        || !m_page->isAncestorOf(row) || !reopenTyped(*row, *value))
+        return;
+    row->holdRefused();
+    m_refusedWhy = why;
+    connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged);
+    emit typingChanged();
+}
+
+bool PersonPane::keepsTyping() const
+{
+    if (personGone() && holdsTyping())
+        return true;
+    const QList<FieldRow*> rows = m_page->findChildren<FieldRow*>();
+    return std::any_of(rows.cbegin(), rows.cend(), [](const FieldRow* row) { return row->holdsRefused(); });
+}
+
+void PersonPane::tellWhyKept()
+{
+    if (personGone()) {
+        tellGone();
+        return;
+    }
+    const QString why = m_refusedWhy.isEmpty() ? QStringLiteral("The value typed could not be saved.") : m_refusedWhy;
+    if (m_list.actionError() != why)
+        m_list.setActionError(why);
 }
 
 bool PersonPane::holdsTyping() const
@@ -472,10 +521,10 @@ EditFinish PersonPane::leaveEditing()
 
 EditFinish PersonPane::finishBeforeClosing()
 {
-    // Typing for a card that went can't be saved anywhere: the window stays
-    // with it, and the alert says why.
-    if (personGone() && holdsTyping()) {
-        tellGone();
+    // Typing for a card that went, or whose write failed, isn't sent again
+    // unasked: the window stays with it, and the alert says why.
+    if (keepsTyping()) {
+        tellWhyKept();
         return EditFinish::kept;
     }
     m_page->finishFieldEdits();

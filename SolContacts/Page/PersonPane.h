@@ -92,6 +92,12 @@ public:
     bool personGone() const;
     // Says in the window's alert that the person shown no longer exists.
     void tellGone();
+    // Whether the page keeps typing that leaving would lose: typing for a
+    // person whose card went, or a value whose write failed, back in its row
+    // until the user sends it again (Return) or drops it (Escape).
+    bool keepsTyping() const;
+    // Says in the window's alert why the page keeps it.
+    void tellWhyKept();
     // Whether the poster and former jobs of the person shown have been read:
     // they come a moment after the card.
     bool picturesLoaded() const { return m_person && m_posterFor == m_person->id(); }
@@ -165,6 +171,7 @@ private:
     void applyPage();
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
+    void keepRefused(const FieldEdit& edit, const QString& personID, QWidget* anchor, const QString& why);
     void setUpPictures(QVBoxLayout* extras);
     // What a picture write needs once it has begun, taken from the pane as
     // it starts: a write whose pane closes during its download or crop
@@ -204,6 +211,8 @@ private:
     ContactPageView* m_page;
     QWidget* m_extras;
     NotePanel* m_notes;
+    // Why the last value kept in its row could not be written.
+    QString m_refusedWhy;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
     AccountsSection* m_accounts;

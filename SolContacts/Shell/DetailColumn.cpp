@@ -64,16 +64,19 @@ void DetailColumn::refresh()
     const QString wanted = present.size() >= 2 ? QStringLiteral("picked ") + present.join(QLatin1Char(' '))
                            : person            ? QStringLiteral("person ") + person->id()
                                                : QString();
-    // Another program deleted the card shown while its page holds typing:
-    // the page stays with the typing until the user drops it, and each new
-    // choice meanwhile is told again why the column stays.
-    if (m_shows == Shows::person && m_pane && m_pane->personGone() && m_pane->holdsTyping()) {
+    // The page holds typing it could not write (another program deleted
+    // the card, or the write failed): it stays with the typing until the
+    // user sends or drops it, and each new choice meanwhile is told again
+    // why the column stays.
+    if (m_shows == Shows::person && m_pane && m_pane->keepsTyping()) {
         if (m_leaveAskedFor == wanted)
             return;
         m_leaveAskedFor = wanted;
-        m_pane->tellGone();
+        m_keptTyping = true;
+        m_pane->tellWhyKept();
         return;
     }
+    m_keptTyping = false;
     if (m_shows == Shows::person && m_pane && m_pane->inlineEditor()
         && wanted != QStringLiteral("person ") + m_personID) {
         if (m_leaveAskedFor == wanted)
@@ -114,9 +117,10 @@ PersonPane* DetailColumn::personPane()
         connect(m_pane, &PersonPane::editorClosed, this, &DetailColumn::refresh, Qt::QueuedConnection);
         connect(m_pane, &PersonPane::editorClosed, this, [this] { emit editingEnded(true); });
         connect(m_pane, &PersonPane::editingKept, this, [this] { emit editingEnded(false); });
-        // Typing dropped on the page of a card that went lets the column go on.
+        // Kept typing sent or dropped lets the column go on.
         connect(m_pane, &PersonPane::typingChanged, this, [this] {
-            if (m_leaveAskedFor && m_pane->personGone() && !m_pane->holdsTyping()) {
+            if (m_leaveAskedFor && m_keptTyping && !m_pane->keepsTyping()) {
+                m_keptTyping = false;
                 m_leaveAskedFor.reset();
                 QTimer::singleShot(0, this, &DetailColumn::refresh);
             }

@@ -63,6 +63,8 @@ private:
     // first: asked once per choice, so that a list change meanwhile does not
     // start another save.
     std::optional<QString> m_leaveAskedFor;
+    // Whether the column stays for typing the page keeps (PersonPane::keepsTyping).
+    bool m_keptTyping = false;
     QWidget* m_notice;
     PersonPane* m_pane = nullptr;
     PickedView* m_picked;

@@ -1,6 +1,7 @@
 // What the user types on the contact page (its note, a field row) is never
 // dropped by a write that can't land: a note refused because another program
-// changed it too and there is no Trash, a card another program deleted. The
+// changed it too and there is no Trash, a card another program deleted, a
+// field's write that failed. The
 // typing stays for its person with the window's alert saying why, and
 // leaving the person or quitting asks first. A note typed back to the text it
 // began from is no change at all. Each case runs in the main window on a real
@@ -336,6 +337,87 @@ TEST_F(PageTypingKeptTest, ACardDeletedWhileItsPageIsTypedInKeepsThePageAndTheTy
         EXPECT_FALSE(anywhere(typing));
         EXPECT_FALSE(w->actionErrorAlert()->isVisible());
     }
+}
+
+// A number typed in a phone's row whose write fails (the disk full; another
+// program's change to the same number with no Trash to keep it) goes back
+// into its row once the alert says why, and focus going to the alert does
+// not send it again. Choosing someone else and Quit each say it again and
+// keep the page. Return then writes it onto the number as the page shows it
+// now, and the column goes on to the person chosen; Escape drops it and
+// leaves the card as it is.
+TEST_F(PageTypingKeptTest, ATypedNumberWhoseWriteFailsStaysInItsRow)
+{
+    enum class Fault { diskFull, clashWithoutTrash };
+    for (const Fault fault : {Fault::diskFull, Fault::clashWithoutTrash})
+        for (const bool sendAgain : {true, false}) {
+            SCOPED_TRACE(fault == Fault::diskFull ? "the disk full" : "another program's change, no Trash");
+            SCOPED_TRACE(sendAgain ? "Return" : "Escape");
+            otherProgramWrites("home/ann.vcf", annCard);
+            tasks::waitFor(list().load());
+            if (fault == Fault::diskFull)
+                useTrash();
+            else
+                withoutTrash();
+            auto w = shown();
+            FieldRow* row = typeIntoPhone(*w, "Ann Abbot", "555-0142");
+            ASSERT_TRUE(row);
+            const QString ann = idOf("Ann Abbot");
+            QByteArray before = annCard;
+            if (fault == Fault::diskFull) {
+                book->failAt(1, QStringLiteral("save"));
+            } else {
+                before.replace("555-0100", "555-0199");
+                otherProgramWrites("home/ann.vcf", before);
+                ASSERT_TRUE(waitFor([&] {
+                    return pane(*w)->shownCard() && !pane(*w)->shownCard()->phones.isEmpty()
+                           && pane(*w)->shownCard()->phones.first().value.endsWith("555-0199");
+                }));
+            }
+            ASSERT_TRUE(row->editor());
+            QTest::keyClick(row->editor(), Qt::Key_Return);
+            QMessageBox* box = alert(*w);
+            ASSERT_TRUE(box);
+            const QString why = box->informativeText();
+            EXPECT_FALSE(why.isEmpty());
+            finishStartedWork();
+            dismiss(*w);
+            FieldRow* kept = editedRow(*w);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->editor()->text(), "555-0142");
+            EXPECT_EQ(onDisk("home/ann.vcf"), before);
+
+            clickRow(*w, "Cy Cole");
+            ASSERT_TRUE(alert(*w));
+            EXPECT_EQ(alert(*w)->informativeText(), why);
+            EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
+            dismiss(*w);
+            kept = editedRow(*w);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->editor()->text(), "555-0142");
+
+            const int code = quitInLoop(*w, [&] {
+                if (w->actionErrorAlert() && w->actionErrorAlert()->isVisible())
+                    QCoreApplication::exit(stayed);
+            });
+            EXPECT_EQ(code, stayed);
+            EXPECT_EQ(w->actionErrorAlert()->informativeText(), why);
+            dismiss(*w);
+            EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
+            kept = editedRow(*w);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(onDisk("home/ann.vcf"), before);
+
+            clickInto(*w, kept->editor());
+            QTest::keyClick(kept->editor(), sendAgain ? Qt::Key_Return : Qt::Key_Escape);
+            EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+            finishStartedWork();
+            QByteArray after = before;
+            if (sendAgain)
+                after.replace(fault == Fault::diskFull ? "+1 (213) 555-0100" : "+1 (213) 555-0199", "555-0142");
+            EXPECT_EQ(onDisk("home/ann.vcf"), after);
+            EXPECT_FALSE(w->actionErrorAlert()->isVisible());
+        }
 }
 
 } // namespace

@@ -186,15 +186,25 @@ TEST_F(PageWritesTest, AFailedFieldWriteShowsWhatTheDiskHolds)
     EXPECT_EQ(w->actionErrorAlert()->informativeText(), "The disk is full.");
     EXPECT_EQ(onDisk("home/ann.vcf"), before);
 
+    // The value typed stays in the row's editor, for the user to send again
+    // or drop; dropped, the row shows what the disk holds, never the value
+    // that was not written.
+    w->actionErrorAlert()->button(QMessageBox::Ok)->click();
+    FieldRow* held = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        held = phoneRow(*w);
+        return held && held->editor();
+    }));
+    EXPECT_EQ(held->editor()->text(), "555-0175");
+    QTest::keyClick(held->editor(), Qt::Key_Escape);
     const auto shownNumber = [&] {
         FieldRow* phone = phoneRow(*w);
         return phone && !phone->editor() ? phone->valueView()->text() : QString();
     };
     EXPECT_TRUE(waitFor([&] { return shownNumber().contains("555-0100"); })) << shownNumber().toStdString();
-    EXPECT_FALSE(shownNumber().contains("555-0175"));
-    w->actionErrorAlert()->button(QMessageBox::Ok)->click();
     finishStartedWork();
     EXPECT_TRUE(shownNumber().contains("555-0100")) << shownNumber().toStdString();
+    EXPECT_EQ(onDisk("home/ann.vcf"), before);
 }
 
 // The archive switch whose write fails at the store: the window's alert
