@@ -60,12 +60,13 @@ struct Losses
     QStringList kinds;
 };
 
-Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content,
-                const ContactDraft& edited)
+// The losses `lost` finds on each card (its kinds, by the card's draft).
+template<typename Lost>
+Losses lossesBy(const QStringList& ids, const QList<ContactDraft>& drafts, Lost lost)
 {
     Losses losses;
     for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
-        const QStringList kinds = CardMirror::lost(drafts[i], content, edited);
+        const QStringList kinds = lost(drafts[i]);
         if (kinds.isEmpty())
             continue;
         losses.cards << ids[i];
@@ -76,21 +77,18 @@ Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const
     return losses;
 }
 
+Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content,
+                const ContactDraft& edited)
+{
+    return lossesBy(ids, drafts,
+                    [&](const ContactDraft& draft) { return CardMirror::lost(draft, content, edited); });
+}
+
 // What Sync from Primary, writing the source's content over each card, makes
 // them lose.
 Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content)
 {
-    Losses losses;
-    for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
-        const QStringList kinds = CardMirror::lostToSync(drafts[i], content);
-        if (kinds.isEmpty())
-            continue;
-        losses.cards << ids[i];
-        for (const QString& kind : kinds)
-            if (!losses.kinds.contains(kind))
-                losses.kinds << kind;
-    }
-    return losses;
+    return lossesBy(ids, drafts, [&](const ContactDraft& draft) { return CardMirror::lostToSync(draft, content); });
 }
 
 // The card's draft; absent when another program deleted it (the address
