@@ -13,6 +13,7 @@
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/Panel.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -183,6 +184,14 @@ QString PersonPane::extrasKey() const
         .arg(m_person ? m_person->id() : QString())
         .arg(m_list.cardsVersion())
         .arg(card && card->solID ? *card->solID : QString());
+}
+
+PersonPane::~PersonPane()
+{
+    // The rows' editors, open or on their way out, go with the page once
+    // this pane is a plain widget: their end must not reach it then.
+    for (const ValueLineEdit* editor : m_page->findChildren<ValueLineEdit*>())
+        disconnect(editor, nullptr, this, nullptr);
 }
 
 void PersonPane::applyPage()

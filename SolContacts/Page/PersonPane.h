@@ -64,6 +64,7 @@ public:
     using PhotoStore = std::function<std::shared_ptr<ContactPhotos>()>;
 
     PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent = nullptr);
+    ~PersonPane() override;
 
     // The window's sidecar store, asked for at each load (absent until the
     // cloud folder is ready).
