@@ -328,6 +328,13 @@ bool reopenTyped(FieldRow& row, const FieldEdit::Value& value)
     return row.editor() != nullptr;
 }
 
+// Tells the pane when the row's open editor ends: the typing it holds is gone.
+void watchTyping(const FieldRow& row, PersonPane* pane)
+{
+    if (row.editor())
+        QObject::connect(row.editor(), &QObject::destroyed, pane, &PersonPane::typingChanged, Qt::UniqueConnection);
+}
+
 } // namespace
 
 void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
@@ -338,7 +345,7 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
     auto* row = qobject_cast<FieldRow*>(anchor);
     if (value && row && row->row() && !m_list.person(personID)) {
         if (reopenTyped(*row, *value))
-            connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged);
+            watchTyping(*row, this);
         tellGone();
         return;
     }
@@ -357,7 +364,7 @@ void PersonPane::keepRefused(const FieldEdit& edit, const QString& personID, QWi
         return;
     row->holdRefused();
     m_refusedWhy = why;
-    connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged);
+    watchTyping(*row, this);
     emit typingChanged();
 }
 
@@ -408,8 +415,7 @@ void PersonPane::tellGone()
     // Return ends it, and the value comes back above. Either way, once the
     // typing is gone the holder may move on.
     for (const FieldRow* row : m_page->findChildren<FieldRow*>())
-        if (row->editor())
-            connect(row->editor(), &QObject::destroyed, this, &PersonPane::typingChanged, Qt::UniqueConnection);
+        watchTyping(*row, this);
 }
 
 QCoro::Task<void> PersonPane::toggleEditing()

@@ -148,14 +148,21 @@ bool deletePlain(const QString& root, const QString& cardID)
     return false;
 }
 
+// The delete of a card with a note, which the store leaves to the scripting peer.
+QCoro::Task<void> deleteThroughPeer(QString root, QString cardID)
+{
+    auto run = writes::runScript(ContactsAppScript::deleteScript(cardID), root);
+    co_await std::move(run);
+    log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
+}
+
 QCoro::Task<void> deleteOne(QString root, QString cardID)
 {
     auto plain = tasks::run(tasks::userInitiated(), [root, cardID] { return deletePlain(root, cardID); });
     if (!co_await std::move(plain))
         co_return;
-    auto run = writes::runScript(ContactsAppScript::deleteScript(cardID), root);
-    co_await std::move(run);
-    log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
+    auto peer = deleteThroughPeer(std::move(root), std::move(cardID));
+    co_await std::move(peer);
 }
 
 // The keys a card is fetched with to be written out as a vCard: every key, its picture included.
@@ -253,9 +260,8 @@ QCoro::Task<std::optional<QByteArray>> SystemAddressBook::deleteCardAsKept(QStri
     if (outcome.newer)
         co_return std::move(outcome.newer);
     if (outcome.refusedForNote) {
-        auto run = writes::runScript(ContactsAppScript::deleteScript(cardID), root);
-        co_await std::move(run);
-        log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
+        auto peer = deleteThroughPeer(root, cardID);
+        co_await std::move(peer);
     }
     co_return std::nullopt;
 }

@@ -183,23 +183,32 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
     return keys;
 }
 
-QList<QList<Keys>> textKeys(const QList<const QList<Field>*>& versions)
+// The keys of each version's entries, one entry's keys made at a time.
+template<typename Entry, typename Make>
+QList<QList<Keys>> eachKeys(const QList<const QList<Entry>*>& versions, Make make)
 {
     QList<QList<Keys>> keys;
-    for (const QList<Field>* list : versions) {
+    keys.reserve(versions.size());
+    for (const QList<Entry>* list : versions) {
         QList<Keys>& out = keys.emplace_back();
         out.reserve(list->size());
-        for (const Field& f : *list) {
-            Keys k;
-            k.id = f.id;
-            k.place = placeOf(f.label);
-            k.key = ContactDraft::entryKey(f.value);
-            k.blank = k.key.isEmpty();
-            k.meaning = meaningOf(k.place, k.key);
-            out << std::move(k);
-        }
+        for (const Entry& e : *list)
+            out << make(e);
     }
     return keys;
+}
+
+QList<QList<Keys>> textKeys(const QList<const QList<Field>*>& versions)
+{
+    return eachKeys(versions, [](const Field& f) {
+        Keys k;
+        k.id = f.id;
+        k.place = placeOf(f.label);
+        k.key = ContactDraft::entryKey(f.value);
+        k.blank = k.key.isEmpty();
+        k.meaning = meaningOf(k.place, k.key);
+        return k;
+    });
 }
 
 // ---- pairing
@@ -381,44 +390,32 @@ QList<QList<Keys>> keysOf(QList<Field> ContactDraft::*list, const QList<const QL
 
 QList<QList<Keys>> keysOf(const QList<const QList<Address>*>& versions)
 {
-    QList<QList<Keys>> keys;
-    for (const QList<Address>* list : versions) {
-        QList<Keys>& out = keys.emplace_back();
-        out.reserve(list->size());
-        for (const Address& a : *list) {
-            Keys k;
-            k.id = a.id;
-            k.place = placeOf(a.label);
-            k.blank = a.isEmpty();
-            const QString key = ContactDraft::addressKey(a);
-            if (key != QLatin1String("|"))
-                k.key = key;
-            k.meaning = meaningOf(k.place, partOf(a.street) + QLatin1Char('|') + partOf(a.city) + QLatin1Char('|')
-                                               + partOf(a.state) + QLatin1Char('|') + partOf(a.postalCode)
-                                               + QLatin1Char('|') + partOf(a.country));
-            out << std::move(k);
-        }
-    }
-    return keys;
+    return eachKeys(versions, [](const Address& a) {
+        Keys k;
+        k.id = a.id;
+        k.place = placeOf(a.label);
+        k.blank = a.isEmpty();
+        const QString key = ContactDraft::addressKey(a);
+        if (key != QLatin1String("|"))
+            k.key = key;
+        k.meaning = meaningOf(k.place, partOf(a.street) + QLatin1Char('|') + partOf(a.city) + QLatin1Char('|')
+                                           + partOf(a.state) + QLatin1Char('|') + partOf(a.postalCode)
+                                           + QLatin1Char('|') + partOf(a.country));
+        return k;
+    });
 }
 
 QList<QList<Keys>> keysOf(const QList<const QList<LinkedAccount>*>& versions)
 {
-    QList<QList<Keys>> keys;
-    for (const QList<LinkedAccount>* list : versions) {
-        QList<Keys>& out = keys.emplace_back();
-        out.reserve(list->size());
-        for (const LinkedAccount& l : *list) {
-            Keys k;
-            k.id = l.id;
-            k.place = QString::number(static_cast<int>(l.service));
-            k.blank = l.cleanHandle().isEmpty();
-            k.key = LinkedAccount::dedupeKey(l.service, l.handle);
-            k.meaning = meaningOf(k.place, k.key);
-            out << std::move(k);
-        }
-    }
-    return keys;
+    return eachKeys(versions, [](const LinkedAccount& l) {
+        Keys k;
+        k.id = l.id;
+        k.place = QString::number(static_cast<int>(l.service));
+        k.blank = l.cleanHandle().isEmpty();
+        k.key = LinkedAccount::dedupeKey(l.service, l.handle);
+        k.meaning = meaningOf(k.place, k.key);
+        return k;
+    });
 }
 
 QList<QList<Keys>> otherKeysOf(const QList<const ContactDraft*>& versions)
