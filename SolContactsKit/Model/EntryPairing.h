@@ -22,17 +22,20 @@
 // entry's is its kind with its label, so a date never pairs with a name.
 //
 // Value keys, each computed once per entry:
-//   - a phone: its national number, the last ten of its digits (all of them
-//     when fewer). Its meaning adds the country code it is written with, the
-//     digits before those ten ("+44", "0044"; leading zeros are no code). A
-//     number written without one has the code its own version's other
-//     numbers are written with (the most common; of equals the lowest); in a
-//     version that writes none, the one the other versions paired with it
-//     write their numbers with, where they write some other number with one
-//     (a device that saved the card again with codes tells its country);
-//     else +1, as the area-code order reads a national number. So
-//     "(312) 555-1931" and "+1 312-555-1931" are one number written two
-//     ways, and "+44 312-555-1931" is that entry changed;
+//   - a phone: its national significant number as the phone-number
+//     library reads it, the same written nationally or internationally
+//     ("06 12 34 56 78" and "+33 6 12 34 56 78" are both 612345678); what
+//     the library cannot read, the last ten of its digits. Its meaning is
+//     its international form (E.164; the digits, for what cannot be read).
+//     A number written with a country code ("+", or "00" before a number
+//     valid abroad) is read as written; one without, with the region of the
+//     code its own version's other numbers are written with (the most
+//     common; of equals the lowest); in a version that writes none, that of
+//     the code the other versions paired with it write their other numbers
+//     with (a device that saved the card again with codes tells its
+//     country); else the user's locale's (the United States where it names
+//     none). So "(312) 555-1931" and "+1 312-555-1931" are one number
+//     written two ways, and "+44 312-555-1931" is that entry changed;
 //   - an e-mail or web address: trimmed, lower-cased;
 //   - a postal address: its street and postal code, letters and numbers
 //     only, lower-cased (none when both are empty: it pairs by place only);
@@ -82,6 +85,12 @@ QList<QList<Keys>> keysOf(const QList<const QList<LinkedAccount>*>& versions);
 // A draft's dates, related names, social and messaging entries (those it
 // holds the labels of), in the order of their identifiers.
 QList<QList<Keys>> otherKeysOf(const QList<const ContactDraft*>& versions);
+
+// A phone number's international form ("+33612345678", an extension after
+// ";ext="): read as written where it is written with a country code ("+",
+// or "00" before a number valid abroad), else with `region` (ISO 3166,
+// "FR"); "" for what cannot be read as a number.
+QString phoneMeaning(const QString& value, const QString& region);
 
 enum class Steps {
     // Identifier, value key, then place.

@@ -5,12 +5,26 @@
 #include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QLocale>
+
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace sol;
 
 namespace {
+
+// A number written without a country code on a card that tells none is
+// read in the user's country: these cases are the United States'.
+class UsLocale : public ::testing::Test
+{
+protected:
+    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~UsLocale() override { QLocale::setDefault(m_was); }
+
+private:
+    QLocale m_was;
+};
 
 using Edit = std::function<void(ContactDraft&)>;
 using Field = ContactDraft::Field;
@@ -212,7 +226,8 @@ QStringList shown(const QList<Field>& fields)
 // only a closer reading sees (a country code, a date's new value), the
 // result holds each change once and reports a conflict exactly where one
 // side's meaning is written over.
-TEST(CardChange, BothSidesMeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaningIsLost)
+using CardChangeBothSides = UsLocale;
+TEST_F(CardChangeBothSides, MeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaningIsLost)
 {
     struct Row
     {
@@ -310,6 +325,20 @@ TEST(CardChange, BothSidesMeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaningIs
          {"b1 work:(312) 555-1931"},
          {"r1 home:+1 312-555-1931"},
          {"r1 work:(312) 555-1931"},
+         {}},
+        {"a device writes the numbers internationally while the user changes one: the new number alone",
+         phones,
+         {"b1 mobile:06 12 34 56 78", "b2 mobile:06 98 76 54 32"},
+         {"b1 mobile:06 12 34 56 79", "b2 mobile:06 98 76 54 32"},
+         {"r1 MOBILE:+33 6 12 34 56 78", "r2 MOBILE:+33 6 98 76 54 32"},
+         {"r1 mobile:06 12 34 56 79", "r2 MOBILE:+33 6 98 76 54 32"},
+         {}},
+        {"the user relabels a national number the card now writes internationally: one entry",
+         phones,
+         {"b1 mobile:030 1234567", "b2 home:030 7654321"},
+         {"b1 work:030 1234567", "b2 home:030 7654321"},
+         {"b2 home:030 7654321", "r1 mobile:0049 30 1234567", "r3 home:+49 30 7654322"},
+         {"b2 home:030 7654321", "r1 work:030 1234567", "r3 home:+49 30 7654322"},
          {}},
     };
     for (const Row& row : rows) {
