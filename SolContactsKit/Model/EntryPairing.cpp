@@ -370,16 +370,28 @@ public:
     // For each entry of `from`, the index of its pair, or -1.
     QList<qsizetype> pairs;
 
-    // 1. The same identifier.
-    void byID()
+    // 1. The same identifier. Where both sides were read from the store
+    // (not `carried`), an identifier of an entry that another entry of its
+    // version shares a value key with is not trusted: the store names an
+    // entry by its value and its rank among equal values, so a reorder of
+    // equal values, or a change of one of them, moves the identifier onto
+    // the other. Those entries pair by value key and place.
+    void byID(bool carried)
     {
+        QSet<QStringView> sharedFrom;
+        QSet<QStringView> sharedTo;
+        if (!carried) {
+            sharedFrom = sharedKeys(m_from);
+            sharedTo = sharedKeys(m_to);
+        }
         QHash<QString, qsizetype> toByID;
         toByID.reserve(m_to.size());
         for (qsizetype j = 0; j < m_to.size(); ++j)
-            if (!m_to[j].blank && !m_to[j].id.isEmpty() && !toByID.contains(m_to[j].id))
+            if (!m_to[j].blank && !m_to[j].id.isEmpty() && !toByID.contains(m_to[j].id)
+                && !sharedTo.contains(m_to[j].key))
                 toByID.insert(m_to[j].id, j);
         for (qsizetype i = 0; i < m_from.size(); ++i) {
-            if (m_from[i].blank || m_from[i].id.isEmpty())
+            if (m_from[i].blank || m_from[i].id.isEmpty() || sharedFrom.contains(m_from[i].key))
                 continue;
             const auto j = toByID.constFind(m_from[i].id);
             if (j != toByID.cend() && !m_taken[*j])
@@ -387,13 +399,16 @@ public:
         }
     }
 
-    // 2. The same value key, one of the same place first. `as` gives the
-    // place and key each entry of `from` is looked for with (nullptr: none).
+    // 2. The same value key, one of the same place first (`anyPlace`
+    // false: that only). `as` gives the place and key each entry of `from`
+    // is looked for with (nullptr: none).
     template<typename As>
-    void byKey(As as)
+    void byKey(As as, bool anyPlace = true)
     {
         index();
         for (const bool samePlace : {true, false}) {
+            if (!samePlace && !anyPlace)
+                break;
             for (qsizetype i = 0; i < m_from.size(); ++i) {
                 if (pairs[i] >= 0 || m_from[i].blank)
                     continue;
@@ -407,9 +422,9 @@ public:
             }
         }
     }
-    void byKey()
+    void byKey(bool anyPlace = true)
     {
-        byKey([this](qsizetype i) { return &m_from[i]; });
+        byKey([this](qsizetype i) { return &m_from[i]; }, anyPlace);
     }
 
     // Leaves the entries of `to` that `keep` names out of the steps to come.
@@ -448,6 +463,19 @@ public:
     }
 
 private:
+    // The value keys more than one entry of `list` holds.
+    static QSet<QStringView> sharedKeys(const QList<Keys>& list)
+    {
+        QSet<QStringView> seen;
+        QSet<QStringView> shared;
+        for (const Keys& k : list)
+            if (!k.blank && !k.key.isEmpty() && !seen.contains(k.key))
+                seen.insert(k.key);
+            else if (!k.blank && !k.key.isEmpty())
+                shared.insert(k.key);
+        return shared;
+    }
+
     void take(qsizetype i, qsizetype j)
     {
         pairs[i] = j;
@@ -553,7 +581,7 @@ QList<QList<Keys>> otherKeysOf(const QList<const ContactDraft*>& versions)
 QList<qsizetype> pair(const QList<Keys>& from, const QList<Keys>& to, Steps steps)
 {
     Pairing p(from, to);
-    p.byID();
+    p.byID(steps == Steps::noPlace);
     p.byKey();
     if (steps == Steps::all)
         p.byPlace();
@@ -584,7 +612,16 @@ ThreeWay pairThreeWay(const QList<Keys>& base, const QList<Keys>& mine, const QL
     ThreeWay out;
     out.mine = pair(base, mine, Steps::noPlace);
     Pairing p(base, theirs);
-    p.byID();
+    p.byID(false);
+    p.byKey(false);
+    // The same relabel on both sides: of entries of one value, the card's
+    // under the user's new label is the one the user relabelled.
+    p.byKey(
+        [&](qsizetype i) -> const Keys* {
+            const qsizetype k = out.mine[i];
+            return k >= 0 && mine[k].key == base[i].key && mine[k].place != base[i].place ? &mine[k] : nullptr;
+        },
+        false);
     p.byKey();
     // The same change on both sides: the card holds the user's new value of
     // an entry whose old one it no longer holds.

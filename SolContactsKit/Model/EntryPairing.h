@@ -17,6 +17,17 @@
 //   3. of what is left unpaired, the only entry of a place on each side.
 // Each entry pairs once; a blank entry (no value) pairs with nothing.
 //
+// The store names an entry by its value and its rank among the entries of
+// that value, the same from one read to the next while the card stays as
+// it is (a draft read now and saved later meets the same entries; nothing
+// stored changes). Where another program reorders entries of one value, or
+// changes one of them, those names move onto the others. So between two
+// versions read from the store (Steps::all, and the copy against the card
+// as it is now) step 1 passes over an entry whose value key another entry
+// of its version shares: such entries pair by value key, the same place
+// first, then by place. The user's version carries the copy's identifiers
+// itself, and between the two (Steps::noPlace) every identifier holds.
+//
 // An entry's place is its label (trimmed, capitals aside); a linked
 // account's is its service; a date's, related name's, social or messaging
 // entry's is its kind with its label, so a date never pairs with a name.
@@ -50,9 +61,12 @@
 // is now (pairThreeWay), the user's version keeps the copy's identifiers:
 // it pairs with the base by identifier and value key only, so an entry the
 // user removed and a new one of its label stay two entries. The card as it
-// is now pairs with the base by the steps above, with one more before the
-// place: an entry the user changed pairs with the card's entry holding the
-// user's new value, the same change made on both sides. A card entry that
+// is now pairs with the base by the steps above, with two more: before the
+// value key in any place, an entry the user relabelled pairs with the
+// card's entry of its value under the user's new label (of entries of one
+// value, the same relabel on both sides); before the place, an entry the
+// user changed pairs with the card's entry holding the user's new value,
+// the same change made on both sides. A card entry that
 // holds a value the user brought (added, or changed an entry to) and is not
 // paired by then takes no part in the place step: it meets the user's entry
 // of that value, not another entry of its label.
@@ -95,7 +109,8 @@ QString phoneMeaning(const QString& value, const QString& region);
 enum class Steps {
     // Identifier, value key, then place.
     all,
-    // Identifier and value key: between a copy and the user's version of it.
+    // Identifier and value key, every identifier trusted: between a copy
+    // and the user's version of it, which carries the copy's identifiers.
     noPlace,
 };
 

@@ -26,7 +26,9 @@
 #include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -169,6 +171,8 @@ struct Tracked
     // Added by the user with the value the other program changed the entry
     // of this tag into: one entry afterwards, in that entry's place.
     int meets = 0;
+    // Of one value with another entry of the base, under another label.
+    bool twin = false;
 };
 
 // What a case's result is checked against, whatever the pairing: each
@@ -205,6 +209,7 @@ public:
         c.base.givenName = QStringLiteral("Ann");
         m_reserialize = chance(20);
         m_reorder = m_reserialize || chance(25);
+        m_storeIDs = !m_reserialize && chance(50);
         singles(c);
         entries<Phones>(c);
         entries<Emails>(c);
@@ -276,6 +281,28 @@ private:
             t.base = K::make(QStringLiteral("b%1").arg(t.tag), label(), ++m_value);
             all << t;
         }
+        // Two entries of one value under two labels (a date that is an
+        // anniversary and a wedding). Each relabel of one is a label of its
+        // own, so that no relabel makes two entries of one meaning.
+        if (m_storeIDs && count > 0 && chance(40)) {
+            Tracked<K>& of = all[below(count)];
+            Tracked<K> t;
+            t.tag = ++m_tag;
+            t.base = *of.base;
+            t.base->id = QStringLiteral("b%1").arg(t.tag);
+            t.base->label = QStringLiteral("x-twin%1").arg(t.tag);
+            t.twin = of.twin = true;
+            all.insert(below(int(all.size()) + 1), t);
+        }
+        if (m_storeIDs) {
+            QList<Entry*> order;
+            for (Tracked<K>& t : all)
+                order << &*t.base;
+            storeIDs<K>(order);
+        }
+        const auto relabel = [this](const Tracked<K>& t, const QString& from) {
+            return t.twin ? QStringLiteral("x-re%1").arg(t.tag) : otherLabel(from);
+        };
 
         // The user's edit.
         for (Tracked<K>& t : all) {
@@ -286,11 +313,11 @@ private:
             } else if (r < 30) {
                 mine = K::make(mine.id, mine.label, ++m_value);
             } else if (r < 40) {
-                mine.label = otherLabel(mine.label);
+                mine.label = relabel(t, mine.label);
             } else if (r < 45) {
                 K::reformat(mine);
             } else if (r < 50) {
-                mine = K::make(mine.id, otherLabel(mine.label), ++m_value);
+                mine = K::make(mine.id, relabel(t, mine.label), ++m_value);
             }
             t.mine = mine;
         }
@@ -348,7 +375,7 @@ private:
                 theirs = K::make(otherID(), theirs.label, ++m_value);
                 break;
             case Theirs::relabel:
-                theirs.label = otherLabel(theirs.label);
+                theirs.label = relabel(t, theirs.label);
                 theirs.id = otherID();
                 break;
             case Theirs::reformat:
@@ -357,7 +384,7 @@ private:
                 break;
             case Theirs::remove: break;
             case Theirs::valueAndLabel:
-                theirs = K::make(otherID(), otherLabel(theirs.label), ++m_value);
+                theirs = K::make(otherID(), relabel(t, theirs.label), ++m_value);
                 break;
             case Theirs::sameAsUser:
                 if (!t.mine)
@@ -378,6 +405,11 @@ private:
             const bool removed = plan[i] == Theirs::remove || (plan[i] == Theirs::sameAsUser && !t.mine);
             if (!removed)
                 t.theirs = theirs;
+            // Without identifiers to go by, entries of one value are told
+            // apart by their labels: where the other program relabels one,
+            // which is which the three cards do not tell.
+            if (t.twin && t.theirs && t.theirs->label != t.base->label)
+                c.ambiguous << kind;
         }
 
         // Additions: the user's at random places, the other program's at
@@ -437,6 +469,20 @@ private:
                 cardOrder << t;
         if (m_reorder)
             std::reverse(cardOrder.begin(), cardOrder.end());
+        if (m_storeIDs) {
+            // The other program puts the entries of one value in another
+            // order: the identifiers the store gives by rank go with the places.
+            QList<qsizetype> twins;
+            for (qsizetype p = 0; p < cardOrder.size(); ++p)
+                if (cardOrder[p].twin)
+                    twins << p;
+            if (twins.size() == 2 && chance(50))
+                std::swap(cardOrder[twins[0]], cardOrder[twins[1]]);
+            QList<Entry*> order;
+            for (Tracked<K>& t : cardOrder)
+                order << &*t.theirs;
+            storeIDs<K>(order);
+        }
         if (m_reserialize) {
             // The whole card saved again by another device: new identifiers,
             // capitals in the labels, values written its own way.
@@ -568,7 +614,7 @@ private:
                 const bool userKept = t.mine && sameEntry<K>(*t.mine, *t.base);
                 const bool theyReplaced = !t.theirs || !K::same(*t.theirs, *t.base);
                 const bool mustGo = !t.mine || !K::same(*t.mine, *t.base) || (userKept && theyReplaced);
-                if (mustGo && holdsValue(*t.base))
+                if (mustGo && !t.twin && holdsValue(*t.base))
                     faults << QStringLiteral("%1: %2 stays beside what replaced it").arg(kind, K::show(*t.base));
                 if (!mustGo && !userKept && theyReplaced && !told)
                     faults << QStringLiteral("%1: %2 kept over the other program's change, untold")
@@ -654,9 +700,25 @@ private:
 
     QString otherID() { return QStringLiteral("o%1").arg(++m_ids); }
 
+    // Identifiers as the store gives them: the value as written and how many
+    // entries of that value came before it.
+    template<typename K>
+    static void storeIDs(const QList<typename K::Entry*>& order)
+    {
+        QHash<QString, int> seen;
+        for (typename K::Entry* e : order) {
+            typename K::Entry value = *e;
+            value.id.clear();
+            value.label.clear();
+            const QString raw = K::show(value);
+            e->id = QStringLiteral("s%1-%2").arg(qHash(raw, 0)).arg(seen[raw]++);
+        }
+    }
+
     QRandomGenerator m_random;
     bool m_reserialize = false;
     bool m_reorder = false;
+    bool m_storeIDs = false;
     int m_tag = 0;
     int m_value = 0;
     int m_ids = 0;
@@ -779,6 +841,11 @@ QString check(const Case& c)
 
 TEST(CardChangeRandom, EveryChangeOfEitherSideIsOnTheCardExactlyOnce)
 {
+    // A number without a country code on a card that tells none is read in
+    // the user's country; the generator's numbers are the United States'.
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
     const quint32 first = qEnvironmentVariableIsSet("SOL_CARD_CHANGE_SEED")
                               ? quint32(qEnvironmentVariableIntValue("SOL_CARD_CHANGE_SEED"))
                               : 1;
