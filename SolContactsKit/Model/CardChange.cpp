@@ -87,30 +87,42 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
         return !side[at].blank && !side[at].key.isEmpty() && (from < 0 || side[at].key != before[from].key);
     };
     QHash<QString, qsizetype> mineBrought;
-    for (qsizetype k = 0; k < mine.size(); ++k)
+    // What the user wrote (an entry added, or changed in value or label), by
+    // meaning: the other program writing the same meaning (the same relabel,
+    // or the same label on one value) is one entry too.
+    QHash<QString, qsizetype> mineWrote;
+    for (qsizetype k = 0; k < mine.size(); ++k) {
         if (brought(keysMine, k, baseOfMine[k], keysWas) && !mineBrought.contains(keysMine[k].key))
             mineBrought.insert(keysMine[k].key, k);
-    // The card's entries that meet a value the user brought (the user's
-    // entry), and the one of them that takes the place of an entry the user
-    // added.
+        if (!keysMine[k].blank && (baseOfMine[k] < 0 || !sameEntry(mine[k], was[baseOfMine[k]]))
+            && !mineWrote.contains(keysMine[k].meaning))
+            mineWrote.insert(keysMine[k].meaning, k);
+    }
+    // The card's entries that meet what the user brought or wrote (the
+    // user's entry), and the one of them that takes the place of an entry
+    // the user added.
     QHash<qsizetype, qsizetype> meets;
     QHash<qsizetype, qsizetype> slotOf;
     QSet<qsizetype> slotted;
-    if (!mineBrought.isEmpty()) {
+    if (!mineWrote.isEmpty()) {
         for (qsizetype j = 0; j < theirs.size(); ++j) {
             const qsizetype i = baseOfTheirs[j];
             // The user's own change or removal of the entry stands already.
             if (i >= 0 && !userKept(i))
                 continue;
-            if (!brought(keysTheirs, j, i, keysWas))
+            qsizetype k = -1;
+            if (brought(keysTheirs, j, i, keysWas))
+                k = mineBrought.value(keysTheirs[j].key, -1);
+            // Else an entry the other program added or gave another meaning
+            // that says what the user wrote.
+            if (k < 0 && (i < 0 || !same(theirs[j], keysTheirs[j], was[i], keysWas[i])))
+                k = mineWrote.value(keysTheirs[j].meaning, -1);
+            if (k < 0)
                 continue;
-            const auto k = mineBrought.constFind(keysTheirs[j].key);
-            if (k == mineBrought.cend())
-                continue;
-            meets.insert(j, *k);
-            if (baseOfMine[*k] < 0 && !slotted.contains(*k)) {
-                slotted.insert(*k);
-                slotOf.insert(j, *k);
+            meets.insert(j, k);
+            if (baseOfMine[k] < 0 && !slotted.contains(k)) {
+                slotted.insert(k);
+                slotOf.insert(j, k);
             }
         }
     }
@@ -204,6 +216,10 @@ bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, con
                        ContactDraft& out)
 {
     bool conflict = false;
+    // Labels that differ only in capitals are one label.
+    const auto sameLabel = [](const QString& a, const QString& b) {
+        return trimmed(a).toCaseFolded() == trimmed(b).toCaseFolded();
+    };
     std::optional<QList<QList<Keys>>> keys;
     std::optional<QList<qsizetype>> toNow;
     QHash<QString, qsizetype> baseAt;
@@ -214,7 +230,7 @@ bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, con
                 out.otherLabels.insert(it.key(), *it);
             continue;
         }
-        if (*was == *it)
+        if (sameLabel(*was, *it))
             continue;
         if (!keys) {
             keys = EntryPairing::otherKeysOf({&base, &current});
@@ -227,7 +243,7 @@ bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, con
             continue; // gone from the card: the draft holds no value to bring it back with
         const QString& id = (*keys)[1][j].id;
         const QString now = current.otherLabels.value(id);
-        if (now != *was && now != *it)
+        if (!sameLabel(now, *was) && !sameLabel(now, *it))
             conflict = true;
         out.otherLabels.insert(id, *it);
     }

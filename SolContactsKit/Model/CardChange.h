@@ -33,12 +33,14 @@
 // the user added what the other program changed an entry into; both
 // changed one entry to it. Where the other side gave it another meaning
 // (another label) that is a conflict: the user's label is written and the
-// card's version goes to the Trash.
+// card's version goes to the Trash. Where the other program wrote what the
+// user wrote (the same relabel, or an entry added or changed to the label
+// and value the user gave an entry) it is one entry, the user's, and no
+// conflict. Labels that differ only in capitals are one label.
 //
-// An entry's meaning is its label with its value key (a phone's national
-// number with its country code: a number written with or without the code
-// the card's other numbers use is the same number, another code is another
-// number); "only rewritten" is the same meaning in another form. A conflict
+// An entry's meaning is its label with its value as its kind compares it
+// (a phone's international form: a number written nationally or with its
+// country code is the same number, another code is another number); "only rewritten" is the same meaning in another form. A conflict
 // tells the caller to keep the card as it is (the Trash) before the user's
 // version is written over it. Each single field (each name part, company,
 // department, title, nickname, the birthday) is one entry: untouched by the

@@ -241,6 +241,7 @@ TEST_F(CardChangeBothSides, MeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaning
     };
     const auto phones = &ContactDraft::phones;
     const auto emails = &ContactDraft::emails;
+    const auto urls = &ContactDraft::urls;
     const Row rows[] = {
         {"the same value and label change, the card's under a new identifier",
          emails,
@@ -371,6 +372,28 @@ TEST_F(CardChangeBothSides, MeetAsOneEntryWhereTheyAgreeAndConflictWhereAMeaning
          {"r1 home:312-555-0198", "r2 home:312-555-0199"},
          {"b1 home:312-555-0150", "r1 home:312-555-0198", "r2 home:312-555-0199"},
          {"phone"}},
+        // Labels are compared without regard to capitals.
+        {"both mark one entry former alike: no conflict",
+         phones,
+         {"b1 home:312-555-0100"},
+         {"b1 ex-home:312-555-0100"},
+         {"b1 EX-HOME:312-555-0100"},
+         {"b1 ex-home:312-555-0100"},
+         {}},
+        {"the user relabels what the other adds under that label: one entry",
+         urls,
+         {"b1 Other:https://dee.example/home"},
+         {"b1 HomePage:https://dee.example/home"},
+         {"b1 Other:https://dee.example/home", "r1 HomePage:https://DEE.example/home"},
+         {"b1 HomePage:https://dee.example/home"},
+         {}},
+        {"the user adds under the label the other relabels to: one entry",
+         urls,
+         {"b1 Other:https://dee.example/home"},
+         {"b1 Other:https://dee.example/home", "u1 homepage:https://dee.example/home"},
+         {"b1 HomePage:https://DEE.example/home"},
+         {"b1 homepage:https://dee.example/home"},
+         {}},
         {"a device writes the numbers internationally while the user changes one: the new number alone",
          phones,
          {"b1 mobile:06 12 34 56 78", "b2 mobile:06 98 76 54 32"},
@@ -454,6 +477,18 @@ TEST(CardChange, ARelabelOfADateOrRelatedNameMeetsItsRewrittenValue)
          {{"d9", QStringLiteral("wedding"), date}},
          {{"d9", former}},
          {"label"}},
+        {"the card writes the label in capitals: no conflict",
+         {{"d1", QStringLiteral("Wedding"), date}},
+         "d1",
+         {{"d1", QStringLiteral("WEDDING"), date}},
+         {{"d1", ExLabel::former(QStringLiteral("Wedding"))}},
+         {}},
+        {"both mark it former alike: no conflict",
+         {{"d1", anniversary, date}},
+         "d1",
+         {{"d1", former.toUpper(), date}},
+         {{"d1", former}},
+         {}},
         // Two dates of one value: the store names them by value and rank, so
         // changing the first moves its name onto the second.
         {"of two dates of one value the other program changes the first: the relabel meets the second",
