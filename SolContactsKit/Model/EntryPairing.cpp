@@ -234,6 +234,8 @@ QString internationalForm(const i18n::phonenumbers::PhoneNumber& n)
 
 QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
 {
+    // The versions mostly hold the same texts: each is read once.
+    QHash<QString, Number> firstOf;
     QList<QList<Number>> read;
     QList<Codes> codes;
     for (const QList<Field>* list : versions) {
@@ -241,10 +243,14 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
         Codes& counted = codes.emplace_back();
         out.reserve(list->size());
         for (const Field& f : *list) {
-            out << firstReading(f.value);
+            auto known = firstOf.constFind(f.value);
+            if (known == firstOf.cend())
+                known = firstOf.insert(f.value, firstReading(f.value));
+            out << *known;
             counted.count(out.last());
         }
     }
+    QHash<QString, std::optional<i18n::phonenumbers::PhoneNumber>> inRegion;
     HomeRegions home(codes);
     QList<QList<Keys>> keys;
     for (qsizetype v = 0; v < versions.size(); ++v) {
@@ -257,8 +263,14 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
             k.id = f.id;
             k.place = placeOf(f.label);
             k.blank = text::trimmedSpaces(f.value).isEmpty();
-            if (!n.coded && !k.blank && !n.digits.empty())
-                n.read = parsed(f.value.toStdString(), home.of(v, n.identity));
+            if (!n.coded && !k.blank && !n.digits.empty()) {
+                const std::string& region = home.of(v, n.identity);
+                const QString memo = QString::fromStdString(region) + QLatin1Char('\n') + f.value;
+                auto known = inRegion.constFind(memo);
+                if (known == inRegion.cend())
+                    known = inRegion.insert(memo, parsed(f.value.toStdString(), region));
+                n.read = *known;
+            }
             if (n.read) {
                 // Pairing reads the national significant number, the same
                 // written nationally or internationally: a number whose
