@@ -4,6 +4,7 @@
 #include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace sol {
@@ -30,6 +31,20 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
     }
 }
 
+namespace {
+
+// The draft's list of a phone, e-mail or web kind, as pairing names it.
+QList<ContactDraft::Field> ContactDraft::*memberOf(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::phone: return &ContactDraft::phones;
+    case FieldKind::url: return &ContactDraft::urls;
+    default: return &ContactDraft::emails;
+    }
+}
+
+} // namespace
+
 qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QList<ContactCard::Item>& entries)
 {
     const auto field = [](const ContactCard::Item& item) {
@@ -39,11 +54,7 @@ qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QLi
     to.reserve(entries.size());
     for (const ContactCard::Item& item : entries)
         to << field(item);
-    const QList<qsizetype> pairs = EntryPairing::pairEntries(
-        kind == FieldKind::phone ? &ContactDraft::phones
-        : kind == FieldKind::url ? &ContactDraft::urls
-                                 : &ContactDraft::emails,
-        {field(shown)}, to);
+    const QList<qsizetype> pairs = EntryPairing::pairEntries(memberOf(kind), {field(shown)}, to);
     return pairs.isEmpty() ? -1 : pairs.first();
 }
 
@@ -197,6 +208,45 @@ std::optional<FieldKind> kindOf(const FieldEdit& edit)
         edit.edit);
 }
 
+namespace {
+
+// The kind a date's, related name's, social or messaging entry's key names.
+QString otherKind(const QString& key)
+{
+    return key.section(QChar(0x1f), 0, 0);
+}
+
+// Dates, related names, social and messaging entries as the page showed
+// them: their labels and what each said. They stand in the place of the
+// card's entries of their kinds as read now, as a list shown stands in the
+// place of the card's list, so that the three-way change pairs each with
+// the card's entry it has become (another program may have rewritten its
+// value, which gives it another identifier) rather than with itself.
+void otherAsShown(ContactDraft& draft, const QList<ContactCard::Item>& shown)
+{
+    QSet<QString> kinds;
+    for (const ContactCard::Item& item : shown)
+        if (!item.key.isEmpty())
+            kinds.insert(otherKind(item.key));
+    for (auto it = draft.otherKeys.begin(); it != draft.otherKeys.end();) {
+        if (kinds.contains(otherKind(*it))) {
+            draft.otherLabels.remove(it.key());
+            it = draft.otherKeys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const ContactCard::Item& item : shown) {
+        if (item.id.isEmpty())
+            continue;
+        draft.otherLabels.insert(item.id, item.rawLabel);
+        if (!item.key.isEmpty())
+            draft.otherKeys.insert(item.id, item.key);
+    }
+}
+
+} // namespace
+
 void asShown(ContactDraft& draft, const FieldEdit& edit)
 {
     const FieldEdit::Shown* shown = shownOf(edit);
@@ -204,9 +254,7 @@ void asShown(ContactDraft& draft, const FieldEdit& edit)
         return;
     const std::optional<FieldKind> kind = kindOf(edit);
     if (!kind) {
-        for (const ContactCard::Item& item : shown->entries)
-            if (!item.id.isEmpty())
-                draft.otherLabels.insert(item.id, item.rawLabel);
+        otherAsShown(draft, shown->entries);
         return;
     }
     switch (*kind) {
