@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace sol {
 
@@ -245,6 +246,34 @@ void otherAsShown(ContactDraft& draft, const QList<ContactCard::Item>& shown)
     }
 }
 
+// The identifier of the entry a label or former edit relabels; "" for the
+// other edits, which change or remove a value.
+QString relabelled(const FieldEdit& edit)
+{
+    if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit))
+        return l->id;
+    if (const auto* f = std::get_if<FieldEdit::Former>(&edit.edit))
+        return f->id;
+    return {};
+}
+
+// A relabel changes the label only. Where the card as read now holds the
+// relabelled entry with the same meaning in another form (another device
+// wrote the number or address again), the entry shown takes the card's
+// form, so the user's version writes the value as the card holds it.
+template<typename Entry, typename Keys, typename Take>
+void cardsForm(QList<Entry>& shown, const QList<Entry>& now, const QString& id, Keys keys, Take take)
+{
+    const auto at = std::find_if(shown.begin(), shown.end(), [&id](const Entry& e) { return e.id == id; });
+    if (id.isEmpty() || at == shown.end())
+        return;
+    const qsizetype i = at - shown.begin();
+    const QList<QList<EntryPairing::Keys>> k = keys(QList<const QList<Entry>*>{&shown, &now});
+    const qsizetype j = EntryPairing::pair(k[0], k[1]).value(i, -1);
+    if (j >= 0 && k[0][i].meaning == k[1][j].meaning)
+        take(shown[i], now[j]);
+}
+
 } // namespace
 
 void asShown(ContactDraft& draft, const FieldEdit& edit)
@@ -262,16 +291,27 @@ void asShown(ContactDraft& draft, const FieldEdit& edit)
         if (shown->birthday)
             draft.birthday = shown->birthday;
         return;
-    case FieldKind::address:
-        draft.addresses.clear();
+    case FieldKind::address: {
+        const QList<ContactDraft::Address> now = std::exchange(draft.addresses, {});
         for (const ContactCard::Item& item : shown->entries)
             draft.addresses << addressOf(item);
+        cardsForm(
+            draft.addresses, now, relabelled(edit), [](const auto& versions) { return EntryPairing::keysOf(versions); },
+            [](ContactDraft::Address& mine, const ContactDraft::Address& card) {
+                mine = ContactDraft::Address{mine.id,    mine.label,      card.street,  card.city,
+                                             card.state, card.postalCode, card.country, mine.isNew};
+            });
         return;
+    }
     default:
         if (QList<ContactDraft::Field>* list = fieldsOf(draft, *kind)) {
-            list->clear();
+            const QList<ContactDraft::Field> now = std::exchange(*list, {});
             for (const ContactCard::Item& item : shown->entries)
                 list->append(fieldOf(item));
+            cardsForm(
+                *list, now, relabelled(edit),
+                [member = memberOf(*kind)](const auto& versions) { return EntryPairing::keysOf(member, versions); },
+                [](ContactDraft::Field& mine, const ContactDraft::Field& card) { mine.value = card.value; });
         }
         return;
     }
