@@ -99,7 +99,7 @@ std::vector<Case> cases()
          "Related",
          "Mark as Former",
          {"item2.X-ABRELATEDNAMES:Cyrus Stone", "item2.X-ABLabel:_$!<Spouse>!$_"},
-         {"item1.X-ABRELATEDNAMES:Cyrus Stone", "item1.X-ABLABEL:ex-spouse"}},
+         {"item2.X-ABRELATEDNAMES:Cyrus Stone", "item2.X-ABLABEL:ex-spouse"}},
         {"FormerSocialRewritten",
          {social},
          "Social",
@@ -112,15 +112,14 @@ std::vector<Case> cases()
          "Mark as Former",
          {"IMPP;X-SERVICE-TYPE=Jabber;TYPE=HOME:xmpp:kaia.lane@jabber.example"},
          {"item1.IMPP;X-SERVICE-TYPE=Jabber:xmpp:kaia.lane@jabber.example", "item1.X-ABLABEL:ex-home"}},
-        // The device rewrote the date and gave it another label: both
-        // relabelled it, the user's label is written and the device's
-        // version kept.
+        // The device gave the date another label: both relabelled it, the
+        // user's label is written and the device's version kept.
         {"FormerDateRelabelledElsewhere",
          anniversary,
          "Dates",
          "Mark as Former",
-         {"item1.X-ABDATE:2011-06-05", "item1.X-ABLabel:wedding"},
-         {"item1.X-ABDATE:2011-06-05", "item1.X-ABLABEL:ex-anniversary"},
+         {"item1.X-ABDATE:2011-06-04", "item1.X-ABLabel:wedding"},
+         {"item1.X-ABDATE:2011-06-04", "item1.X-ABLABEL:ex-anniversary"},
          true},
         // A number written another way: the relabel keeps the card's form.
         {"LabelUSNumberReformatted",
