@@ -4,7 +4,9 @@
 #include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace sol {
 
@@ -30,6 +32,20 @@ QList<ContactDraft::Field>* fieldsOf(ContactDraft& draft, FieldKind kind)
     }
 }
 
+namespace {
+
+// The draft's list of a phone, e-mail or web kind, as pairing names it.
+QList<ContactDraft::Field> ContactDraft::*memberOf(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::phone: return &ContactDraft::phones;
+    case FieldKind::url: return &ContactDraft::urls;
+    default: return &ContactDraft::emails;
+    }
+}
+
+} // namespace
+
 qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QList<ContactCard::Item>& entries)
 {
     const auto field = [](const ContactCard::Item& item) {
@@ -39,11 +55,7 @@ qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QLi
     to.reserve(entries.size());
     for (const ContactCard::Item& item : entries)
         to << field(item);
-    const QList<qsizetype> pairs = EntryPairing::pairEntries(
-        kind == FieldKind::phone ? &ContactDraft::phones
-        : kind == FieldKind::url ? &ContactDraft::urls
-                                 : &ContactDraft::emails,
-        {field(shown)}, to);
+    const QList<qsizetype> pairs = EntryPairing::pairEntries(memberOf(kind), {field(shown)}, to);
     return pairs.isEmpty() ? -1 : pairs.first();
 }
 
@@ -197,6 +209,73 @@ std::optional<FieldKind> kindOf(const FieldEdit& edit)
         edit.edit);
 }
 
+namespace {
+
+// The kind a date's, related name's, social or messaging entry's key names.
+QString otherKind(const QString& key)
+{
+    return key.section(QChar(0x1f), 0, 0);
+}
+
+// Dates, related names, social and messaging entries as the page showed
+// them: their labels and what each said. They stand in the place of the
+// card's entries of their kinds as read now, as a list shown stands in the
+// place of the card's list, so that the three-way change pairs each with
+// the card's entry it has become (another program may have rewritten its
+// value, which gives it another identifier) rather than with itself.
+void otherAsShown(ContactDraft& draft, const QList<ContactCard::Item>& shown)
+{
+    QSet<QString> kinds;
+    for (const ContactCard::Item& item : shown)
+        if (!item.key.isEmpty())
+            kinds.insert(otherKind(item.key));
+    for (auto it = draft.otherKeys.begin(); it != draft.otherKeys.end();) {
+        if (kinds.contains(otherKind(*it))) {
+            draft.otherLabels.remove(it.key());
+            it = draft.otherKeys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const ContactCard::Item& item : shown) {
+        if (item.id.isEmpty())
+            continue;
+        draft.otherLabels.insert(item.id, item.rawLabel);
+        if (!item.key.isEmpty())
+            draft.otherKeys.insert(item.id, item.key);
+    }
+}
+
+// The identifier of the entry a label or former edit relabels; "" for the
+// other edits, which change or remove a value.
+QString relabelled(const FieldEdit& edit)
+{
+    if (const auto* l = std::get_if<FieldEdit::Label>(&edit.edit))
+        return l->id;
+    if (const auto* f = std::get_if<FieldEdit::Former>(&edit.edit))
+        return f->id;
+    return {};
+}
+
+// A relabel changes the label only. Where the card as read now holds the
+// relabelled entry with the same meaning in another form (another device
+// wrote the number or address again), the entry shown takes the card's
+// form, so the user's version writes the value as the card holds it.
+template<typename Entry, typename Keys, typename Take>
+void cardsForm(QList<Entry>& shown, const QList<Entry>& now, const QString& id, Keys keys, Take take)
+{
+    const auto at = std::find_if(shown.begin(), shown.end(), [&id](const Entry& e) { return e.id == id; });
+    if (id.isEmpty() || at == shown.end())
+        return;
+    const qsizetype i = at - shown.begin();
+    const QList<QList<EntryPairing::Keys>> k = keys(QList<const QList<Entry>*>{&shown, &now});
+    const qsizetype j = EntryPairing::pair(k[0], k[1]).value(i, -1);
+    if (j >= 0 && k[0][i].meaning == k[1][j].meaning)
+        take(shown[i], now[j]);
+}
+
+} // namespace
+
 void asShown(ContactDraft& draft, const FieldEdit& edit)
 {
     const FieldEdit::Shown* shown = shownOf(edit);
@@ -204,9 +283,7 @@ void asShown(ContactDraft& draft, const FieldEdit& edit)
         return;
     const std::optional<FieldKind> kind = kindOf(edit);
     if (!kind) {
-        for (const ContactCard::Item& item : shown->entries)
-            if (!item.id.isEmpty())
-                draft.otherLabels.insert(item.id, item.rawLabel);
+        otherAsShown(draft, shown->entries);
         return;
     }
     switch (*kind) {
@@ -214,16 +291,27 @@ void asShown(ContactDraft& draft, const FieldEdit& edit)
         if (shown->birthday)
             draft.birthday = shown->birthday;
         return;
-    case FieldKind::address:
-        draft.addresses.clear();
+    case FieldKind::address: {
+        const QList<ContactDraft::Address> now = std::exchange(draft.addresses, {});
         for (const ContactCard::Item& item : shown->entries)
             draft.addresses << addressOf(item);
+        cardsForm(
+            draft.addresses, now, relabelled(edit), [](const auto& versions) { return EntryPairing::keysOf(versions); },
+            [](ContactDraft::Address& mine, const ContactDraft::Address& card) {
+                mine = ContactDraft::Address{mine.id,    mine.label,      card.street,  card.city,
+                                             card.state, card.postalCode, card.country, mine.isNew};
+            });
         return;
+    }
     default:
         if (QList<ContactDraft::Field>* list = fieldsOf(draft, *kind)) {
-            list->clear();
+            const QList<ContactDraft::Field> now = std::exchange(*list, {});
             for (const ContactCard::Item& item : shown->entries)
                 list->append(fieldOf(item));
+            cardsForm(
+                *list, now, relabelled(edit),
+                [member = memberOf(*kind)](const auto& versions) { return EntryPairing::keysOf(member, versions); },
+                [](ContactDraft::Field& mine, const ContactDraft::Field& card) { mine.value = card.value; });
         }
         return;
     }

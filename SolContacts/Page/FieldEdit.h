@@ -113,8 +113,12 @@ void apply(ContactDraft& draft, const FieldEdit& edit);
 // write): the list of the edit's kind becomes the entries shown, in the
 // order shown, each with its identifier, raw label and value or parts; for
 // the birthday, the date shown; for dates, related names, social and
-// messaging entries, the labels shown, by identifier. The draft is then
-// the base of the edit's change: the card as the user saw that kind of it.
+// messaging entries, the entries shown of their kinds, each with its label
+// and what it said (its meaning key), by identifier. The draft is then the
+// base of the edit's change: the card as the user saw that kind of it.
+// A label or former edit changes the label only: where the card as read
+// holds its entry with the same meaning in another form, the base takes
+// the card's form of the value, and the write keeps it.
 void asShown(ContactDraft& draft, const FieldEdit& edit);
 
 // The shown entries of the edit with its own change made: what the page

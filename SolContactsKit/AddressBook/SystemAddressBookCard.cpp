@@ -100,10 +100,12 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
     }
     for (const DateEntry& date : contact.dates())
         if (const auto text = cardformat::dateText(date.value))
-            card.dates.append({shownLabel(date.label), *text, date.identifier, date.label.value_or(QString())});
+            card.dates.append({shownLabel(date.label), *text, date.identifier, date.label.value_or(QString()),
+                               std::nullopt, ContactDraft::otherKey(date.value)});
     for (const RelationEntry& relation : contact.contactRelations())
         card.relations.append({shownLabel(relation.label), relation.value.name, relation.identifier,
-                               relation.label.value_or(QString())});
+                               relation.label.value_or(QString()), std::nullopt,
+                               ContactDraft::otherKey(relation.value)});
 
     QList<LinkedAccount> profileLinks;
     for (const SocialProfileEntry& entry : contact.socialProfiles()) {
@@ -114,7 +116,7 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         }
         card.social.append({serviceLabel(p.service, entry.label, shownLabel(entry.label)),
                             p.username.isEmpty() ? p.urlString : p.username, entry.identifier,
-                            entry.label.value_or(QString())});
+                            entry.label.value_or(QString()), std::nullopt, ContactDraft::otherKey(p)});
     }
     QList<LinkedAccount> messageLinks;
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
@@ -123,8 +125,8 @@ ContactCard SystemAddressBook::cardFromContact(const Contact& contact)
         if (service && !m.username.isEmpty())
             messageLinks.append(LinkedAccount{entry.identifier, *service, m.username, false});
         else
-            card.messaging.append(
-                {serviceLabel(m.service, entry.label, QString()), m.username, entry.identifier, entry.label.value_or(QString())});
+            card.messaging.append({serviceLabel(m.service, entry.label, QString()), m.username, entry.identifier,
+                                   entry.label.value_or(QString()), std::nullopt, ContactDraft::otherKey(m)});
     }
     card.links = LinkedAccount::keyed(profileLinks + messageLinks + webLinks);
     card.thumbnail = contact.thumbnailImageData();

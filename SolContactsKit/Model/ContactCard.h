@@ -45,6 +45,11 @@ public:
         // A postal address's parts as the card holds them; absent for
         // every other line.
         std::optional<PostalAddress> postal{};
+        // What a date, related name, social or messaging entry says, as
+        // pairing compares it (ContactDraft::otherKey): a relabel of the
+        // line meets the entry after another program rewrote its value.
+        // "" for every other line.
+        QString key{};
 
         // The label begins with "ex-" in any letter case.
         bool isFormer() const;

@@ -178,21 +178,16 @@ ContactDraft::ContactDraft(const Contact& contact)
 
     // The card's other entries: their labels, and what each says (its kind
     // and value as pairing compares it), by identifier.
-    const auto other = [this](const auto& entry, const char* kind, const QString& value) {
+    const auto other = [this](const auto& entry) {
         otherLabels.insert(entry.identifier, entry.label.value_or(QString()));
-        otherKeys.insert(entry.identifier, QLatin1String(kind) + QChar(0x1f) + value);
+        otherKeys.insert(entry.identifier, otherKey(entry.value));
     };
-    const auto folded = [](const QString& text) { return text::trimmedSpaces(text).toString().toCaseFolded(); };
     for (const SocialProfileEntry& entry : contact.socialProfiles()) {
         const SocialProfile& p = entry.value;
         if (auto link = LinkedAccount::fromProfile(p.service, p.username, p.urlString, entry.identifier))
             links << *link;
         else
-            other(entry, "social",
-                  folded(p.service) + QLatin1Char('/')
-                      + folded(!isBlank(p.username)       ? p.username
-                               : !isBlank(p.userIdentifier) ? p.userIdentifier
-                                                            : p.urlString));
+            other(entry);
     }
     for (const InstantMessageEntry& entry : contact.instantMessageAddresses()) {
         const InstantMessageAddress& m = entry.value;
@@ -200,23 +195,56 @@ ContactDraft::ContactDraft(const Contact& contact)
             links << *link;
             messageLinkIDs.insert(link->id);
         } else {
-            other(entry, "message", folded(m.service) + QLatin1Char('/') + folded(m.username));
+            other(entry);
         }
     }
     // A contact fetched with the older, shorter key list has no dates or
     // related names to read; its draft simply leaves them alone.
     if (contact.isKeyAvailable(ContactKey::dates))
-        for (const DateEntry& entry : contact.dates()) {
-            const DateComponents& d = entry.value;
-            other(entry, "date",
-                  QStringLiteral("%1-%2-%3")
-                      .arg(d.year.value_or(0))
-                      .arg(d.month.value_or(0))
-                      .arg(d.day.value_or(0)));
-        }
+        for (const DateEntry& entry : contact.dates())
+            other(entry);
     if (contact.isKeyAvailable(ContactKey::contactRelations))
         for (const RelationEntry& entry : contact.contactRelations())
-            other(entry, "relation", folded(entry.value.name));
+            other(entry);
+}
+
+namespace {
+
+QString otherKeyOf(const char* kind, const QString& value)
+{
+    return QLatin1String(kind) + QChar(0x1f) + value;
+}
+
+QString folded(const QString& text)
+{
+    return text::trimmedSpaces(text).toString().toCaseFolded();
+}
+
+} // namespace
+
+QString ContactDraft::otherKey(const DateComponents& date)
+{
+    return otherKeyOf(
+        "date",
+        QStringLiteral("%1-%2-%3").arg(date.year.value_or(0)).arg(date.month.value_or(0)).arg(date.day.value_or(0)));
+}
+
+QString ContactDraft::otherKey(const ContactRelation& relation)
+{
+    return otherKeyOf("relation", folded(relation.name));
+}
+
+QString ContactDraft::otherKey(const SocialProfile& p)
+{
+    return otherKeyOf("social", folded(p.service) + QLatin1Char('/')
+                                    + folded(!isBlank(p.username)         ? p.username
+                                             : !isBlank(p.userIdentifier) ? p.userIdentifier
+                                                                          : p.urlString));
+}
+
+QString ContactDraft::otherKey(const InstantMessageAddress& m)
+{
+    return otherKeyOf("message", folded(m.service) + QLatin1Char('/') + folded(m.username));
 }
 
 const QList<ContactKey>& ContactDraft::keysToFetch()

@@ -142,6 +142,14 @@ struct ContactDraft : NameAndWork
     // The comparison key of a postal address: its street and postal code,
     // their letters and numbers only, lower-cased; "|" for an empty one.
     static QString addressKey(const Address& address);
+    // What a date, related name, social or messaging entry says, as
+    // `otherKeys` holds it: its kind, a 0x1f, then its value as pairing
+    // compares it. The contact page's lines carry the same text, so a
+    // relabel made there meets the entry after its value was rewritten.
+    static QString otherKey(const DateComponents& date);
+    static QString otherKey(const ContactRelation& relation);
+    static QString otherKey(const SocialProfile& profile);
+    static QString otherKey(const InstantMessageAddress& message);
 
     // Writes the draft into a mutable contact (a copy of the card fetched
     // with keysToFetch(), or a new Contact): names and company texts

@@ -341,6 +341,9 @@ Expected expected(const KindCase& c, Action action, Other other)
     case Action::former: mine = anew ? c.formerAnew : c.formerLines; break;
     case Action::remove: break;
     }
+    // A relabel changes the label only: the value stays as the card holds it.
+    if (other == Other::reformatsShown && (action == Action::label || action == Action::former))
+        mine.replaceInStrings(c.shown.section(QLatin1Char(':'), 1), c.shownReformatted.section(QLatin1Char(':'), 1));
     // Both changed the shown entry, or the user changed what the sync tool
     // removed: the user's version, the sync tool's kept in the Trash. The
     // user deleting what the sync tool changed keeps that in the Trash too.
