@@ -280,6 +280,8 @@ protected:
         QAction* choice = actionIn(sub, label);
         ASSERT_NE(choice, nullptr);
         clickAction(sub, choice);
+        // The menus close as the click is taken; the window has the keys again once they are gone.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, patienceMs));
     }
     // Answers the deletion question with Delete.
     void confirmDelete()
@@ -525,8 +527,9 @@ TEST_P(OwnWritesTest, ALabelThenAtOnceAValueBothReachTheCard)
     ASSERT_TRUE(editing->editingShown());
     EXPECT_EQ(editing->editingShown()->id, homeID);
     EXPECT_EQ(editingRow("Phone"), nullptr);
+    // The editor takes the keys once the window is active again after the menu.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editing->editor(); }, patienceMs));
     QWidget* keys = QApplication::focusWidget();
-    ASSERT_EQ(keys, editing->editor());
     QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(keys, "kaia@new.test");
     QTest::keyClick(keys, Qt::Key_Return);
