@@ -142,6 +142,10 @@ public:
     // to delete it, so a test can change the card in that gap.
     static void setBeforeDeleteHookForTesting(BeforeWriteHook hook);
     static void runBeforeDeleteHook(const QString& cardID);
+    // The same for a card with a note, which the store would not delete: called once the first
+    // look found it as kept, before the scripting peer's delete is queued.
+    static void setBeforePeerDeleteHookForTesting(BeforeWriteHook hook);
+    static void runBeforePeerDeleteHook(const QString& cardID);
     // One script that runs `body` on every card of the contact of `cardID`
     // through the Contacts scripting peer, saved once.
     QCoro::Task<void> writeThroughContactsApp(QString cardID, QString body);

@@ -358,10 +358,14 @@ TEST_P(Writes, DeletingCardsAndContacts)
 // as it is now, for the caller to keep; a delete from that newer copy then takes it.
 TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
 {
-    enum class When { never, beforeTheDelete, insideTheDelete };
-    const QList<std::pair<const char*, When>> rows{{"unchanged", When::never},
-                                                   {"changed before the delete", When::beforeTheDelete},
-                                                   {"changed inside the delete", When::insideTheDelete}};
+    // Between the store's refusal of a noted card and the peer's delete, a device's sync may land:
+    // only the peer's route has that gap.
+    enum class When { never, beforeTheDelete, insideTheDelete, beforeThePeersDelete };
+    const QList<std::pair<const char*, When>> rows{
+        {"unchanged", When::never},
+        {"changed before the delete", When::beforeTheDelete},
+        {"changed inside the delete", When::insideTheDelete},
+        {"changed between the refusal and the peer's delete", When::beforeThePeersDelete}};
     for (const auto& [what, when] : rows) {
         SCOPED_TRACE(what);
         const QStringList lines{QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL;TYPE=CELL:555 0100")};
@@ -379,9 +383,15 @@ TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
                 if (cardID == id && fired++ == 0)
                     rewrite();
             });
+        if (when == When::beforeThePeersDelete)
+            SystemAddressBook::setBeforePeerDeleteHookForTesting([&](const QString& cardID) {
+                if (cardID == id && fired++ == 0)
+                    rewrite();
+            });
         const std::optional<QByteArray> newer = wait(book.deleteCardAsKept(id, kept));
         SystemAddressBook::setBeforeDeleteHookForTesting({});
-        if (when == When::never) {
+        SystemAddressBook::setBeforePeerDeleteHookForTesting({});
+        if (when == When::never || (when == When::beforeThePeersDelete && !peer())) {
             EXPECT_FALSE(newer.has_value());
             EXPECT_THROW(read(id), ContactStoreError);
             continue;
@@ -394,7 +404,7 @@ TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
         EXPECT_THROW(read(id), ContactStoreError);
     }
     EXPECT_EQ(log.starting(QStringLiteral("deleted one card through the Contacts scripting peer")).size(),
-              peer() ? 3 : 0);
+              peer() ? 4 : 0);
 
     // Another card joins the file (an export, a sync tool): the card keeps its identifier and is
     // read as it is stored, its UID and its unknown lines too, so the copy kept is still its
