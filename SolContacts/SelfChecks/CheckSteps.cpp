@@ -54,6 +54,22 @@ QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const 
     }
 }
 
+QCoro::Task<void> deleteTrashEntriesSince(PeopleList& list, QDateTime since)
+{
+    co_await list.edits().loadTrash();
+    const QList<TrashItem> items = list.trashItems();
+    for (const TrashItem& item : items) {
+        if (item.deletedAt < since || !item.name.startsWith(QLatin1String("ZZ SolContacts Test")))
+            continue;
+        try {
+            auto deleting = list.edits().deleteFromTrash(item);
+            co_await std::move(deleting);
+        } catch (...) {
+            // the next entry follows
+        }
+    }
+}
+
 QCoro::Task<void> runSteps(CheckReport& report, QCoro::Task<void> steps)
 {
     std::exception_ptr error;

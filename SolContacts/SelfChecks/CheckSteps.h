@@ -12,6 +12,7 @@
 #include "SolContactsKit/Model/ContactDraft.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <chrono>
@@ -39,6 +40,10 @@ qsizetype testPeopleCount(const PeopleList& list);
 // Deletes, in the order of the Trash list as it is now, every entry whose
 // name `named` accepts; a failed delete is passed over.
 QCoro::Task<void> deleteTrashEntries(PeopleList& list, std::function<bool(const QString&)> named);
+// Reloads the Trash list, then deletes the entries a check made: those put in
+// the Trash at or after `since` (the check's start) whose name starts with
+// "ZZ SolContacts Test". Older entries of that name are the user's and stay.
+QCoro::Task<void> deleteTrashEntriesSince(PeopleList& list, QDateTime since);
 
 // Runs a check's steps; a thrown error becomes its counted "FAIL error:"
 // line, and the check's end follows.

@@ -130,6 +130,7 @@ QCoro::Task<void> mergePhotoSteps(PeopleList& list, const std::shared_ptr<Contac
 QCoro::Task<void> runMergePhotoTest(PeopleList& list, std::shared_ptr<ContactPhotos> photos)
 {
     CheckReport run(QStringLiteral("mergephoto"));
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     co_await waitForPeople(list, false);
     run.line(QStringLiteral("merge photo test: start"));
 
@@ -147,6 +148,8 @@ QCoro::Task<void> runMergePhotoTest(PeopleList& list, std::shared_ptr<ContactPho
     // Also after a merged person that cannot be found: its cards are still
     // in the address book and would otherwise stay there.
     co_await cleanUpTests(list, nullptr);
+    // The merge kept the cards it removed in the Trash; those entries go too.
+    co_await deleteTrashEntriesSince(list, started);
     run.done(QStringLiteral("merge photo"));
 }
 

@@ -135,6 +135,7 @@ QCoro::Task<void> noteMergeSteps(PeopleList& list, const Account& iCloud, CheckR
 QCoro::Task<void> runNoteMergeTest(PeopleList& list)
 {
     CheckReport run(QStringLiteral("notemerge"));
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     co_await waitForPeople(list, false);
     run.line(QStringLiteral("note merge test: start"));
 
@@ -149,6 +150,8 @@ QCoro::Task<void> runNoteMergeTest(PeopleList& list)
     auto running = runSteps(run, std::move(steps));
     co_await std::move(running);
     co_await cleanUpTests(list, nullptr);
+    // The merge kept the card it removed in the Trash; that entry goes too.
+    co_await deleteTrashEntriesSince(list, started);
     run.done(QStringLiteral("note merge"));
 }
 

@@ -202,6 +202,17 @@ public:
     // having found nothing: its asker no longer wants the answer.
     virtual QCoro::Task<void> checkWrites(QList<CardWrite> writes, std::stop_token stop);
 
+    // What keeps a card's note (the card as it is, with that note) in the Trash before a held note
+    // is written over it; throws when it cannot, and the held note then waits.
+    using NoteKeeper = std::function<QCoro::Task<void>(QString cardID, QString note)>;
+    // Hands over the keeper (empty: none). True when held notes wait for one, so that the caller
+    // runs restoreHeldNotes() again. A book that holds no notes needs none.
+    virtual bool setNoteKeeper(NoteKeeper keeper)
+    {
+        Q_UNUSED(keeper);
+        return false;
+    }
+
     // Begins, in the background, what every read needs first (opening the address book), so that
     // it overlaps the building of the window. Returns at once; a book that opens at once has
     // nothing to do.

@@ -4,6 +4,10 @@
 // notes an operation has lifted off cards and not yet put back (card
 // identifier -> note text, one JSON object of strings), so that a process
 // that ends in between loses no note: the next start writes them back.
+// A lifted card is left without a note while its note is held, so that is
+// what a held note is met against when it is written back: a card that has
+// another note by then was given it by someone else (see
+// SystemAddressBook::restoreHeldNotes).
 //
 // Every access holds one lock from the read to the end of the write, and the
 // file is always replaced whole and atomically. A damaged journal never costs

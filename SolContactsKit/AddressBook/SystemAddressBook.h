@@ -73,6 +73,14 @@ public:
     QCoro::Task<void> checkWrites(QList<CardWrite> writes, std::stop_token stop) override;
     QCoro::Task<AddressBookSnapshot> readNames(std::function<void(AddressBookSnapshot)> firstPart) override;
     QCoro::Task<AddressBookSnapshot> readDetails(std::function<void(QList<Person>)> eachPart) override;
+    // restoreHeldNotes() writes back the notes of the notes-in-flight journal, one a card, as the
+    // card's note meets them: a lifted note left the card without one, so a card still without a
+    // note gets it back and a card that has it already needs nothing. A card another device gave
+    // a note since has that note kept (the keeper) before the held note is written; with no
+    // keeper, or one that fails, both stay as they are until a later run. It returns how many
+    // left the journal. One run at a time: a call during a run has it go round once more, and
+    // returns 0.
+    bool setNoteKeeper(NoteKeeper keeper) override;
     // Opens the store on a pool thread: its first open lists and files every card file.
     void prepare() override;
     // How many people readNames() gathers before it hands them over (tests use a few).
@@ -142,6 +150,10 @@ public:
     // to delete it, so a test can change the card in that gap.
     static void setBeforeDeleteHookForTesting(BeforeWriteHook hook);
     static void runBeforeDeleteHook(const QString& cardID);
+    // The same for a card with a note, which the store would not delete: called once the first
+    // look found it as kept, before the scripting peer's delete is queued.
+    static void setBeforePeerDeleteHookForTesting(BeforeWriteHook hook);
+    static void runBeforePeerDeleteHook(const QString& cardID);
     // One script that runs `body` on every card of the contact of `cardID`
     // through the Contacts scripting peer, saved once.
     QCoro::Task<void> writeThroughContactsApp(QString cardID, QString body);
@@ -163,7 +175,14 @@ private:
     // changed, onto the card as it is.
     QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base);
 
+    // One pass over the journal; restoreHeldNotes() runs them one at a time.
+    QCoro::Task<int> restoreHeldNotesOnce();
+
     QString m_rootPath;
+    NoteKeeper m_noteKeeper;
+    bool m_restoring = false;
+    bool m_restoreAgain = false;
+    bool m_notesAwaitKeeper = false;
     // More than the tallest window shows (the snapshot's head keeps as many rows), and no more
     // than the store's first batch of files holds, so the window shows people after one batch.
     qsizetype m_firstPartSize = 120;

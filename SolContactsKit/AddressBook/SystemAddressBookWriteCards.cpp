@@ -6,6 +6,11 @@
 #include "SolContactsKit/AddressBook/SystemAddressBookWriteSupport.h"
 #include "SolContactsKit/Tasks.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace sol {
 
 using writes::log;
@@ -125,6 +130,39 @@ QCoro::Task<void> SystemAddressBook::copyPhoto(QString from, QString to)
 }
 
 // --- deleting ---------------------------------------------------------------------------------
+
+namespace {
+
+QMutex& peerDeleteHookLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+SystemAddressBook::BeforeWriteHook& peerDeleteHook()
+{
+    static SystemAddressBook::BeforeWriteHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SystemAddressBook::setBeforePeerDeleteHookForTesting(BeforeWriteHook hook)
+{
+    const QMutexLocker locked(&peerDeleteHookLock());
+    peerDeleteHook() = std::move(hook);
+}
+
+void SystemAddressBook::runBeforePeerDeleteHook(const QString& cardID)
+{
+    BeforeWriteHook hook;
+    {
+        const QMutexLocker locked(&peerDeleteHookLock());
+        hook = peerDeleteHook();
+    }
+    if (hook)
+        hook(cardID);
+}
 
 namespace {
 
@@ -249,6 +287,46 @@ KeptDelete deleteAsKeptBlocking(const QString& root, const QString& cardID, cons
     }
 }
 
+// The delete of a noted card as kept, through the scripting peer. The card is read again on the
+// script queue, right before the peer's delete and after every script queued before it: a card
+// written since the worker's look (a device's sync landing in between) is not deleted, and comes
+// back as it is now, as on the direct route.
+QCoro::Task<std::optional<QByteArray>> deleteAsKeptThroughPeer(QString root, QString cardID, QByteArray kept)
+{
+    if (!ContactsAppScript::isEnabled)
+        throw AddressBookError(AddressBookError::Code::hasNote);
+    auto ready = ContactsAppScript::ensureReady();
+    co_await std::move(ready);
+    struct Outcome
+    {
+        std::optional<QByteArray> newer;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> future = QtConcurrent::run(&ContactsAppScript::queue(), [root, cardID, kept] {
+        Outcome out;
+        try {
+            ContactStore store(root);
+            QByteArray now = readWithVCard(store, cardID).vCard;
+            if (now != kept)
+                out.newer = std::move(now);
+            else
+                ContactsAppScript::execute(ContactsAppScript::deleteScript(cardID), root);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if (outcome.newer) {
+        log().log(QStringLiteral("delete: the card changed since its copy was made; left for the newer copy"));
+        co_return std::move(outcome.newer);
+    }
+    log().log(QStringLiteral("deleted one card through the Contacts scripting peer (it has a note)"));
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QByteArray>> SystemAddressBook::deleteCardAsKept(QString cardID, QByteArray kept)
@@ -259,11 +337,11 @@ QCoro::Task<std::optional<QByteArray>> SystemAddressBook::deleteCardAsKept(QStri
     KeptDelete outcome = co_await std::move(task);
     if (outcome.newer)
         co_return std::move(outcome.newer);
-    if (outcome.refusedForNote) {
-        auto peer = deleteThroughPeer(root, cardID);
-        co_await std::move(peer);
-    }
-    co_return std::nullopt;
+    if (!outcome.refusedForNote)
+        co_return std::nullopt;
+    runBeforePeerDeleteHook(cardID);
+    auto peer = deleteAsKeptThroughPeer(root, cardID, std::move(kept));
+    co_return co_await std::move(peer);
 }
 
 QCoro::Task<void> SystemAddressBook::deleteCard(QString cardID)

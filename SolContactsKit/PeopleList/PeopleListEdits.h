@@ -199,6 +199,9 @@ public:
     QCoro::Task<void> emptyTrash();
     // Never fails: an unreadable Trash lists nothing.
     QCoro::Task<void> loadTrash();
+    // Keeps the card as it is, with `note` as its note, in the Trash, before a held note is
+    // written over that note; throws when there is no Trash or the card can't be read.
+    QCoro::Task<void> keepCardNote(QString cardID, QString note);
     // The Trash cards of the given cards, each with its vCard at the same
     // position, its account's name (or id) and its note from the notes read
     // for allCards, in that order.

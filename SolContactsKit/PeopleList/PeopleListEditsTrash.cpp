@@ -32,10 +32,48 @@ QString goneForGood(const QString& how, const QStringList& files)
 
 } // namespace
 
+namespace {
+
+QCoro::Task<void> keepNoteOf(QPointer<PeopleList> list, QString cardID, QString note)
+{
+    if (!list)
+        throw Error(QStringLiteral("The list closed before a card's note could be kept."));
+    auto keeping = list->edits().keepCardNote(std::move(cardID), std::move(note));
+    co_await std::move(keeping);
+}
+
+QCoro::Task<void> restoreHeld(std::shared_ptr<AddressBook> book)
+{
+    co_await book->restoreHeldNotes();
+}
+
+} // namespace
+
 void PeopleListEdits::setTrash(std::shared_ptr<ContactTrash> trash)
 {
     m_services.trashStore() = std::move(trash);
     loadTrash();
+    // Held notes that met a newer note on their card wait for the Trash to keep that one.
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    if (!book)
+        return;
+    AddressBook::NoteKeeper keeper;
+    if (m_services.trashStore()) {
+        QPointer<PeopleList> list(&m_list);
+        keeper = [list](QString cardID, QString note) { return keepNoteOf(list, std::move(cardID), std::move(note)); };
+    }
+    if (book->setNoteKeeper(std::move(keeper)) && m_list.access() == AddressBookAccess::granted)
+        restoreHeld(book);
+}
+
+QCoro::Task<void> PeopleListEdits::keepCardNote(QString cardID, QString note)
+{
+    if (!m_services.trashStore())
+        throw Error(QStringLiteral("Without a Trash a card's note can't be kept."));
+    const std::optional<Person> p = m_list.person(cardID);
+    auto keeping = keepEarlierVersions({cardID}, p ? p->displayName() : QString(), QStringLiteral("the note put back"),
+                                       QStringList{note});
+    co_await std::move(keeping);
 }
 
 QCoro::Task<void> PeopleListEdits::loadTrash()

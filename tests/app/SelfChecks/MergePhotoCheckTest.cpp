@@ -31,6 +31,8 @@ protected:
 
 TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothing)
 {
+    const QString trash = dir.filePath(QStringLiteral("cloud/Trash"));
+    const QString usersEntry = plantUsersTrashEntry(trash, QStringLiteral("ZZ SolContacts Test Photo1"));
     writeFile("home/displayname", "iCloud");
     // Both accounts writable, as the CI's book has them.
     writeFile(".solcontacts/store.json",
@@ -38,7 +40,7 @@ TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothin
     PeopleList book(std::make_shared<SystemAddressBook>(root));
     tasks::waitFor(book.load());
     // A merge puts the surplus cards in the Trash first.
-    book.edits().setTrash(std::make_shared<ContactTrash>(dir.filePath(QStringLiteral("cloud/Trash"))));
+    book.edits().setTrash(std::make_shared<ContactTrash>(trash));
 
     tasks::waitFor(runMergePhotoTest(book, std::make_shared<ContactPhotos>(people)));
 
@@ -55,6 +57,9 @@ TEST_F(MergePhotoCheckTest, ACleanRunKeepsTheGreenPhotoAndTheNoteAndLeavesNothin
     EXPECT_TRUE(lines.contains(QStringLiteral("PASS the note survived")));
     EXPECT_TRUE(checks::testCards(root).isEmpty());
     EXPECT_TRUE(QDir(people).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // The merge's Trash entries went with the cards; the user's older entry
+    // of the same name stayed.
+    EXPECT_EQ(trashFiles(trash), QStringList{usersEntry});
 }
 
 TEST_F(MergePhotoCheckTest, WithoutTheTestAccountsNothingIsMadeAndTheFailureIsCounted)

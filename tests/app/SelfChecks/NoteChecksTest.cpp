@@ -67,6 +67,8 @@ TEST_F(NoteChecksTest, WithoutTheTestAccountsNothingIsMade)
 
 TEST_F(NoteChecksTest, TwoNotedCardsMergeWithBothNotesAndTheAddressesInOrder)
 {
+    const QString trash = dir.filePath(QStringLiteral("cloud/Trash"));
+    const QString usersEntry = plantUsersTrashEntry(trash, QStringLiteral("ZZ SolContacts Test NoteB"));
     tasks::waitFor(runNoteMergeTest(*book));
 
     const QStringList lines = messages();
@@ -78,6 +80,8 @@ TEST_F(NoteChecksTest, TwoNotedCardsMergeWithBothNotesAndTheAddressesInOrder)
         R"(PASS email order kept (["zz-new@example.com", "zz-old@example.com", "zz-home@example.com"]))")))
         << all.toStdString();
     EXPECT_TRUE(checks::testCards(root).isEmpty());
+    // The merged-away card's Trash entry went too; the user's older one stayed.
+    EXPECT_EQ(trashFiles(trash), QStringList{usersEntry});
 }
 
 TEST_F(NoteChecksTest, WithoutAnICloudAccountTheNoteMergeCheckMakesNothing)

@@ -9,8 +9,11 @@
 #include "SolContacts/SelfChecks/VerdictReader.h"
 #include "SolContactsKit/AddressBook/ContactsAppScript.h"
 #include "SolContactsKit/AddressBook/NoteGuard.h"
+#include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "tests/app/AppFixture.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <chrono>
 
@@ -48,6 +51,26 @@ protected:
         ContactsAppScript::isEnabled = true;
         QFile::remove(NoteGuard::filePath());
         ContactStore(root).setRefusesNotedCardChanges(true);
+    }
+
+    // A Trash entry the user made a day ago, named like the checks' cards:
+    // the checks' clean-up must leave it. Returns its file name.
+    QString plantUsersTrashEntry(const QString& trashFolder, const QString& name)
+    {
+        TrashFile file;
+        file.name = name;
+        file.deletedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        file.cards = {TrashFile::Card{QStringLiteral("home"), QStringLiteral("iCloud"),
+                                      QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:") + name.toUtf8()
+                                          + QByteArray("\r\nEND:VCARD\r\n"),
+                                      std::nullopt}};
+        return tasks::waitFor(ContactTrash(trashFolder).add(file));
+    }
+
+    // The file names in a Trash folder.
+    static QStringList trashFiles(const QString& trashFolder)
+    {
+        return QDir(trashFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
 
     // The messages of the check log, without times and categories.

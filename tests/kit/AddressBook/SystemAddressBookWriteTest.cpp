@@ -358,10 +358,14 @@ TEST_P(Writes, DeletingCardsAndContacts)
 // as it is now, for the caller to keep; a delete from that newer copy then takes it.
 TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
 {
-    enum class When { never, beforeTheDelete, insideTheDelete };
-    const QList<std::pair<const char*, When>> rows{{"unchanged", When::never},
-                                                   {"changed before the delete", When::beforeTheDelete},
-                                                   {"changed inside the delete", When::insideTheDelete}};
+    // Between the store's refusal of a noted card and the peer's delete, a device's sync may land:
+    // only the peer's route has that gap.
+    enum class When { never, beforeTheDelete, insideTheDelete, beforeThePeersDelete };
+    const QList<std::pair<const char*, When>> rows{
+        {"unchanged", When::never},
+        {"changed before the delete", When::beforeTheDelete},
+        {"changed inside the delete", When::insideTheDelete},
+        {"changed between the refusal and the peer's delete", When::beforeThePeersDelete}};
     for (const auto& [what, when] : rows) {
         SCOPED_TRACE(what);
         const QStringList lines{QStringLiteral("N:Smith;Ann;;;"), QStringLiteral("TEL;TYPE=CELL:555 0100")};
@@ -379,9 +383,15 @@ TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
                 if (cardID == id && fired++ == 0)
                     rewrite();
             });
+        if (when == When::beforeThePeersDelete)
+            SystemAddressBook::setBeforePeerDeleteHookForTesting([&](const QString& cardID) {
+                if (cardID == id && fired++ == 0)
+                    rewrite();
+            });
         const std::optional<QByteArray> newer = wait(book.deleteCardAsKept(id, kept));
         SystemAddressBook::setBeforeDeleteHookForTesting({});
-        if (when == When::never) {
+        SystemAddressBook::setBeforePeerDeleteHookForTesting({});
+        if (when == When::never || (when == When::beforeThePeersDelete && !peer())) {
             EXPECT_FALSE(newer.has_value());
             EXPECT_THROW(read(id), ContactStoreError);
             continue;
@@ -394,7 +404,7 @@ TEST_P(Writes, ADeleteAsKeptTakesOnlyTheVersionKept)
         EXPECT_THROW(read(id), ContactStoreError);
     }
     EXPECT_EQ(log.starting(QStringLiteral("deleted one card through the Contacts scripting peer")).size(),
-              peer() ? 3 : 0);
+              peer() ? 4 : 0);
 
     // Another card joins the file (an export, a sync tool): the card keeps its identifier and is
     // read as it is stored, its UID and its unknown lines too, so the copy kept is still its
@@ -465,7 +475,9 @@ TEST_P(Writes, NotesAndTheJournal)
     EXPECT_EQ(wait(book.restoreHeldNotes()), 0);
     EXPECT_FALSE(QFile::exists(NoteGuard::filePath()));
 
-    // One held note comes back; the one of a card that is gone stays held.
+    // One held note comes back onto its card, left without a note when it was lifted; the one of
+    // a card that is gone stays held.
+    wait(book.setNote(QString(), {a}));
     NoteGuard::hold({{a, QStringLiteral("held A")}, {QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}});
     EXPECT_EQ(wait(book.restoreHeldNotes()), 1);
     EXPECT_EQ(read(a).note(), QStringLiteral("held A"));
@@ -473,6 +485,75 @@ TEST_P(Writes, NotesAndTheJournal)
               (QHash<QString, QString>{{QStringLiteral("local:nobody.vcf"), QStringLiteral("lost?")}}));
     EXPECT_EQ(log.starting(QStringLiteral("couldn't restore a held note: ")).size(), 1);
     EXPECT_TRUE(log.messages().contains(QStringLiteral("restored 1 held notes")));
+}
+
+// A held note meets the card's note as it is now. The lift left the card without a note: a card
+// still without one gets the held note back, a card that has it needs nothing, and a card another
+// device gave a note since has that note kept first (the keeper, the list's Trash) and only then
+// gets the held note. Without a keeper, or with one that fails, both notes stay where they are.
+TEST_P(Writes, AHeldNoteMeetsTheCardsNoteAsItIsNow)
+{
+    enum class Keeper { none, keeps, fails };
+    struct Row
+    {
+        const char* what;
+        QString cardNote;
+        Keeper keeper;
+        QString cardAfter;
+        bool stillHeld;
+        QStringList kept;
+    };
+    const QString held = QStringLiteral("Held note");
+    const QString newer = QStringLiteral("newer note written on the phone");
+    const QList<Row> rows{
+        {"the card as the lift left it", QString(), Keeper::keeps, held, false, {}},
+        {"put back before the journal was cleared", held, Keeper::keeps, held, false, {}},
+        {"a newer note, nothing to keep it", newer, Keeper::none, newer, true, {}},
+        {"a newer note, kept first", newer, Keeper::keeps, held, false, {newer}},
+        {"a newer note, the keeping fails", newer, Keeper::fails, newer, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(NoteGuard::filePath());
+        const QString id = card(QStringLiteral("ada.vcf"), {QStringLiteral("N:Lovelace;Ada;;;")});
+        wait(book.setNote(row.cardNote, {id}));
+        NoteGuard::hold({{id, held}});
+
+        QStringList kept;
+        if (row.keeper != Keeper::none)
+            book.setNoteKeeper(
+                [&, fails = row.keeper == Keeper::fails](QString cardID, QString note) -> QCoro::Task<void> {
+                    // Kept while the card still carries it.
+                    EXPECT_EQ(read(cardID).note(), note);
+                    if (fails)
+                        throw std::runtime_error("no Trash");
+                    kept << note;
+                    co_return;
+                });
+        EXPECT_EQ(wait(book.restoreHeldNotes()), row.stillHeld ? 0 : 1);
+        book.setNoteKeeper({});
+
+        EXPECT_EQ(read(id).note(), row.cardAfter);
+        EXPECT_EQ(NoteGuard::held().contains(id), row.stillHeld);
+        EXPECT_EQ(kept, row.kept);
+    }
+
+    // A note that waited for a keeper: handing one over says so, and the next run restores it.
+    QFile::remove(NoteGuard::filePath());
+    const QString id = card(QStringLiteral("bo.vcf"), {QStringLiteral("N:Lee;Bo;;;")});
+    wait(book.setNote(newer, {id}));
+    NoteGuard::hold({{id, held}});
+    EXPECT_FALSE(book.setNoteKeeper({}));
+    EXPECT_EQ(wait(book.restoreHeldNotes()), 0);
+    QStringList kept;
+    EXPECT_TRUE(book.setNoteKeeper([&](QString, QString note) -> QCoro::Task<void> {
+        kept << note;
+        co_return;
+    }));
+    EXPECT_EQ(wait(book.restoreHeldNotes()), 1);
+    EXPECT_EQ(kept, QStringList{newer});
+    EXPECT_EQ(read(id).note(), held);
+    EXPECT_FALSE(book.setNoteKeeper({}));
 }
 
 // The journal on its own.

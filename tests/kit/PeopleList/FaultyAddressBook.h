@@ -212,6 +212,7 @@ public:
         auto t = m_inner->restoreHeldNotes();
         co_return co_await std::move(t);
     }
+    bool setNoteKeeper(NoteKeeper keeper) override { return m_inner->setNoteKeeper(std::move(keeper)); }
     QCoro::Task<AddressBookChanges> changes(QByteArray since) override { return m_inner->changes(std::move(since)); }
     QCoro::Task<QHash<QString, QStringList>> membership() override { return m_inner->membership(); }
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString id) override { return m_inner->thumbnail(std::move(id)); }

@@ -67,7 +67,8 @@ TEST_P(DeleteChange, TheCardGoesOnlyAsTheTrashKeepsIt)
     const QString gone = addAt(goneFile, goneLines);
     QString kept;
     if (op == Op::merge)
-        kept = addAt(QStringLiteral("local/kept.vcf"), annLee + QStringList{QStringLiteral("TEL;TYPE=HOME:(312) 555-0100")});
+        kept = addAt(QStringLiteral("local/kept.vcf"),
+                     annLee + QStringList{QStringLiteral("TEL;TYPE=HOME:(312) 555-0100")});
     if (op == Op::move)
         kept = addAt(QStringLiteral("work/kept.vcf"),
                      annLee + QStringList{QStringLiteral("item90.URL:") + anchor(solID).urlString()});
@@ -124,6 +125,57 @@ INSTANTIATE_TEST_SUITE_P(EveryCase, DeleteChange,
                                                                                              : "insideTheDelete");
                          });
 
+class DeleteNoted : public ChangeRows, public ::testing::WithParamInterface<bool>
+{
+protected:
+    ~DeleteNoted() override
+    {
+        SystemAddressBook::setBeforeDeleteHookForTesting({});
+        SystemAddressBook::setBeforePeerDeleteHookForTesting({});
+    }
+};
+
+// A card with a note that a device rewrites, its note too, while it goes to the Trash: directly
+// inside the store's delete, or, where the store refuses to delete noted cards, after that
+// refusal and before the scripting peer's delete. The card goes only as the Trash keeps it, with
+// the newer note.
+TEST_P(DeleteNoted, TheTrashKeepsTheNewerVersionWithItsNewerNote)
+{
+    const bool throughPeer = GetParam();
+    refuseNotedCards(throughPeer);
+    const QString solID = SolID::generate();
+    const QString goneFile = QStringLiteral("local/ann.vcf");
+    const QString gone = addAt(
+        goneFile, annLee + QStringList{cell, QStringLiteral("item90.URL:") + anchor(solID, true).urlString()});
+    run(real->setNote(QStringLiteral("Old note."), {gone}));
+    load();
+
+    std::atomic<bool> fired = false;
+    const auto write = [&](const QString& id) {
+        if (id == gone && !fired.exchange(true))
+            putCard(goneFile,
+                    annLee
+                        + QStringList{cell, nickname, QStringLiteral("item90.URL:") + anchor(solID, true).urlString(),
+                                      QStringLiteral("NOTE:Newer note from the phone.")});
+    };
+    if (throughPeer)
+        SystemAddressBook::setBeforePeerDeleteHookForTesting(write);
+    else
+        SystemAddressBook::setBeforeDeleteHookForTesting(write);
+    run(list->edits().moveToTrash({gone}));
+
+    ASSERT_TRUE(fired);
+    EXPECT_FALSE(exists(gone));
+    const QList<TrashLines> got = trashed(solID);
+    ASSERT_EQ(got.size(), 1);
+    const QStringList card = got.first().second.value(0);
+    EXPECT_TRUE(card.contains(nickname)) << card.join(" | ").toStdString();
+    EXPECT_EQ(card.last(), QStringLiteral("note: Newer note from the phone.")) << card.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, DeleteNoted, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ThroughThePeer" : "Direct"; });
+
 class MoveNote : public ChangeRows
 {
 };
@@ -134,8 +186,9 @@ class MoveNote : public ChangeRows
 TEST_F(MoveNote, ANoteWrittenWhileTheKeptCardIsWrittenIsMergedIn)
 {
     const QString solID = SolID::generate();
-    const QString first = addAt(QStringLiteral("local/first.vcf"),
-                                annLee + QStringList{cell, QStringLiteral("item90.URL:") + anchor(solID, true).urlString()});
+    const QString first = addAt(
+        QStringLiteral("local/first.vcf"),
+        annLee + QStringList{cell, QStringLiteral("item90.URL:") + anchor(solID, true).urlString()});
     const QStringList keptLines = annLee + QStringList{QStringLiteral("item90.URL:") + anchor(solID).urlString()};
     const QString keptID = addAt(QStringLiteral("work/kept.vcf"), keptLines);
     run(real->setNote(QStringLiteral("Met at the fair."), {first}));

@@ -2,6 +2,7 @@
 // card leaves the store only once a copy of it is in a Trash file, and a
 // Trash file goes only once every card of it is back, also when a write
 // fails half-way.
+#include "tests/common/Wait.h"
 #include "tests/kit/PeopleList/EditsFixture.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
@@ -258,6 +259,30 @@ TEST_F(TrashOps, ANoteThatCannotBePutBackKeepsTheEntry)
     EXPECT_EQ(list->people().size(), 2); // refetched
     EXPECT_EQ(trashFiles().size(), 1);
     EXPECT_EQ(list->trashItems(), QList<TrashItem>{item});
+}
+
+// A note held at launch whose card a device gave a newer note meanwhile waits for the Trash:
+// once there is one, the card's newer note is kept in it and the held note goes back on the card.
+TEST_F(TrashOps, AHeldNoteWaitsForTheTrashToKeepTheCardsNewerNote)
+{
+    refuseNotedCards();
+    const QString held = QStringLiteral("Met at the fair.");
+    const QString newer = QStringLiteral("newer note written on the phone");
+    list->edits().setTrash(nullptr); // as at launch, before the cloud folder is ready
+    run(real->setNote(newer, {ann}));
+    NoteGuard::hold({{ann, held}});
+    EXPECT_EQ(run(real->restoreHeldNotes()), 0);
+    EXPECT_EQ(noteOf(ann), newer);
+
+    list->edits().setTrash(store);
+    ASSERT_TRUE(waitUntil([] { return NoteGuard::held().isEmpty(); }));
+    EXPECT_EQ(noteOf(ann), held);
+    const QList<TrashItem> items = run(store->items());
+    ASSERT_EQ(items.size(), 1);
+    const TrashFile file = run(store->file(items.first().id));
+    ASSERT_EQ(file.cards.size(), 1);
+    EXPECT_EQ(file.cards.first().note, newer);
+    EXPECT_EQ(file.cards.first().accountID, QStringLiteral("local"));
 }
 
 TEST_F(TrashOps, AnEntryWithoutCardsIsRemovedAndNamesNobody)
