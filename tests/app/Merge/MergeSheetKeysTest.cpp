@@ -35,6 +35,9 @@ protected:
             *list, [this] { return photoStore; }, group({a, b, c}), [this](const QString& id) { merged << id; },
             &owner);
         MergeSheet* sheet = MergeSheet::present(m, nullptr);
+        // Where the sheet itself put the keyboard, before the window system
+        // had its say.
+        focusAsPresented = sheet->focusWidget();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
         settle(*m);
@@ -53,6 +56,7 @@ protected:
     }
 
     QObject owner;
+    QPointer<QWidget> focusAsPresented;
 };
 
 // Where the focus is when Return is pressed: as the sheet opened (on no
@@ -98,6 +102,7 @@ TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
     // The keyboard starts on the form as a whole: on no button, and on no
     // field in it, which would have scrolled the form away from its top.
     EXPECT_EQ(QApplication::focusWidget(), sheet->scrollArea()) << "the focus as the sheet opened: " << focusName();
+    EXPECT_EQ(focusAsPresented, sheet->scrollArea());
     EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->value(), 0);
     switch (GetParam()) {
     case Focus::asOpened: break;
