@@ -18,6 +18,11 @@
 //
 // Each event is written as one line to the events file before it is sent, so
 // that whoever started this program can show the last ones after a crash.
+// The seed fixes the random draws, not the events: each draw picks among the
+// windows, widgets and points there are when it is made, and the program
+// sends events for a time, so the app's background work and the machine's
+// load steer a run, and two runs of one seed soon differ. The events file
+// is the record of what a run sent.
 // A fatal signal prints the stack and ends the program by that signal; the
 // GUI thread working or blocked for over 2 s on one turn of its event loop
 // (time a loaded machine kept it waiting for a CPU does not count) prints its

@@ -7,7 +7,17 @@
 // left in the book must still read, and every card file gone from the book
 // must be in the Trash, deleted for good by the log or restored
 // (tests/random/BookCheck.h). A failure names the seed and shows the last
-// events, so that it can be run again.
+// events, so that it can be looked into.
+//
+// A seed gives the same book and the same stream of random draws, not the
+// same run: each draw is made against the window as it is at that moment
+// (which windows and widgets show, their sizes, whether a menu is open) and
+// the events are sent for a time, not a count, so how far the app's own
+// reads and writes have got, and the machine's load, steer the run. Two runs
+// of one seed soon part ways, and the number of events follows the
+// machine's speed. What a failed run sent is in its events file, which
+// SOL_RANDOM_INPUT_KEEP keeps whole; running the seed again tries the same
+// book with input of the same mix, which may or may not meet the fault again.
 //
 // CI runs a few fixed seeds for a short time each. SOL_RANDOM_INPUT_SEED
 // (one seed, or several with commas) and SOL_RANDOM_INPUT_SECONDS (per seed)
@@ -167,7 +177,7 @@ QString runSeed(quint32 seed, int seconds)
         errors = sanitizer.at >= 0 ? errors.left(errorsShown) + QStringLiteral("…")
                                    : QStringLiteral("…") + errors.right(errorsShown);
     const auto report = [&](const QString& what) {
-        return QStringLiteral("seed %1: %2\n--- the last events (SOL_RANDOM_INPUT_SEED=%1 runs it again) ---\n%3\n"
+        return QStringLiteral("seed %1: %2\n--- the last events (SOL_RANDOM_INPUT_KEEP=DIR keeps them all) ---\n%3\n"
                               "--- its output ---\n%4%5")
             .arg(seed)
             .arg(what, lastLines(events, eventsShown), output, errors);

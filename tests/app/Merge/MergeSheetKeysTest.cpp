@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 namespace sol::test {
@@ -33,6 +35,9 @@ protected:
             *list, [this] { return photoStore; }, group({a, b, c}), [this](const QString& id) { merged << id; },
             &owner);
         MergeSheet* sheet = MergeSheet::present(m, nullptr);
+        // Where the sheet itself put the keyboard, before the window system
+        // had its say.
+        focusAsPresented = sheet->focusWidget();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
         settle(*m);
@@ -51,12 +56,19 @@ protected:
     }
 
     QObject owner;
+    QPointer<QWidget> focusAsPresented;
 };
 
 // Where the focus is when Return is pressed: as the sheet opened (on no
 // button), in the result's given name, or on Merge or Cancel as Shift+Tab
 // leaves it.
 enum class Focus { asOpened, givenName, merge, cancel };
+
+const char* focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->metaObject()->className() : "nothing";
+}
 
 class ReturnOnTheSheet : public MergeSheetKeysTest, public ::testing::WithParamInterface<Focus>
 {
@@ -87,8 +99,11 @@ TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
     ASSERT_TRUE(sheet);
     QPointer<MergeModel> model = sheet->model();
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
-        << "the focus as the sheet opened: " << QApplication::focusWidget()->metaObject()->className();
+    // The keyboard starts on the form as a whole: on no button, and on no
+    // field in it, which would have scrolled the form away from its top.
+    EXPECT_EQ(QApplication::focusWidget(), sheet->scrollArea()) << "the focus as the sheet opened: " << focusName();
+    EXPECT_EQ(focusAsPresented, sheet->scrollArea());
+    EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->value(), 0);
     switch (GetParam()) {
     case Focus::asOpened: break;
     case Focus::givenName: {
@@ -120,8 +135,13 @@ TEST_P(ReturnOnTheSheet, PressesTheFocusedButtonElseMergeOnceItIsOn)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(model->working());
     EXPECT_FALSE(sheet->mergeButton()->isEnabled());
-    // Merge, gone off, has not handed the keyboard on to Cancel.
+    // Merge, gone off, has not handed the keyboard on to Cancel: it went
+    // back to the form, or stayed in the field it was in.
     EXPECT_NE(QApplication::focusWidget(), sheet->cancelButton());
+    if (GetParam() == Focus::givenName)
+        EXPECT_EQ(QApplication::focusWidget(), sheet->resultView()->fieldEdit(&ContactDraft::givenName));
+    else
+        EXPECT_EQ(QApplication::focusWidget(), sheet->scrollArea()) << "the focus once Merge went off: " << focusName();
 
     // Return while Merge is off neither cancels nor merges again.
     const QStringList writes = book->writes;

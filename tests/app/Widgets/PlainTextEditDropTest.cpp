@@ -4,6 +4,7 @@
 // go, and the field lives through them all, in both of its kinds (a field
 // that scrolls, and one that grows with its text as the page's note does).
 #include "SolContacts/Widgets/PlainTextEdit.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -196,7 +197,9 @@ TEST(PlainTextEditDrop, AFieldThatTakesNoTypingTakesNoDrop)
     loading.setLongText(text);
     ASSERT_TRUE(loading.isLoading());
     EXPECT_FALSE(dropAt(loading, data, loading.viewport()->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading.isLoading(); }));
+    // The text goes in piece by piece, one turn of the event loop each: a
+    // loaded machine stretches that far past QTest's few seconds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading.isLoading(); }, patienceMs));
     EXPECT_EQ(loading.text(), text);
 }
 

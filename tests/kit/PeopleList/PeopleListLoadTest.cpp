@@ -5,6 +5,7 @@
 
 #include "SolContactsKit/Tasks.h"
 #include "tests/common/People.h"
+#include "tests/common/PoolHeld.h"
 #include "tests/kit/PeopleList/ScriptedAddressBook.h"
 
 #include <QCoreApplication>
@@ -705,14 +706,16 @@ TEST_F(LoadTest, LargeBookIsGroupedOffTheGuiThreadAndKeepsEditsMadeMeanwhile)
     EXPECT_EQ(log.starting("cache: 3000 people in ").size(), 1);
     EXPECT_EQ(list.people().size(), 3000);
 
-    // The detailed read is back and being grouped when a re-read lands: the
-    // grouping's result needs the event loop, and nothing turns it between
-    // the two releases.
+    // The detailed read is back and being grouped when a re-read lands. The
+    // grouping waits for a thread of the pool until then: a grouping done
+    // before the list awaits it would go on at once, before the re-read.
     book->hold("people");
     auto refetching = list.refetch({"m7"});
+    sol::test::PoolHeld pool(tasks::userInitiated());
     book->release("readAll(details)");
     book->records[7] = record("m7", "Zed", "Changed");
     book->release("people");
+    pool.release();
     QCoro::waitFor(refetching);
     QCoro::waitFor(starting);
     EXPECT_EQ(log.starting("fetch: kept 1 cards changed during the read").size(), 1);

@@ -215,6 +215,35 @@ TEST_F(EdgeFixture, ACardWithoutUidRenamedInAFileOfSeveralKeepsItsIdentifier)
     EXPECT_EQ(later.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), {}).size(), 3);
 }
 
+// The identifier a renamed card keeps stays its own when another program puts a card under the
+// card's old name ahead of it in the file: the newcomer, read first, gets another identifier
+// rather than the one whoever showed the renamed card still holds.
+TEST_F(EdgeFixture, ARenamedCardsIdentifierIsNotGivenToACardAddedAheadOfItUnderItsOldName)
+{
+    const QByteArray ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
+    const QByteArray bea = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;Bea;;;\r\nFN:Bea Moss\r\nEND:VCARD\r\n";
+    write(QStringLiteral("acct/export.vcf"), ann + bea);
+    ContactStore store(root);
+    const auto before = all(store);
+    ASSERT_EQ(before.size(), 2);
+    const QString annId = before.value(QStringLiteral("Ann")).identifier();
+    const QString beaId = before.value(QStringLiteral("Bea")).identifier();
+    Contact renamed = store.unifiedContact(annId, ContactKeys::all());
+    renamed.setGivenName(QStringLiteral("Anne"));
+    save(store, [&](SaveRequest& r) { r.updateContact(renamed); });
+    ASSERT_EQ(store.unifiedContact(annId, {ContactKey::givenName}).givenName(), "Anne");
+
+    write(QStringLiteral("acct/export.vcf"), ann + read(QStringLiteral("acct/export.vcf")));
+    QHash<QString, QString> givenById;
+    for (const Contact& c :
+         store.unifiedContacts(ContactPredicate::inContainer(QStringLiteral("acct")), {ContactKey::givenName}))
+        givenById.insert(c.identifier(), c.givenName());
+    EXPECT_EQ(givenById.size(), 3);
+    EXPECT_EQ(givenById.value(annId), "Anne");
+    EXPECT_EQ(givenById.value(beaId), "Bea");
+    EXPECT_EQ(store.unifiedContact(annId, {ContactKey::givenName}).givenName(), "Anne");
+}
+
 // The store's own folders follow the rule of card files: a link among them that leads out is
 // never written through.
 TEST_F(EdgeFixture, TheStoresOwnFoldersAreNeverWrittenThroughALinkThatLeadsOut)
