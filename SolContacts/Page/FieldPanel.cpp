@@ -5,6 +5,7 @@
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/Icons.h"
 #include "SolContacts/Widgets/PosterPalette.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -62,17 +63,15 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
         FieldRow* row = it.value();
         if (!row->editor() || !row->editingShown() || !m_kind)
             continue;
-        int entry = entryShowing(*row->editingShown(), row->row() ? row->row()->type : PanelRow::Type::text);
+        const PanelRow::Type type = row->row() ? row->row()->type : PanelRow::Type::text;
+        FieldEdit::Shown began = row->editingPanel();
+        if (!began.known())
+            began.entries << *row->editingShown();
+        int entry = entryShowing(row->editingShown()->id, began, type);
         if (entry < 0) {
-            entry = std::min(it.key(), entryCount());
             PanelRow shown = row->row().value_or(PanelRow());
             shown.item = *row->editingShown();
-            m_entries.insert(entry, shown);
-            // The rows placed so far at or after it move down with it.
-            QHash<int, FieldRow*> moved;
-            for (auto b = m_bound.begin(); b != m_bound.end(); ++b)
-                moved.insert(b.key() >= entry ? b.key() + 1 : b.key(), b.value());
-            m_bound = moved;
+            entry = insertShown(std::min(it.key(), entryCount()), shown);
         }
         if (m_bound.contains(entry))
             continue;
@@ -106,20 +105,79 @@ bool FieldPanel::editing() const
     return std::any_of(m_bound.begin(), m_bound.end(), [](const FieldRow* row) { return row->editor() != nullptr; });
 }
 
-int FieldPanel::entryShowing(const ContactCard::Item& shown, PanelRow::Type type) const
+int FieldPanel::entryShowing(const QString& id, const FieldEdit::Shown& shown, PanelRow::Type type) const
 {
     if (!m_kind)
         return -1;
-    // Rows of another type (a linked account among web addresses) are no pair.
-    QList<ContactCard::Item> entries;
-    entries.reserve(m_entries.size());
-    for (const PanelRow& r : m_entries) {
-        ContactCard::Item item = r.item;
-        if (r.type != type)
-            item.id = item.value = QString();
-        entries << item;
+    const auto field = [](const ContactCard::Item& item) {
+        return ContactDraft::Field{item.id, item.label, item.value, false};
+    };
+    qsizetype at = -1;
+    QList<ContactDraft::Field> from;
+    from.reserve(shown.entries.size());
+    for (const ContactCard::Item& item : shown.entries) {
+        if (item.id == id)
+            at = from.size();
+        from << field(item);
     }
-    return int(sol::entryShowing(*m_kind, shown, entries));
+    if (at < 0)
+        return -1;
+    // Rows of another type (a linked account among web addresses) are no pair.
+    QList<ContactDraft::Field> to;
+    to.reserve(m_entries.size());
+    for (const PanelRow& r : m_entries)
+        to << (r.type == type ? field(r.item) : ContactDraft::Field{QString(), r.item.label, QString(), false});
+    const QList<qsizetype> pairs = EntryPairing::pairEntries(*m_kind == FieldKind::phone ? &ContactDraft::phones
+                                                             : *m_kind == FieldKind::url ? &ContactDraft::urls
+                                                                                         : &ContactDraft::emails,
+                                                             from, to);
+    return at < pairs.size() ? int(pairs[at]) : -1;
+}
+
+int FieldPanel::insertShown(int at, const PanelRow& shown)
+{
+    at = std::clamp(at, 0, entryCount());
+    m_entries.insert(at, shown);
+    // The rows placed so far at or after it move down with it.
+    QHash<int, FieldRow*> moved;
+    for (auto b = m_bound.begin(); b != m_bound.end(); ++b)
+        moved.insert(b.key() >= at ? b.key() + 1 : b.key(), b.value());
+    m_bound = moved;
+    if (m_kept && *m_kept >= at)
+        m_kept = *m_kept + 1;
+    m_measured.reset();
+    m_stale = true;
+    return at;
+}
+
+FieldRow* FieldPanel::reopenTyped(const FieldEdit::Value& typed)
+{
+    if (!m_kind || *m_kind != typed.kind)
+        return nullptr;
+    const QList<ContactCard::Item>& began = typed.shown.entries;
+    const auto was = std::find_if(began.cbegin(), began.cend(),
+                                  [&](const ContactCard::Item& item) { return item.id == typed.id; });
+    if (was == began.cend())
+        return nullptr;
+    const PanelRow::Type type = *m_kind == FieldKind::phone ? PanelRow::Type::phone : PanelRow::Type::text;
+    int entry = entryShowing(typed.id, typed.shown, type);
+    if (entry < 0) {
+        // Gone from the card: back as it was shown, where it was.
+        entry = insertShown(int(was - began.cbegin()), PanelRow{type, *was, {}, {}});
+        bindRows();
+    }
+    FieldRow* row = rowFor(entry);
+    if (!row)
+        return nullptr;
+    // An editor opened on the entry since (a Return meant for the alert
+    // that had not shown yet) holds nothing of its own: the value typed
+    // first takes its place. One typed in keeps its own typing.
+    if (row->editor()) {
+        if (row->holdsTyping())
+            return nullptr;
+        row->finishEditing(false);
+    }
+    return row->reopen(typed, m_entries[entry]) ? row : nullptr;
 }
 
 QList<FieldRow*> FieldPanel::rows() const
@@ -177,6 +235,13 @@ void FieldPanel::setOnFocusBack(FocusBack focusBack)
         row->setOnFocusBack(m_onFocusBack);
 }
 
+void FieldPanel::setTyping(PageTyping* typing)
+{
+    m_typing = typing;
+    for (FieldRow* row : m_rows)
+        row->setTyping(typing);
+}
+
 void FieldPanel::setBand(int top, int bottom)
 {
     if (top == m_bandTop && bottom == m_bandBottom && !m_stale)
@@ -232,6 +297,7 @@ FieldRow* FieldPanel::bind(int entry)
                 panel->m_onEdit(e, anchor);
         });
         row->setOnFocusBack(m_onFocusBack);
+        row->setTyping(m_typing);
         row->setShownNow([panel = QPointer<FieldPanel>(this)] { return panel ? panel->shownNow() : FieldEdit::Shown(); });
         m_rows.append(row);
     }

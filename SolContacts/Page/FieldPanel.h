@@ -31,6 +31,7 @@ public:
     void setOnEdit(EditSink sink) { m_onEdit = std::move(sink); }
     // Given to every row of the panel.
     void setOnFocusBack(FocusBack focusBack);
+    void setTyping(PageTyping* typing);
 
     // How much of a panel the page needs measured: every entry on a page
     // shown; before it is shown (when it has no real width yet: thousands of
@@ -63,6 +64,13 @@ public:
     // every entry (linked accounts aside) and the birthday's date.
     FieldEdit::Shown shownNow() const;
 
+    // Opens a row's editor on a value typed earlier (whose write was
+    // refused, or whose person went), over the entry it changes: the entry
+    // the page shows now that pairs with it among the entries shown when the
+    // typing began, else that entry as it was shown, in its place then.
+    // Null when no row can take it (one holds other typing for that entry).
+    FieldRow* reopenTyped(const FieldEdit::Value& typed);
+
     // The part of the panel, in its own coordinates, whose rows should have
     // views; entries outside it give theirs back, except the kept one and a
     // row being edited.
@@ -79,10 +87,15 @@ private:
     void bindRows();
     FieldRow* bind(int entry);
     void placeRow(int entry, FieldRow* row);
-    // The entry, among the panel's, that pairs with one shown earlier (the
-    // same identifier, else the same meaning, else the only one of its
-    // label); -1 when none.
-    int entryShowing(const ContactCard::Item& shown, PanelRow::Type type) const;
+    // The entry, among the panel's, that pairs with the entry `id` of an
+    // earlier showing: paired as the whole showing pairs with the panel's
+    // entries (the same identifier, else the same meaning, else the only
+    // one of its label on both sides), so an entry is never taken for
+    // another of its label the showing also had; -1 when none.
+    int entryShowing(const QString& id, const FieldEdit::Shown& shown, PanelRow::Type type) const;
+    // Puts an entry no longer on the card back as it was shown, at `at`,
+    // for the row that edits it; returns where it went.
+    int insertShown(int at, const PanelRow& shown);
 
     QLabel* m_title;
     QToolButton* m_plus;
@@ -111,6 +124,7 @@ private:
     bool m_stale = false;
     EditSink m_onEdit;
     FocusBack m_onFocusBack;
+    PageTyping* m_typing = nullptr;
 };
 
 } // namespace sol

@@ -2,6 +2,7 @@
 
 #include "SolContacts/Page/PageAddresses.h"
 #include "SolContacts/Page/PageMetrics.h"
+#include "SolContacts/Page/PageTyping.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/Fonts.h"
 #include "SolContacts/Widgets/PosterPalette.h"
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace sol {
 
@@ -338,7 +341,7 @@ bool FieldRow::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             // A click elsewhere or Tab ends the edit as Return does; a
             // context menu of the editor itself does not.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_heldRefused)
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !held())
                 QTimer::singleShot(0, this, [this, editor = QPointer<QLineEdit>(m_editor)] {
                     if (editor && editor == m_editor && !editor->hasFocus())
                         finishEditing(true);
@@ -428,10 +431,35 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
     m_editor->selectAll();
 }
 
-void FieldRow::holdRefused()
+bool FieldRow::reopen(const FieldEdit::Value& typed, const PanelRow& entry)
 {
-    if (m_editor)
-        m_heldRefused = true;
+    if (m_editor || typed.id.isEmpty() || entry.type == PanelRow::Type::link)
+        return false;
+    PanelRow shown = entry;
+    const auto was = std::find_if(typed.shown.entries.cbegin(), typed.shown.entries.cend(),
+                                  [&](const ContactCard::Item& item) { return item.id == typed.id; });
+    if (was != typed.shown.entries.cend())
+        shown.item = *was;
+    configure(shown, typed.kind);
+    beginInlineEdit(typed.text, typed.id);
+    if (!m_editor)
+        return false;
+    if (typed.shown.known())
+        m_editingPanel = typed.shown;
+    return true;
+}
+
+bool FieldRow::held() const
+{
+    return m_editor && m_typing && m_typing->holds(this);
+}
+
+bool FieldRow::holdsTyping() const
+{
+    if (!m_editor || !m_editingShown)
+        return false;
+    const QString value = m_editor->value();
+    return value != m_editingShown->value && value.trimmed() != m_editingShown->value;
 }
 
 void FieldRow::dropEditor()
@@ -442,7 +470,9 @@ void FieldRow::dropEditor()
     m_editor = nullptr;
     m_editingShown.reset();
     m_editingPanel = {};
-    m_heldRefused = false;
+    // What the editor held is sent or dropped now.
+    if (m_typing)
+        m_typing->release(this);
     editor->removeEventFilter(this);
     editor->hide();
     editor->deleteLater();
@@ -453,28 +483,25 @@ void FieldRow::finishEditing(bool commit)
 {
     if (!m_editor || !m_editingShown)
         return;
-    ContactCard::Item was = *m_editingShown;
-    FieldEdit::Shown shown = m_editingPanel;
-    // A value held after its write was refused goes again onto the entry as
-    // the page shows it now: the user has been told what stopped it. An
-    // entry no longer there keeps the edit's first showing.
-    if (m_heldRefused && m_kind) {
-        const FieldEdit::Shown now = shownNow();
-        if (const qsizetype at = entryShowing(*m_kind, was, now.entries); at >= 0) {
-            was = now.entries[at];
-            shown = now;
-        }
-    }
+    // A value held after its write was refused goes again as a change of
+    // what the page showed when the typing began, whatever it shows now:
+    // paired anew with the entries shown now, it could land on another one.
+    const ContactCard::Item was = *m_editingShown;
+    const FieldEdit::Shown shown = m_editingPanel;
     const QString value = m_editor->value();
     const QString text = value.trimmed();
     const bool hadFocus = m_editor->hasFocus();
+    // A value left as it was shown keeps its bytes, whatever it holds.
+    const bool sends = commit && inlineKind(m_kind) && m_row && m_row->type != PanelRow::Type::link
+                       && value != was.value && text != was.value;
+    // A held value sent again is still held by the page until its write
+    // lands: refused again, it comes back here.
+    if (sends && !text.isEmpty() && held())
+        m_typing->sending(this);
     dropEditor();
     if (hadFocus && m_onFocusBack)
         m_onFocusBack();
-    if (!commit || !inlineKind(m_kind) || !m_row || m_row->type == PanelRow::Type::link)
-        return;
-    // A value left as it was shown keeps its bytes, whatever it holds.
-    if (value == was.value || text == was.value)
+    if (!sends)
         return;
     // What the page showed when the editing began goes with the edit, so
     // that a change another program made meanwhile is met, not missed.

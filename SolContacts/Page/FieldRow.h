@@ -9,9 +9,11 @@
 // panel knows the height of entries that have none.
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContacts/Page/PagePanels.h"
+#include "SolContacts/Page/PageTyping.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QFontMetrics>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -93,13 +95,22 @@ public:
     // The entry as the row showed it when the inline editor opened; what its
     // edit changes, wherever a reload moves the entry meanwhile.
     const std::optional<ContactCard::Item>& editingShown() const { return m_editingShown; }
-    // The open editor holds a value whose write was refused: it stays open
-    // whatever takes the keys (the alert that says why, a click elsewhere)
-    // until Return sends it again or Escape drops it. The user has been told
-    // what stopped it, so Return then changes the entry as the page shows it
-    // now.
-    void holdRefused();
-    bool holdsRefused() const { return m_editor && m_heldRefused; }
+    // The entries of the row's panel when the inline editor opened: the
+    // showing its edit changes.
+    const FieldEdit::Shown& editingPanel() const { return m_editingPanel; }
+    // Opens the inline editor again on a value typed earlier, over the entry
+    // and the panel's entries as the page showed them when that typing
+    // began: sent again, it changes that showing, not what the page shows
+    // now. False when the row can't take it (an editor open, no entry).
+    bool reopen(const FieldEdit::Value& typed, const PanelRow& entry);
+    // The page's typing state, which says whether the row's editor holds a
+    // value that can't be written now: such an editor stays open whatever
+    // takes the keys (the alert that says why, a click elsewhere) until
+    // Return sends it again or Escape drops it.
+    void setTyping(PageTyping* typing) { m_typing = typing; }
+    bool held() const;
+    // Whether the open editor holds text other than its entry's.
+    bool holdsTyping() const;
 
     // The row's context menu as it would open now (owned by `parent`);
     // nullptr for a row without one.
@@ -136,7 +147,7 @@ private:
     std::optional<ContactCard::Item> m_editingShown;
     // The panel's entries when the editor opened.
     FieldEdit::Shown m_editingPanel;
-    bool m_heldRefused = false;
+    QPointer<PageTyping> m_typing;
     // A single click on the value waits until a double click is ruled out.
     QTimer* m_singleClick;
 };

@@ -97,7 +97,8 @@ QCoro::Task<void> writeEdit(QPointer<PeopleList> list, const FieldEdit& edit, co
 // every page on the person shows what the disk holds, never a value that was
 // not written. The failure then goes on to the window's alert.
 QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, FieldEdit edit, QString personID,
-                              std::weak_ptr<PageEditRouter::OwnWrites> own, std::function<void(QString)> refused)
+                              std::weak_ptr<PageEditRouter::OwnWrites> own, std::function<void(QString)> refused,
+                              std::function<void()> landed)
 {
     try {
         auto run = writes.run(personID, [list, edit, personID]() { return writeEdit(list, edit, personID); });
@@ -120,6 +121,8 @@ QCoro::Task<void> writeInTurn(QPointer<PeopleList> list, PersonWrites writes, Fi
         }
         throw;
     }
+    if (landed)
+        landed();
 }
 
 // The key of a person's entries of the edit's kind.
@@ -164,8 +167,13 @@ void PageEditRouter::write(const FieldEdit& edit, const QString& personID, QWidg
     };
     // Runs to its end, and reports a failure, even when another person is
     // shown meanwhile or the page is gone.
-    startListAction(m_list, [list, writes, written, personID, own, refused] {
-        return writeInTurn(list, writes, written, personID, own, refused);
+    std::function<void()> landed = [self = QPointer<PageEditRouter>(this), edit, personID,
+                                    at = QPointer<QWidget>(anchor)] {
+        if (self && self->m_onLanded)
+            self->m_onLanded(edit, personID, at);
+    };
+    startListAction(m_list, [list, writes, written, personID, own, refused, landed] {
+        return writeInTurn(list, writes, written, personID, own, refused, landed);
     });
 }
 

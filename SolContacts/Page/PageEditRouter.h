@@ -45,6 +45,10 @@ public:
     using Refused = std::function<void(const FieldEdit& edit, const QString& personID, QWidget* anchor,
                                        const QString& why)>;
     void setOnRefused(Refused refused) { m_onRefused = std::move(refused); }
+    // Told of each page write that landed, with the edit as the page sent
+    // it, its person and the widget it came from (if it still exists).
+    using Landed = std::function<void(const FieldEdit& edit, const QString& personID, QWidget* anchor)>;
+    void setOnLanded(Landed landed) { m_onLanded = std::move(landed); }
 
     // "Delete the birthday?" or "Delete this <kind>?".
     static QString deleteQuestion(FieldKind kind);
@@ -70,6 +74,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_question;
     Refused m_onRefused;
+    Landed m_onLanded;
     // By person and kind. Shared with the writes, which forget the person's
     // on a failure: the card is then read again and shown as it is.
     std::shared_ptr<OwnWrites> m_own = std::make_shared<OwnWrites>();

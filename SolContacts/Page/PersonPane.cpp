@@ -6,10 +6,12 @@
 #include "SolContacts/Editor/ContactEditor.h"
 #include "SolContacts/Editor/InlineContactEditor.h"
 #include "SolContacts/Merge/AccountsSection.h"
+#include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PageEditRouter.h"
 #include "SolContacts/Page/PageMetrics.h"
+#include "SolContacts/Page/PageTyping.h"
 #include "SolContacts/Page/PhotosSection.h"
 #include "SolContacts/Widgets/CheckRow.h"
 #include "SolContacts/Widgets/Panel.h"
@@ -28,6 +30,11 @@
 namespace sol {
 
 namespace {
+
+QString goneText()
+{
+    return errorText(AddressBookError(AddressBookError::Code::notFound));
+}
 
 QWidget* archiveLabel()
 {
@@ -69,11 +76,18 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     // The app's one queue of person writes, shared with every other window.
     m_router = new PageEditRouter(list, PersonWrites(list.work()), this);
+    m_typing = new PageTyping(this);
+    connect(m_typing, &PageTyping::changed, this, &PersonPane::typingChanged);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });
     m_router->setOnRefused([this](const FieldEdit& e, const QString& id, QWidget* anchor, const QString& why) {
         keepRefused(e, id, anchor, why);
+    });
+    // A held value sent again lets the page go once it is written.
+    m_router->setOnLanded([this](const FieldEdit&, const QString&, QWidget* anchor) {
+        if (auto* row = qobject_cast<FieldRow*>(anchor))
+            m_typing->written(row);
     });
 
     m_extras = new QWidget;
@@ -81,6 +95,14 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     extras->setContentsMargins(0, 0, 0, 0);
     extras->setSpacing(pagemetrics::panelGap);
     m_notes = new NotePanel(list, m_router->writes());
+    m_typing->setSources(
+        [this] {
+            if (m_notes->holdsUnsentTyping())
+                return true;
+            const QList<FieldRow*> rows = m_page->findChildren<FieldRow*>();
+            return std::any_of(rows.cbegin(), rows.cend(), [](const FieldRow* row) { return row->holdsTyping(); });
+        },
+        [this] { return m_person && !m_list.person(m_person->id()); });
     connect(m_notes, &NotePanel::typingChanged, this, &PersonPane::typingChanged);
     extras->addWidget(m_notes);
     m_picker = new CirclePicker(list, QString(), std::nullopt);
@@ -206,6 +228,9 @@ void PersonPane::applyPage()
                       m_posterImage,
                       m_poster ? m_poster->focus : Poster::defaultFocus()};
     m_page->configure(value);
+    // Panels the page made just now read the typing state too.
+    for (FieldPanel* panel : m_page->findChildren<FieldPanel*>())
+        panel->setTyping(m_typing);
     m_notes->setPerson(m_person->id(), m_list.cardsVersion());
     m_archive->setOn(current ? current->hidden() : m_person->hidden());
     m_page->setExtras(m_extras, extrasKey());
@@ -312,22 +337,6 @@ QCoro::Task<void> PersonPane::loadSidecar(quint64 generation)
 
 namespace {
 
-// Opens the row's editor again on the value typed, over the entry as the
-// page showed it when the typing began (the row may have shown the value as
-// if written meanwhile). False when the row can't take it.
-bool reopenTyped(FieldRow& row, const FieldEdit::Value& value)
-{
-    PanelRow shown = *row.row();
-    const QList<ContactCard::Item>& entries = value.shown.entries;
-    const auto was = std::find_if(entries.cbegin(), entries.cend(),
-                                  [&](const ContactCard::Item& item) { return item.id == value.id; });
-    if (was != entries.cend())
-        shown.item = *was;
-    row.configure(shown, value.kind);
-    row.beginInlineEdit(value.text, value.id);
-    return row.editor() != nullptr;
-}
-
 // Tells the pane when the row's open editor ends: the typing it holds is gone.
 void watchTyping(const FieldRow& row, PersonPane* pane)
 {
@@ -337,15 +346,42 @@ void watchTyping(const FieldRow& row, PersonPane* pane)
 
 } // namespace
 
+bool PersonPane::holdTyped(const FieldEdit::Value& value, const QString& why)
+{
+    FieldRow* row = nullptr;
+    for (FieldPanel* panel : m_page->panels())
+        if (panel->kind() == value.kind) {
+            row = panel->reopenTyped(value);
+            break;
+        }
+    if (!row)
+        return false;
+    m_typing->hold(row, why);
+    watchTyping(*row, this);
+    // An entry put back as it was shown makes its panel longer.
+    applyPage();
+    return true;
+}
+
+void PersonPane::holdOpenTyping(const QString& why)
+{
+    for (FieldRow* row : m_page->findChildren<FieldRow*>())
+        if (row->holdsTyping() && !m_typing->holds(row)) {
+            m_typing->hold(row, why);
+            watchTyping(*row, this);
+        }
+}
+
 void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor)
 {
-    // A value typed for a person whose card went has nowhere to go: the row
-    // takes it back into its editor, and the alert says why.
+    // A value typed for a person whose card went has nowhere to go: it goes
+    // back into an editor over its entry, and the alert says why.
     const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
-    auto* row = qobject_cast<FieldRow*>(anchor);
-    if (value && row && row->row() && !m_list.person(personID)) {
-        if (reopenTyped(*row, *value))
-            watchTyping(*row, this);
+    if (value && !m_list.person(personID)) {
+        if (m_person && m_person->id() == personID)
+            holdTyped(*value, goneText());
+        if (auto* row = qobject_cast<FieldRow*>(anchor))
+            m_typing->written(row);
         tellGone();
         return;
     }
@@ -354,26 +390,20 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
 
 void PersonPane::keepRefused(const FieldEdit& edit, const QString& personID, QWidget* anchor, const QString& why)
 {
-    // A value whose write failed goes back into the row it was typed in and
-    // stays there until the user sends it again or drops it. A row the page
-    // has since given to another person, or taken away, has lost it.
+    // A value whose write failed goes back into an editor over the entry it
+    // changes and stays there until the user sends it again or drops it.
+    // One for a person the page no longer shows is told by the alert alone.
     const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
-    auto* row = qobject_cast<FieldRow*>(anchor);
-    if (!value || !row || !row->row() || row->editor() || !m_person || m_person->id() != personID
-        || !m_page->isAncestorOf(row) || !reopenTyped(*row, *value))
-        return;
-    row->holdRefused();
-    m_refusedWhy = why;
-    watchTyping(*row, this);
-    emit typingChanged();
+    if (value && m_person && m_person->id() == personID)
+        holdTyped(*value, why.isEmpty() ? QStringLiteral("The value typed could not be saved.") : why);
+    // Held again above, or told by the alert: no longer on its way.
+    if (auto* row = qobject_cast<FieldRow*>(anchor))
+        m_typing->written(row);
 }
 
 bool PersonPane::keepsTyping() const
 {
-    if (personGone() && holdsTyping())
-        return true;
-    const QList<FieldRow*> rows = m_page->findChildren<FieldRow*>();
-    return std::any_of(rows.cbegin(), rows.cend(), [](const FieldRow* row) { return row->holdsRefused(); });
+    return m_typing->keeps();
 }
 
 void PersonPane::tellWhyKept()
@@ -382,40 +412,31 @@ void PersonPane::tellWhyKept()
         tellGone();
         return;
     }
-    const QString why = m_refusedWhy.isEmpty() ? QStringLiteral("The value typed could not be saved.") : m_refusedWhy;
-    if (m_list.actionError() != why)
+    // A value sent again and on its way is told by its write's end.
+    const QString why = m_typing->why();
+    if (m_typing->holdsInEditor() && !why.isEmpty() && m_list.actionError() != why)
         m_list.setActionError(why);
 }
 
 bool PersonPane::holdsTyping() const
 {
-    if (m_notes->holdsUnsentTyping())
-        return true;
-    for (const FieldRow* row : m_page->findChildren<FieldRow*>())
-        if (row->editor() && row->editingShown()) {
-            const QString value = row->editor()->value();
-            if (value != row->editingShown()->value && value.trimmed() != row->editingShown()->value)
-                return true;
-        }
-    return false;
+    return m_typing->typing();
 }
 
 bool PersonPane::personGone() const
 {
-    return m_person && !m_list.person(m_person->id());
+    return m_typing->personGone();
 }
 
 void PersonPane::tellGone()
 {
-    const QString gone = errorText(AddressBookError(AddressBookError::Code::notFound));
+    const QString gone = goneText();
+    // The typing stays in its editors: the alert taking the keys does not
+    // send it (and have it told again), nor does a click elsewhere.
+    holdOpenTyping(gone);
     // Told once while its alert is up, however many ways the typing meets it.
     if (m_list.actionError() != gone)
         m_list.setActionError(gone);
-    // The alert takes the keys; a row's editor that loses them to it ends as
-    // Return ends it, and the value comes back above. Either way, once the
-    // typing is gone the holder may move on.
-    for (const FieldRow* row : m_page->findChildren<FieldRow*>())
-        watchTyping(*row, this);
 }
 
 QCoro::Task<void> PersonPane::toggleEditing()

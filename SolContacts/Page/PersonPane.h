@@ -45,6 +45,7 @@ class InlineContactEditor;
 class DetailActions;
 class NotePanel;
 class PageEditRouter;
+class PageTyping;
 class DropTargets;
 class PhotosSection;
 class PeopleList;
@@ -97,6 +98,8 @@ public:
     // person whose card went, or a value whose write failed, back in its row
     // until the user sends it again (Return) or drops it (Escape).
     bool keepsTyping() const;
+    // The page's typing state, which its rows read.
+    PageTyping* typing() const { return m_typing; }
     // Says in the window's alert why the page keeps it.
     void tellWhyKept();
     // Whether the poster and former jobs of the person shown have been read:
@@ -173,6 +176,13 @@ private:
     QString extrasKey() const;
     void handleEdit(const FieldEdit& edit, const QString& personID, QWidget* anchor);
     void keepRefused(const FieldEdit& edit, const QString& personID, QWidget* anchor, const QString& why);
+    // Puts a value that can't be written now back into an editor over the
+    // entry it changes, held there for the reason given. False when no row
+    // can take it.
+    bool holdTyped(const FieldEdit::Value& value, const QString& why);
+    // Holds the typing of every row whose editor differs from its entry, so
+    // that the alert taking the keys does not send it.
+    void holdOpenTyping(const QString& why);
     void setUpPictures(QVBoxLayout* extras);
     // What a picture write needs once it has begun, taken from the pane as
     // it starts: a write whose pane closes during its download or crop
@@ -212,8 +222,7 @@ private:
     ContactPageView* m_page;
     QWidget* m_extras;
     NotePanel* m_notes;
-    // Why the last value kept in its row could not be written.
-    QString m_refusedWhy;
+    PageTyping* m_typing;
     CirclePicker* m_picker;
     QVBoxLayout* m_accountsSlot;
     AccountsSection* m_accounts;

@@ -343,9 +343,10 @@ TEST_F(PageTypingKeptTest, ACardDeletedWhileItsPageIsTypedInKeepsThePageAndTheTy
 // program's change to the same number with no Trash to keep it) goes back
 // into its row once the alert says why, and focus going to the alert does
 // not send it again. Choosing someone else and Quit each say it again and
-// keep the page. Return then writes it onto the number as the page shows it
-// now, and the column goes on to the person chosen; Escape drops it and
-// leaves the card as it is.
+// keep the page. Return then sends it again as a change of the number as the
+// page showed it when the typing began: written after the disk filled,
+// refused again over the other program's change; Escape drops it and leaves
+// the card as it is, and the column goes on to the person chosen.
 TEST_F(PageTypingKeptTest, ATypedNumberWhoseWriteFailsStaysInItsRow)
 {
     enum class Fault { diskFull, clashWithoutTrash };
@@ -410,11 +411,26 @@ TEST_F(PageTypingKeptTest, ATypedNumberWhoseWriteFailsStaysInItsRow)
 
             clickInto(*w, kept->editor());
             QTest::keyClick(kept->editor(), sendAgain ? Qt::Key_Return : Qt::Key_Escape);
+            if (sendAgain && fault == Fault::clashWithoutTrash) {
+                // Sent again it is still a change of the number the page
+                // showed, which the other program changed too: refused again
+                // with its reason, and still held until it is dropped.
+                ASSERT_TRUE(alert(*w));
+                EXPECT_EQ(alert(*w)->informativeText(), why);
+                finishStartedWork();
+                dismiss(*w);
+                EXPECT_EQ(onDisk("home/ann.vcf"), before);
+                kept = editedRow(*w);
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(kept->editor()->text(), "555-0142");
+                clickInto(*w, kept->editor());
+                QTest::keyClick(kept->editor(), Qt::Key_Escape);
+            }
             EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
             finishStartedWork();
             QByteArray after = before;
-            if (sendAgain)
-                after.replace(fault == Fault::diskFull ? "+1 (213) 555-0100" : "+1 (213) 555-0199", "555-0142");
+            if (sendAgain && fault == Fault::diskFull)
+                after.replace("+1 (213) 555-0100", "555-0142");
             EXPECT_EQ(onDisk("home/ann.vcf"), after);
             EXPECT_FALSE(w->actionErrorAlert()->isVisible());
         }
