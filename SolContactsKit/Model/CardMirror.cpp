@@ -89,8 +89,8 @@ namespace {
 // the same entries. An entry the user left that the card lacks is no change
 // of the card; one the user changed that the card lacks is new to it.
 template<typename Entry>
-void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const ContactDraft& after,
-              const ContactDraft& card, Change& out)
+void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const ContactDraft& after, const ContactDraft& card,
+              Change& out)
 {
     const QList<Entry>& was = before.*kind.list;
     const QList<Entry>& mine = after.*kind.list;

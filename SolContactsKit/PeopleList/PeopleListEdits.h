@@ -10,8 +10,9 @@
 // list: list.edits().save(draft). What only these operations use lives
 // here: the count of writes per card that keeps Sync from Primary from
 // overwriting a newer save, the other cards read with a copy for editing,
-// and the optimistic circle and hidden changes with their undoing. The state the views observe (a bulk write's progress, the Trash
-// list) stays on the list, with its setters.
+// and the optimistic circle and hidden changes with their undoing. The
+// state the views observe (a bulk write's progress, the Trash list) stays
+// on the list, with its setters.
 //
 // GUI thread only, like the list. Every operation runs its address-book
 // calls one after another and stops at the first failure, which it passes

@@ -72,8 +72,8 @@ QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id, Draf
     } catch (const std::exception& e) {
         // The save then takes them as they are when it runs.
         if (self)
-            m_services.log().log(QStringLiteral("draft: the other cards could not be read with it: %1")
-                                     .arg(QString::fromUtf8(e.what())));
+            m_services.log().log(
+                QStringLiteral("draft: the other cards could not be read with it: %1").arg(QString::fromUtf8(e.what())));
         co_return d;
     }
     if (!self)
@@ -291,8 +291,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
     co_await std::move(mirror);
 }
 
-QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from,
-                                            std::optional<SavedChange> saved)
+QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from, std::optional<SavedChange> saved)
 {
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
