@@ -203,7 +203,7 @@ QCoro::Task<void> MergeModel::load()
     std::optional<QString> failure;
     for (const QString& card : std::as_const(cards)) {
         try {
-            auto read = self->m_list->edits().draft(card);
+            auto read = self->m_list->edits().draft(card, PeopleListEdits::DraftRead::alone);
             std::optional<ContactDraft> draft = co_await std::move(read);
             if (draft)
                 drafts.append(std::move(*draft));

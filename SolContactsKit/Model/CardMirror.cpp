@@ -18,51 +18,6 @@ QString newID()
 
 using namespace draftkinds;
 
-// For each entry of `was` (the saved card's base), the index of its pair on
-// another card of the person (`theirs`), or -1, by EntryPairing's steps. Two
-// cards of one person need not hold the same entries, so the last step (the
-// only entry of a label left on each side) pairs only an entry the user kept
-// or changed (`now` holds it under its identifier): the other card's own
-// version of it, which another program may have written since. Left by the
-// user, that version stays and the base's is not added beside it; changed,
-// the user's change meets it. An entry the user removed pairs by value only:
-// it never takes another entry of its label from the other card.
-template<typename Entry>
-QList<qsizetype> acrossCards(const QList<Entry>& was, const QList<Entry>& now, const QList<Entry>& theirs,
-                             const Kind<Entry>& kind)
-{
-    const auto keys = pairingKeys(kind, {&was, &theirs});
-    QList<qsizetype> pairs = EntryPairing::pair(keys[0], keys[1], EntryPairing::Steps::noPlace);
-    QSet<QString> kept;
-    for (const Entry& e : now)
-        kept.insert(e.id);
-    QList<EntryPairing::Keys> left;
-    QList<qsizetype> leftAt;
-    for (qsizetype i = 0; i < was.size(); ++i)
-        if (pairs[i] < 0 && kept.contains(was[i].id)) {
-            left << keys[0][i];
-            leftAt << i;
-        }
-    if (left.isEmpty())
-        return pairs;
-    QList<bool> taken(theirs.size(), false);
-    for (const qsizetype j : std::as_const(pairs))
-        if (j >= 0)
-            taken[j] = true;
-    QList<EntryPairing::Keys> free;
-    QList<qsizetype> freeAt;
-    for (qsizetype j = 0; j < theirs.size(); ++j)
-        if (!taken[j]) {
-            free << keys[1][j];
-            freeAt << j;
-        }
-    const QList<qsizetype> byPlace = EntryPairing::pair(left, free);
-    for (qsizetype k = 0; k < left.size(); ++k)
-        if (byPlace[k] >= 0)
-            pairs[leftAt[k]] = freeAt[byPlace[k]];
-    return pairs;
-}
-
 // The entries of `entries` under the identifiers of their pairs in `card`,
 // else in `now`, else new ones.
 template<typename Entry>
@@ -125,96 +80,116 @@ ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, c
     return copy;
 }
 
+namespace {
+
+// One kind of entry of the user's change as a change of another card
+// (onto). The entries of `before` pair with the card's by EntryPairing's
+// three ways; one the user removed only by identifier or value key, so that
+// it never takes another entry of its label from a card that need not hold
+// the same entries. An entry the user left that the card lacks is no change
+// of the card; one the user changed that the card lacks is new to it.
+template<typename Entry>
+void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const ContactDraft& after, const ContactDraft& card,
+              Change& out)
+{
+    const QList<Entry>& was = before.*kind.list;
+    const QList<Entry>& mine = after.*kind.list;
+    const QList<Entry>& theirs = card.*kind.list;
+    const auto keys = pairingKeys(kind, {&was, &mine, &theirs});
+    const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keys[0], keys[1], keys[2]);
+    QList<qsizetype> toCard = pairs.theirs;
+    QList<qsizetype> baseOfMine(mine.size(), -1);
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (pairs.mine[i] >= 0) {
+            baseOfMine[pairs.mine[i]] = i;
+            continue;
+        }
+        const qsizetype j = toCard[i];
+        if (j >= 0 && keys[0][i].id != keys[2][j].id && (keys[0][i].key.isEmpty() || keys[0][i].key != keys[2][j].key))
+            toCard[i] = -1;
+    }
+    auto& base = out.base.*kind.list;
+    base.clear();
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (const qsizetype j = toCard[i]; j >= 0) {
+            auto e = was[i];
+            e.id = theirs[j].id;
+            e.isNew = false;
+            base << e;
+        }
+    auto& edited = out.edited.*kind.list;
+    edited.clear();
+    for (qsizetype k = 0; k < mine.size(); ++k) {
+        auto e = mine[k];
+        if (const qsizetype i = baseOfMine[k]; i >= 0) {
+            if (const qsizetype j = toCard[i]; j >= 0) {
+                e.id = theirs[j].id;
+                e.isNew = false;
+            } else if (sameEntry(e, was[i])) {
+                continue;
+            } else {
+                e.isNew = true;
+            }
+        }
+        edited << e;
+    }
+}
+
+} // namespace
+
 Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target)
 {
     Change out{before, after};
     for (ContactDraft* d : {&out.base, &out.edited}) {
         d->id = target.id;
         d->accountID.reset();
+        d->anchorURL.reset();
         d->otherLabels = target.otherLabels;
         d->otherKeys = target.otherKeys;
         d->messageLinkIDs = target.messageLinkIDs;
     }
-    forEachKind([&](const auto& kind) {
-        const auto& was = before.*kind.list;
-        const auto& theirs = target.*kind.list;
-        const QList<qsizetype> pairs = acrossCards(was, after.*kind.list, theirs, kind);
-        // The entries the target holds in the base, under the target's
-        // identifiers; the user's version of the others is new to it.
-        QHash<QString, QString> ids;
-        auto& base = out.base.*kind.list;
-        base.clear();
-        for (qsizetype i = 0; i < was.size(); ++i) {
-            if (pairs[i] < 0) {
-                ids.insert(was[i].id, newID());
-                continue;
-            }
-            auto e = was[i];
-            e.id = theirs[pairs[i]].id;
-            ids.insert(was[i].id, e.id);
-            base << e;
-        }
-        for (auto& e : out.edited.*kind.list)
-            if (const auto it = ids.constFind(e.id); it != ids.cend())
-                e.id = *it;
-    });
-    // A single value the target lacks counts as lacking in the base: the
-    // user's value is then new to it.
-    for (const TextField& t : textFields)
-        if (isBlank(target.*t.member))
+    forEachKind([&](const auto& kind) { ontoKind(kind, before, after, target, out); });
+    // A link the user added keeps the kind of entry the user made it.
+    QSet<QString> onCard;
+    for (const LinkedAccount& link : target.links)
+        onCard.insert(link.id);
+    for (const LinkedAccount& link : out.edited.links)
+        if (!onCard.contains(link.id) && after.messageLinkIDs.contains(link.id))
+            out.edited.messageLinkIDs.insert(link.id);
+    // A single value the user left is the card's own; one the user changed
+    // is the user's, and where the card lacks it the user's value is new to it.
+    for (const TextField& t : textFields) {
+        if (trimmed(before.*t.member) == trimmed(after.*t.member))
+            out.base.*t.member = out.edited.*t.member = target.*t.member;
+        else if (isBlank(target.*t.member))
             out.base.*t.member = QString();
-    if (!target.birthday)
+    }
+    if (before.birthday == after.birthday)
+        out.base.birthday = out.edited.birthday = target.birthday;
+    else if (!target.birthday)
         out.base.birthday.reset();
     return out;
 }
 
-ContactDraft afterSave(const ContactDraft& before, const ContactDraft& after, const QList<ContactDraft>& others)
+CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
+                  const ContactDraft& now)
 {
-    ContactDraft result = after;
-    for (const ContactDraft& other : others) {
-        // The other card with the user's change: what it adds is what it
-        // holds there that no entry of the saved card's base stands for.
-        const Change change = onto(before, after, other);
-        const ContactDraft theirs = CardChange::rebase(change.base, change.edited, other).draft;
-        forEachKind([&](const auto& kind) {
-            QSet<QString> known;
-            for (const auto& e : change.base.*kind.list)
-                known.insert(e.id);
-            for (const auto& e : change.edited.*kind.list)
-                known.insert(e.id);
-            // A value the result holds is not added again.
-            const auto& list = theirs.*kind.list;
-            const auto keys = pairingKeys(kind, {&(result.*kind.list), &list});
-            const auto valueOf = [](const EntryPairing::Keys& k) { return k.key.isEmpty() ? k.meaning : k.key; };
-            QSet<QString> held;
-            for (const EntryPairing::Keys& k : keys[0])
-                if (!k.blank)
-                    held.insert(valueOf(k));
-            for (qsizetype j = 0; j < list.size(); ++j) {
-                const auto& e = list[j];
-                if (keys[1][j].blank || known.contains(e.id) || held.contains(valueOf(keys[1][j])))
-                    continue;
-                held.insert(valueOf(keys[1][j]));
-                auto added = e;
-                added.isNew = true;
-                (result.*kind.list) << added;
-            }
-        });
-        for (const TextField& t : textFields)
-            if (isBlank(result.*t.member) && isBlank(before.*t.member) && !isBlank(theirs.*t.member))
-                result.*t.member = theirs.*t.member;
-        if (!result.birthday && !before.birthday)
-            result.birthday = theirs.birthday;
-    }
-    return result;
-}
-
-QStringList lost(const ContactDraft& target, const ContactDraft& content, const ContactDraft& edited)
-{
-    // The change put onto the card meets the card's own change of an entry
-    // or single value; what the user left stays as the card has it.
-    const Change change = onto(edited, content, target);
-    return CardChange::rebase(change.base, change.edited, target).conflicts;
+    // The card as it was read with the user's copy, with the user's change:
+    // where its own version of an entry or value the user changed differs
+    // from the one the user saw, that version is lost.
+    const Change change = onto(before, after, base);
+    const CardChange::Rebased mine = CardChange::rebase(change.base, change.edited, base);
+    // That put onto the card as it is now: what another program wrote to it
+    // since stays, and its own change of what the user changed is lost.
+    CardChange::Rebased written = CardChange::rebase(base, mine.draft, now);
+    CardWrite out{std::move(written.draft), mine.conflicts};
+    out.draft.id = now.id;
+    out.draft.accountID.reset();
+    out.draft.anchorURL.reset();
+    for (const QString& kind : std::as_const(written.conflicts))
+        if (!out.lost.contains(kind))
+            out.lost << kind;
+    return out;
 }
 
 QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
@@ -245,14 +220,6 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
     if (target.birthday && target.birthday != content.birthday)
         note(QStringLiteral("birthday"));
     return kinds;
-}
-
-ContactDraft forCard(const ContactDraft& content, const ContactDraft& target, const ContactDraft& edited)
-{
-    const Change change = onto(edited, content, target);
-    ContactDraft out = CardChange::rebase(change.base, change.edited, target).draft;
-    out.accountID.reset();
-    return out;
 }
 
 } // namespace sol::CardMirror

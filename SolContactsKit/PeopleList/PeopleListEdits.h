@@ -8,10 +8,11 @@
 // through the address book the list lends it (PeopleListServices), and
 // re-reads or reloads the list afterwards. Callers reach it through the
 // list: list.edits().save(draft). What only these operations use lives
-// here: the count of writes per card that keeps a mirror from overwriting a
-// newer save, and the optimistic circle and hidden changes with their
-// undoing. The state the views observe (a bulk write's progress, the Trash
-// list) stays on the list, with its setters.
+// here: the count of writes per card that keeps Sync from Primary from
+// overwriting a newer save, the other cards read with a copy for editing,
+// and the optimistic circle and hidden changes with their undoing. The
+// state the views observe (a bulk write's progress, the Trash list) stays
+// on the list, with its setters.
 //
 // GUI thread only, like the list. Every operation runs its address-book
 // calls one after another and stops at the first failure, which it passes
@@ -49,19 +50,28 @@ public:
     PeopleListEdits& operator=(const PeopleListEdits&) = delete;
 
     // ---- Saving (PeopleListEditsSave.cpp) ------------------------------------
+    // What a draft is read for. Read for editing, a card of a person with
+    // several cards is read with the person's other cards, which are kept
+    // (the last few such reads) so that a save from that copy knows them as
+    // they were when the user's copy was read.
+    enum class DraftRead { forEditing, alone };
     // The card as an editable draft, as the address book reads it; absent
     // when no card has that identifier (another program deleted it). Any
-    // other failure of the read is passed on.
-    QCoro::Task<std::optional<ContactDraft>> draft(QString id);
-    // Writes the draft, then makes the person's other cards alike (or
-    // re-reads the one card); returns the id under which the list knows the
-    // written card. Of a person with several cards, every card ends up with
-    // the saved content plus what the other cards hold that the saved card
-    // did not hold before the save (an entry removed or a value changed there
-    // goes from every card); where a single value conflicts the saved card
-    // wins, and the losing card's earlier version goes to the Trash first
-    // (with a status notice). Without a Trash such a save is refused before
-    // anything is written.
+    // other failure of the read is passed on; one of the other cards' reads
+    // only leaves them unknown.
+    QCoro::Task<std::optional<ContactDraft>> draft(QString id, DraftRead read = DraftRead::forEditing);
+    // Writes the draft, then carries the user's change onto the person's
+    // other cards (or re-reads the one card); returns the id under which the
+    // list knows the written card. A person's cards need not hold the same
+    // entries: each other card gets the user's change (entries and single
+    // values added, changed, relabelled or removed) found on it as it was
+    // read with the user's copy (CardMirror::forCard), put onto it as it is
+    // now; what the user did not change stays as each card has it, and the
+    // saved card takes nothing from the others. A card whose own version of
+    // what the user changed differs from the one the user saw, or was changed
+    // since, goes to the Trash first as it was (with a status notice), and
+    // the user's version is written. Without a Trash such a save is refused
+    // before anything is written.
     //
     // An existing card needs its base (the card as the editor read it):
     // only what the user changed from the base to the draft is written, onto
@@ -213,11 +223,19 @@ private:
     // Saves through the list count per card, so that a mirror can tell that
     // a card was written again after it read its source.
     quint64 beginCardWrite(const QString& cardID);
-    // What mirrorCards and a save's mirror share. After a save (`saved`:
-    // the saved card's draft before the save, empty when unknown) the cards
-    // get the saved content with what the others add; else the source's
-    // content as it is.
-    QCoro::Task<void> makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved);
+    // A saved change as the person's other cards get it: the saved card as
+    // the user's copy had it and as the user saved it, and the other cards
+    // as they were read with that copy, by card id (a card missing there is
+    // taken as it is when the change reaches it).
+    struct SavedChange
+    {
+        ContactDraft before;
+        ContactDraft after;
+        QHash<QString, ContactDraft> bases;
+    };
+    // What mirrorCards and a save's mirror share. After a save each other
+    // card gets the user's change; else the source's content as it is.
+    QCoro::Task<void> makeAlike(QString of, std::optional<QString> from, std::optional<SavedChange> saved);
     // Puts the cards' current versions into one Trash file before a mirror
     // overwrites them, and says so on the status line; `why` ends the notice
     // ("the save", "Sync from Primary"). `notes`, the cards' notes in the
@@ -268,8 +286,21 @@ private:
     // two accounts with one id, the first counts.
     QHash<QString, QString> accountNames() const;
 
+    // A draft read for editing with the person's other cards read with it.
+    struct ReadTogether
+    {
+        ContactDraft copy;
+        QHash<QString, ContactDraft> others;
+    };
+    // The other cards read with the card's copy `copy` (the latest such read
+    // whose copy is that one); empty when none was kept.
+    QHash<QString, ContactDraft> othersReadWith(const ContactDraft& copy) const;
+
     PeopleList& m_list;
     PeopleListServices& m_services;
+    // The last reads for editing of a card of a person with several cards,
+    // oldest first.
+    QList<ReadTogether> m_readsTogether;
     // The count of writes per card, stamped by beginCardWrite.
     QHash<QString, quint64> m_cardWrites;
     quint64 m_cardWriteCount = 0;

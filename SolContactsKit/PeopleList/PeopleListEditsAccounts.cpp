@@ -60,7 +60,7 @@ QCoro::Task<QString> PeopleListEdits::addAccountCard(QString account, QString id
     std::optional<ContactDraft> source = std::move(draft);
     if (!source) {
         // One another program deleted meanwhile reads as none.
-        auto read = this->draft(first);
+        auto read = this->draft(first, DraftRead::alone);
         source = co_await std::move(read);
     }
     if (!source)

@@ -139,7 +139,7 @@ QCoro::Task<QStringList> PeopleListEdits::moveOne(Person person, QList<CardRef> 
     // failure of a read ends this person's move.
     QList<ContactDraft> drafts;
     for (const QString& id : ids) {
-        auto reading = draft(id);
+        auto reading = draft(id, DraftRead::alone);
         std::optional<ContactDraft> read = co_await std::move(reading);
         if (read)
             drafts.append(std::move(*read));

@@ -1,6 +1,6 @@
-// Saving a person: every edit of a card's fields, former marks, and making a
-// person's cards in several accounts alike after a save (or on Sync from
-// Primary) without losing what only one of them holds.
+// Saving a person: every edit of a card's fields, former marks, a save's
+// change carried onto the person's cards in other accounts, and Sync from
+// Primary, without losing what only one of them holds.
 #include "SolContactsKit/PeopleList/PeopleListEdits.h"
 
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -20,18 +20,77 @@
 
 namespace sol {
 
-QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id)
+namespace {
+
+// The card's draft; absent when another program deleted it (the address
+// book throws the store's error for it, which may come only as the file is
+// read).
+QCoro::Task<std::optional<ContactDraft>> draftIfThere(std::shared_ptr<AddressBook> book, QString id)
 {
-    // The address book throws for a card it cannot fetch; a card that is
-    // simply gone is no draft here, for the callers that tell so.
     try {
-        auto read = m_services.addressBook()->draft(std::move(id));
+        auto read = book->draft(std::move(id));
         co_return co_await std::move(read);
     } catch (const ContactStoreError& e) {
         if (e.code() != ContactStoreError::recordDoesNotExist)
             throw;
     }
     co_return std::nullopt;
+}
+
+// How many reads for editing keep the other cards read with them: the
+// copies the views hold open at once (a page, its quick edit, an editor).
+constexpr qsizetype readsKept = 8;
+
+} // namespace
+
+QCoro::Task<std::optional<ContactDraft>> PeopleListEdits::draft(QString id, DraftRead read)
+{
+    QPointer<PeopleList> self(&m_list);
+    std::shared_ptr<AddressBook> book = m_services.addressBook();
+    // The address book throws for a card it cannot fetch; a card that is
+    // simply gone is no draft here, for the callers that tell so.
+    auto reading = draftIfThere(book, std::move(id));
+    std::optional<ContactDraft> d = co_await std::move(reading);
+    if (read != DraftRead::forEditing || !d || !d->id || !self)
+        co_return d;
+    const QStringList members = m_list.cardIDs(*d->id);
+    if (members.size() < 2 || !members.contains(*d->id))
+        co_return d;
+    // The person's other cards as they are while the user's copy is read: a
+    // save from it tells what another program wrote to them since from what
+    // they held before it.
+    ReadTogether together{*d, {}};
+    try {
+        for (const QString& other : members) {
+            if (other == *d->id)
+                continue;
+            auto readingOther = draftIfThere(book, other);
+            std::optional<ContactDraft> o = co_await std::move(readingOther);
+            if (o)
+                together.others.insert(other, std::move(*o));
+        }
+    } catch (const std::exception& e) {
+        // The save then takes them as they are when it runs.
+        if (self)
+            m_services.log().log(
+                QStringLiteral("draft: the other cards could not be read with it: %1").arg(QString::fromUtf8(e.what())));
+        co_return d;
+    }
+    if (!self)
+        co_return d;
+    m_readsTogether.removeIf([&](const ReadTogether& r) { return r.copy == together.copy; });
+    m_readsTogether << std::move(together);
+    while (m_readsTogether.size() > readsKept)
+        m_readsTogether.removeFirst();
+    co_return d;
+}
+
+QHash<QString, ContactDraft> PeopleListEdits::othersReadWith(const ContactDraft& copy) const
+{
+    for (auto it = m_readsTogether.crbegin(); it != m_readsTogether.crend(); ++it)
+        if (it->copy == copy)
+            return it->others;
+    return {};
 }
 
 quint64 PeopleListEdits::beginCardWrite(const QString& cardID)
@@ -52,8 +111,8 @@ QString spokenList(const QStringList& names)
            + names.last();
 }
 
-// The cards that writing `content` over them would make lose something of
-// their own, and the kinds of what they would lose.
+// The cards that a mirror's writes would make lose something of their own,
+// and the kinds of what they would lose.
 struct Losses
 {
     QStringList cards;
@@ -77,11 +136,15 @@ Losses lossesBy(const QStringList& ids, const QList<ContactDraft>& drafts, Lost 
     return losses;
 }
 
-Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content,
-                const ContactDraft& edited)
+// What the user's change from `before` to `after` makes each card (as it is
+// now) lose, from the card as it was read with the user's copy (`bases`, by
+// card id; the card as it is now where that is unknown).
+Losses lossesOfChange(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& before,
+                      const ContactDraft& after, const QHash<QString, ContactDraft>& bases)
 {
-    return lossesBy(ids, drafts,
-                    [&](const ContactDraft& draft) { return CardMirror::lost(draft, content, edited); });
+    return lossesBy(ids, drafts, [&](const ContactDraft& now) {
+        return CardMirror::forCard(before, after, bases.value(now.id.value_or(QString()), now), now).lost;
+    });
 }
 
 // What Sync from Primary, writing the source's content over each card, makes
@@ -89,21 +152,6 @@ Losses lossesOf(const QStringList& ids, const QList<ContactDraft>& drafts, const
 Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content)
 {
     return lossesBy(ids, drafts, [&](const ContactDraft& draft) { return CardMirror::lostToSync(draft, content); });
-}
-
-// The card's draft; absent when another program deleted it (the address
-// book throws the store's error for it, which may come only as the file is
-// read).
-QCoro::Task<std::optional<ContactDraft>> draftIfThere(std::shared_ptr<AddressBook> book, QString id)
-{
-    try {
-        auto read = book->draft(std::move(id));
-        co_return co_await std::move(read);
-    } catch (const ContactStoreError& e) {
-        if (e.code() != ContactStoreError::recordDoesNotExist)
-            throw;
-    }
-    co_return std::nullopt;
 }
 
 // The cards among `ids` whose own picture a copy of the source card's would
@@ -165,22 +213,23 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
     m_list.setStatusNotice(std::nullopt);
-    // The card as the user saw it before this edit (as it is now when the
-    // caller does not say): an entry it held and the draft lacks was removed
-    // by the user, while an entry only another card holds, or one another
-    // program added since, is kept.
+    // The card as the user saw it before this edit: an entry it held and
+    // the draft lacks was removed by the user, while one another program
+    // added since is kept.
     std::optional<ContactDraft> before = draft.id ? std::move(base) : std::nullopt;
+    // The user's change as the person's other cards get it; a new card's
+    // every entry and value is new to them.
+    SavedChange change{before.value_or(ContactDraft()), draft, {}};
     if (draft.id) {
         const QString id = *draft.id;
-        // Counted before the write starts: a mirror already under way must not
-        // overwrite this card with content it read earlier.
+        // Counted before the write starts: Sync from Primary already under
+        // way must not overwrite this card with content it read earlier.
         beginCardWrite(id);
         const QStringList members = m_list.cardIDs(id);
         if (members.size() >= 2 && members.contains(id)) {
-            if (!before) {
-                auto reading = book->draft(id);
-                before = co_await std::move(reading);
-            }
+            // The other cards as they were read with the user's copy, where
+            // that read kept them; the others as they are now.
+            change.bases = othersReadWith(change.before);
             QStringList otherIDs;
             QList<ContactDraft> others;
             for (const QString& other : members) {
@@ -190,20 +239,19 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
                 std::optional<ContactDraft> d = co_await std::move(readingOther);
                 if (d) {
                     otherIDs << other;
+                    if (!change.bases.contains(other))
+                        change.bases.insert(other, *d);
                     others << std::move(*d);
                 }
             }
             if (!self)
                 co_return id;
-            // The saved card takes what the others add at once, so that it is
-            // written once.
-            const ContactDraft edited = before.value_or(ContactDraft());
-            ContactDraft content = CardMirror::afterSave(edited, draft, others);
-            const Losses losses = lossesOf(otherIDs, others, content, edited);
+            // Refused before anything is written: no card loses its own
+            // version of what the user changed without a Trash to keep it.
+            const Losses losses = lossesOfChange(otherIDs, others, change.before, change.after, change.bases);
             if (!losses.cards.isEmpty() && !m_services.trashStore())
                 throw noTrashForLosses(QStringLiteral("This change"), cardAccountNames(losses.cards), losses,
                                        QStringLiteral("Nothing was changed."));
-            draft = std::move(content);
         }
     }
     QString cardID;
@@ -223,11 +271,9 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
 
     const std::optional<Person> p = m_list.person(personID);
     if (p && p->memberIDs().size() >= 2) {
-        // The card just written is the source, so the edit spreads to the
-        // other cards instead of being overwritten by the first card's
-        // content. A card the list showed alone before has no earlier
-        // content to compare: nothing of the others counts as removed.
-        auto mirror = makeAlike(personID, cardID, before.value_or(ContactDraft()));
+        // The card just written is the source: the user's change spreads to
+        // the other cards, each of which keeps what the user did not change.
+        auto mirror = makeAlike(personID, cardID, std::move(change));
         co_await std::move(mirror);
     } else {
         auto reread = m_list.refetch({personID});
@@ -245,7 +291,7 @@ QCoro::Task<void> PeopleListEdits::mirrorCards(QString of, std::optional<QString
     co_await std::move(mirror);
 }
 
-QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from, std::optional<ContactDraft> saved)
+QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> from, std::optional<SavedChange> saved)
 {
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
@@ -256,9 +302,9 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     const QString source = from && members.contains(*from) ? *from : members.first();
     const QString personName = p->displayName();
 
-    // What each card's write count was when the source was read: a card
-    // written again after that carries newer content than the source, and
-    // the save that wrote it makes the cards alike itself.
+    // What each card's write count was when the source was read: Sync from
+    // Primary leaves a card written again after that to the save that wrote
+    // it, as the source's content it read is older.
     QHash<QString, quint64> seen;
     for (const QString& id : members)
         seen.insert(id, m_cardWrites.value(id));
@@ -267,8 +313,8 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     const std::optional<ContactDraft> current = co_await std::move(read);
     if (!current)
         throw MergeError(MergeError::Code::notFound);
-    // The other cards as they are now: what they hold decides what the
-    // content keeps and which of them would lose something.
+    // The other cards as they are now: what each is written as, and which of
+    // them would lose something.
     QStringList targets;
     QList<ContactDraft> targetDrafts;
     for (const QString& id : members) {
@@ -286,11 +332,9 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
     if (!self)
         co_return;
 
-    const ContactDraft edited = saved.value_or(ContactDraft());
-    const ContactDraft content = saved ? CardMirror::afterSave(*saved, *current, targetDrafts) : *current;
     const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
-    Losses losses = saved ? lossesOf(targets, targetDrafts, content, edited)
-                          : lossesToSync(targets, targetDrafts, content);
+    Losses losses = saved ? lossesOfChange(targets, targetDrafts, saved->before, saved->after, saved->bases)
+                          : lossesToSync(targets, targetDrafts, *current);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
     // Trash it keeps its picture, the cards' other details still made alike.
@@ -330,27 +374,18 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
             co_return;
     }
 
-    // Another card changed between the save and this read: the saved card
-    // gets what it added too.
-    if (saved && content != *current) {
-        if (m_cardWrites.value(source) != seen.value(source)) {
-            m_services.log().log(QStringLiteral("mirror: source written again, left to the later save"));
-            co_return;
-        }
-        seen.insert(source, beginCardWrite(source));
-        auto write = writeChange(*current, content, why);
-        co_await std::move(write);
-    }
-
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const QString& target = targets[i];
         if (!self)
             co_return;
-        if (m_cardWrites.value(source) != seen.value(source)) {
+        // A save's change goes onto a card as it is, whoever wrote it since;
+        // the source's content as Sync from Primary read it is older than a
+        // save begun since.
+        if (!saved && m_cardWrites.value(source) != seen.value(source)) {
             m_services.log().log(QStringLiteral("mirror: source written again, left to the later save"));
             co_return;
         }
-        if (m_cardWrites.value(target) != seen.value(target)) {
+        if (!saved && m_cardWrites.value(target) != seen.value(target)) {
             m_services.log().log(QStringLiteral("mirror: a card was written meanwhile, left as it is"));
             continue;
         }
@@ -361,10 +396,12 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         // content, each entry under the identifier of the card's entry it
         // pairs with.
         try {
-            auto write = writeChange(targetDrafts[i],
-                                     saved ? CardMirror::forCard(content, targetDrafts[i], edited)
-                                           : CardMirror::asChangeOf(content, targetDrafts[i]),
-                                     why);
+            const ContactDraft& now = targetDrafts[i];
+            auto write = writeChange(
+                now,
+                saved ? CardMirror::forCard(saved->before, saved->after, saved->bases.value(target, now), now).draft
+                      : CardMirror::asChangeOf(*current, now),
+                why);
             co_await std::move(write);
         } catch (const AddressBookError& e) {
             // Deleted by another program since it was read: it stays deleted.

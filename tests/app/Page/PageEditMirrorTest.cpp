@@ -1,8 +1,8 @@
 // A phone changed on the page of a person with a card in two accounts: the
 // change reaches both card files, and the e-mail address only the second
-// card held stays there and reaches the first; the nickname the user left
-// stays as each card has it; the second card's own version of the phone is
-// kept in the Trash, and the status line says so.
+// card held stays there, and only there; the nickname the user left stays
+// as each card has it; the second card's own version of the phone is kept
+// in the Trash, and the status line says so.
 #include "Platform/ContactStore/ContactStore.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldPanel.h"
@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(PageEditMirrorTest, APhoneChangedOnThePageReachesBothCardsAndWhatOnlyTheSecondCardHeldIsKept)
+TEST_F(PageEditMirrorTest, APhoneChangedOnThePageReachesBothCardsAndWhatOnlyTheSecondCardHeldStaysThere)
 {
     ASSERT_EQ(list().person(id)->memberIDs().size(), 2);
     const QString trashFolder = dir.filePath("cloud/Documents/Trash");
@@ -83,8 +83,12 @@ TEST_F(PageEditMirrorTest, APhoneChangedOnThePageReachesBothCardsAndWhatOnlyTheS
         const Contact card = cardIn(account);
         ASSERT_EQ(card.phoneNumbers().size(), 1);
         EXPECT_EQ(card.phoneNumbers()[0].value, "555 0199");
-        ASSERT_EQ(card.emailAddresses().size(), 1);
-        EXPECT_EQ(card.emailAddresses()[0].value, "qi@work.example");
+        if (account == "work") {
+            ASSERT_EQ(card.emailAddresses().size(), 1);
+            EXPECT_EQ(card.emailAddresses()[0].value, "qi@work.example");
+        } else {
+            EXPECT_TRUE(card.emailAddresses().isEmpty());
+        }
         EXPECT_EQ(card.nickname(), account == "home" ? "Qi" : "Q");
     }
     const QList<TrashItem> items = tasks::waitFor(trash->items());

@@ -237,7 +237,7 @@ protected:
     }
 
     // The exact end of each case.
-    static Expected expected(Path path, Other what, When when)
+    static Expected expected(Path path, Other what)
     {
         const QString email = QStringLiteral("EMAIL work:ann@work.test");
         if (path == Path::note) {
@@ -253,12 +253,6 @@ protected:
             }
         }
         const QString mine = QStringLiteral("TEL home:555-0111");
-        // Two cards of a person need not hold the same entries: a number the
-        // other card holds when the save reads it, unpaired with any the user
-        // saw, is that card's own, kept and shared, not a version of the one
-        // the user removed. Written after that read, it is met as a change.
-        if (path == Path::mirror && what == Other::removedByUserChangedByOther && when == When::whileShown)
-            return {{QStringLiteral("TEL home:555-0199"), email}, {}};
         switch (what) {
         case Other::otherField: return {{mine, email, "NICKNAME Annie"}, {}};
         case Other::otherEntry: return {{mine, "TEL mobile:555-0177", email}, {}};
@@ -294,7 +288,7 @@ TEST_P(NoLostUpdate, TheCardAndTheTrashAreExactlyWhatBothWrote)
         return;
     }
     ASSERT_FALSE(failed) << failure.toStdString();
-    const Expected want = expected(path, what, when);
+    const Expected want = expected(path, what);
     EXPECT_EQ(details(target), want.card);
     EXPECT_EQ(inTrash(), want.trash);
 }

@@ -1,12 +1,12 @@
 // A person's two cards meet another program's writes, on a real store.
 //
 // After a save: the user changes one card (the saved one) from the copy the
-// editor showed; another program writes either card while the copy is shown,
-// or between the write's read of that card and its write (the address
-// book's test hook). Each card ends with the user's change put onto it as it
-// is then, entries paired by meaning; what the other program wrote stays;
-// where it changed the same entry, that card's version is in the Trash
-// first, on either card.
+// editor showed; another program writes either card before the copy is
+// read, while it is shown, or between the write's read of that card and its
+// write (the address book's test hook). Each card ends with the user's
+// change put onto it as it is then, entries paired by meaning; what the
+// other program wrote stays; where it changed the same entry, that card's
+// version is in the Trash first, on either card.
 //
 // Sync from Primary: the primary card's content goes onto the other card;
 // what that card loses goes to the Trash first, and what another program
@@ -15,16 +15,18 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <vector>
 
 using namespace sol;
 using namespace sol::test;
 
 namespace {
 
-enum class When { whileShown, betweenReadAndWrite };
+enum class When { beforeShown, whileShown, betweenReadAndWrite };
 const char* name(When w)
 {
-    return w == When::whileShown ? "whileShown" : "betweenReadAndWrite";
+    return w == When::beforeShown ? "beforeShown" : w == When::whileShown ? "whileShown" : "betweenReadAndWrite";
 }
 
 const QString savedFile = QStringLiteral("local/saved.vcf");
@@ -40,6 +42,23 @@ using Rewrite = std::function<QStringList(QStringList)>;
 QStringList replaced(QStringList lines, const QString& from, const QString& to)
 {
     lines.replace(lines.indexOf(from), to);
+    return lines;
+}
+
+// The second home number both cards hold in some rows.
+const QString secondPhone = QStringLiteral("TEL;TYPE=HOME:(312) 555-0901");
+// A number of another country, written as a card of that country writes it.
+const QString workPhone = QStringLiteral("TEL;TYPE=WORK:020 7946 0018");
+const QString elm = QStringLiteral("ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA");
+const QString oak = QStringLiteral("ADR;TYPE=HOME:;;9 Oak Ave;Springfield;IL;62701;USA");
+
+// Each street's abbreviation written out, as some devices save an address.
+QStringList streetsWrittenOut(QStringList lines)
+{
+    for (QString& l : lines)
+        if (l.startsWith(QStringLiteral("ADR")))
+            l.replace(QStringLiteral(" St;"), QStringLiteral(" Street;")).replace(QStringLiteral(" Ave;"),
+                                                                                 QStringLiteral(" Avenue;"));
     return lines;
 }
 
@@ -62,6 +81,29 @@ const QList<Case>& cases()
         {"deleted", [](QStringList) { return QStringList(); }},
         {"titleChanged",
          [](QStringList l) { return replaced(l, QStringLiteral("TITLE:Pilot"), QStringLiteral("TITLE:Captain")); }},
+        {"bothHomeNumbersChanged",
+         [](QStringList l) {
+             return replaced(replaced(l, phone, QStringLiteral("TEL;TYPE=HOME:(312) 555-0829")), secondPhone,
+                             QStringLiteral("TEL;TYPE=HOME:(312) 555-0902"));
+         }},
+        {"secondHomeNumberRemoved",
+         [](QStringList l) {
+             l.removeAll(secondPhone);
+             return l;
+         }},
+        {"bothHomeNumbersReformatted",
+         [](QStringList l) {
+             return replaced(replaced(l, phone, QStringLiteral("TEL;TYPE=HOME:+1 312-555-0826")), secondPhone,
+                             QStringLiteral("TEL;TYPE=HOME:+1 312-555-0901"));
+         }},
+        {"sameEntryChangedAndAnotherAdded",
+         [](QStringList l) {
+             return replaced(l, phone, QStringLiteral("TEL;TYPE=HOME:(312) 555-0829"))
+                    << QStringLiteral("TEL;TYPE=CELL:(312) 555-0777");
+         }},
+        {"streetsWrittenOut", [](QStringList l) { return streetsWrittenOut(l); }},
+        {"workNumberWrittenInternationally",
+         [](QStringList l) { return replaced(l, workPhone, QStringLiteral("TEL;TYPE=WORK:+44 20 7946 0018")); }},
     };
     return all;
 }
@@ -113,7 +155,7 @@ protected:
             else
                 putCard(file, lines);
         };
-        if (when == When::whileShown) {
+        if (when != When::betweenReadAndWrite) {
             write();
             return;
         }
@@ -143,9 +185,25 @@ protected:
 
 // ---- After a save ---------------------------------------------------------
 
-// The user's change in the editor: the phone changed, or removed, or only
-// the e-mail changed.
-enum class Edit { change, remove, email };
+// The user's change in the editor: the first phone changed, or removed, or
+// only the e-mail changed; the first address removed; the work number changed.
+enum class Edit { change, remove, email, removeAddress, changeWork };
+const char* name(Edit e)
+{
+    switch (e) {
+    case Edit::change:
+        return "";
+    case Edit::remove:
+        return "userRemoves_";
+    case Edit::email:
+        return "userChangesEmail_";
+    case Edit::removeAddress:
+        return "userRemovesAddress_";
+    case Edit::changeWork:
+        return "userChangesWorkNumber_";
+    }
+    return "";
+}
 
 struct SaveRow
 {
@@ -156,9 +214,27 @@ struct SaveRow
     Outcome between;
     // Lines both cards hold besides the name, phone, e-mail and anchor.
     QStringList bothMore = {};
+    // Where the row says so: the other program writes before the user's
+    // copy is read.
+    std::optional<Outcome> beforeShown = {};
+    // Why the row cannot pass yet, where it cannot.
+    const char* pending = nullptr;
 };
 
 const QList<SaveRow>& saveRows();
+
+// Every row at each moment it says what comes out of.
+std::vector<std::tuple<int, When>> saveParams()
+{
+    std::vector<std::tuple<int, When>> out;
+    for (int i = 0; i < int(saveRows().size()); ++i) {
+        if (saveRows()[i].beforeShown)
+            out.emplace_back(i, When::beforeShown);
+        out.emplace_back(i, When::whileShown);
+        out.emplace_back(i, When::betweenReadAndWrite);
+    }
+    return out;
+}
 
 class MirrorAfterSave : public MirrorChange, public ::testing::WithParamInterface<std::tuple<int, When>>
 {
@@ -168,17 +244,37 @@ TEST_P(MirrorAfterSave, BothCardsAndTheTrashAreExactlyAsTheRowSays)
 {
     const auto [index, when] = GetParam();
     const SaveRow& row = saveRows()[index];
+    if (row.pending)
+        GTEST_SKIP() << row.pending;
     addCards({}, row.bothMore);
+    const QString& written = row.onSaved ? savedFile : otherFile;
+    const Rewrite& rewrite = cases()[row.caseIndex].rewrite;
+    if (when == When::beforeShown)
+        otherWrite(written, rewrite, when, {});
     const std::optional<ContactDraft> shown = run(list->edits().draft(saved));
     ASSERT_TRUE(shown);
     ContactDraft edited = *shown;
-    if (row.edit == Edit::change)
+    switch (row.edit) {
+    case Edit::change:
         edited.phones[0].value = QStringLiteral("(312) 555-0827");
-    else if (row.edit == Edit::remove)
-        edited.phones.clear();
-    else
+        break;
+    case Edit::remove:
+        edited.phones.removeFirst();
+        break;
+    case Edit::email:
         edited.emails[0].value = QStringLiteral("ann@two.test");
-    otherWrite(row.onSaved ? savedFile : otherFile, cases()[row.caseIndex].rewrite, when, row.onSaved ? saved : other);
+        break;
+    case Edit::removeAddress:
+        edited.addresses.removeFirst();
+        break;
+    case Edit::changeWork:
+        for (ContactDraft::Field& f : edited.phones)
+            if (f.value == QStringLiteral("020 7946 0018"))
+                f.value = QStringLiteral("020 7946 0019");
+        break;
+    }
+    if (when != When::beforeShown)
+        otherWrite(written, rewrite, when, row.onSaved ? saved : other);
     QString failure;
     try {
         run(list->edits().save(edited, shown));
@@ -186,22 +282,19 @@ TEST_P(MirrorAfterSave, BothCardsAndTheTrashAreExactlyAsTheRowSays)
         failure = QString::fromUtf8(e.what());
     }
     const Outcome got = outcome(failure);
-    const Outcome& want = when == When::whileShown ? row.whileShown : row.between;
+    const Outcome& want = when == When::beforeShown ? *row.beforeShown
+                          : when == When::whileShown ? row.whileShown
+                                                     : row.between;
     EXPECT_EQ(got.saved, want.saved) << show(got);
     EXPECT_EQ(got.other, want.other) << show(got);
     EXPECT_EQ(got.trash, want.trash) << show(got);
     EXPECT_EQ(got.failure, want.failure) << show(got);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCase, MirrorAfterSave,
-                         ::testing::Combine(::testing::Range(0, int(saveRows().size())),
-                                            ::testing::Values(When::whileShown, When::betweenReadAndWrite)),
+INSTANTIATE_TEST_SUITE_P(EveryCase, MirrorAfterSave, ::testing::ValuesIn(saveParams()),
                          [](const ::testing::TestParamInfo<std::tuple<int, When>>& info) {
                              const SaveRow& row = saveRows()[std::get<0>(info.param)];
-                             return std::string(row.onSaved ? "savedCard_" : "otherCard_")
-                                    + (row.edit == Edit::remove  ? "userRemoves_"
-                                       : row.edit == Edit::email ? "userChangesEmail_"
-                                                                 : "")
+                             return std::string(row.onSaved ? "savedCard_" : "otherCard_") + name(row.edit)
                                     + cases()[row.caseIndex].name + "_" + name(std::get<1>(info.param));
                          });
 
@@ -256,33 +349,31 @@ INSTANTIATE_TEST_SUITE_P(EveryCase, SyncFromPrimary,
 
 // ---- The rows -------------------------------------------------------------
 
-// Each card ends with the user's number (or none), what the other program
-// added stays (on both cards when it wrote before the save read the cards),
-// a number only written another way meets no conflict, and where the other
-// program changed the same number that card's version is in the Trash.
-// Deleted: the saved card gone, the save says so and nothing else changes;
-// the other card gone before the save read it, the save says so too (its
-// read of that card fails), gone while the mirror wrote it, it is passed
-// over.
+// Each card ends with the user's number (or none); what the other program
+// added or changed and the user did not touch stays on the card it wrote,
+// and only there; a number only written another way meets no conflict, and
+// where the other program changed the same number that card's version is in
+// the Trash. Deleted: the saved card gone, the save says so and nothing else
+// changes; the other card gone, it is passed over.
 const QList<SaveRow>& saveRows()
 {
     static const QList<SaveRow> all{
         {0, true, Edit::change,
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1", "EMAIL;TYPE=INTERNET:ann@sync.test"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "EMAIL;TYPE=INTERNET:ann@sync.test", "item90.URL:solcontacts://c/<id>"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1", "EMAIL;TYPE=INTERNET:ann@sync.test"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "EMAIL;TYPE=INTERNET:ann@sync.test", "item90.URL:solcontacts://c/<id>"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""}},
         {1, true, Edit::change,
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""}},
         {2, true, Edit::change,
@@ -331,7 +422,7 @@ const QList<SaveRow>& saveRows()
           {{"Ann Lee (earlier On This Computer card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"}}}},
           ""}},
         {0, false, Edit::change,
-         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "EMAIL;TYPE=INTERNET:ann@sync.test", "item90.URL:solcontacts://c/<id>?p=1"},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>", "EMAIL;TYPE=INTERNET:ann@sync.test"},
           {},
           ""},
@@ -340,7 +431,7 @@ const QList<SaveRow>& saveRows()
           {},
           ""}},
         {1, false, Edit::change,
-         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""},
@@ -348,11 +439,19 @@ const QList<SaveRow>& saveRows()
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0177", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""}},
+        // The other card's number written with its country code before the
+        // user's copy was read, as another device saves it: one number, which
+        // the user's change replaces on both cards without a Trash copy.
         {2, false, Edit::change,
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
@@ -385,9 +484,9 @@ const QList<SaveRow>& saveRows()
           {},
           ""}},
         {3, false, Edit::remove,
-         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
-          {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"}}}},
           ""},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
@@ -415,6 +514,192 @@ const QList<SaveRow>& saveRows()
           {},
           ""},
          {"TITLE:Pilot"}},
+        // Two home numbers on each card, which another device changes,
+        // removes or writes another way on one card: a number the user left
+        // stays as each card has it, without a Trash copy; one the user
+        // changed or removed meets that card's version as the three-way
+        // table says, and is never put back beside it.
+        {7, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {7, false, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0829", "TEL;TYPE=HOME:(312) 555-0902", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"}}}},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0829", "TEL;TYPE=HOME:(312) 555-0902", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"}}}},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0829", "TEL;TYPE=HOME:(312) 555-0902", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {7, false, Edit::remove,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {8, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {8, false, Edit::remove,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {9, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:+1 312-555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:+1 312-555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:+1 312-555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:+1 312-555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:+1 312-555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:+1 312-555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {9, false, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:+1 312-555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:+1 312-555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:+1 312-555-0901", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        // The user changes the number that the device changed on the other
+        // card, which also got a number of its own: the other card keeps its
+        // own number, takes the user's in place of the device's (kept in the
+        // Trash), and the saved card takes nothing from it.
+        {10, false, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>", "TEL;TYPE=CELL:(312) 555-0777"}}}},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>", "TEL;TYPE=CELL:(312) 555-0777"}}}},
+          ""},
+         {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>", "TEL;TYPE=CELL:(312) 555-0777"}}}},
+          ""}},
+        // An address the device wrote out in full on the other card: one the
+        // user removed does not come back on the saved card, and goes from
+        // the other card (kept in the Trash) where the other card held it as
+        // the user saw it; left by the user, each card keeps its own way.
+        {11, false, Edit::removeAddress,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"}}}},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"}}}},
+          ""},
+         {elm},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {11, false, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Ave;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Avenue;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Ave;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Avenue;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {elm, oak},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Ave;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "ADR;TYPE=HOME:;;1 Elm Street;Springfield;IL;62701;USA", "ADR;TYPE=HOME:;;9 Oak Avenue;Springfield;IL;62701;USA", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        // A number of another country, written nationally on one card and
+        // with its country code on the other: one number, as above.
+        {12, false, Edit::changeWork,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {workPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         "a number written without its country code is not yet read in the country its other version gives it"},
+        // The device changes both home numbers on the saved card: the saved
+        // card keeps them, the other card keeps its own.
+        {7, true, Edit::email,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {secondPhone},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
     };
     return all;
 }

@@ -1,10 +1,11 @@
-// A person's cards made alike, on a real store: after a save of either card
-// every card holds what the saved card holds plus what only another card
-// held, while an entry or single value the user left stays as each card has
-// it; what the user removed or changed goes from every card; a card that
-// still loses something is kept in the Trash first (with a status notice),
-// and without a Trash such a write is refused. Sync from Primary copies the
-// primary card, after keeping the cards it strips in the Trash.
+// A save's change carried onto a person's other card, on a real store:
+// after a save of either card, what the user added, changed or removed is
+// added, changed or removed on the other card too, while an entry or single
+// value the user left stays as each card has it, and neither card takes the
+// other's own entries; a card that loses its own version of what the user
+// changed is kept in the Trash first (with a status notice), and without a
+// Trash such a write is refused. Sync from Primary copies the primary card,
+// after keeping the cards it strips in the Trash.
 #include "tests/kit/PeopleList/EditsFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
@@ -69,6 +70,15 @@ void removePhone(ContactDraft& d, const QString& value)
     d.phones.removeIf([&](const ContactDraft::Field& f) { return f.value == value; });
 }
 
+// What one card holds after a save.
+struct Holds
+{
+    QStringList phones{};
+    QStringList emails{};
+    QString nickname{};
+    std::optional<DateComponents> birthday{};
+};
+
 // One save of one of the two cards, and what both cards hold afterwards.
 struct Row
 {
@@ -76,68 +86,76 @@ struct Row
     QStringList saved{}; // the saved card's own lines
     QStringList other{}; // the other card's
     Edit edit{};
-    QStringList phones{};
-    QStringList emails{};
-    // Where the other card keeps its own way of writing an entry it shares.
-    std::optional<QStringList> otherPhones{};
-    std::optional<QStringList> otherEmails{};
-    QString nickname{};
-    // Where the other card keeps a single value of its own.
-    std::optional<QString> otherNickname{};
-    std::optional<DateComponents> birthday{};
+    Holds onSaved{};
+    Holds onOther{};
     // The other card's earlier version is expected in the Trash, holding this line.
     QByteArray trashed{};
 };
 
-TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
+TEST_F(MirrorTest, ASaveCarriesTheUsersChangeOntoTheOtherCardWhichKeepsWhatTheUserLeft)
 {
     withTrash();
     const DateComponents april{.year = 1980, .month = 4, .day = 2};
     const Row rows[] = {
-        {.what = "an entry only on the other card survives",
+        {.what = "an entry only on the other card stays there, and only there",
          .saved = {"TEL;TYPE=HOME:111"},
          .other = {"TEL;TYPE=CELL:222", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
-         .phones = {"111", "222"},
-         .emails = {"ann@home.test"}},
+         .onSaved = {.phones = {"111"}},
+         .onOther = {.phones = {"222"}, .emails = {"ann@home.test"}}},
         {.what = "the one entry of a label on each card, left by the user, stays as each card has it",
          .saved = {"TEL;TYPE=HOME:111", "EMAIL:ann@home.test"},
          .other = {"TEL;TYPE=HOME:222", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
-         .phones = {"111"},
-         .emails = {"ann@home.test"},
-         .otherPhones = QStringList{"222"}},
+         .onSaved = {.phones = {"111"}, .emails = {"ann@home.test"}},
+         .onOther = {.phones = {"222"}, .emails = {"ann@home.test"}}},
+        {.what = "an entry added on the saved card reaches the other",
+         .saved = {"TEL;TYPE=HOME:111"},
+         .other = {"TEL;TYPE=CELL:222"},
+         .edit = [](ContactDraft& d) { d.emails << ContactDraft::Field{.id = "n1", .value = "ann@new.test", .isNew = true}; },
+         .onSaved = {.phones = {"111"}, .emails = {"ann@new.test"}},
+         .onOther = {.phones = {"222"}, .emails = {"ann@new.test"}}},
         {.what = "an entry removed on the saved card leaves both",
          .saved = {"TEL:111", "TEL:222"},
          .other = {"TEL:111", "TEL:222"},
          .edit = [](ContactDraft& d) { removePhone(d, "222"); },
-         .phones = {"111"}},
-        {.what = "the removal takes only that entry",
+         .onSaved = {.phones = {"111"}},
+         .onOther = {.phones = {"111"}}},
+        {.what = "the removal takes only that entry, never another of its label",
          .saved = {"TEL:111"},
-         .other = {"TEL:111", "TEL:333"},
+         .other = {"TEL:333"},
          .edit = [](ContactDraft& d) { removePhone(d, "111"); },
-         .phones = {"333"}},
+         .onOther = {.phones = {"333"}}},
         {.what = "an edited value reaches both",
          .saved = {"TEL:111", "EMAIL:ann@old.test"},
          .other = {"TEL:111", "EMAIL:ann@old.test"},
          .edit = [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
-         .phones = {"111"},
-         .emails = {"ann@new.test"}},
+         .onSaved = {.phones = {"111"}, .emails = {"ann@new.test"}},
+         .onOther = {.phones = {"111"}, .emails = {"ann@new.test"}}},
+        {.what = "an edited value the other card lacks is new to it",
+         .saved = {"EMAIL;TYPE=WORK:ann@old.test"},
+         .other = {"EMAIL;TYPE=HOME:ann@home.test"},
+         .edit = [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
+         .onSaved = {.emails = {"ann@new.test"}},
+         .onOther = {.emails = {"ann@new.test", "ann@home.test"}}},
         {.what = "one value written two ways is not doubled, and each card keeps its way",
          .saved = {"TEL:+1 (555) 010-0199", "EMAIL:Ann@Home.test"},
          .other = {"TEL:555-010-0199", "EMAIL:ann@home.test"},
          .edit = [](ContactDraft& d) { d.jobTitle = "Pilot"; },
-         .phones = {"+1 (555) 010-0199"},
-         .emails = {"Ann@Home.test"},
-         .otherPhones = QStringList{"555-010-0199"},
-         .otherEmails = QStringList{"ann@home.test"}},
-        {.what = "single values the saved card never had are kept",
+         .onSaved = {.phones = {"+1 (555) 010-0199"}, .emails = {"Ann@Home.test"}},
+         .onOther = {.phones = {"555-010-0199"}, .emails = {"ann@home.test"}}},
+        {.what = "single values only the other card holds stay there",
          .saved = {"TEL:111"},
          .other = {"NICKNAME:Annie", "BDAY:1980-04-02"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
-         .phones = {"111"},
-         .nickname = "Annie",
-         .birthday = april},
+         .onSaved = {.phones = {"111"}},
+         .onOther = {.nickname = "Annie", .birthday = april}},
+        {.what = "a single value the user set reaches the card that lacks it",
+         .saved = {"TEL:111"},
+         .other = {"TEL:222"},
+         .edit = [](ContactDraft& d) { d.nickname = "Nan"; },
+         .onSaved = {.phones = {"111"}, .nickname = "Nan"},
+         .onOther = {.phones = {"222"}, .nickname = "Nan"}},
         {.what = "a single value cleared on the saved card leaves both",
          .saved = {"NICKNAME:Annie"},
          .other = {"NICKNAME:Annie"},
@@ -146,15 +164,14 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
          .saved = {"NICKNAME:Ann"},
          .other = {"NICKNAME:Annie", "TEL:222"},
          .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
-         .phones = {"222"},
-         .nickname = "Ann",
-         .otherNickname = QStringLiteral("Annie")},
+         .onSaved = {.nickname = "Ann"},
+         .onOther = {.phones = {"222"}, .nickname = "Annie"}},
         {.what = "a single value the user changed: the saved card's wins",
          .saved = {"NICKNAME:Ann"},
          .other = {"NICKNAME:Annie", "TEL:222"},
          .edit = [](ContactDraft& d) { d.nickname = "Nan"; },
-         .phones = {"222"},
-         .nickname = "Nan",
+         .onSaved = {.nickname = "Nan"},
+         .onOther = {.phones = {"222"}, .nickname = "Nan"},
          .trashed = "NICKNAME:Annie"},
         {.what = "a value cleared on the saved card that the other card held otherwise",
          .saved = {"NICKNAME:Ann"},
@@ -182,15 +199,15 @@ TEST_F(MirrorTest, ASaveOfEitherCardKeepsWhatOnlyOneCardHeldAndSpreadsTheEdit)
 
             for (const QString& card : {local, home}) {
                 SCOPED_TRACE(card == saved ? "on the saved card" : "on the other card");
-                const bool own = card == other;
+                const Holds& want = card == saved ? row.onSaved : row.onOther;
                 QStringList phones = phonesOf(card);
-                QStringList expected = own ? row.otherPhones.value_or(row.phones) : row.phones;
+                QStringList expected = want.phones;
                 phones.sort();
                 expected.sort();
                 EXPECT_EQ(phones, expected);
-                EXPECT_EQ(emailsOf(card), own ? row.otherEmails.value_or(row.emails) : row.emails);
-                EXPECT_EQ(read(card).nickname(), own ? row.otherNickname.value_or(row.nickname) : row.nickname);
-                EXPECT_EQ(read(card).birthday(), row.birthday);
+                EXPECT_EQ(emailsOf(card), want.emails);
+                EXPECT_EQ(read(card).nickname(), want.nickname);
+                EXPECT_EQ(read(card).birthday(), want.birthday);
             }
             // Each card is written once.
             EXPECT_EQ(book->writes, (QStringList{"save " + saved, "save " + other, "copyPhoto " + other}));
@@ -241,12 +258,10 @@ TEST_F(MirrorTest, WithoutATrashASaveThatWouldReplaceAnotherCardsValueChangesNot
     d = draftOf(a);
     d.nickname = "Annie";
     run(list->edits().save(d, draftOf(a)));
-    for (const QString& card : {a, b}) {
+    for (const QString& card : {a, b})
         EXPECT_EQ(read(card).nickname(), "Annie");
-        QStringList phones = phonesOf(card);
-        phones.sort();
-        EXPECT_EQ(phones, (QStringList{"111", "222"}));
-    }
+    EXPECT_EQ(phonesOf(a), QStringList{"111"});
+    EXPECT_EQ(phonesOf(b), QStringList{"222"});
 }
 
 // The saved card's picture goes onto the other card. A picture of the other
@@ -351,9 +366,10 @@ TEST_F(MirrorTest, WithoutATrashSyncFromPrimaryThatWouldStripACardChangesNothing
     EXPECT_EQ(read(b), before);
 }
 
-// A card another program changed between the save's read and the mirror's:
-// what it added reaches the saved card too, in one more write of it.
-TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
+// A card another program changed between the save's read of it and the
+// mirror's: what it added stays there, and the saved card, written once,
+// takes nothing from it.
+TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveStaysOnIt)
 {
     const auto [a, b] = addPair("Ann", {"TEL;TYPE=HOME:111"}, {"TEL;TYPE=CELL:222"});
     load();
@@ -373,13 +389,13 @@ TEST_F(MirrorTest, AnEntryAddedToTheOtherCardDuringTheSaveReachesBoth)
     d.jobTitle = "Pilot";
     run(list->edits().save(d, shown));
     book->beforeCall = nullptr;
-    for (const QString& card : {a, b}) {
-        QStringList phones = phonesOf(card);
-        phones.sort();
-        EXPECT_EQ(phones, (QStringList{"111", "222", "444"}));
+    EXPECT_EQ(phonesOf(a), QStringList{"111"});
+    QStringList phones = phonesOf(b);
+    phones.sort();
+    EXPECT_EQ(phones, (QStringList{"222", "444"}));
+    for (const QString& card : {a, b})
         EXPECT_EQ(read(card).jobTitle(), "Pilot");
-    }
-    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + a, "save " + b, "copyPhoto " + b}));
+    EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b}));
 }
 
 // Entries the cards share by value (a phone's last ten digits, an address's

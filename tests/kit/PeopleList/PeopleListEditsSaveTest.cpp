@@ -1,6 +1,6 @@
-// Saving a person on a real store: one card re-read alone, several cards
-// made alike from the card that was written, former marks, deleting, and
-// saves that fail half-way.
+// Saving a person on a real store: one card re-read alone, the written
+// card's change carried onto the person's other cards, former marks,
+// deleting, and saves that fail half-way.
 #include "tests/kit/PeopleList/EditsFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
@@ -65,18 +65,19 @@ TEST_F(SaveTest, ANewCardIsInTheListUnderTheIdSaveReturns)
     EXPECT_EQ(personOf(id).displayName(), "Dee Nox");
 }
 
-// The saved card's phone replaced its own old one; the phones only the other
-// cards held stay, on every card.
-TEST_F(SaveTest, TheSavedCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
+// The saved card's phone replaced its own old one, which the other cards
+// never held: they get the new one where the user put it, before their own.
+TEST_F(SaveTest, TheSavedChangeReachesEveryOtherCardWhichKeepsItsOwnAnchorAndFields)
 {
     addAnn();
     run(list->edits().save(withPhone(draftOf(a), "999"), draftOf(a)));
 
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b, "copyPhoto " + b, "save " + c, "copyPhoto " + c}));
-    for (const QString& card : {a, b, c}) {
-        EXPECT_EQ(phonesOf(card), (QStringList{"999", "222", "333"})) << card.toStdString();
+    EXPECT_EQ(phonesOf(a), QStringList{"999"});
+    EXPECT_EQ(phonesOf(b), (QStringList{"999", "222"}));
+    EXPECT_EQ(phonesOf(c), (QStringList{"999", "333"}));
+    for (const QString& card : {a, b, c})
         EXPECT_TRUE(read(card).imageData()) << card.toStdString();
-    }
     // Anchors and what a draft does not carry stay as they were.
     EXPECT_TRUE(anchorOf(a)->primary);
     EXPECT_FALSE(anchorOf(b)->primary);
@@ -84,15 +85,16 @@ TEST_F(SaveTest, TheSavedCardsContentReachesEveryOtherCardWhichKeepsItsOwnAnchor
     EXPECT_EQ(anchorOf(c)->id, anchorOf(a)->id);
     EXPECT_TRUE(idsIn("work").contains(c));
     EXPECT_EQ(read(b).contactRelations().size(), 1);
-    EXPECT_EQ(personOf(a).phoneNumbers(), (QStringList{"999", "222", "333"}));
+    EXPECT_EQ(personOf(a).phoneNumbers(), (QStringList{"999"}));
 }
 
 TEST_F(SaveTest, SavingAnotherCardOfThePersonSpreadsThatEditInsteadOfUndoingIt)
 {
     addAnn();
     run(list->edits().save(withPhone(draftOf(b), "777"), draftOf(b)));
-    for (const QString& card : {a, b, c})
-        EXPECT_EQ(phonesOf(card), (QStringList{"777", "111", "333"})) << card.toStdString();
+    EXPECT_EQ(phonesOf(a), (QStringList{"777", "111"}));
+    EXPECT_EQ(phonesOf(b), QStringList{"777"});
+    EXPECT_EQ(phonesOf(c), (QStringList{"777", "333"}));
     EXPECT_EQ(book->writes.first(), "save " + b);
 }
 
@@ -112,10 +114,17 @@ TEST_F(SaveTest, ACardWrittenWhileTheMirrorRunsKeepsItsNewerContent)
     ASSERT_TRUE(later);
     book->beforeCall = nullptr;
     run(std::move(*later));
-    // The later save wins everywhere (its card's 333 replaced by 555), and no
-    // card is left with older content.
-    for (const QString& card : {a, b, c})
-        EXPECT_EQ(phonesOf(card), (QStringList{"555", "999", "222"})) << card.toStdString();
+    // Both changes reach every card (the third card's 333 replaced by 555,
+    // the first card's 111 by 999), and neither undoes the other; the order
+    // of the two new numbers follows the order the writes met the cards in.
+    const auto sorted = [this](const QString& card) {
+        QStringList phones = phonesOf(card);
+        phones.sort();
+        return phones;
+    };
+    EXPECT_EQ(sorted(a), (QStringList{"555", "999"}));
+    EXPECT_EQ(sorted(b), (QStringList{"222", "555", "999"}));
+    EXPECT_EQ(sorted(c), (QStringList{"555", "999"}));
 }
 
 TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
@@ -126,7 +135,7 @@ TEST_F(SaveTest, AFailedMirrorWriteStopsThereAndLosesNothing)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), ContactStoreError::ioFailure);
     EXPECT_EQ(book->writes, (QStringList{"save " + a, "save " + b + " (failed)"}));
-    EXPECT_EQ(phonesOf(a), (QStringList{"999", "222", "333"}));
+    EXPECT_EQ(phonesOf(a), QStringList{"999"});
     EXPECT_EQ(phonesOf(b), QStringList{"222"});
     EXPECT_EQ(phonesOf(c), QStringList{"333"});
     EXPECT_EQ(read(b).contactRelations().size(), 1);
