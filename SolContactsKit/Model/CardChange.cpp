@@ -36,7 +36,24 @@ struct Placed
     qsizetype theirs;
     qsizetype mine;
     bool usersVersion;
+    // The user gave the entry only another label: the card's form of its
+    // value stays (a number another device wrote again is not put back as
+    // the user's copy wrote it).
+    bool labelOnly = false;
 };
+
+// `mine` is `was` with another label and nothing else changed.
+template<typename Entry>
+bool onlyRelabelled(const Entry& mine, const Entry& was)
+{
+    if constexpr (requires { mine.label; }) {
+        Entry relabelled = was;
+        relabelled.label = mine.label;
+        return !sameEntry(mine, was) && sameEntry(mine, relabelled);
+    } else {
+        return false;
+    }
+}
 
 // One kind of listed entry, three ways. Returns whether the change met
 // another's change of the same entry.
@@ -131,8 +148,8 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
     QList<Placed> placed;
     placed.reserve(theirs.size());
     QList<bool> mineOnCard(mine.size(), false);
-    const auto place = [&](qsizetype j, qsizetype k, bool usersVersion) {
-        placed << Placed{j, k, usersVersion};
+    const auto place = [&](qsizetype j, qsizetype k, bool usersVersion, bool labelOnly = false) {
+        placed << Placed{j, k, usersVersion, labelOnly};
         if (k >= 0)
             mineOnCard[k] = true;
     };
@@ -164,7 +181,7 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
             continue;
         }
         conflict = conflict || (theyChanged && !same(now, keysTheirs[j], mine[k], keysMine[k]));
-        place(j, k, true);
+        place(j, k, true, onlyRelabelled(mine[k], was[i]) && keysTheirs[j].meaning == keysWas[i].meaning);
     }
     // The user's entries the card no longer holds: new ones, and changed
     // ones the other program removed, where the user put them: after the
@@ -194,7 +211,11 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
         result << mine[k];
     for (qsizetype p = 0; p < placed.size(); ++p) {
         const Placed& at = placed[p];
-        if (at.usersVersion) {
+        if (at.labelOnly) {
+            result << theirs[at.theirs];
+            if constexpr (requires { result.last().label; })
+                result.last().label = mine[at.mine].label;
+        } else if (at.usersVersion) {
             result << mine[at.mine];
             result.last().id = theirs[at.theirs].id;
         } else {

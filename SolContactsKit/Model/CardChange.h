@@ -17,16 +17,18 @@
 // pairs found through hashes, so the cost grows with the card, not with its
 // square. Each entry of the base then goes three ways:
 //
-//   | the user | the other program                   | result                        |
-//   |----------|-------------------------------------|-------------------------------|
-//   | kept     | kept, changed or removed            | the other program's version   |
-//   | changed  | kept                                | the user's                    |
-//   | changed  | only rewritten (same meaning)       | the user's, no conflict       |
-//   | changed  | changed alike (same meaning)        | one entry, the user's         |
-//   | changed  | changed (to another meaning)        | the user's; conflict          |
-//   | changed  | removed                             | the user's; conflict          |
-//   | removed  | kept or only rewritten              | removed                       |
-//   | removed  | changed                             | removed; conflict             |
+//   | the user   | the other program                 | result                        |
+//   |------------|-----------------------------------|-------------------------------|
+//   | kept       | kept, changed or removed          | the other program's version   |
+//   | changed    | kept                              | the user's                    |
+//   | changed    | only rewritten (same meaning)     | the user's, no conflict       |
+//   | relabelled | only rewritten (same meaning)     | the user's label on the card's|
+//   |            |                                   | form of the value             |
+//   | changed    | changed alike (same meaning)      | one entry, the user's         |
+//   | changed    | changed (to another meaning)      | the user's; conflict          |
+//   | changed    | removed                           | the user's; conflict          |
+//   | removed    | kept or only rewritten            | removed                       |
+//   | removed    | changed                           | removed; conflict             |
 //
 // A value both sides brought (an entry added, or changed to a new value)
 // is one entry, the user's version, in the card's place: both added it;

@@ -215,6 +215,22 @@ public:
         return *m_home.insert(memo, region);
     }
 
+    // The region of the code the other versions write this very number
+    // with; "" where none does.
+    std::string elsewhere(qsizetype version, const QString& identity) const
+    {
+        QHash<int, int> codes;
+        for (qsizetype v = 0; v < m_versions.size(); ++v)
+            if (v != version)
+                for (auto it = m_versions[v].byNumber.value(identity).cbegin();
+                     it != m_versions[v].byNumber.value(identity).cend(); ++it)
+                    codes[it.key()] += it.value();
+        std::string region;
+        if (const int code = mostCommon(codes); code != 0)
+            numbers().GetRegionCodeForCountryCode(code, &region);
+        return region == "001" ? std::string() : region;
+    }
+
 private:
     const QList<Codes>& m_versions;
     QHash<int, int> m_total;
@@ -264,12 +280,25 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
             k.place = placeOf(f.label);
             k.blank = text::trimmedSpaces(f.value).isEmpty();
             if (!n.coded && !k.blank && !n.digits.empty()) {
-                const std::string& region = home.of(v, n.identity);
-                const QString memo = QString::fromStdString(region) + QLatin1Char('\n') + f.value;
-                auto known = inRegion.constFind(memo);
-                if (known == inRegion.cend())
-                    known = inRegion.insert(memo, parsed(f.value.toStdString(), region));
-                n.read = *known;
+                const auto readIn = [&](const std::string& region) {
+                    const QString memo = QString::fromStdString(region) + QLatin1Char('\n') + f.value;
+                    auto known = inRegion.constFind(memo);
+                    if (known == inRegion.cend())
+                        known = inRegion.insert(memo, parsed(f.value.toStdString(), region));
+                    return *known;
+                };
+                n.read = readIn(home.of(v, n.identity));
+                // A number no valid one where its card's other numbers put
+                // it ("020 7946 0018" read in the United States) is read in
+                // the country another version writes it with, where it is.
+                if (!n.read || !numbers().IsValidNumber(*n.read)) {
+                    const std::string there = home.elsewhere(v, n.identity);
+                    if (!there.empty()) {
+                        const auto again = readIn(there);
+                        if (again && numbers().IsValidNumber(*again))
+                            n.read = again;
+                    }
+                }
             }
             if (n.read) {
                 // Pairing reads the national significant number, the same

@@ -45,7 +45,9 @@
 //     the code the other versions paired with it write their other numbers
 //     with (a device that saved the card again with codes tells its
 //     country); else the user's locale's (the United States where it names
-//     none). So "(312) 555-1931" and "+1 312-555-1931" are one number
+//     none). A number that is no valid one in that region is read in the
+//     region of the code another version writes that very number with,
+//     where it is valid ("020 7946 0018" beside "+44 20 7946 0018"). So "(312) 555-1931" and "+1 312-555-1931" are one number
 //     written two ways, and "+44 312-555-1931" is that entry changed;
 //   - an e-mail or web address: trimmed, lower-cased;
 //   - a postal address: its street and postal code, letters and numbers

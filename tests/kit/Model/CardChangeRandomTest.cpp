@@ -550,6 +550,13 @@ private:
             conflict = conflict || (fate == Fate::changed && !sameMeaning<K>(theirs, *t.mine));
             Entry e = *t.mine;
             e.id = theirs.id;
+            // Only relabelled by the user: the card's form of the value stays.
+            Entry relabelled = *t.base;
+            relabelled.label = t.mine->label;
+            if (fate != Fate::changed && sameEntry<K>(*t.mine, relabelled)) {
+                e = theirs;
+                e.label = t.mine->label;
+            }
             fromCard << K::show(e);
         }
         for (const Tracked<K>& t : userOrder) {

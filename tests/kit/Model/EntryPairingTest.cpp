@@ -115,7 +115,8 @@ QList<Field> phones(const QStringList& values)
 
 // The region a number written without a code is read with comes from the
 // card's other numbers: its own version's, else the other versions' other
-// numbers, else the user's locale.
+// numbers, else the user's locale; a number that is no valid one there is
+// read where another version writes it, if it is valid there.
 TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheCardsOtherNumbersTell)
 {
     const LocaleFor us(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -136,10 +137,15 @@ TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheCardsOtherNumbersTell)
          {"06 12 34 56 78"},
          {"+33 6 12 34 56 78", "+33 1 23 45 67 89"},
          true},
-        {"the number itself abroad tells nothing: the locale's country, another number",
+        {"a number valid in the locale's country is read there, whatever its other version says",
+         {"(312) 555-1931"},
+         {"+44 312 555 1931"},
+         false},
+        {"a number no valid one in the locale's country is read where its other version puts it",
          {"06 12 34 56 78"},
          {"+33 6 12 34 56 78"},
-         false},
+         true},
+
         {"its own version's code before the other version's",
          {"(312) 555-1931", "+1 208 555 0001"},
          {"+44 312 555 1931", "+44 20 7946 0958"},

@@ -682,8 +682,7 @@ const QList<SaveRow>& saveRows()
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "TEL;TYPE=WORK:020 7946 0019", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
-          ""},
-         "a number written without its country code is not yet read in the country its other version gives it"},
+          ""}},
         // The device changes both home numbers on the saved card: the saved
         // card keeps them, the other card keeps its own.
         {7, true, Edit::email,
