@@ -348,18 +348,17 @@ protected:
 
 // The home phone's line after the user's change, with the label the store
 // writes for it.
-QStringList expectedLines(Path path, Other other, When when)
+QStringList expectedLines(Path path, Other other)
 {
     // The store keeps each entry's parameters as the card has them.
     const bool capitals = other == Other::reserialized;
     const QString homeType = capitals ? "TEL;TYPE=HOME:" : "TEL;TYPE=home:";
     // The home entry as the user leaves it.
     // A custom label goes into a group of the entry's own.
-    // A relabel keeps the number as the card held it when the write read
-    // it: the sync tool's form once the page has shown its write.
-    const QString number = (other == Other::sameReformatted || other == Other::reserialized) && when == When::whileShown
-                               ? "+1 312-555-0100"
-                               : "(312) 555-0100";
+    // A relabel keeps the number as the card holds it, in the sync tool's
+    // form however late the sync tool wrote it.
+    const QString number = other == Other::sameReformatted || other == Other::reserialized ? "+1 312-555-0100"
+                                                                                          : "(312) 555-0100";
     QStringList home;
     switch (path) {
     case Path::typed: home = {homeType + "312-555-0111"}; break;
@@ -455,7 +454,7 @@ TEST_P(PageChangeTest, TheEntryShownIsChangedOnTheCardAsItIsNow)
         }
         return;
     }
-    EXPECT_EQ(onDisk(), expectedLines(path, other, when));
+    EXPECT_EQ(onDisk(), expectedLines(path, other));
     // Only where the user and the sync tool changed the same entry, each to
     // its own meaning, is the card as the sync tool left it kept.
     const bool conflict = other == Other::sameChanged;
