@@ -501,8 +501,11 @@ void FieldRow::finishEditing(bool commit)
     dropEditor();
     if (hadFocus && m_onFocusBack)
         m_onFocusBack();
-    if (!sends)
+    if (!sends) {
+        if (m_typing)
+            m_typing->dropped();
         return;
+    }
     // What the page showed when the editing began goes with the edit, so
     // that a change another program made meanwhile is met, not missed.
     if (text.isEmpty()) {

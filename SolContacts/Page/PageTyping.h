@@ -48,6 +48,9 @@ public:
     void hold(FieldRow* row, const QString& why);
     // The row's editor ended: its value was dropped, or sent as one not held.
     void release(const FieldRow* row);
+    // The row's editor ended without sending anything: an entry it kept on
+    // screen that the card no longer holds goes with it.
+    void dropped() { emit editDropped(); }
     // The row's held value is sent again: the page still holds it until its
     // write has landed or been refused (written).
     void sending(const FieldRow* row);
@@ -69,6 +72,8 @@ signals:
     // A value was held or let go. Typing begun or ended in the rows and the
     // note, and a person gone, are told by those.
     void changed();
+    // An edit ended with nothing sent (dropped).
+    void editDropped();
 
 private:
     void forget(const FieldRow* row);

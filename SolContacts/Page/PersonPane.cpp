@@ -78,6 +78,10 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
     m_router = new PageEditRouter(list, PersonWrites(list.work()), this);
     m_typing = new PageTyping(this);
     connect(m_typing, &PageTyping::changed, this, &PersonPane::typingChanged);
+    // A dropped edit may have kept an entry on screen that another program
+    // removed meanwhile: the page shows the card as it is again, once the
+    // editor's end has run its course.
+    connect(m_typing, &PageTyping::editDropped, this, &PersonPane::applyPage, Qt::QueuedConnection);
     m_page = new ContactPageView;
     layout->addWidget(m_page);
     m_page->setOnEdit([this](const FieldEdit& e, const QString& id, QWidget* anchor) { handleEdit(e, id, anchor); });

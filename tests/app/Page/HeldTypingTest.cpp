@@ -198,6 +198,48 @@ TEST_F(HeldTypingTest, AHeldValueStaysOnTheEntryItWasTypedOver)
     }
 }
 
+// An entry another program removed while its row was being edited stays on
+// the page only as long as the edit: Escape, whether the value was held after
+// a refusal or never sent, leaves the page showing the card as it is.
+TEST_F(HeldTypingTest, AnEditDroppedOverARemovedEntryLeavesThePageAsTheCardIs)
+{
+    for (const bool refusedFirst : {true, false}) {
+        SCOPED_TRACE(refusedFirst ? "held after a refusal" : "never sent");
+        otherProgramWrites("home/kaia.vcf", kaiaCard);
+        tasks::waitFor(list().load());
+        auto w = shown();
+        clickRow(*w, "Kaia Kahale");
+        ASSERT_TRUE(phonesShown(*w, 3));
+        FieldRow* first = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (first = phoneRowShowing(*w, "0100")) != nullptr; }));
+        QTest::mouseDClick(first->valueView(), Qt::LeftButton, {}, first->valueView()->rect().center());
+        ASSERT_TRUE(waitFor([&] { return first->editor() && first->editor()->hasFocus(); }));
+
+        otherProgramWrites("home/kaia.vcf", kaiaWithoutFirst);
+        ASSERT_TRUE(phonesShown(*w, 2));
+        FieldRow* editing = editedRow(*w);
+        ASSERT_TRUE(editing);
+        QTest::keySequence(editing->editor(), QKeySequence::SelectAll);
+        QTest::keyClicks(editing->editor(), "+1 310 555 0199");
+        if (refusedFirst) {
+            QTest::keyClick(editing->editor(), Qt::Key_Return);
+            finishStartedWork();
+            close(*w, Close::returnKey);
+            editing = editedRow(*w);
+            ASSERT_TRUE(editing);
+            clickInto(*w, editing->editor());
+        }
+        QTest::keyClick(editing->editor(), Qt::Key_Escape);
+
+        EXPECT_TRUE(waitFor([&] {
+            return editedRow(*w) == nullptr
+                   && shownPhones(*w) == QStringList{"+1 310 555 0101", "+1 310 555 0163"};
+        })) << shownPhones(*w).join(", ").toStdString();
+        finishStartedWork();
+        EXPECT_EQ(onDisk("home/kaia.vcf"), kaiaWithoutFirst);
+    }
+}
+
 // Ann's only number is changed on her phone while the user types another
 // one over it: the write is refused, and whichever way the alert is closed,
 // with the keys or the mouse, the typed number stays in its row; choosing
