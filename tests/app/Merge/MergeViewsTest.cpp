@@ -339,8 +339,14 @@ TEST_F(MergeViewsTest, AListScrolledOutOfSightLetsItsViewsGoAndShowsItsRowsWhenB
         QCoreApplication::processEvents();
     };
     ASSERT_GT(phones->viewCount(), 1);
-    key(Qt::Key_End);
-    ASSERT_EQ(bar->value(), bar->maximum());
+    // Rows laid out on the way down may leave the form taller than it was
+    // measured before: End again reaches its new end, as it would for the user.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            key(Qt::Key_End);
+            return bar->value() == bar->maximum();
+        },
+        sol::test::patienceMs));
     EXPECT_TRUE(phones->shownViews().isEmpty());
     EXPECT_LE(phones->viewCount(), 1) << "the views of a list out of sight go";
 

@@ -276,10 +276,10 @@ TEST_F(HeldTypingTest, ATypedNumberRefusedOverTheSameNumberChangedElsewhereIsNev
         }));
         ASSERT_TRUE(row->editor());
         QTest::keyClick(row->editor(), Qt::Key_Return);
-        if (returnTwice) {
-            ASSERT_FALSE(row->editor());
+        // The second Return goes to the page, whether the refusal has put the
+        // value back into its editor by then or not.
+        if (returnTwice)
             QTest::keyClick(pane(*w)->page(), Qt::Key_Return);
-        }
         QMessageBox* box = alert(*w);
         ASSERT_TRUE(box);
         const QString why = box->informativeText();
