@@ -119,6 +119,23 @@ protected:
         return waitFor([&] { return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->phones.size() == count; });
     }
 
+    // Kaia's page with her first home number's row being edited, and that
+    // number removed from the card by another program meanwhile.
+    void editFirstHomeNumberThatAnotherProgramRemoves(std::unique_ptr<MainWindow>& w, FieldRow*& first)
+    {
+        otherProgramWrites("home/kaia.vcf", kaiaCard);
+        tasks::waitFor(list().load());
+        w = shown();
+        clickRow(*w, "Kaia Kahale");
+        ASSERT_TRUE(phonesShown(*w, 3));
+        ASSERT_TRUE(waitFor([&] { return (first = phoneRowShowing(*w, "0100")) != nullptr; }));
+        QTest::mouseDClick(first->valueView(), Qt::LeftButton, {}, first->valueView()->rect().center());
+        ASSERT_TRUE(waitFor([&] { return first->editor() && first->editor()->hasFocus(); }));
+
+        otherProgramWrites("home/kaia.vcf", kaiaWithoutFirst);
+        ASSERT_TRUE(phonesShown(*w, 2));
+    }
+
     // The page's events that are already due, handled: what a click set
     // going (an editor's end, a write sent) has run.
     static void settle()
@@ -141,18 +158,11 @@ TEST_F(HeldTypingTest, AHeldValueStaysOnTheEntryItWasTypedOver)
 {
     for (const Close how : {Close::mouse, Close::returnKey, Close::escapeKey}) {
         SCOPED_TRACE(nameOf(how));
-        otherProgramWrites("home/kaia.vcf", kaiaCard);
-        tasks::waitFor(list().load());
-        auto w = shown();
-        clickRow(*w, "Kaia Kahale");
-        ASSERT_TRUE(phonesShown(*w, 3));
+        std::unique_ptr<MainWindow> w;
         FieldRow* first = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (first = phoneRowShowing(*w, "0100")) != nullptr; }));
-        QTest::mouseDClick(first->valueView(), Qt::LeftButton, {}, first->valueView()->rect().center());
-        ASSERT_TRUE(waitFor([&] { return first->editor() && first->editor()->hasFocus(); }));
-
-        otherProgramWrites("home/kaia.vcf", kaiaWithoutFirst);
-        ASSERT_TRUE(phonesShown(*w, 2));
+        editFirstHomeNumberThatAnotherProgramRemoves(w, first);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(first->editor());
         QTest::keySequence(first->editor(), QKeySequence::SelectAll);
         QTest::keyClicks(first->editor(), "+1 310 555 0199");
@@ -205,18 +215,11 @@ TEST_F(HeldTypingTest, AnEditDroppedOverARemovedEntryLeavesThePageAsTheCardIs)
 {
     for (const bool refusedFirst : {true, false}) {
         SCOPED_TRACE(refusedFirst ? "held after a refusal" : "never sent");
-        otherProgramWrites("home/kaia.vcf", kaiaCard);
-        tasks::waitFor(list().load());
-        auto w = shown();
-        clickRow(*w, "Kaia Kahale");
-        ASSERT_TRUE(phonesShown(*w, 3));
+        std::unique_ptr<MainWindow> w;
         FieldRow* first = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (first = phoneRowShowing(*w, "0100")) != nullptr; }));
-        QTest::mouseDClick(first->valueView(), Qt::LeftButton, {}, first->valueView()->rect().center());
-        ASSERT_TRUE(waitFor([&] { return first->editor() && first->editor()->hasFocus(); }));
-
-        otherProgramWrites("home/kaia.vcf", kaiaWithoutFirst);
-        ASSERT_TRUE(phonesShown(*w, 2));
+        editFirstHomeNumberThatAnotherProgramRemoves(w, first);
+        if (HasFatalFailure())
+            return;
         FieldRow* editing = editedRow(*w);
         ASSERT_TRUE(editing);
         QTest::keySequence(editing->editor(), QKeySequence::SelectAll);
