@@ -287,17 +287,17 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
                         known = inRegion.insert(memo, parsed(f.value.toStdString(), region));
                     return *known;
                 };
-                n.read = readIn(home.of(v, n.identity));
+                const std::string region = home.of(v, n.identity);
+                n.read = readIn(region);
                 // A number no valid one where its card's other numbers put
                 // it ("020 7946 0018" read in the United States) is read in
                 // the country another version writes it with, where it is.
-                if (!n.read || !numbers().IsValidNumber(*n.read)) {
-                    const std::string there = home.elsewhere(v, n.identity);
-                    if (!there.empty()) {
-                        const auto again = readIn(there);
-                        if (again && numbers().IsValidNumber(*again))
-                            n.read = again;
-                    }
+                // Validity is asked only then: it is the costly part.
+                const std::string there = home.elsewhere(v, n.identity);
+                if (!there.empty() && there != region && (!n.read || !numbers().IsValidNumber(*n.read))) {
+                    const auto again = readIn(there);
+                    if (again && numbers().IsValidNumber(*again))
+                        n.read = again;
                 }
             }
             if (n.read) {
