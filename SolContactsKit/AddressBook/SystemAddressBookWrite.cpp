@@ -113,6 +113,12 @@ SystemAddressBook::BeforeWriteHook& beforeDeleteHook()
     return hook;
 }
 
+SystemAddressBook::BeforeWriteHook& beforePeerDeleteHook()
+{
+    static SystemAddressBook::BeforeWriteHook hook;
+    return hook;
+}
+
 void runHook(SystemAddressBook::BeforeWriteHook& (*which)(), const QString& cardID)
 {
     SystemAddressBook::BeforeWriteHook hook;
@@ -146,6 +152,17 @@ void SystemAddressBook::setBeforeDeleteHookForTesting(BeforeWriteHook hook)
 void SystemAddressBook::runBeforeDeleteHook(const QString& cardID)
 {
     runHook(beforeDeleteHook, cardID);
+}
+
+void SystemAddressBook::setBeforePeerDeleteHookForTesting(BeforeWriteHook hook)
+{
+    const QMutexLocker locked(&hookLock());
+    beforePeerDeleteHook() = std::move(hook);
+}
+
+void SystemAddressBook::runBeforePeerDeleteHook(const QString& cardID)
+{
+    runHook(beforePeerDeleteHook, cardID);
 }
 
 bool SystemAddressBook::isNoteRefusal(const std::exception& error)

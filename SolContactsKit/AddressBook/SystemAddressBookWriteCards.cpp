@@ -8,7 +8,6 @@
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace sol {
@@ -130,39 +129,6 @@ QCoro::Task<void> SystemAddressBook::copyPhoto(QString from, QString to)
 }
 
 // --- deleting ---------------------------------------------------------------------------------
-
-namespace {
-
-QMutex& peerDeleteHookLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-SystemAddressBook::BeforeWriteHook& peerDeleteHook()
-{
-    static SystemAddressBook::BeforeWriteHook hook;
-    return hook;
-}
-
-} // namespace
-
-void SystemAddressBook::setBeforePeerDeleteHookForTesting(BeforeWriteHook hook)
-{
-    const QMutexLocker locked(&peerDeleteHookLock());
-    peerDeleteHook() = std::move(hook);
-}
-
-void SystemAddressBook::runBeforePeerDeleteHook(const QString& cardID)
-{
-    BeforeWriteHook hook;
-    {
-        const QMutexLocker locked(&peerDeleteHookLock());
-        hook = peerDeleteHook();
-    }
-    if (hook)
-        hook(cardID);
-}
 
 namespace {
 
