@@ -44,23 +44,6 @@ QList<ContactDraft::Field> ContactDraft::*memberOf(FieldKind kind)
     }
 }
 
-} // namespace
-
-qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QList<ContactCard::Item>& entries)
-{
-    const auto field = [](const ContactCard::Item& item) {
-        return ContactDraft::Field{item.id, item.label, item.value, false};
-    };
-    QList<ContactDraft::Field> to;
-    to.reserve(entries.size());
-    for (const ContactCard::Item& item : entries)
-        to << field(item);
-    const QList<qsizetype> pairs = EntryPairing::pairEntries(memberOf(kind), {field(shown)}, to);
-    return pairs.isEmpty() ? -1 : pairs.first();
-}
-
-namespace {
-
 template<typename T>
 T* entry(QList<T>& list, const QString& id)
 {

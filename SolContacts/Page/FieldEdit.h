@@ -130,11 +130,6 @@ FieldEdit::Shown shownAfter(const FieldEdit& edit);
 const FieldEdit::Shown* shownOf(const FieldEdit& edit);
 FieldEdit withShown(FieldEdit edit, FieldEdit::Shown shown);
 
-// The index of the entry among `entries` of a phone, e-mail or web kind that
-// is the one shown earlier as `shown` (the same identifier, else the same
-// meaning, else the only one of its label), or -1.
-qsizetype entryShowing(FieldKind kind, const ContactCard::Item& shown, const QList<ContactCard::Item>& entries);
-
 // The raw label a label shown on the page stands for: one of the kind's
 // predefined labels, else the custom text itself ("" for "no label").
 QString rawLabel(FieldKind kind, const QString& shown);
