@@ -7,29 +7,36 @@
 // label or another, change an entry into a value the user adds, change or
 // clear single fields, relabel or rewrite dates and related names), tracking
 // every entry through the three versions by a tag of its own, never by the
-// identifiers the versions give it.
+// identifiers the versions give it. The user lives in one of eleven
+// countries (the locale) and the card's numbers are of that country and a
+// few others, each in the forms people write it: a number of the user's
+// country with or without its code, any other always with it.
 //
 // Every case is checked against what holds even where the three cards alone
 // cannot say which entry became which (two entries of one label changed at
 // once after the identifiers were lost): nothing the user wrote is missing
 // from the result, nor anything the other program wrote unless a conflict is
 // told (the Trash keeps the card as it was); no meaning is there twice; no
-// value stays beside the value that replaced it; a conflict is told only
-// where both changed one entry to different meanings; either side alone is
-// written as it stands. Where the case is unambiguous the exact card is
-// known too: every change of the user's is on it, every change of the other
-// program's the user did not touch is on it, nothing either side replaced is
-// left and nothing is doubled; a conflict is told exactly when both changed
-// or removed one entry to different meanings.
+// value stays beside the value that replaced it; a value neither side
+// changed is there once, and so is one both added; a relabel by the user of
+// what the other program only wrote another way is that form under the
+// user's label; a conflict is told only where both changed one entry to
+// different meanings (a number's meaning is the number, however it is
+// written); either side alone is written as it stands. Where the case is
+// unambiguous the exact card is known too: every change of the user's is on
+// it, every change of the other program's the user did not touch is on it,
+// nothing either side replaced is left and nothing is doubled; a conflict is
+// told exactly when both changed or removed one entry to different meanings.
 //
 // SOL_CARD_CHANGE_SEED=n runs from seed n, SOL_CARD_CHANGE_CASES=n that many.
 #include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <phonenumbers/phonenumberutil.h>
+
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -37,6 +44,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 using namespace sol;
@@ -48,6 +57,281 @@ using Address = ContactDraft::Address;
 
 const QStringList labels = {QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("other")};
 
+// The user's locales and the countries numbers come from.
+struct Country
+{
+    const char* locale;
+    const char* region;
+};
+const Country countries[] = {
+    {"en_US", "US"}, {"en_GB", "GB"}, {"fr_FR", "FR"}, {"de_DE", "DE"}, {"de_CH", "CH"}, {"nl_NL", "NL"},
+    {"it_IT", "IT"}, {"pt_BR", "BR"}, {"zh_CN", "CN"}, {"en_AU", "AU"}, {"es_ES", "ES"},
+};
+
+// Valid numbers of each country and the forms people write them in, each
+// form one the phone-number library reads back as the number: with its code
+// ("+cc", "00cc" for "+", "+cc (0)" where the country dials a trunk 0), and
+// as written in the country itself (as printed there, without separators,
+// with hyphens or dots, in the United States with the trunk 1). No two
+// numbers share their national digits. Drawn once, from a seed of their
+// own: asking the library for every case would cost more than the cases.
+class PhoneNumbers
+{
+public:
+    using PhoneNumber = i18n::phonenumbers::PhoneNumber;
+    using PhoneNumberUtil = i18n::phonenumbers::PhoneNumberUtil;
+
+    struct Number
+    {
+        // The international form, what every form of it means.
+        QString meaning;
+        QString digits;
+        QStringList coded;
+        QStringList national;
+    };
+
+    static const PhoneNumbers& all()
+    {
+        static const PhoneNumbers numbers;
+        return numbers;
+    }
+
+    const QList<Number>& of(const std::string& region) const { return m_numbers.find(region)->second; }
+
+    static const PhoneNumberUtil& util() { return *PhoneNumberUtil::GetInstance(); }
+
+private:
+    PhoneNumbers()
+    {
+        QRandomGenerator random(71);
+        QSet<QString> taken;
+        for (const Country& country : countries)
+            for (int n = 0; n < 200; ++n)
+                m_numbers[country.region] << drawn(country.region, random, taken);
+    }
+
+    // A number of the library's example's type and length, its digits after
+    // the first two drawn (after the first five, where that gives no valid
+    // number soon enough).
+    static Number drawn(const std::string& region, QRandomGenerator& random, QSet<QString>& taken)
+    {
+        const int code = util().GetCountryCodeForRegion(region);
+        PhoneNumber example;
+        const auto type = random.bounded(2) == 0 ? PhoneNumberUtil::MOBILE : PhoneNumberUtil::FIXED_LINE;
+        util().GetExampleNumberForType(region, type, &example);
+        std::string digits;
+        util().GetNationalSignificantNumber(example, &digits);
+        for (int tries = 0;; ++tries) {
+            std::string d = digits;
+            for (std::size_t i = tries < 200 ? 2 : d.size() - 5; i < d.size(); ++i)
+                d[i] = char('0' + random.bounded(10));
+            PhoneNumber number;
+            if (util().Parse("+" + std::to_string(code) + d, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR
+                || !util().IsValidNumberForRegion(number, region))
+                continue;
+            QString key = QString::fromStdString(d);
+            while (key.startsWith(QLatin1Char('0')))
+                key.remove(0, 1);
+            if (taken.contains(key) || taken.contains(key.right(10)))
+                continue;
+            taken << key << key.right(10);
+            return forms(number, region, key);
+        }
+    }
+
+    static Number forms(const PhoneNumber& number, const std::string& region, const QString& digits)
+    {
+        std::string international;
+        std::string e164;
+        std::string national;
+        util().Format(number, PhoneNumberUtil::INTERNATIONAL, &international);
+        util().Format(number, PhoneNumberUtil::E164, &e164);
+        util().Format(number, PhoneNumberUtil::NATIONAL, &national);
+        Number n{QString::fromStdString(e164), digits, {}, {}};
+        const QString spaced = QString::fromStdString(international);
+        QStringList coded = {spaced, n.meaning, QString(spaced).replace(QLatin1Char(' '), QLatin1Char('-')),
+                             QStringLiteral("00") + spaced.mid(1)};
+        std::string trunk;
+        util().GetNddPrefixForRegion(region, true, &trunk);
+        if (trunk == "0" && !number.italian_leading_zero())
+            coded << QString(spaced).insert(spaced.indexOf(QLatin1Char(' ')) + 1, QStringLiteral("(0)"));
+        for (const QString& form : std::as_const(coded))
+            if (reads(form, "ZZ", n.meaning) && !n.coded.contains(form))
+                n.coded << form;
+        const QString written = QString::fromStdString(national);
+        QString plain = written;
+        plain.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+        QStringList local = {written, QString(plain).remove(QLatin1Char(' ')).remove(QLatin1Char('-')),
+                             QString(plain).replace(QLatin1Char(' '), QLatin1Char('-')),
+                             QString(plain).replace(QLatin1Char(' '), QLatin1Char('.')).replace(QLatin1Char('-'),
+                                                                                                 QLatin1Char('.'))};
+        if (region == "US") {
+            std::string nsn;
+            util().GetNationalSignificantNumber(number, &nsn);
+            const QString d = QString::fromStdString(nsn);
+            local << QStringLiteral("1 %1 %2 %3").arg(d.left(3), d.mid(3, 3), d.mid(6));
+        }
+        for (const QString& form : std::as_const(local))
+            if (!form.startsWith(QLatin1String("00")) && reads(form, region, n.meaning) && !n.coded.contains(form)
+                && !n.national.contains(form))
+                n.national << form;
+        return n;
+    }
+
+    // `text` read in `region` ("00" as "+": a valid number abroad) is the number.
+    static bool reads(const QString& text, const std::string& region, const QString& meaning)
+    {
+        std::string raw = text.toStdString();
+        if (raw.rfind("00", 0) == 0)
+            raw = "+" + raw.substr(2);
+        PhoneNumber read;
+        if (util().Parse(raw, region, &read) != PhoneNumberUtil::NO_PARSING_ERROR || !util().IsValidNumber(read)
+            || read.has_extension())
+            return false;
+        std::string e164;
+        util().Format(read, PhoneNumberUtil::E164, &e164);
+        return QString::fromStdString(e164) == meaning;
+    }
+
+    std::map<std::string, QList<Number>> m_numbers;
+};
+
+// The numbers of one case. The user lives in the locale's country and
+// knows people in a few others: a number of the user's own country may be
+// written nationally, any other is always written with its code, as such a
+// user keeps a card. Each text stands for the number the generator meant.
+class PhoneWorld
+{
+public:
+    void reset(quint32 seed, const char* home, QStringList abroad)
+    {
+        m_random.seed(seed);
+        m_home = home;
+        m_abroad = std::move(abroad);
+        m_numbers.clear();
+        m_ofValue.clear();
+        m_ofText.clear();
+        m_used.clear();
+    }
+
+    // The text number `n` is first written as: a number of the user's
+    // country or of one of the others, in one of its forms.
+    QString text(int n)
+    {
+        if (const auto known = m_ofValue.constFind(n); known != m_ofValue.cend())
+            return m_numbers[*known].first;
+        const bool home = m_abroad.isEmpty() || below(100) < 55;
+        const std::string region = home ? m_home : m_abroad[below(int(m_abroad.size()))].toStdString();
+        const QList<PhoneNumbers::Number>& pool = PhoneNumbers::all().of(region);
+        qsizetype pick = below(int(pool.size()));
+        while (m_used.contains(pool[pick].meaning))
+            pick = below(int(pool.size()));
+        const PhoneNumbers::Number& number = pool[pick];
+        m_used << number.meaning;
+        Number written{number.meaning, number.digits, number.coded, {}, {}, {}};
+        if (home)
+            written.national = number.national;
+        written.forms = written.coded + written.national;
+        // The user's own numbers mostly as the user's country writes them.
+        const QStringList& from = home && !written.national.isEmpty() && below(100) < 60 ? written.national
+                                                                                           : written.forms;
+        written.first = from[below(int(from.size()))];
+        m_ofValue.insert(n, add(written));
+        return written.first;
+    }
+
+    // The same number written another way.
+    QString rewritten(const QString& text)
+    {
+        const Number& number = m_numbers[m_ofText.value(text)];
+        QString other = text;
+        while (other == text)
+            other = number.forms[below(int(number.forms.size()))];
+        return other;
+    }
+
+    // The national digits of a number written with its code under another
+    // code, as one that reads there: another number. Nothing where no other
+    // country takes them.
+    std::optional<QString> abroad(const QString& text)
+    {
+        using Util = PhoneNumbers::PhoneNumberUtil;
+        const Number number = m_numbers[m_ofText.value(text)];
+        const Util& util = PhoneNumbers::util();
+        QStringList regions = m_abroad;
+        regions << QString::fromStdString(m_home);
+        for (qsizetype left = regions.size(); left > 0; --left) {
+            const std::string region = regions.takeAt(below(int(left))).toStdString();
+            const std::string written = "+" + std::to_string(util.GetCountryCodeForRegion(region))
+                                        + number.digits.toStdString();
+            PhoneNumbers::PhoneNumber there;
+            std::string national;
+            std::string international;
+            std::string e164;
+            if (util.Parse(written, "ZZ", &there) != Util::NO_PARSING_ERROR || !util.IsPossibleNumber(there))
+                continue;
+            util.GetNationalSignificantNumber(there, &national);
+            util.Format(there, Util::E164, &e164);
+            if (QString::fromStdString(national) != number.digits || QString::fromStdString(e164) == number.meaning)
+                continue;
+            util.Format(there, Util::INTERNATIONAL, &international);
+            Number n{QString::fromStdString(e164), number.digits, {}, {}, {}, {}};
+            n.coded << QString::fromStdString(international) << QString::fromStdString(written);
+            n.forms = n.coded;
+            n.first = n.coded.first();
+            add(n);
+            return n.first;
+        }
+        return std::nullopt;
+    }
+
+    // Written without its country code.
+    bool national(const QString& text) const { return m_numbers[m_ofText.value(text)].national.contains(text); }
+
+    // What a text means: the number's international form.
+    QString meaning(const QString& text) const
+    {
+        const auto at = m_ofText.constFind(text);
+        return at == m_ofText.cend() ? QStringLiteral("unknown ") + text : m_numbers[*at].meaning;
+    }
+
+private:
+    struct Number
+    {
+        QString meaning;
+        QString digits;
+        QStringList coded;
+        QStringList national;
+        QStringList forms;
+        QString first;
+    };
+
+    int below(int n) { return int(m_random.bounded(n)); }
+
+    qsizetype add(const Number& n)
+    {
+        const qsizetype at = m_numbers.size();
+        m_numbers << n;
+        for (const QString& form : std::as_const(n.forms))
+            m_ofText.insert(form, at);
+        return at;
+    }
+
+    QRandomGenerator m_random;
+    std::string m_home;
+    QStringList m_abroad;
+    QList<Number> m_numbers;
+    QHash<int, qsizetype> m_ofValue;
+    QHash<QString, qsizetype> m_ofText;
+    QSet<QString> m_used;
+};
+
+PhoneWorld& phoneWorld()
+{
+    static PhoneWorld world;
+    return world;
+}
+
 // One kind of listed entry: where it sits in a draft, a value of its own for
 // each number, the same value written another way, and how it reads.
 struct Phones
@@ -55,26 +339,20 @@ struct Phones
     using Entry = Field;
     static constexpr const char* name = "phone";
     static QList<Field>& list(ContactDraft& d) { return d.phones; }
-    static Field make(const QString& id, const QString& label, int n)
+    static Field make(const QString& id, const QString& label, int n) { return {id, label, phoneWorld().text(n)}; }
+    static void reformat(Field& f) { f.value = phoneWorld().rewritten(f.value); }
+    // The same digits under another country code: another number. False
+    // where no other country of the case takes them.
+    static bool abroad(Field& f)
     {
-        return {id, label, QStringLiteral("312-555-%1").arg(n, 4, 10, QLatin1Char('0'))};
-    }
-    static void reformat(Field& f) { f.value = QStringLiteral("+1 (312) 555 ") + f.value.right(4); }
-    // The same number in another country.
-    static void abroad(Field& f) { f.value = QStringLiteral("+44 (312) 555 ") + f.value.right(4); }
-    // A number's country: written before its last ten digits, else the
-    // generator's own, +1.
-    static QString country(const QString& value)
-    {
-        static const QRegularExpression notDigit(QStringLiteral("\\D"));
-        const QString digits = QString(value).remove(notDigit);
-        const QString code = digits.left(std::max<qsizetype>(0, digits.size() - 10));
-        return code.isEmpty() ? QStringLiteral("1") : code;
+        const std::optional<QString> there = phoneWorld().abroad(f.value);
+        if (there)
+            f.value = *there;
+        return there.has_value();
     }
     static bool same(const Field& a, const Field& b)
     {
-        return ContactDraft::phoneKey(a.value) == ContactDraft::phoneKey(b.value)
-               && country(a.value) == country(b.value);
+        return phoneWorld().meaning(a.value) == phoneWorld().meaning(b.value);
     }
     static QString show(const Field& f) { return f.id + QLatin1Char(' ') + f.label + QLatin1Char(':') + f.value; }
 };
@@ -155,6 +433,12 @@ bool sameEntry(const typename K::Entry& a, const typename K::Entry& b)
     return K::show(a).section(QLatin1Char(' '), 1) == K::show(b).section(QLatin1Char(' '), 1);
 }
 
+// Capitals aside.
+bool sameLabel(const QString& a, const QString& b)
+{
+    return a.toCaseFolded() == b.toCaseFolded();
+}
+
 enum class Fate { kept, rewritten, changed, removed };
 
 // One entry through the versions.
@@ -174,6 +458,28 @@ struct Tracked
     // Of one value with another entry of the base, under another label.
     bool twin = false;
 };
+
+// A relabel by the user and a form rewrite by the other program: the
+// rewrite under the user's label, one entry, no conflict (the other program
+// changed nothing the entry says). Where the other program relabelled and
+// the user rewrote, the user's version is written and the other label told
+// as a conflict (CardChange's table), so that case is none of this.
+template<typename K>
+std::optional<typename K::Entry> rewriteUnderNewLabel(const Tracked<K>& t)
+{
+    if (!t.base || !t.mine || !t.theirs || !K::same(*t.theirs, *t.base) || !sameLabel(t.theirs->label, t.base->label))
+        return std::nullopt;
+    typename K::Entry relabelled = *t.base;
+    relabelled.label = t.mine->label;
+    typename K::Entry rewritten = *t.theirs;
+    rewritten.label = t.base->label;
+    if (sameLabel(t.mine->label, t.base->label) || !sameEntry<K>(*t.mine, relabelled)
+        || sameEntry<K>(rewritten, *t.base))
+        return std::nullopt;
+    typename K::Entry e = *t.theirs;
+    e.label = t.mine->label;
+    return e;
+}
 
 // What a case's result is checked against, whatever the pairing: each
 // faults it finds.
@@ -195,6 +501,8 @@ struct Case
     // The kinds whose exact result the three cards do not tell.
     QSet<QString> ambiguous;
     QList<Invariant> invariants;
+    // The user's locale, whose country's numbers are written nationally.
+    QLocale locale;
 };
 
 class Generator
@@ -210,6 +518,17 @@ public:
         m_reserialize = chance(20);
         m_reorder = m_reserialize || chance(25);
         m_storeIDs = !m_reserialize && chance(50);
+        // The user's country and up to three others the person's numbers
+        // are of.
+        const int count = int(std::size(countries));
+        const Country& home = countries[below(count)];
+        QStringList abroad;
+        for (int n = below(4); n > 0; --n)
+            if (const QString other = QString::fromLatin1(countries[below(count)].region);
+                other != QLatin1String(home.region) && !abroad.contains(other))
+                abroad << other;
+        c.locale = QLocale(QString::fromLatin1(home.locale));
+        phoneWorld().reset(m_random.generate(), home.region, abroad);
         singles(c);
         entries<Phones>(c);
         entries<Emails>(c);
@@ -343,6 +662,17 @@ private:
                                    : Theirs::abroad;
             if (fate == Theirs::abroad && (!std::is_same_v<K, Phones> || abroad))
                 fate = Theirs::reformat;
+            // A number written without its code beside the same digits
+            // under a code is that number written with it (the other
+            // device tells where it is), not another one: the digits go
+            // abroad only from a number every version writes with its code
+            // (of two entries of one number, the other's versions are not
+            // known yet).
+            if constexpr (std::is_same_v<K, Phones>)
+                if (fate == Theirs::abroad
+                    && (all[i].twin || phoneWorld().national(all[i].base->value)
+                        || (all[i].mine && phoneWorld().national(all[i].mine->value))))
+                    fate = Theirs::reformat;
             // The user's removal made by the other program too.
             if (fate == Theirs::sameAsUser && !all[i].mine)
                 fate = Theirs::remove;
@@ -398,7 +728,8 @@ private:
                 break;
             case Theirs::abroad:
                 if constexpr (std::is_same_v<K, Phones>)
-                    K::abroad(theirs);
+                    if (!K::abroad(theirs))
+                        K::reformat(theirs);
                 theirs.id = otherID();
                 break;
             }
@@ -490,8 +821,7 @@ private:
                 t.theirs->id = otherID();
                 t.theirs->label = t.theirs->label.toUpper();
                 if constexpr (std::is_same_v<K, Phones>)
-                    if (Phones::country(t.theirs->value) == QStringLiteral("1"))
-                        K::reformat(*t.theirs);
+                    K::reformat(*t.theirs);
             }
         }
 
@@ -571,7 +901,13 @@ private:
         if (conflict)
             c.conflicts << kind;
 
-        c.invariants << [tracked = all + added, kind, ambiguous = c.ambiguous.contains(kind)](
+        // Each entry as the card holds it in the end (saved again, reordered).
+        QList<Tracked<K>> tracked = all + added;
+        for (Tracked<K>& t : tracked)
+            for (const Tracked<K>& final : std::as_const(cardOrder))
+                if (final.tag == t.tag)
+                    t.theirs = final.theirs;
+        c.invariants << [tracked, kind, ambiguous = c.ambiguous.contains(kind)](
                             const ContactDraft& result, const QStringList& conflicts) {
             ContactDraft copy = result;
             return invariants<K>(tracked, kind, K::list(copy), conflicts.contains(kind), ambiguous);
@@ -597,14 +933,32 @@ private:
         bool clash = false;
         bool userTouchedAny = false;
         bool theyTouchedAny = false;
+        const auto count = [&](const std::function<bool(const Entry&)>& matches) {
+            return std::count_if(result.cbegin(), result.cend(), matches);
+        };
         for (const Tracked<K>& t : tracked) {
             const bool mineWrote = t.mine && (!t.base || !sameEntry<K>(*t.mine, *t.base));
             const bool theirsWrote = t.theirs && (!t.base || !sameMeaning<K>(*t.theirs, *t.base));
-            if (mineWrote && !holds(*t.mine))
+            const std::optional<Entry> rewriteRelabelled = rewriteUnderNewLabel<K>(t);
+            if (rewriteRelabelled) {
+                if (count([&](const Entry& r) { return sameEntry<K>(r, *rewriteRelabelled); }) != 1)
+                    faults << QStringLiteral("%1: the user's relabel of the other program's rewrite is not %2 once")
+                                  .arg(kind, K::show(*rewriteRelabelled));
+            } else if (mineWrote && !holds(*t.mine)) {
                 faults << QStringLiteral("%1: the user's %2 is gone").arg(kind, K::show(*t.mine));
+            }
             if (theirsWrote && !holds(*t.theirs) && !told)
                 faults << QStringLiteral("%1: the other program's %2 is gone, untold").arg(kind, K::show(*t.theirs));
-            const bool apart = !t.mine != !t.theirs || (t.mine && t.theirs && !sameMeaning<K>(*t.theirs, *t.mine));
+            // A value neither side changed stays, once.
+            if (t.base && t.mine && t.theirs && sameEntry<K>(*t.mine, *t.base) && sameMeaning<K>(*t.theirs, *t.base)
+                && count([&](const Entry& r) { return sameMeaning<K>(r, *t.base); }) != 1)
+                faults << QStringLiteral("%1: %2, which neither side changed, is not there once")
+                              .arg(kind, K::show(*t.base));
+            // A value both added is there once.
+            if (t.shared && count([&](const Entry& r) { return K::same(r, *t.mine); }) != 1)
+                faults << QStringLiteral("%1: %2, which both added, is not there once").arg(kind, K::show(*t.mine));
+            const bool apart = !t.mine != !t.theirs
+                               || (t.mine && t.theirs && !sameMeaning<K>(*t.theirs, *t.mine) && !rewriteRelabelled);
             if (!t.base) {
                 clash = clash || (t.mine && t.theirs && apart);
             } else {
@@ -848,10 +1202,9 @@ QString check(const Case& c)
 
 TEST(CardChangeRandom, EveryChangeOfEitherSideIsOnTheCardExactlyOnce)
 {
-    // A number without a country code on a card that tells none is read in
-    // the user's country; the generator's numbers are the United States'.
+    // Each case sets the user's locale: a number written without its code
+    // is one of the user's country.
     const QLocale was;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
     const quint32 first = qEnvironmentVariableIsSet("SOL_CARD_CHANGE_SEED")
                               ? quint32(qEnvironmentVariableIntValue("SOL_CARD_CHANGE_SEED"))
@@ -861,9 +1214,10 @@ TEST(CardChangeRandom, EveryChangeOfEitherSideIsOnTheCardExactlyOnce)
                           : 20000;
     for (quint32 seed = first; seed < first + quint32(cases); ++seed) {
         const Case c = Generator(seed).make();
+        QLocale::setDefault(c.locale);
         const QString fault = check(c);
         if (!fault.isEmpty()) {
-            ADD_FAILURE() << "seed " << seed << "\n" << fault.toStdString();
+            ADD_FAILURE() << "seed " << seed << " in " << c.locale.name().toStdString() << "\n" << fault.toStdString();
             return;
         }
     }
