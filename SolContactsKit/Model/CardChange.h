@@ -54,6 +54,7 @@
 // The result's order is the card's as it is now, with the user's new
 // entries where the user put them.
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
 #include <QStringList>
@@ -76,5 +77,9 @@ struct Rebased
 // and anchor URL. rebase(base, base, current) is `current`;
 // rebase(base, edited, base) is `edited`.
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current);
+// The same with the numbers read by `phones`, a reading of every number of
+// the three (and of whatever else the caller compares them with).
+Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current,
+               const PhoneReading& phones);
 
 } // namespace sol::CardChange

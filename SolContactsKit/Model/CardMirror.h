@@ -18,6 +18,7 @@
 // user changed is not the one the user saw, or another program changed it
 // since, that version is lost (the caller keeps the card in the Trash first).
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
 #include <QStringList>
@@ -39,6 +40,9 @@ struct Change
     ContactDraft edited;
 };
 Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target);
+// The same with the numbers read by `phones`, which holds every number of the three.
+Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target,
+            const PhoneReading& phones);
 
 // What to write to another card of the person after the user's change from
 // `before` to `after`: `draft`, a change of the card read as `now` (its id,
@@ -54,13 +58,19 @@ struct CardWrite
 };
 CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
                   const ContactDraft& now);
+// The same with the numbers read by `phones`: a reading of every number of
+// the four, or of all the person's cards the change goes to at once.
+CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
+                  const ContactDraft& now, const PhoneReading& phones);
 
 // Sync from Primary writes the source's `content` over the card `target`
 // (asChangeOf): the kinds the target loses by it, as an entry without a pair
 // in the content (paired as in asChangeOf), a pair with another label or
 // value key (a number only written another way is no loss; an address,
-// another part), or a single value the content does not hold.
-QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
+// another part), or a single value the content does not hold. Numbers are
+// read by `phones` where given (one reading of all the cards synced), else
+// by a reading of the two.
+QStringList lostToSync(const ContactDraft& target, const ContactDraft& content, const PhoneReading* phones = nullptr);
 
 // `content` as a change of the card read as `card`, to be written with
 // PeopleListEdits' change write: its card id, no account, each entry under
@@ -70,6 +80,8 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
 // keys, and of its links the message-link marks of those kept. The change then meets
 // each entry of the card as the same entry, whatever identifier the content
 // carried (a merged draft's entries come from several cards).
-ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr);
+// Numbers are read by `phones` where given, else by a reading of the drafts given.
+ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr,
+                        const PhoneReading* phones = nullptr);
 
 } // namespace sol::CardMirror
