@@ -118,5 +118,28 @@ int main()
                     *std::min_element(times.cbegin(), times.cend()), qlonglong(conflicts),
                     median > 0 ? 100 * benchtools::median(reading) / median : 0.0);
     }
+    // The page finds a row's entry again on the card another device wrote
+    // again (on the GUI thread): 10,000 numbers against their rewrites.
+    {
+        const Versions v = makeCard(0, 10000, true);
+        QList<double> times;
+        QList<double> reading;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<qsizetype> pairs =
+                EntryPairing::pairEntries(&ContactDraft::phones, v.base.phones, v.current.phones);
+            times << benchtools::ms(timer);
+            if (pairs.size() != v.base.phones.size())
+                return 1;
+            timer.restart();
+            const PhoneReading phones = EntryPairing::phonesOf({&v.base, &v.current});
+            reading << benchtools::ms(timer);
+        }
+        std::printf("a page's 10,000 numbers found on the rewritten card: median %.1f ms (reading the numbers "
+                    "%.1f ms), min %.1f ms\n",
+                    benchtools::median(times), benchtools::median(reading),
+                    *std::min_element(times.cbegin(), times.cend()));
+    }
     return 0;
 }

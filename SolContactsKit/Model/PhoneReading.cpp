@@ -284,22 +284,26 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         std::optional<Read> read;
     };
     std::vector<Class> classes;
-    std::unordered_map<std::string, size_t> classOf;
-    QHash<QString, size_t> textClass;
-    textClass.reserve(texts.size());
+    std::unordered_map<std::string, qsizetype> classOf;
+    classes.reserve(size_t(texts.size()));
+    classOf.reserve(size_t(texts.size()));
+    m_classOf.reserve(texts.size());
     for (const QString& text : texts) {
-        if (text.isEmpty() || textClass.contains(text))
+        if (text.isEmpty())
+            continue;
+        auto known = m_classOf.find(text);
+        if (known != m_classOf.end())
             continue;
         Form form = formOf(text);
         std::string key = form.key(text);
-        auto [at, added] = classOf.try_emplace(std::move(key), classes.size());
+        auto [at, added] = classOf.try_emplace(std::move(key), qsizetype(classes.size()));
         if (added) {
             Class& c = classes.emplace_back();
             c.text = text;
             c.national = std::string(withoutLeadingZeros(form.digits));
             c.form = std::move(form);
         }
-        textClass.insert(text, at->second);
+        m_classOf.insert(text, at->second);
     }
 
     // Numbers written with their code are read as written. Their national
@@ -452,16 +456,17 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         c->read = read ? readAs(*read) : byDigits(c->form, c->text);
     }
 
-    m_read.reserve(textClass.size());
-    for (auto it = textClass.cbegin(); it != textClass.cend(); ++it)
-        m_read.insert(it.key(), *classes[*it].read);
+    m_reads.reserve(qsizetype(classes.size()));
+    for (Class& c : classes)
+        m_reads << std::move(*c.read);
 }
 
 PhoneReading::Read PhoneReading::of(const QString& text) const
 {
-    if (const auto at = m_read.constFind(text); at != m_read.cend())
-        return *at;
-    return PhoneReading(QStringList{text}, m_region).m_read.value(text);
+    if (const auto at = m_classOf.constFind(text); at != m_classOf.cend())
+        return m_reads[*at];
+    const PhoneReading alone(QStringList{text}, m_region);
+    return alone.m_reads.value(0);
 }
 
 } // namespace sol

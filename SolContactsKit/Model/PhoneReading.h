@@ -30,6 +30,7 @@
 // taken by its digits is keyed the same way: its digits without leading
 // zeros.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -63,7 +64,9 @@ public:
     static void warmUp();
 
 private:
-    QHash<QString, Read> m_read;
+    // Each text's form, and each form's reading.
+    QHash<QString, qsizetype> m_classOf;
+    QList<Read> m_reads;
     QString m_region;
 };
 
