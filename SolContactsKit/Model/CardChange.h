@@ -41,8 +41,10 @@
 // conflict. Labels that differ only in capitals are one label.
 //
 // An entry's meaning is its label with its value as its kind compares it
-// (a phone's international form: a number written nationally or with its
-// country code is the same number, another code is another number); "only rewritten" is the same meaning in another form. A conflict
+// (a phone's number with its country code, as one PhoneReading reads every
+// number of the three: a number written nationally or with its code is the
+// same number, another code is another number); "only rewritten" is the
+// same meaning in another form. A conflict
 // tells the caller to keep the card as it is (the Trash) before the user's
 // version is written over it. Each single field (each name part, company,
 // department, title, nickname, the birthday) is one entry: untouched by the
