@@ -1,16 +1,25 @@
 // A save's change of one card of a person as a change of the person's other
 // card (CardMirror::forCard): the user's relabel of a date, related name,
-// social or messaging entry reaches the other card's entry it pairs with.
+// social or messaging entry reaches the other card's entry it pairs with;
+// a birthday the user changed reaches it and one the user left does not; a
+// messaging link the user changed stays a messaging entry there; and
+// entries of one value on the card, which the store names by value and
+// rank, are found by what they say, not by a name another entry took.
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/CardMirror.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QLocale>
+
+#include <functional>
 #include <optional>
 #include <gtest/gtest.h>
 
 using namespace sol;
 
 namespace {
+
+using Edit = std::function<void(ContactDraft&)>;
 
 // One date, related name, social or messaging entry as a draft reads it.
 struct Other
@@ -172,6 +181,171 @@ TEST(CardMirrorTest, TheUsersRelabelOfADateRelatedNameSocialOrMessagingEntryReac
         EXPECT_EQ(w.draft.otherKeys, now.otherKeys);
         EXPECT_EQ(w.lost, row.lost);
     }
+}
+
+TEST(CardMirrorTest, ABirthdayTheUserChangedReachesTheOtherCardAndOneTheUserLeftIsNotCopied)
+{
+    const DateComponents april{.year = 1980, .month = 4, .day = 2};
+    const DateComponents may{.year = 1980, .month = 5, .day = 2};
+    const DateComponents june{.year = 1981, .month = 6, .day = 3};
+    using Birthday = std::optional<DateComponents>;
+    struct Row
+    {
+        const char* what;
+        Birthday before; // the saved card's, as the user's copy read it
+        Birthday after;  // the user's
+        Birthday other;  // the other card's
+        Birthday result;
+        QStringList lost;
+    };
+    const Row rows[] = {
+        {"changed, the other card held the one the user saw", april, may, april, may, {}},
+        {"changed, the other card held none", april, may, {}, may, {}},
+        {"set where the saved card held none, the other card held none", {}, may, {}, may, {}},
+        {"changed, the other card held its own", april, may, june, may, {"birthday"}},
+        {"left, the other card holds none: none", april, april, {}, {}, {}},
+        {"left, the other card holds its own: its own", april, april, june, june, {}},
+        {"none left, the other card holds one: it stays", {}, {}, june, june, {}},
+        {"removed, the other card held the one the user saw", april, {}, april, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft before;
+        before.id = QStringLiteral("A");
+        before.birthday = row.before;
+        ContactDraft after = before;
+        after.birthday = row.after;
+        ContactDraft other;
+        other.id = QStringLiteral("B");
+        other.birthday = row.other;
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, other, other);
+        EXPECT_EQ(w.draft.birthday, row.result);
+        EXPECT_EQ(w.lost, row.lost);
+    }
+}
+
+// The draft written to the other card marks each link read from a
+// messaging entry, the user's changed one included, so that it is written
+// back as a messaging entry and not as a social profile.
+TEST(CardMirrorTest, ALinkKeepsTheKindOfEntryTheUserMadeItOnTheOtherCard)
+{
+    const LinkedAccount telegram{QStringLiteral("a1"), LinkService::telegram, QStringLiteral("annab")};
+    const LinkedAccount instagram{QStringLiteral("a2"), LinkService::instagram, QStringLiteral("ann.b")};
+    // The saved card: a Telegram link read from a messaging entry and an
+    // Instagram link read from a social profile.
+    ContactDraft before;
+    before.id = QStringLiteral("A");
+    before.links = {telegram, instagram};
+    before.messageLinkIDs = {telegram.id};
+
+    const auto handle = [](const QString& service, const QString& to) {
+        return Edit([=](ContactDraft& d) {
+            for (LinkedAccount& l : d.links)
+                if (rawValue(l.service) == service)
+                    l.handle = to;
+        });
+    };
+    struct Row
+    {
+        const char* what;
+        Edit edit;
+        QList<LinkedAccount> other;  // the other card's links
+        QSet<QString> otherMessages; // those read from messaging entries
+        QStringList links;           // the other card's afterwards: handle, "message" or "social"
+    };
+    const Row rows[] = {
+        {"a messaging link changed that the other card holds: its entry, still messaging",
+         handle("telegram", "annberg"),
+         {{"b1", LinkService::telegram, "annab"}},
+         {"b1"},
+         {"annberg message"}},
+        {"a messaging link changed that the other card lacks: new there, messaging",
+         handle("telegram", "annberg"),
+         {},
+         {},
+         {"annberg message"}},
+        {"a messaging link changed, the other card holds the social links only",
+         handle("telegram", "annberg"),
+         {{"b2", LinkService::instagram, "ann.b"}},
+         {},
+         {"ann.b social", "annberg message"}},
+        {"a social link changed that the other card lacks: new there, social",
+         handle("instagram", "ann.berg"),
+         {{"b1", LinkService::telegram, "annab"}},
+         {"b1"},
+         {"ann.berg social", "annab message"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft after = before;
+        row.edit(after);
+        ContactDraft other;
+        other.id = QStringLiteral("B");
+        other.links = row.other;
+        other.messageLinkIDs = row.otherMessages;
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, other, other);
+        QStringList links;
+        for (const LinkedAccount& l : w.draft.links)
+            links << l.handle + (w.draft.messageLinkIDs.contains(l.id) ? " message" : " social");
+        links.sort();
+        EXPECT_EQ(links, row.links);
+        EXPECT_TRUE(w.lost.isEmpty()) << w.lost.join(", ").toStdString();
+    }
+}
+
+// The store names an entry by its value and its rank among the entries of
+// that value: a number another program wrote before the card's entry of
+// that value takes the entry's name. On the card read now as on the card
+// the user's copy came from, such a name says nothing.
+TEST(CardMirrorTest, AnEntryOfOneValueIsFoundByWhatItSaysNotByTheNameAnotherEntryTook)
+{
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    using Field = ContactDraft::Field;
+    const QString home = labels::home;
+    const QString mobile = labels::phoneMobile;
+    const QString work = labels::work;
+    struct Row
+    {
+        const char* what;
+        Edit edit;
+        QStringList phones; // the other card's afterwards, label and value
+    };
+    const Row rows[] = {
+        {"the user changes the number",
+         [](ContactDraft& d) { d.phones[0].value = "(312) 555-0827"; },
+         {mobile + " (312) 555-0826", home + " (312) 555-0827", work + " (312) 555-0901"}},
+        {"the user relabels the number",
+         [&](ContactDraft& d) { d.phones[0].label = work; },
+         {mobile + " (312) 555-0826", work + " (312) 555-0826", work + " (312) 555-0901"}},
+        {"the user removes the number",
+         [](ContactDraft& d) { d.phones.removeFirst(); },
+         {mobile + " (312) 555-0826", work + " (312) 555-0901"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft before;
+        before.id = QStringLiteral("A");
+        before.phones = {Field{"a1", home, "(312) 555-0826"}, Field{"a2", work, "(312) 555-0901"}};
+        ContactDraft after = before;
+        row.edit(after);
+        // The other card as the user's copy was read, and as another program
+        // left it: its mobile of the home number's value written first, so
+        // the mobile took the home number's name.
+        ContactDraft base;
+        base.id = QStringLiteral("B");
+        base.phones = {Field{"X0", home, "(312) 555-0826"}, Field{"Y0", work, "(312) 555-0901"}};
+        ContactDraft now = base;
+        now.phones = {Field{"X0", mobile, "(312) 555-0826"}, Field{"X1", home, "(312) 555-0826"},
+                      Field{"Y0", work, "(312) 555-0901"}};
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, base, now);
+        QStringList phones;
+        for (const Field& f : w.draft.phones)
+            phones << f.label + " " + f.value;
+        EXPECT_EQ(phones, row.phones);
+        EXPECT_TRUE(w.lost.isEmpty()) << w.lost.join(", ").toStdString();
+    }
+    QLocale::setDefault(was);
 }
 
 } // namespace

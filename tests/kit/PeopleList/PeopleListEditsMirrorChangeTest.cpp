@@ -111,6 +111,14 @@ const QList<Case>& cases()
         // The same date written another way: the store names it anew.
         {"anniversaryWrittenAgain",
          [](QStringList l) { return replaced(l, anniversary[0], QStringLiteral("item1.X-ABDATE:20010601")); }},
+        // A mobile of the home number's value written before it: the store
+        // names entries by value and rank, so the mobile takes the home
+        // number's name.
+        {"sameNumberWrittenFirst",
+         [](QStringList l) {
+             l.insert(l.indexOf(phone), QStringLiteral("TEL;TYPE=CELL:(312) 555-0826"));
+             return l;
+         }},
     };
     return all;
 }
@@ -771,6 +779,38 @@ const QList<SaveRow>& saveRows()
          anniversary,
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        // A mobile of the home number's value written first took the home
+        // number's name: the user's change still meets the home number (the
+        // mobile, written before the user's copy was read, is the first
+        // number the user changes).
+        {14, false, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {14, true, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""}},
     };
