@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 
 namespace sol::CardMirror {
@@ -144,6 +145,41 @@ void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const Contact
     }
 }
 
+// The user's relabels of dates, related names, social and messaging entries
+// (a draft holds only their labels) as relabels of the card's: each entry
+// the user relabelled pairs with the card's as any entry does (identifier,
+// value key, then place), and that entry of the card has the label the user
+// saw in `base` and the user's in `edited`. Every other entry of the card
+// keeps its own label on both sides, so the change leaves it as it is.
+void ontoOtherLabels(const ContactDraft& before, const ContactDraft& after, const ContactDraft& card, Change& out)
+{
+    for (ContactDraft* d : {&out.base, &out.edited}) {
+        d->otherLabels = card.otherLabels;
+        d->otherKeys = card.otherKeys;
+    }
+    const auto relabelled = [&](const QString& id) {
+        const auto mine = after.otherLabels.constFind(id);
+        return mine != after.otherLabels.cend() && *mine != before.otherLabels.value(id);
+    };
+    const QList<QString> ids = before.otherLabels.keys();
+    if (std::none_of(ids.cbegin(), ids.cend(), relabelled))
+        return;
+    const QList<QList<EntryPairing::Keys>> keys = EntryPairing::otherKeysOf({&before, &after, &card});
+    const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keys[0], keys[1], keys[2]);
+    for (qsizetype i = 0; i < keys[0].size(); ++i) {
+        const qsizetype k = pairs.mine[i];
+        const qsizetype j = pairs.theirs[i];
+        if (k < 0 || j < 0)
+            continue;
+        const QString was = before.otherLabels.value(keys[0][i].id);
+        const QString mine = after.otherLabels.value(keys[1][k].id);
+        if (mine == was)
+            continue;
+        out.base.otherLabels.insert(keys[2][j].id, was);
+        out.edited.otherLabels.insert(keys[2][j].id, mine);
+    }
+}
+
 } // namespace
 
 Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target)
@@ -159,8 +195,6 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
         d->id = target.id;
         d->accountID.reset();
         d->anchorURL.reset();
-        d->otherLabels = target.otherLabels;
-        d->otherKeys = target.otherKeys;
         d->messageLinkIDs = target.messageLinkIDs;
     }
     forEachKind([&](const auto& kind) { ontoKind(kind, before, after, target, phones, out); });
@@ -183,6 +217,7 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
         out.base.birthday = out.edited.birthday = target.birthday;
     else if (!target.birthday)
         out.base.birthday.reset();
+    ontoOtherLabels(before, after, target, out);
     return out;
 }
 

@@ -14,9 +14,12 @@
 // the user did not change stays exactly as each card has it (another
 // program's writes included, before the user's copy was read or after); an
 // entry or single value the user added, changed or removed is added,
-// changed or removed on the card; where the card's own version of what the
-// user changed is not the one the user saw, or another program changed it
-// since, that version is lost (the caller keeps the card in the Trash first).
+// changed or removed on the card, and a date, related name, social or
+// messaging entry the user relabelled (marked former included) is
+// relabelled on the card's entry it pairs with; where the card's own
+// version of what the user changed is not the one the user saw, or another
+// program changed it since, that version is lost (the caller keeps the card
+// in the Trash first).
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/PhoneReading.h"
 
@@ -32,8 +35,10 @@ namespace sol::CardMirror {
 // lacks (the user's other changes are new to it). A single value the user
 // left is the target's in both; one the user changed is the user's in
 // `edited`, and blank in `base` where the target lacks it. Both carry the
-// target's id, other labels and message-link marks, no account and no
-// anchor.
+// target's id, message-link marks and other labels and keys, no account and
+// no anchor; but the target's entry that pairs with a date, related name,
+// social or messaging entry the user relabelled has the label the user saw
+// in `base` and the user's in `edited`.
 struct Change
 {
     ContactDraft base;
