@@ -9,6 +9,7 @@
 
 #include "Platform/Parallel.h"
 #include "SolContactsKit/FreedMemory.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
         (void)QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Ag"));
     });
     sol::tasks::userInitiated().start([] { (void)QImageReader::supportedImageFormats(); });
+    // The phone-number tables load in tens of milliseconds: here, not in
+    // the first save that compares numbers.
+    sol::tasks::utility().start([] { sol::PhoneReading::warmUp(); });
     // The painter splits a fill of many lines (a long line, a tall frame)
     // across the global pool and waits for it; the first paint would start
     // the pool's threads itself, each stack a change of the memory map that

@@ -4,8 +4,12 @@
 // way) while the user changed a few entries, for growing cards, to show that
 // the work grows with the card, not with its square. The targets: a card of
 // 10,000 e-mail addresses and 2,000 phone numbers under 50 ms, one of 50,000
-// entries under 250 ms.
+// entries under 250 ms. Each case also prints the share of that time one
+// reading of the card's numbers takes (the rebase reads them once), and the
+// run begins with the phone-number library's start-up, which the app does
+// on a worker at launch.
 #include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 
 #include "bench/BenchSupport.h"
 
@@ -86,11 +90,18 @@ int main()
         {"re-identified, reversed", 10000, 2000, false},
         {"re-identified, reversed", 40000, 10000, false},
     };
-    std::printf("%-36s %8s %8s %10s %10s %10s\n", "the other device", "e-mails", "phones", "median ms", "min ms",
-                "conflicts");
+    {
+        QElapsedTimer timer;
+        timer.start();
+        PhoneReading::warmUp();
+        std::printf("phone-number library start-up: %.1f ms\n", benchtools::ms(timer));
+    }
+    std::printf("%-36s %8s %8s %10s %10s %10s %9s\n", "the other device", "e-mails", "phones", "median ms", "min ms",
+                "conflicts", "numbers");
     for (const Run& run : runs) {
         const Versions v = makeCard(run.emails, run.phones, run.phonesOnly);
         QList<double> times;
+        QList<double> reading;
         qsizetype conflicts = 0;
         for (int i = 0; i < 7; ++i) {
             QElapsedTimer timer;
@@ -98,10 +109,37 @@ int main()
             const CardChange::Rebased r = CardChange::rebase(v.base, v.edited, v.current);
             times << benchtools::ms(timer);
             conflicts = r.conflicts.size();
+            timer.restart();
+            const PhoneReading phones = EntryPairing::phonesOf({&v.base, &v.edited, &v.current});
+            reading << benchtools::ms(timer);
         }
-        std::printf("%-36s %8d %8d %10.1f %10.1f %10lld\n", run.what, run.emails, run.phones,
-                    benchtools::median(times), *std::min_element(times.cbegin(), times.cend()),
-                    qlonglong(conflicts));
+        const double median = benchtools::median(times);
+        std::printf("%-36s %8d %8d %10.1f %10.1f %10lld %8.0f%%\n", run.what, run.emails, run.phones, median,
+                    *std::min_element(times.cbegin(), times.cend()), qlonglong(conflicts),
+                    median > 0 ? 100 * benchtools::median(reading) / median : 0.0);
+    }
+    // The page finds a row's entry again on the card another device wrote
+    // again (on the GUI thread): 10,000 numbers against their rewrites.
+    {
+        const Versions v = makeCard(0, 10000, true);
+        QList<double> times;
+        QList<double> reading;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<qsizetype> pairs =
+                EntryPairing::pairEntries(&ContactDraft::phones, v.base.phones, v.current.phones);
+            times << benchtools::ms(timer);
+            if (pairs.size() != v.base.phones.size())
+                return 1;
+            timer.restart();
+            const PhoneReading phones = EntryPairing::phonesOf({&v.base, &v.current});
+            reading << benchtools::ms(timer);
+        }
+        std::printf("a page's 10,000 numbers found on the rewritten card: median %.1f ms (reading the numbers "
+                    "%.1f ms), min %.1f ms\n",
+                    benchtools::median(times), benchtools::median(reading),
+                    *std::min_element(times.cbegin(), times.cend()));
     }
     return 0;
 }

@@ -59,7 +59,7 @@ bool onlyRelabelled(const Entry& mine, const Entry& was)
 // another's change of the same entry.
 template<typename Entry>
 bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const ContactDraft& edited,
-                const ContactDraft& current, ContactDraft& out)
+                const ContactDraft& current, const PhoneReading& phones, ContactDraft& out)
 {
     const QList<Entry>& was = base.*kind.list;
     const QList<Entry>& theirs = current.*kind.list;
@@ -74,8 +74,8 @@ bool rebaseList(const Kind<Entry>& kind, const ContactDraft& base, const Contact
         return false;
     }
 
-    // Each entry's keys once, the phones' country codes read over all three.
-    const QList<QList<Keys>> keys = pairingKeys(kind, {&was, &mine, &theirs});
+    // Each entry's keys once, every number read one way in all three.
+    const QList<QList<Keys>> keys = pairingKeys(kind, {&was, &mine, &theirs}, &phones);
     const QList<Keys>& keysWas = keys[0];
     const QList<Keys>& keysMine = keys[1];
     const QList<Keys>& keysTheirs = keys[2];
@@ -275,6 +275,15 @@ bool rebaseOtherLabels(const ContactDraft& base, const ContactDraft& edited, con
 
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current)
 {
+    // Only a change of numbers needs them read.
+    if (sameList(current.phones, base.phones) || sameList(edited.phones, base.phones))
+        return rebase(base, edited, current, PhoneReading({}));
+    return rebase(base, edited, current, EntryPairing::phonesOf({&base, &edited, &current}));
+}
+
+Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current,
+               const PhoneReading& phones)
+{
     Rebased out;
     ContactDraft& d = out.draft;
     d = current;
@@ -298,7 +307,7 @@ Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const Conta
     }
 
     forEachKind([&](const auto& kind) {
-        if (rebaseList(kind, base, edited, current, d))
+        if (rebaseList(kind, base, edited, current, phones, d))
             conflict(QString::fromLatin1(kind.name));
     });
     // A link keeps the kind of entry it was read from: the card's where it

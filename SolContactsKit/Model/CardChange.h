@@ -41,8 +41,10 @@
 // conflict. Labels that differ only in capitals are one label.
 //
 // An entry's meaning is its label with its value as its kind compares it
-// (a phone's international form: a number written nationally or with its
-// country code is the same number, another code is another number); "only rewritten" is the same meaning in another form. A conflict
+// (a phone's number with its country code, as one PhoneReading reads every
+// number of the three: a number written nationally or with its code is the
+// same number, another code is another number); "only rewritten" is the
+// same meaning in another form. A conflict
 // tells the caller to keep the card as it is (the Trash) before the user's
 // version is written over it. Each single field (each name part, company,
 // department, title, nickname, the birthday) is one entry: untouched by the
@@ -54,6 +56,7 @@
 // The result's order is the card's as it is now, with the user's new
 // entries where the user put them.
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
 #include <QStringList>
@@ -76,5 +79,9 @@ struct Rebased
 // and anchor URL. rebase(base, base, current) is `current`;
 // rebase(base, edited, base) is `edited`.
 Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current);
+// The same with the numbers read by `phones`, a reading of every number of
+// the three (and of whatever else the caller compares them with).
+Rebased rebase(const ContactDraft& base, const ContactDraft& edited, const ContactDraft& current,
+               const PhoneReading& phones);
 
 } // namespace sol::CardChange

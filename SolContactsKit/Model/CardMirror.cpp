@@ -7,6 +7,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+#include <optional>
+
 namespace sol::CardMirror {
 
 namespace {
@@ -21,9 +24,10 @@ using namespace draftkinds;
 // The entries of `entries` under the identifiers of their pairs in `card`,
 // else in `now`, else new ones.
 template<typename Entry>
-void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>& card, const QList<Entry>* now)
+void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>& card, const QList<Entry>* now,
+             const PhoneReading& phones)
 {
-    const QList<qsizetype> pairs = pairsOf(kind, entries, card);
+    const QList<qsizetype> pairs = pairsOf(kind, entries, card, &phones);
     QList<qsizetype> later(entries.size(), -1);
     if (now) {
         // What `card` gave already is not given twice.
@@ -45,7 +49,7 @@ void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>&
                 free << (*now)[j];
                 freeAt << j;
             }
-        const QList<qsizetype> second = pairsOf(kind, unpaired, free);
+        const QList<qsizetype> second = pairsOf(kind, unpaired, free, &phones);
         for (qsizetype k = 0; k < at.size(); ++k)
             if (second[k] >= 0)
                 later[at[k]] = freeAt[second[k]];
@@ -64,13 +68,19 @@ void takeIDs(QList<Entry>& entries, const Kind<Entry>& kind, const QList<Entry>&
 
 } // namespace
 
-ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now)
+ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now,
+                        const PhoneReading* phones)
 {
+    std::optional<PhoneReading> own;
+    if (!phones)
+        phones = &own.emplace(now ? EntryPairing::phonesOf({&content, &card, now})
+                                  : EntryPairing::phonesOf({&content, &card}));
     ContactDraft copy = content;
     copy.id = card.id;
     copy.accountID.reset();
-    forEachKind(
-        [&](const auto& kind) { takeIDs(copy.*kind.list, kind, card.*kind.list, now ? &(now->*kind.list) : nullptr); });
+    forEachKind([&](const auto& kind) {
+        takeIDs(copy.*kind.list, kind, card.*kind.list, now ? &(now->*kind.list) : nullptr, *phones);
+    });
     copy.otherLabels = card.otherLabels;
     copy.otherKeys = card.otherKeys;
     copy.messageLinkIDs.clear();
@@ -90,12 +100,12 @@ namespace {
 // of the card; one the user changed that the card lacks is new to it.
 template<typename Entry>
 void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const ContactDraft& after, const ContactDraft& card,
-              Change& out)
+              const PhoneReading& phones, Change& out)
 {
     const QList<Entry>& was = before.*kind.list;
     const QList<Entry>& mine = after.*kind.list;
     const QList<Entry>& theirs = card.*kind.list;
-    const auto keys = pairingKeys(kind, {&was, &mine, &theirs});
+    const auto keys = pairingKeys(kind, {&was, &mine, &theirs}, &phones);
     const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keys[0], keys[1], keys[2]);
     QList<qsizetype> toCard = pairs.theirs;
     QList<qsizetype> baseOfMine(mine.size(), -1);
@@ -135,20 +145,59 @@ void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const Contact
     }
 }
 
+// The user's relabels of dates, related names, social and messaging entries
+// (a draft holds only their labels) as relabels of the card's: each entry
+// the user relabelled pairs with the card's as any entry does (identifier,
+// value key, then place), and that entry of the card has the label the user
+// saw in `base` and the user's in `edited`. Every other entry of the card
+// keeps its own label on both sides, so the change leaves it as it is.
+void ontoOtherLabels(const ContactDraft& before, const ContactDraft& after, const ContactDraft& card, Change& out)
+{
+    for (ContactDraft* d : {&out.base, &out.edited}) {
+        d->otherLabels = card.otherLabels;
+        d->otherKeys = card.otherKeys;
+    }
+    const auto relabelled = [&](const QString& id) {
+        const auto mine = after.otherLabels.constFind(id);
+        return mine != after.otherLabels.cend() && *mine != before.otherLabels.value(id);
+    };
+    const QList<QString> ids = before.otherLabels.keys();
+    if (std::none_of(ids.cbegin(), ids.cend(), relabelled))
+        return;
+    const QList<QList<EntryPairing::Keys>> keys = EntryPairing::otherKeysOf({&before, &after, &card});
+    const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keys[0], keys[1], keys[2]);
+    for (qsizetype i = 0; i < keys[0].size(); ++i) {
+        const qsizetype k = pairs.mine[i];
+        const qsizetype j = pairs.theirs[i];
+        if (k < 0 || j < 0)
+            continue;
+        const QString was = before.otherLabels.value(keys[0][i].id);
+        const QString mine = after.otherLabels.value(keys[1][k].id);
+        if (mine == was)
+            continue;
+        out.base.otherLabels.insert(keys[2][j].id, was);
+        out.edited.otherLabels.insert(keys[2][j].id, mine);
+    }
+}
+
 } // namespace
 
 Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target)
+{
+    return onto(before, after, target, EntryPairing::phonesOf({&before, &after, &target}));
+}
+
+Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target,
+            const PhoneReading& phones)
 {
     Change out{before, after};
     for (ContactDraft* d : {&out.base, &out.edited}) {
         d->id = target.id;
         d->accountID.reset();
         d->anchorURL.reset();
-        d->otherLabels = target.otherLabels;
-        d->otherKeys = target.otherKeys;
         d->messageLinkIDs = target.messageLinkIDs;
     }
-    forEachKind([&](const auto& kind) { ontoKind(kind, before, after, target, out); });
+    forEachKind([&](const auto& kind) { ontoKind(kind, before, after, target, phones, out); });
     // A link the user added keeps the kind of entry the user made it.
     QSet<QString> onCard;
     for (const LinkedAccount& link : target.links)
@@ -168,20 +217,28 @@ Change onto(const ContactDraft& before, const ContactDraft& after, const Contact
         out.base.birthday = out.edited.birthday = target.birthday;
     else if (!target.birthday)
         out.base.birthday.reset();
+    ontoOtherLabels(before, after, target, out);
     return out;
 }
 
 CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
                   const ContactDraft& now)
 {
+    return forCard(before, after, base, now, EntryPairing::phonesOf({&before, &after, &base, &now}));
+}
+
+CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
+                  const ContactDraft& now, const PhoneReading& phones)
+{
     // The card as it was read with the user's copy, with the user's change:
     // where its own version of an entry or value the user changed differs
-    // from the one the user saw, that version is lost.
-    const Change change = onto(before, after, base);
-    const CardChange::Rebased mine = CardChange::rebase(change.base, change.edited, base);
+    // from the one the user saw, that version is lost. Every pass reads the
+    // numbers of all four one way.
+    const Change change = onto(before, after, base, phones);
+    const CardChange::Rebased mine = CardChange::rebase(change.base, change.edited, base, phones);
     // That put onto the card as it is now: what another program wrote to it
     // since stays, and its own change of what the user changed is lost.
-    CardChange::Rebased written = CardChange::rebase(base, mine.draft, now);
+    CardChange::Rebased written = CardChange::rebase(base, mine.draft, now, phones);
     CardWrite out{std::move(written.draft), mine.conflicts};
     out.draft.id = now.id;
     out.draft.accountID.reset();
@@ -192,8 +249,11 @@ CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const C
     return out;
 }
 
-QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
+QStringList lostToSync(const ContactDraft& target, const ContactDraft& content, const PhoneReading* phones)
 {
+    std::optional<PhoneReading> own;
+    if (!phones)
+        phones = &own.emplace(EntryPairing::phonesOf({&target, &content}));
     QStringList kinds;
     const auto note = [&kinds](const QString& kind) {
         if (!kinds.contains(kind))
@@ -208,7 +268,7 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content)
         // Each entry of the target pairs with the content's entry that takes
         // its place; one without a pair, or whose pair says otherwise, is lost.
         const auto& theirs = target.*kind.list;
-        const auto keys = pairingKeys(kind, {&theirs, &(content.*kind.list)});
+        const auto keys = pairingKeys(kind, {&theirs, &(content.*kind.list)}, phones);
         const QList<qsizetype> pairs = EntryPairing::pair(keys[0], keys[1]);
         for (qsizetype i = 0; i < theirs.size(); ++i) {
             if (keys[0][i].blank)

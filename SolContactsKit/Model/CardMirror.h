@@ -14,10 +14,14 @@
 // the user did not change stays exactly as each card has it (another
 // program's writes included, before the user's copy was read or after); an
 // entry or single value the user added, changed or removed is added,
-// changed or removed on the card; where the card's own version of what the
-// user changed is not the one the user saw, or another program changed it
-// since, that version is lost (the caller keeps the card in the Trash first).
+// changed or removed on the card, and a date, related name, social or
+// messaging entry the user relabelled (marked former included) is
+// relabelled on the card's entry it pairs with; where the card's own
+// version of what the user changed is not the one the user saw, or another
+// program changed it since, that version is lost (the caller keeps the card
+// in the Trash first).
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
 #include <QStringList>
@@ -31,14 +35,19 @@ namespace sol::CardMirror {
 // lacks (the user's other changes are new to it). A single value the user
 // left is the target's in both; one the user changed is the user's in
 // `edited`, and blank in `base` where the target lacks it. Both carry the
-// target's id, other labels and message-link marks, no account and no
-// anchor.
+// target's id, message-link marks and other labels and keys, no account and
+// no anchor; but the target's entry that pairs with a date, related name,
+// social or messaging entry the user relabelled has the label the user saw
+// in `base` and the user's in `edited`.
 struct Change
 {
     ContactDraft base;
     ContactDraft edited;
 };
 Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target);
+// The same with the numbers read by `phones`, which holds every number of the three.
+Change onto(const ContactDraft& before, const ContactDraft& after, const ContactDraft& target,
+            const PhoneReading& phones);
 
 // What to write to another card of the person after the user's change from
 // `before` to `after`: `draft`, a change of the card read as `now` (its id,
@@ -54,13 +63,19 @@ struct CardWrite
 };
 CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
                   const ContactDraft& now);
+// The same with the numbers read by `phones`: a reading of every number of
+// the four, or of all the person's cards the change goes to at once.
+CardWrite forCard(const ContactDraft& before, const ContactDraft& after, const ContactDraft& base,
+                  const ContactDraft& now, const PhoneReading& phones);
 
 // Sync from Primary writes the source's `content` over the card `target`
 // (asChangeOf): the kinds the target loses by it, as an entry without a pair
 // in the content (paired as in asChangeOf), a pair with another label or
 // value key (a number only written another way is no loss; an address,
-// another part), or a single value the content does not hold.
-QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
+// another part), or a single value the content does not hold. Numbers are
+// read by `phones` where given (one reading of all the cards synced), else
+// by a reading of the two.
+QStringList lostToSync(const ContactDraft& target, const ContactDraft& content, const PhoneReading* phones = nullptr);
 
 // `content` as a change of the card read as `card`, to be written with
 // PeopleListEdits' change write: its card id, no account, each entry under
@@ -70,6 +85,8 @@ QStringList lostToSync(const ContactDraft& target, const ContactDraft& content);
 // keys, and of its links the message-link marks of those kept. The change then meets
 // each entry of the card as the same entry, whatever identifier the content
 // carried (a merged draft's entries come from several cards).
-ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr);
+// Numbers are read by `phones` where given, else by a reading of the drafts given.
+ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, const ContactDraft* now = nullptr,
+                        const PhoneReading* phones = nullptr);
 
 } // namespace sol::CardMirror

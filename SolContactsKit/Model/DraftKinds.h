@@ -68,12 +68,13 @@ inline const Kind<ContactDraft::Address> addressKind{&ContactDraft::addresses, &
 inline const Kind<LinkedAccount> linkKind{&ContactDraft::links, &blankLink, "linked account"};
 
 // The pairing keys of one kind's entries in several versions of a card,
-// computed together (EntryPairing::keysOf).
+// computed together (EntryPairing::keysOf), phones by `phones` where given.
 template<typename Entry>
-QList<QList<EntryPairing::Keys>> pairingKeys(const Kind<Entry>& kind, const QList<const QList<Entry>*>& versions)
+QList<QList<EntryPairing::Keys>> pairingKeys(const Kind<Entry>& kind, const QList<const QList<Entry>*>& versions,
+                                             const PhoneReading* phones = nullptr)
 {
     if constexpr (std::is_same_v<Entry, ContactDraft::Field>)
-        return EntryPairing::keysOf(kind.list, versions);
+        return EntryPairing::keysOf(kind.list, versions, phones);
     else
         return EntryPairing::keysOf(versions);
 }
@@ -81,9 +82,9 @@ QList<QList<EntryPairing::Keys>> pairingKeys(const Kind<Entry>& kind, const QLis
 // For each entry of `from`, the index of its pair in `to`, or -1.
 template<typename Entry>
 QList<qsizetype> pairsOf(const Kind<Entry>& kind, const QList<Entry>& from, const QList<Entry>& to,
-                         EntryPairing::Steps steps = EntryPairing::Steps::all)
+                         const PhoneReading* phones = nullptr, EntryPairing::Steps steps = EntryPairing::Steps::all)
 {
-    const QList<QList<EntryPairing::Keys>> keys = pairingKeys(kind, {&from, &to});
+    const QList<QList<EntryPairing::Keys>> keys = pairingKeys(kind, {&from, &to}, phones);
     return EntryPairing::pair(keys[0], keys[1], steps);
 }
 

@@ -3,15 +3,10 @@
 #include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSet>
-
-#include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
 
 namespace sol::EntryPairing {
@@ -48,275 +43,32 @@ QString meaningOf(const QString& place, const QString& value)
 
 // ---- phones
 
-// A number as pairing reads it.
-struct Number
+QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions, const PhoneReading* reading)
 {
-    // Its digits, as ASCII whatever script they were written in.
-    std::string digits;
-    // The library's reading of it; absent for what it cannot read.
-    std::optional<i18n::phonenumbers::PhoneNumber> read;
-    // Written with its country code ("+", or "00" before a number valid abroad).
-    bool coded = false;
-    // What it is found by among a version's numbers whatever the form: the
-    // last ten of its digits after leading zeros (a trunk prefix), for the
-    // country codes a version's other numbers are written with.
-    QString identity;
-};
-
-const i18n::phonenumbers::PhoneNumberUtil& numbers()
-{
-    return *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-}
-
-std::string asciiDigits(const QString& value)
-{
-    std::string digits;
-    for (const char32_t c : value.toUcs4())
-        if (QChar::isNumber(c))
-            if (const int d = QChar::digitValue(c); d >= 0 && d <= 9)
-                digits += char('0' + d);
-    return digits;
-}
-
-QString identityOf(std::string_view digits)
-{
-    while (!digits.empty() && digits.front() == '0')
-        digits.remove_prefix(1);
-    if (digits.size() > 10)
-        digits.remove_prefix(digits.size() - 10);
-    return QString::fromLatin1(digits.data(), qsizetype(digits.size()));
-}
-
-// A reading the library stands by: a number of a length its country uses.
-std::optional<i18n::phonenumbers::PhoneNumber> parsed(const std::string& text, const std::string& region)
-{
-    i18n::phonenumbers::PhoneNumber n;
-    if (numbers().Parse(text, region, &n) != i18n::phonenumbers::PhoneNumberUtil::NO_PARSING_ERROR
-        || !numbers().IsPossibleNumber(n))
-        return std::nullopt;
-    return n;
-}
-
-// The first reading, where the number says its country: "+" before it, or
-// "00" (the international prefix of most of the world) before what reads
-// as a valid number abroad. Another region's prefix ("011", "0011") is
-// read with that region, below.
-Number firstReading(const QString& value)
-{
-    Number n;
-    n.digits = asciiDigits(value);
-    const QStringView text = text::trimmedSpaces(value);
-    const bool plus = !text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QChar(0xFF0B));
-    if (plus) {
-        n.read = parsed(value.toStdString(), "ZZ");
-    } else if (n.digits.size() > 4 && n.digits.compare(0, 2, "00") == 0 && n.digits[2] != '0') {
-        n.read = parsed("+" + n.digits.substr(2), "ZZ");
-        if (n.read && !numbers().IsValidNumber(*n.read))
-            n.read.reset();
+    std::optional<PhoneReading> own;
+    if (!reading) {
+        QStringList texts;
+        for (const QList<Field>* list : versions)
+            for (const Field& f : *list)
+                texts << f.value;
+        reading = &own.emplace(texts);
     }
-    n.coded = n.read.has_value();
-    if (n.coded) {
-        std::string national;
-        numbers().GetNationalSignificantNumber(*n.read, &national);
-        n.identity = identityOf(national);
-    } else {
-        n.identity = identityOf(n.digits);
-    }
-    return n;
-}
-
-// Counts of the country codes numbers are written with, over the numbers
-// of one version and by number.
-struct Codes
-{
-    QHash<int, int> all;
-    QHash<QString, QHash<int, int>> byNumber;
-
-    void count(const Number& n)
-    {
-        if (!n.coded || n.identity.isEmpty())
-            return;
-        ++all[n.read->country_code()];
-        ++byNumber[n.identity][n.read->country_code()];
-    }
-};
-
-// The most common code of `counts` less `less` (of equals the lowest, so +1
-// before the others); 0 when none is left.
-int mostCommon(const QHash<int, int>& counts, const QHash<int, int>& less = {})
-{
-    int best = 0;
-    int code = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const int n = it.value() - less.value(it.key());
-        if (n > best || (n == best && n > 0 && it.key() < code)) {
-            best = n;
-            code = it.key();
-        }
-    }
-    return code;
-}
-
-// The region of the user's locale (ISO 3166, "FR"), read once per pairing;
-// the United States where the locale names none, as the area-code order
-// reads a national number.
-std::string localeRegion()
-{
-    const QLocale::Territory territory = QLocale().territory();
-    const QString code = territory == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(territory);
-    if (code.size() == 2 && numbers().GetCountryCodeForRegion(code.toStdString()) != 0)
-        return code.toStdString();
-    return "US";
-}
-
-// The region a number written without a country code is read with: that of
-// the code its own version's other numbers are written with; in a version
-// that writes none, that of the code the other versions write numbers with,
-// where they write other numbers with one at all (a number another device
-// wrote with its country code tells that device's country); else the
-// user's locale's.
-class HomeRegions
-{
-public:
-    explicit HomeRegions(const QList<Codes>& versions) : m_versions(versions)
-    {
-        for (const Codes& v : versions)
-            for (auto it = v.all.cbegin(); it != v.all.cend(); ++it)
-                m_total[it.key()] += it.value();
-    }
-
-    const std::string& of(qsizetype version, const QString& identity)
-    {
-        const QString memo = QString::number(version) + QLatin1Char('|') + identity;
-        if (const auto known = m_home.constFind(memo); known != m_home.cend())
-            return *known;
-        const Codes& own = m_versions[version];
-        int code = mostCommon(own.all, own.byNumber.value(identity));
-        if (code == 0) {
-            QHash<int, int> others = m_total;
-            QHash<int, int> itself;
-            for (auto it = own.all.cbegin(); it != own.all.cend(); ++it)
-                others[it.key()] -= it.value();
-            for (qsizetype v = 0; v < m_versions.size(); ++v)
-                if (v != version)
-                    for (auto it = m_versions[v].byNumber.value(identity).cbegin();
-                         it != m_versions[v].byNumber.value(identity).cend(); ++it)
-                        itself[it.key()] += it.value();
-            code = mostCommon(others, itself) == 0 ? 0 : mostCommon(others);
-        }
-        std::string region;
-        if (code != 0)
-            numbers().GetRegionCodeForCountryCode(code, &region);
-        if (region.empty() || region == "001") {
-            if (m_locale.empty())
-                m_locale = localeRegion();
-            region = m_locale;
-        }
-        return *m_home.insert(memo, region);
-    }
-
-    // The region of the code the other versions write this very number
-    // with; "" where none does.
-    std::string elsewhere(qsizetype version, const QString& identity) const
-    {
-        QHash<int, int> codes;
-        for (qsizetype v = 0; v < m_versions.size(); ++v)
-            if (v != version)
-                for (auto it = m_versions[v].byNumber.value(identity).cbegin();
-                     it != m_versions[v].byNumber.value(identity).cend(); ++it)
-                    codes[it.key()] += it.value();
-        std::string region;
-        if (const int code = mostCommon(codes); code != 0)
-            numbers().GetRegionCodeForCountryCode(code, &region);
-        return region == "001" ? std::string() : region;
-    }
-
-private:
-    const QList<Codes>& m_versions;
-    QHash<int, int> m_total;
-    QHash<QString, std::string> m_home;
-    std::string m_locale;
-};
-
-// The number's international form, its extension after it.
-QString internationalForm(const i18n::phonenumbers::PhoneNumber& n)
-{
-    std::string e164;
-    numbers().Format(n, i18n::phonenumbers::PhoneNumberUtil::E164, &e164);
-    if (n.has_extension() && !n.extension().empty())
-        e164 += ";ext=" + n.extension();
-    return QString::fromStdString(e164);
-}
-
-QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions)
-{
-    // The versions mostly hold the same texts: each is read once.
-    QHash<QString, Number> firstOf;
-    QList<QList<Number>> read;
-    QList<Codes> codes;
+    QList<QList<Keys>> keys;
+    keys.reserve(versions.size());
     for (const QList<Field>* list : versions) {
-        QList<Number>& out = read.emplace_back();
-        Codes& counted = codes.emplace_back();
+        QList<Keys>& out = keys.emplace_back();
         out.reserve(list->size());
         for (const Field& f : *list) {
-            auto known = firstOf.constFind(f.value);
-            if (known == firstOf.cend())
-                known = firstOf.insert(f.value, firstReading(f.value));
-            out << *known;
-            counted.count(out.last());
-        }
-    }
-    QHash<QString, std::optional<i18n::phonenumbers::PhoneNumber>> inRegion;
-    HomeRegions home(codes);
-    QList<QList<Keys>> keys;
-    for (qsizetype v = 0; v < versions.size(); ++v) {
-        QList<Keys>& out = keys.emplace_back();
-        out.reserve(versions[v]->size());
-        for (qsizetype i = 0; i < versions[v]->size(); ++i) {
-            const Field& f = (*versions[v])[i];
-            Number& n = read[v][i];
             Keys k;
             k.id = f.id;
             k.place = placeOf(f.label);
             k.blank = text::trimmedSpaces(f.value).isEmpty();
-            if (!n.coded && !k.blank && !n.digits.empty()) {
-                const auto readIn = [&](const std::string& region) {
-                    const QString memo = QString::fromStdString(region) + QLatin1Char('\n') + f.value;
-                    auto known = inRegion.constFind(memo);
-                    if (known == inRegion.cend())
-                        known = inRegion.insert(memo, parsed(f.value.toStdString(), region));
-                    return *known;
-                };
-                const std::string region = home.of(v, n.identity);
-                n.read = readIn(region);
-                // A number no valid one where its card's other numbers put
-                // it ("020 7946 0018" read in the United States) is read in
-                // the country another version writes it with, where it is.
-                // Validity is asked only then: it is the costly part.
-                const std::string there = home.elsewhere(v, n.identity);
-                if (!there.empty() && there != region && (!n.read || !numbers().IsValidNumber(*n.read))) {
-                    const auto again = readIn(there);
-                    if (again && numbers().IsValidNumber(*again))
-                        n.read = again;
-                }
-            }
-            if (n.read) {
-                // Pairing reads the national significant number, the same
-                // written nationally or internationally: a number whose
-                // country code changed is that entry changed, not another.
-                // Without leading zeros, which a country that keeps them
-                // writes in both forms and one that has none reads as a
-                // trunk prefix.
-                std::string national;
-                numbers().GetNationalSignificantNumber(*n.read, &national);
-                const size_t digits = national.find_first_not_of('0');
-                k.key = QString::fromStdString(digits == std::string::npos ? national : national.substr(digits));
-                k.meaning = meaningOf(k.place, internationalForm(*n.read));
+            if (!k.blank) {
+                PhoneReading::Read read = reading->of(f.value);
+                k.key = std::move(read.key);
+                k.meaning = meaningOf(k.place, read.meaning);
             } else {
-                // What the library cannot read (a short code, a fragment)
-                // is compared by its digits.
-                k.key = ContactDraft::phoneKey(f.value);
-                k.meaning = meaningOf(k.place, QLatin1Char('#') + QString::fromLatin1(n.digits));
+                k.meaning = meaningOf(k.place, QString());
             }
             out << std::move(k);
         }
@@ -552,17 +304,19 @@ private:
 
 } // namespace
 
-QString phoneMeaning(const QString& value, const QString& region)
+QList<QList<Keys>> keysOf(QList<Field> ContactDraft::*list, const QList<const QList<Field>*>& versions,
+                          const PhoneReading* phones)
 {
-    Number n = firstReading(value);
-    if (!n.coded && !n.digits.empty())
-        n.read = parsed(value.toStdString(), region.toUpper().toStdString());
-    return n.read ? internationalForm(*n.read) : QString();
+    return list == &ContactDraft::phones ? phoneKeys(versions, phones) : textKeys(versions);
 }
 
-QList<QList<Keys>> keysOf(QList<Field> ContactDraft::*list, const QList<const QList<Field>*>& versions)
+PhoneReading phonesOf(const QList<const ContactDraft*>& drafts)
 {
-    return list == &ContactDraft::phones ? phoneKeys(versions) : textKeys(versions);
+    QStringList texts;
+    for (const ContactDraft* d : drafts)
+        for (const Field& f : d->phones)
+            texts << f.value;
+    return PhoneReading(texts);
 }
 
 QList<QList<Keys>> keysOf(const QList<const QList<Address>*>& versions)

@@ -33,22 +33,12 @@
 // entry's is its kind with its label, so a date never pairs with a name.
 //
 // Value keys, each computed once per entry:
-//   - a phone: its national significant number as the phone-number
-//     library reads it, the same written nationally or internationally
-//     ("06 12 34 56 78" and "+33 6 12 34 56 78" are both 612345678); what
-//     the library cannot read, the last ten of its digits. Its meaning is
-//     its international form (E.164; the digits, for what cannot be read).
-//     A number written with a country code ("+", or "00" before a number
-//     valid abroad) is read as written; one without, with the region of the
-//     code its own version's other numbers are written with (the most
-//     common; of equals the lowest); in a version that writes none, that of
-//     the code the other versions paired with it write their other numbers
-//     with (a device that saved the card again with codes tells its
-//     country); else the user's locale's (the United States where it names
-//     none). A number that is no valid one in that region is read in the
-//     region of the code another version writes that very number with,
-//     where it is valid ("020 7946 0018" beside "+44 20 7946 0018"). So "(312) 555-1931" and "+1 312-555-1931" are one number
-//     written two ways, and "+44 312-555-1931" is that entry changed;
+//   - a phone: its national number without leading zeros, its extension
+//     after it, as one PhoneReading reads every number compared together
+//     ("06 12 34 56 78" and "+33 6 12 34 56 78" are both 612345678, and
+//     one text reads one way in every version). Its meaning adds the
+//     country code: "+44 312-555-1931" is "(312) 555-1931" changed, unless
+//     the reading finds the two one number;
 //   - an e-mail or web address: trimmed, lower-cased;
 //   - a postal address: its street and postal code, letters and numbers
 //     only, lower-cased (none when both are empty: it pairs by place only);
@@ -73,6 +63,7 @@
 // paired by then takes no part in the place step: it meets the user's entry
 // of that value, not another entry of its label.
 #include "SolContactsKit/Model/ContactDraft.h"
+#include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
 #include <QString>
@@ -92,21 +83,20 @@ struct Keys
 };
 
 // The keys of one kind's entries in several versions of one card, computed
-// together (a phone's country code reads the numbers of every version), in
-// the order of `versions`, each list in its entries' order.
+// together, in the order of `versions`, each list in its entries' order.
+// Phones are read by `phones`, which holds every number of the versions;
+// without it, by one reading of the numbers of `versions`.
 QList<QList<Keys>> keysOf(QList<ContactDraft::Field> ContactDraft::*list,
-                          const QList<const QList<ContactDraft::Field>*>& versions);
+                          const QList<const QList<ContactDraft::Field>*>& versions,
+                          const PhoneReading* phones = nullptr);
+// One reading of every number of `drafts`: the versions and cards one
+// change compares.
+PhoneReading phonesOf(const QList<const ContactDraft*>& drafts);
 QList<QList<Keys>> keysOf(const QList<const QList<ContactDraft::Address>*>& versions);
 QList<QList<Keys>> keysOf(const QList<const QList<LinkedAccount>*>& versions);
 // A draft's dates, related names, social and messaging entries (those it
 // holds the labels of), in the order of their identifiers.
 QList<QList<Keys>> otherKeysOf(const QList<const ContactDraft*>& versions);
-
-// A phone number's international form ("+33612345678", an extension after
-// ";ext="): read as written where it is written with a country code ("+",
-// or "00" before a number valid abroad), else with `region` (ISO 3166,
-// "FR"); "" for what cannot be read as a number.
-QString phoneMeaning(const QString& value, const QString& region);
 
 enum class Steps {
     // Identifier, value key, then place.

@@ -10,6 +10,7 @@
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/Model/CardChange.h"
 #include "SolContactsKit/Model/CardMirror.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 
@@ -119,13 +120,13 @@ struct Losses
     QStringList kinds;
 };
 
-// The losses `lost` finds on each card (its kinds, by the card's draft).
+// The losses `lost` finds on each card (its kinds, by the card's index).
 template<typename Lost>
-Losses lossesBy(const QStringList& ids, const QList<ContactDraft>& drafts, Lost lost)
+Losses lossesBy(const QStringList& ids, qsizetype cards, Lost lost)
 {
     Losses losses;
-    for (qsizetype i = 0; i < ids.size() && i < drafts.size(); ++i) {
-        const QStringList kinds = lost(drafts[i]);
+    for (qsizetype i = 0; i < ids.size() && i < cards; ++i) {
+        const QStringList kinds = lost(i);
         if (kinds.isEmpty())
             continue;
         losses.cards << ids[i];
@@ -136,22 +137,46 @@ Losses lossesBy(const QStringList& ids, const QList<ContactDraft>& drafts, Lost 
     return losses;
 }
 
-// What the user's change from `before` to `after` makes each card (as it is
-// now) lose, from the card as it was read with the user's copy (`bases`, by
-// card id; the card as it is now where that is unknown).
-Losses lossesOfChange(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& before,
-                      const ContactDraft& after, const QHash<QString, ContactDraft>& bases)
+// One reading of the numbers of every draft a mirror compares, so that one
+// text reads one way on every card: `drafts`, the cards as they are now and
+// as they were read with the user's copy.
+PhoneReading phonesOfAll(QList<const ContactDraft*> drafts, const QList<ContactDraft>& cards,
+                         const QHash<QString, ContactDraft>& bases = {})
 {
-    return lossesBy(ids, drafts, [&](const ContactDraft& now) {
-        return CardMirror::forCard(before, after, bases.value(now.id.value_or(QString()), now), now).lost;
-    });
+    for (const ContactDraft& d : cards)
+        drafts << &d;
+    for (const ContactDraft& d : bases)
+        drafts << &d;
+    return EntryPairing::phonesOf(drafts);
+}
+
+// The user's change from `before` to `after` as each card (as it is now)
+// gets it, from the card as it was read with the user's copy (`bases`, by
+// card id; the card as it is now where that is unknown).
+QList<CardMirror::CardWrite> changeOnCards(const QList<ContactDraft>& drafts, const ContactDraft& before,
+                                           const ContactDraft& after, const QHash<QString, ContactDraft>& bases)
+{
+    const PhoneReading phones = phonesOfAll({&before, &after}, drafts, bases);
+    QList<CardMirror::CardWrite> writes;
+    writes.reserve(drafts.size());
+    for (const ContactDraft& now : drafts)
+        writes << CardMirror::forCard(before, after, bases.value(now.id.value_or(QString()), now), now, phones);
+    return writes;
+}
+
+// What those writes make each card lose.
+Losses lossesOfChange(const QStringList& ids, const QList<CardMirror::CardWrite>& writes)
+{
+    return lossesBy(ids, writes.size(), [&](qsizetype i) { return writes[i].lost; });
 }
 
 // What Sync from Primary, writing the source's content over each card, makes
 // them lose.
-Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content)
+Losses lossesToSync(const QStringList& ids, const QList<ContactDraft>& drafts, const ContactDraft& content,
+                    const PhoneReading& phones)
 {
-    return lossesBy(ids, drafts, [&](const ContactDraft& draft) { return CardMirror::lostToSync(draft, content); });
+    return lossesBy(ids, drafts.size(),
+                    [&](qsizetype i) { return CardMirror::lostToSync(drafts[i], content, &phones); });
 }
 
 // The cards among `ids` whose own picture a copy of the source card's would
@@ -248,7 +273,8 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
                 co_return id;
             // Refused before anything is written: no card loses its own
             // version of what the user changed without a Trash to keep it.
-            const Losses losses = lossesOfChange(otherIDs, others, change.before, change.after, change.bases);
+            const Losses losses =
+                lossesOfChange(otherIDs, changeOnCards(others, change.before, change.after, change.bases));
             if (!losses.cards.isEmpty() && !m_services.trashStore())
                 throw noTrashForLosses(QStringLiteral("This change"), cardAccountNames(losses.cards), losses,
                                        QStringLiteral("Nothing was changed."));
@@ -333,8 +359,13 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         co_return;
 
     const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
-    Losses losses = saved ? lossesOfChange(targets, targetDrafts, saved->before, saved->after, saved->bases)
-                          : lossesToSync(targets, targetDrafts, *current);
+    // Each card's write is worked out once, every number of every card read
+    // one way.
+    const QList<CardMirror::CardWrite> changes =
+        saved ? changeOnCards(targetDrafts, saved->before, saved->after, saved->bases) : QList<CardMirror::CardWrite>();
+    const std::optional<PhoneReading> syncPhones =
+        saved ? std::nullopt : std::optional<PhoneReading>(phonesOfAll({&*current}, targetDrafts));
+    Losses losses = saved ? lossesOfChange(targets, changes) : lossesToSync(targets, targetDrafts, *current, *syncPhones);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
     // Trash it keeps its picture, the cards' other details still made alike.
@@ -399,8 +430,7 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
             const ContactDraft& now = targetDrafts[i];
             auto write = writeChange(
                 now,
-                saved ? CardMirror::forCard(saved->before, saved->after, saved->bases.value(target, now), now).draft
-                      : CardMirror::asChangeOf(*current, now),
+                saved ? changes[i].draft : CardMirror::asChangeOf(*current, now, nullptr, &*syncPhones),
                 why);
             co_await std::move(write);
         } catch (const AddressBookError& e) {

@@ -11,6 +11,7 @@
 // Sync from Primary: the primary card's content goes onto the other card;
 // what that card loses goes to the Trash first, and what another program
 // writes to it between the sync's read and its write stays.
+#include "SolContactsKit/Model/ExLabel.h"
 #include "tests/kit/PeopleList/ChangeRows.h"
 
 #include <atomic>
@@ -49,6 +50,9 @@ QStringList replaced(QStringList lines, const QString& from, const QString& to)
 const QString secondPhone = QStringLiteral("TEL;TYPE=HOME:(312) 555-0901");
 // A number of another country, written as a card of that country writes it.
 const QString workPhone = QStringLiteral("TEL;TYPE=WORK:020 7946 0018");
+// An anniversary both cards hold in some rows.
+const QStringList anniversary{QStringLiteral("item1.X-ABDATE:2001-06-01"),
+                              QStringLiteral("item1.X-ABLabel:_$!<Anniversary>!$_")};
 const QString elm = QStringLiteral("ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62701;USA");
 const QString oak = QStringLiteral("ADR;TYPE=HOME:;;9 Oak Ave;Springfield;IL;62701;USA");
 
@@ -104,6 +108,17 @@ const QList<Case>& cases()
         {"streetsWrittenOut", [](QStringList l) { return streetsWrittenOut(l); }},
         {"workNumberWrittenInternationally",
          [](QStringList l) { return replaced(l, workPhone, QStringLiteral("TEL;TYPE=WORK:+44 20 7946 0018")); }},
+        // The same date written another way: the store names it anew.
+        {"anniversaryWrittenAgain",
+         [](QStringList l) { return replaced(l, anniversary[0], QStringLiteral("item1.X-ABDATE:20010601")); }},
+        // A mobile of the home number's value written before it: the store
+        // names entries by value and rank, so the mobile takes the home
+        // number's name.
+        {"sameNumberWrittenFirst",
+         [](QStringList l) {
+             l.insert(l.indexOf(phone), QStringLiteral("TEL;TYPE=CELL:(312) 555-0826"));
+             return l;
+         }},
     };
     return all;
 }
@@ -186,8 +201,9 @@ protected:
 // ---- After a save ---------------------------------------------------------
 
 // The user's change in the editor: the first phone changed, or removed, or
-// only the e-mail changed; the first address removed; the work number changed.
-enum class Edit { change, remove, email, removeAddress, changeWork };
+// only the e-mail changed; the first address removed; the work number
+// changed; the anniversary marked former.
+enum class Edit { change, remove, email, removeAddress, changeWork, markAnniversaryFormer };
 const char* name(Edit e)
 {
     switch (e) {
@@ -201,6 +217,8 @@ const char* name(Edit e)
         return "userRemovesAddress_";
     case Edit::changeWork:
         return "userChangesWorkNumber_";
+    case Edit::markAnniversaryFormer:
+        return "userMarksAnniversaryFormer_";
     }
     return "";
 }
@@ -271,6 +289,11 @@ TEST_P(MirrorAfterSave, BothCardsAndTheTrashAreExactlyAsTheRowSays)
         for (ContactDraft::Field& f : edited.phones)
             if (f.value == QStringLiteral("020 7946 0018"))
                 f.value = QStringLiteral("020 7946 0019");
+        break;
+    case Edit::markAnniversaryFormer:
+        for (auto it = edited.otherLabels.begin(); it != edited.otherLabels.end(); ++it)
+            if (edited.otherKeys.value(it.key()).startsWith(QStringLiteral("date")))
+                *it = ExLabel::former(*it);
         break;
     }
     if (when != When::beforeShown)
@@ -697,6 +720,97 @@ const QList<SaveRow>& saveRows()
          {secondPhone},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0902", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@two.test", "TEL;TYPE=HOME:(312) 555-0901", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        // The anniversary marked former reaches the other card's, whatever the
+        // other program wrote to either card; written again, the date is
+        // found by its value.
+        {0, false, Edit::markAnniversaryFormer,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>", "EMAIL;TYPE=INTERNET:ann@sync.test"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>", "EMAIL;TYPE=INTERNET:ann@sync.test"},
+          {},
+          ""},
+         anniversary,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>", "EMAIL;TYPE=INTERNET:ann@sync.test"},
+          {},
+          ""}},
+        {4, false, Edit::markAnniversaryFormer,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"item90.URL:solcontacts://c/<id>", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555 0826", "FN:Ann Lee", "N:Lee;Ann;;;"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"item90.URL:solcontacts://c/<id>", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555 0826", "FN:Ann Lee", "N:Lee;Ann;;;"},
+          {},
+          ""},
+         anniversary,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"item90.URL:solcontacts://c/<id>", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "EMAIL;TYPE=INTERNET:ann@one.test", "TEL;TYPE=HOME:(312) 555 0826", "FN:Ann Lee", "N:Lee;Ann;;;"},
+          {},
+          ""}},
+        {13, false, Edit::markAnniversaryFormer,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         anniversary,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {13, true, Edit::markAnniversaryFormer,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         anniversary,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:20010601", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item1.X-ABDATE:2001-06-01", "item1.X-ABLABEL:ex-anniversary", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        // A mobile of the home number's value written first took the home
+        // number's name: the user's change still meets the home number (the
+        // mobile, written before the user's copy was read, is the first
+        // number the user changes).
+        {14, false, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""}},
+        {14, true, Edit::change,
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0826", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
+          ""},
+         {},
+         Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=CELL:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0826", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
           {},
           ""}},
     };

@@ -9,6 +9,7 @@
 #include "tests/kit/PeopleList/EditsFixture.h"
 
 #include "Platform/ContactStore/Labels.h"
+#include "SolContactsKit/Model/ExLabel.h"
 
 #include <functional>
 
@@ -144,6 +145,24 @@ TEST_F(MirrorTest, ASaveCarriesTheUsersChangeOntoTheOtherCardWhichKeepsWhatTheUs
          .edit = [](ContactDraft& d) { d.jobTitle = "Pilot"; },
          .onSaved = {.phones = {"+1 (555) 010-0199"}, .emails = {"Ann@Home.test"}},
          .onOther = {.phones = {"555-010-0199"}, .emails = {"ann@home.test"}}},
+        {.what = "a birthday the user changed reaches the other card",
+         .saved = {"BDAY:1980-04-02"},
+         .other = {"BDAY:1980-04-02", "TEL:222"},
+         .edit = [](ContactDraft& d) { d.birthday = DateComponents{.year = 1980, .month = 5, .day = 2}; },
+         .onSaved = {.birthday = DateComponents{.year = 1980, .month = 5, .day = 2}},
+         .onOther = {.phones = {"222"}, .birthday = DateComponents{.year = 1980, .month = 5, .day = 2}}},
+        {.what = "a birthday the user changed reaches the other card that held none",
+         .saved = {"BDAY:1980-04-02"},
+         .other = {"TEL:222"},
+         .edit = [](ContactDraft& d) { d.birthday = DateComponents{.year = 1980, .month = 5, .day = 2}; },
+         .onSaved = {.birthday = DateComponents{.year = 1980, .month = 5, .day = 2}},
+         .onOther = {.phones = {"222"}, .birthday = DateComponents{.year = 1980, .month = 5, .day = 2}}},
+        {.what = "a birthday the user left is not copied onto the other card",
+         .saved = {"BDAY:1980-04-02"},
+         .other = {"TEL:222"},
+         .edit = [](ContactDraft& d) { d.organization = "Tandrill"; },
+         .onSaved = {.birthday = april},
+         .onOther = {.phones = {"222"}}},
         {.what = "single values only the other card holds stay there",
          .saved = {"TEL:111"},
          .other = {"NICKNAME:Annie", "BDAY:1980-04-02"},
@@ -229,6 +248,129 @@ TEST_F(MirrorTest, ASaveCarriesTheUsersChangeOntoTheOtherCardWhichKeepsWhatTheUs
                 EXPECT_EQ(list->statusNotice(), "Kept the " + account
                                                     + " card's earlier version in the Trash: it held details "
                                                       "the save replaced.");
+            }
+        }
+    }
+}
+
+// What a card says of its dates, related names, social and messaging
+// entries: each as "label value (kind)", in the card's order.
+QStringList othersOf(const Contact& c)
+{
+    QStringList out;
+    const auto add = [&out](const auto& entry, const QString& value, const char* kind) {
+        out << (entry.label.value_or(QString()) + " " + value).trimmed() + " (" + kind + ")";
+    };
+    for (const auto& e : c.dates()) {
+        const DateComponents& d = e.value;
+        add(e, QStringLiteral("%1-%2-%3").arg(d.year.value_or(0)).arg(d.month.value_or(0)).arg(d.day.value_or(0)),
+            "date");
+    }
+    for (const auto& e : c.contactRelations())
+        add(e, e.value.name, "related");
+    for (const auto& e : c.socialProfiles())
+        add(e, e.value.service + "/" + e.value.username, "social");
+    for (const auto& e : c.instantMessageAddresses())
+        add(e, e.value.service + "/" + e.value.username, "message");
+    return out;
+}
+
+// The user's relabel of the entry whose value key begins with `key`.
+void relabel(ContactDraft& d, const QString& key, const std::function<QString(const QString&)>& label)
+{
+    for (auto it = d.otherLabels.begin(); it != d.otherLabels.end(); ++it)
+        if (d.otherKeys.value(it.key()).startsWith(key))
+            *it = label(*it);
+}
+
+// A date, related name, social or messaging entry relabelled on one card
+// (marked former included) is relabelled on the other card's entry of that
+// value, or the only one of its label there, whose own other label is kept
+// in the Trash first; the other card's entries the user did not touch keep
+// their labels. A messaging link the user changed stays a messaging entry
+// on the other card, not a social profile.
+TEST_F(MirrorTest, ARelabelOrALinkTheUserChangedReachesTheOtherCardAsItsOwnKindOfEntry)
+{
+    withTrash();
+    const QString anniversary = "item1.X-ABDATE:2001-06-01";
+    const QString anniversaryLabel = "item1.X-ABLabel:_$!<Anniversary>!$_";
+    struct OthersRow
+    {
+        const char* what;
+        QStringList saved;
+        QStringList other;
+        Edit edit;
+        QStringList onSaved;
+        QStringList onOther;
+        QByteArray trashed{};
+    };
+    const auto markFormer = [](const QString& key) {
+        return [key](ContactDraft& d) { relabel(d, key, [](const QString& l) { return ExLabel::former(l); }); };
+    };
+    const OthersRow rows[] = {
+        {"a date marked former; the other card's other date stays as it has it",
+         {anniversary, anniversaryLabel},
+         {anniversary, anniversaryLabel, "item2.X-ABDATE:1998-03-02", "item2.X-ABLabel:first met"},
+         markFormer("date"),
+         {"ex-anniversary 2001-6-1 (date)"},
+         {"ex-anniversary 2001-6-1 (date)", "first met 1998-3-2 (date)"}},
+        {"a date the other card writes otherwise, its only anniversary",
+         {anniversary, anniversaryLabel},
+         {"item1.X-ABDATE:--06-01", anniversaryLabel},
+         markFormer("date"),
+         {"ex-anniversary 2001-6-1 (date)"},
+         {"ex-anniversary 0-6-1 (date)"}},
+        {"a date the other card holds under another label: the user's, that card's kept in the Trash",
+         {anniversary, anniversaryLabel},
+         {anniversary, "item1.X-ABLabel:wedding"},
+         markFormer("date"),
+         {"ex-anniversary 2001-6-1 (date)"},
+         {"ex-anniversary 2001-6-1 (date)"},
+         "wedding"},
+        {"a related name relabelled",
+         {"item1.X-ABRELATEDNAMES:Cy Lee", "item1.X-ABLabel:_$!<Spouse>!$_"},
+         {"item1.X-ABRELATEDNAMES:Cy Lee", "item1.X-ABLabel:_$!<Spouse>!$_"},
+         [](ContactDraft& d) { relabel(d, "relation", [](const QString&) { return QStringLiteral("partner"); }); },
+         {"partner Cy Lee (related)"},
+         {"partner Cy Lee (related)"}},
+        {"a social entry marked former",
+         {"X-SOCIALPROFILE;TYPE=plodder;X-USER=annlee:https://plodder.example/annlee"},
+         {"X-SOCIALPROFILE;TYPE=plodder;X-USER=annlee:https://plodder.example/annlee", "TEL:222"},
+         markFormer("social"),
+         {"ex-other plodder/annlee (social)"},
+         {"ex-other plodder/annlee (social)"}},
+        {"a messaging link changed that the other card holds",
+         {"IMPP;X-SERVICE-TYPE=Telegram:x-apple:annab"},
+         {"IMPP;X-SERVICE-TYPE=Telegram:x-apple:annab", "TEL:222"},
+         [](ContactDraft& d) { d.links[0].handle = "annberg"; },
+         {"Telegram/annberg (message)"},
+         {"Telegram/annberg (message)"}},
+    };
+    int n = 0;
+    for (const OthersRow& row : rows) {
+        for (const bool primarySaved : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (primarySaved ? ", primary card saved" : ", second card saved"));
+            const QString given = QStringLiteral("Cy%1").arg(++n);
+            const auto [local, home] = primarySaved ? addPair(given, row.saved, row.other)
+                                                    : addPair(given, row.other, row.saved);
+            load();
+            const QString saved = primarySaved ? local : home;
+            const QString other = primarySaved ? home : local;
+            const QList<TrashItem> trashBefore = list->trashItems();
+
+            const ContactDraft shown = draftOf(saved);
+            ContactDraft d = shown;
+            row.edit(d);
+            run(list->edits().save(d, shown));
+
+            EXPECT_EQ(othersOf(read(saved)), row.onSaved);
+            EXPECT_EQ(othersOf(read(other)), row.onOther);
+            // The other card's earlier version, where it held its own label.
+            const QList<TrashFile> trashed = trashFilesBut(trashBefore);
+            EXPECT_EQ(trashed.size(), row.trashed.isEmpty() ? 0 : 1);
+            if (!row.trashed.isEmpty() && !trashed.isEmpty()) {
+                const QByteArray vcard = trashed[0].cards.value(0).vcard;
+                EXPECT_TRUE(vcard.contains(row.trashed)) << vcard.toStdString();
             }
         }
     }

@@ -1,0 +1,73 @@
+#pragma once
+// PhoneReading: what the phone numbers compared together mean. Built once
+// from every text of a number that one comparison meets (the versions of a
+// card in a three-way change; all of a person's cards and their versions
+// when a change goes from one card to the others), so one text reads one way
+// in every version and on every card. Pure; any thread; the object itself is
+// not shared between threads.
+//
+// A number written with its country code ("+33 6 12 34 56 78",
+// "+44 (0)20 7946 0018") is read as written. One written without it is read,
+// per distinct text, in
+//   1. the country of a code another compared text writes this very number
+//      with ("06 12 34 56 78" beside "+33 6 12 34 56 78": the device that
+//      wrote the code said where it is); "00" and the code before it
+//      ("0033 6 12 34 56 78") say the same;
+//   2. else the user's locale's country, where it is a valid number there;
+//   3. else the country of the code the compared texts are written with
+//      most, where it is valid there (of equals, the locale's, else none);
+//   4. else the locale's country where it reads as a number there at all;
+//      else it is taken by its digits.
+// A text whose number no other compared text could be (no other text ends
+// in its last digits) needs no country: it is taken by its digits too, as
+// nothing it is compared with could mean the same. So the phone-number
+// library is asked only where a text meets another form of what may be its
+// number and the forms alone cannot tell.
+//
+// A reading's key is the national number without leading zeros (the same
+// written nationally or internationally, and whatever trunk prefix), its
+// extension after ";"; its meaning the country code before that. What is
+// taken by its digits is keyed the same way: its digits without leading
+// zeros.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace sol {
+
+class PhoneReading
+{
+public:
+    struct Read
+    {
+        // What pairing finds the number by: "612345678", "3125551931;12".
+        QString key;
+        // What it says: "+33612345678", "+13125551931;ext=12"; "#" and the
+        // key for what is taken by its digits.
+        QString meaning;
+    };
+
+    // Reads every text of `texts` as one comparison; `region` (ISO 3166,
+    // "FR") is the user's country, the default locale's where empty (the
+    // United States where that names none).
+    explicit PhoneReading(const QStringList& texts, const QString& region = {});
+
+    // The reading of `text`: one of the texts given, else read alone.
+    Read of(const QString& text) const;
+
+    // The user's country as the default locale names it.
+    static QString localeRegion();
+
+    // Loads the phone-number library's tables (tens of milliseconds the
+    // first time in a process); call once off the GUI thread at start.
+    static void warmUp();
+
+private:
+    // Each text's form, and each form's reading.
+    QHash<QString, qsizetype> m_classOf;
+    QList<Read> m_reads;
+    QString m_region;
+};
+
+} // namespace sol
