@@ -29,12 +29,14 @@ const pn::PhoneNumberUtil& library()
 
 // What the library says of the country codes, asked once per process: which
 // codes there are (no code is the start of another), each one's main
-// region, and its trunk prefix as it shows in digits without leading zeros
-// ("1" in the United States, "6" for Hungary's "06", "" for France's "0").
+// region, its trunk prefix ("0" in France, "1" in the United States, ""
+// in Italy, where the 0 is part of the number), and that as it shows in
+// digits without leading zeros ("", "1", "6" for Hungary's "06").
 struct Codes
 {
     std::array<bool, 1000> known{};
     std::array<std::string, 1000> region;
+    std::array<std::string, 1000> prefix;
     std::array<std::string, 1000> trunk;
 };
 
@@ -59,6 +61,7 @@ const Codes& codes()
             std::string ndd;
             if (t.region[code] != "001" && t.region[code] != "ZZ")
                 library().GetNddPrefixForRegion(t.region[code], true, &ndd);
+            t.prefix[code] = ndd;
             t.trunk[code] = std::string(withoutLeadingZeros(ndd));
         }
         return t;
@@ -152,7 +155,7 @@ PhoneReading::Read readAs(int code, std::string_view national, std::string_view 
     const std::string prefix = '+' + std::to_string(code);
     PhoneReading::Read r;
     r.key.reserve(qsizetype(national.size() + extension.size() + 1));
-    r.key += latin(national);
+    r.key += latin(withoutLeadingZeros(national));
     r.meaning.reserve(qsizetype(prefix.size() + national.size() + extension.size() + 5));
     r.meaning += latin(prefix);
     r.meaning += latin(national);
@@ -177,8 +180,9 @@ PhoneReading::Read byDigits(const Form& f, const QString& text)
     return r;
 }
 
-// Digits written after "+" (or "00"): the country code and the national
-// number after it, without leading zeros ("+44 (0)20 …" is "+44 20 …").
+// Digits written after "+": the country code and the national number after
+// it, without the country's trunk prefix ("+44 (0)20 …" is "+44 20 …";
+// "+39 02 …" keeps its 0).
 struct Coded
 {
     int code = 0;
@@ -194,9 +198,14 @@ std::optional<Coded> splitCoded(std::string_view digits)
         if (code == 0)
             return std::nullopt;
         if (table.known[code]) {
-            const std::string_view national = withoutLeadingZeros(digits.substr(n + 1));
+            // A trunk 0 written after the code ("(0)") is no part of the
+            // number; another trunk prefix there would be a digit of it.
+            std::string_view national = digits.substr(n + 1);
+            if (table.prefix[code] == "0" && national.size() > 1 && national.front() == '0')
+                national.remove_prefix(1);
             // Shorter than any country's numbers, or longer: no number.
-            if (national.size() < 3 || national.size() > 14)
+            const size_t length = withoutLeadingZeros(national).size();
+            if (length < 3 || length > 14)
                 return std::nullopt;
             return Coded{code, std::string(national)};
         }
@@ -228,8 +237,7 @@ std::optional<Number> libraryRead(const std::string& text, const std::string& re
         return std::nullopt;
     std::string national;
     library().GetNationalSignificantNumber(n, &national);
-    return Number{n.country_code(), std::string(withoutLeadingZeros(national)),
-                  n.has_extension() ? n.extension() : std::string()};
+    return Number{n.country_code(), std::move(national), n.has_extension() ? n.extension() : std::string()};
 }
 
 // The last digits two forms of one number share whatever else is written
@@ -306,27 +314,50 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         m_classOf.insert(text, at->second);
     }
 
-    // Numbers written with their code are read as written. Their national
+    // Numbers written with their code are read as written ("+", or "00"
+    // before a number valid abroad). Their national
     // numbers, with the codes each is written with, tell the country of the
     // same number written without one; the codes, counted once per number,
     // the country of the others.
-    std::unordered_map<std::string, QVarLengthArray<std::pair<int, int>, 2>, Hash, std::equal_to<>> codesOf;
+    struct Written
+    {
+        int code = 0;
+        int count = 0;
+        // As the meaning has it: with a 0 that is part of the number.
+        std::string national;
+    };
+    // By national number without leading zeros.
+    std::unordered_map<std::string, QVarLengthArray<Written, 2>, Hash, std::equal_to<>> codesOf;
     QHash<int, int> codeCount;
     const auto coded = [&](Class& c, int code, std::string national) {
         c.read = readAs(code, national, c.form.extension);
-        auto& counts = codesOf[national];
-        c.national = std::move(national);
-        for (auto& [known, n] : counts)
-            if (known == code) {
-                ++n;
+        c.national = std::string(withoutLeadingZeros(national));
+        auto& written = codesOf[c.national];
+        for (Written& w : written)
+            if (w.code == code) {
+                ++w.count;
                 return;
             }
-        counts.append({code, 1});
+        written.append(Written{code, 1, std::move(national)});
         ++codeCount[code];
     };
     for (Class& c : classes) {
-        if (!c.form.plus)
+        if (!c.form.plus) {
+            // "00" before a number valid abroad: the international prefix of
+            // most of the world. Only the library can tell it from a
+            // national number beginning with zeros.
+            const std::string& digits = c.form.digits;
+            if (digits.size() > 4 && digits.compare(0, 2, "00") == 0 && digits[2] != '0') {
+                std::string international = "+" + digits.substr(2);
+                if (!c.form.extension.empty())
+                    international += " ext. " + c.form.extension;
+                if (auto read = libraryRead(international, "ZZ", true)) {
+                    c.form.extension = read->extension;
+                    coded(c, read->code, std::move(read->national));
+                }
+            }
             continue;
+        }
         if (c.form.plain) {
             if (auto split = splitCoded(c.form.digits))
                 coded(c, split->code, std::move(split->national));
@@ -359,20 +390,20 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
             const auto at = codesOf.find(digits.substr(skip));
             if (at == codesOf.end())
                 continue;
-            for (const auto& [code, n] : at->second)
-                if (skip == 0 || table.trunk[code] == digits.substr(0, skip))
-                    consider(code, at->first, n);
+            for (const Written& w : at->second)
+                if (skip == 0 || table.trunk[w.code] == digits.substr(0, skip))
+                    consider(w.code, w.national, w.count);
         }
         for (size_t prefix = 2; prefix <= 4 && prefix + 4 < all.size(); ++prefix) {
             if (all[0] != '0' || all[prefix] == '0')
                 continue;
             if (const auto split = splitCoded(all.substr(prefix))) {
-                const auto at = codesOf.find(split->national);
+                const auto at = codesOf.find(withoutLeadingZeros(split->national));
                 if (at == codesOf.end())
                     continue;
-                for (const auto& [code, n] : at->second)
-                    if (code == split->code)
-                        consider(code, at->first, n);
+                for (const Written& w : at->second)
+                    if (w.code == split->code)
+                        consider(w.code, w.national, w.count);
             }
         }
         if (found.isEmpty())
@@ -418,18 +449,6 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
             continue;
         }
         const std::string text = c->text.toStdString();
-        // "00" before a number valid abroad: the international prefix of
-        // most of the world.
-        const std::string& digits = c->form.digits;
-        if (digits.size() > 4 && digits.compare(0, 2, "00") == 0 && digits[2] != '0') {
-            std::string international = "+" + digits.substr(2);
-            if (!c->form.extension.empty())
-                international += " ext. " + c->form.extension;
-            if (const auto read = libraryRead(international, "ZZ", true)) {
-                c->read = readAs(*read);
-                continue;
-            }
-        }
         // 2. The user's country, where it is a valid number there.
         if (const auto read = libraryRead(text, locale, true)) {
             c->read = readAs(*read);

@@ -7,7 +7,8 @@
 // not shared between threads.
 //
 // A number written with its country code ("+33 6 12 34 56 78",
-// "+44 (0)20 7946 0018") is read as written. One written without it is read,
+// "+44 (0)20 7946 0018", or "00" before a number valid abroad) is read as
+// written. One written without it is read,
 // per distinct text, in
 //   1. the country of a code another compared text writes this very number
 //      with ("06 12 34 56 78" beside "+33 6 12 34 56 78": the device that
@@ -26,7 +27,8 @@
 //
 // A reading's key is the national number without leading zeros (the same
 // written nationally or internationally, and whatever trunk prefix), its
-// extension after ";"; its meaning the country code before that. What is
+// extension after ";"; its meaning the country code and the national number
+// as the country has it (Italy's keep their 0). What is
 // taken by its digits is keyed the same way: its digits without leading
 // zeros.
 #include <QHash>
@@ -43,8 +45,9 @@ public:
     {
         // What pairing finds the number by: "612345678", "3125551931;12".
         QString key;
-        // What it says: "+33612345678", "+13125551931;ext=12"; "#" and the
-        // key for what is taken by its digits.
+        // What it says: "+33612345678", "+390212345678",
+        // "+13125551931;ext=12"; "#" and the key for what is taken by its
+        // digits.
         QString meaning;
     };
 

@@ -164,7 +164,7 @@ TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheComparedTextsTell)
          "US",
          {"1 512 237 3075", "+49 30 2612 4410", "+1-512-237-3075", "+1 212 607 0194"},
          "+15122373075"},
-        {"a national number that keeps its 0", "IT", {"06 1234 5678", "+39 06 1234 5678"}, "+39612345678"},
+        {"a national number that keeps its 0", "IT", {"06 1234 5678", "+39 06 1234 5678"}, "+390612345678"},
         {"short national numbers with their trunk 0",
          "FR",
          {"030 1234567", "+49 30 1234567", "044 668 18 00", "+41 44 668 18 00"},
