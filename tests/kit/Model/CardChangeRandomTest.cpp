@@ -85,6 +85,8 @@ public:
     {
         // The international form, what every form of it means.
         QString meaning;
+        int code = 0;
+        // The national significant number (Italy's keeps its 0).
         QString digits;
         QStringList coded;
         QStringList national;
@@ -135,19 +137,21 @@ private:
             if (taken.contains(key) || taken.contains(key.right(10)))
                 continue;
             taken << key << key.right(10);
-            return forms(number, region, key);
+            return forms(number, region);
         }
     }
 
-    static Number forms(const PhoneNumber& number, const std::string& region, const QString& digits)
+    static Number forms(const PhoneNumber& number, const std::string& region)
     {
         std::string international;
         std::string e164;
         std::string national;
+        std::string nsn;
         util().Format(number, PhoneNumberUtil::INTERNATIONAL, &international);
         util().Format(number, PhoneNumberUtil::E164, &e164);
         util().Format(number, PhoneNumberUtil::NATIONAL, &national);
-        Number n{QString::fromStdString(e164), digits, {}, {}};
+        util().GetNationalSignificantNumber(number, &nsn);
+        Number n{QString::fromStdString(e164), number.country_code(), QString::fromStdString(nsn), {}, {}};
         const QString spaced = QString::fromStdString(international);
         QStringList coded = {spaced, n.meaning, QString(spaced).replace(QLatin1Char(' '), QLatin1Char('-')),
                              QStringLiteral("00") + spaced.mid(1)};
@@ -165,12 +169,8 @@ private:
                              QString(plain).replace(QLatin1Char(' '), QLatin1Char('-')),
                              QString(plain).replace(QLatin1Char(' '), QLatin1Char('.')).replace(QLatin1Char('-'),
                                                                                                  QLatin1Char('.'))};
-        if (region == "US") {
-            std::string nsn;
-            util().GetNationalSignificantNumber(number, &nsn);
-            const QString d = QString::fromStdString(nsn);
-            local << QStringLiteral("1 %1 %2 %3").arg(d.left(3), d.mid(3, 3), d.mid(6));
-        }
+        if (region == "US")
+            local << QStringLiteral("1 %1 %2 %3").arg(n.digits.left(3), n.digits.mid(3, 3), n.digits.mid(6));
         for (const QString& form : std::as_const(local))
             if (!form.startsWith(QLatin1String("00")) && reads(form, region, n.meaning) && !n.coded.contains(form)
                 && !n.national.contains(form))
@@ -228,7 +228,7 @@ public:
             pick = below(int(pool.size()));
         const PhoneNumbers::Number& number = pool[pick];
         m_used << number.meaning;
-        Number written{number.meaning, number.digits, number.coded, {}, {}, {}};
+        Number written{number.meaning, number.code, number.digits, number.coded, {}, {}, {}};
         if (home)
             written.national = number.national;
         written.forms = written.coded + written.national;
@@ -261,9 +261,10 @@ public:
         QStringList regions = m_abroad;
         regions << QString::fromStdString(m_home);
         for (qsizetype left = regions.size(); left > 0; --left) {
-            const std::string region = regions.takeAt(below(int(left))).toStdString();
-            const std::string written = "+" + std::to_string(util.GetCountryCodeForRegion(region))
-                                        + number.digits.toStdString();
+            const int code = util.GetCountryCodeForRegion(regions.takeAt(below(int(left))).toStdString());
+            if (code == number.code)
+                continue;
+            const std::string written = "+" + std::to_string(code) + number.digits.toStdString();
             PhoneNumbers::PhoneNumber there;
             std::string national;
             std::string international;
@@ -272,10 +273,10 @@ public:
                 continue;
             util.GetNationalSignificantNumber(there, &national);
             util.Format(there, Util::E164, &e164);
-            if (QString::fromStdString(national) != number.digits || QString::fromStdString(e164) == number.meaning)
+            if (QString::fromStdString(national) != number.digits)
                 continue;
             util.Format(there, Util::INTERNATIONAL, &international);
-            Number n{QString::fromStdString(e164), number.digits, {}, {}, {}, {}};
+            Number n{QString::fromStdString(e164), code, number.digits, {}, {}, {}, {}};
             n.coded << QString::fromStdString(international) << QString::fromStdString(written);
             n.forms = n.coded;
             n.first = n.coded.first();
@@ -299,6 +300,7 @@ private:
     struct Number
     {
         QString meaning;
+        int code = 0;
         QString digits;
         QStringList coded;
         QStringList national;
@@ -680,9 +682,15 @@ private:
             plan << fate;
         }
         const bool anyLabel = chance(15);
-        const auto lost = [](Theirs f) { return f == Theirs::value || f == Theirs::remove || f == Theirs::valueAndLabel; };
+        // A number under another code that is no valid one there may be
+        // read by its digits alone: like a changed value, it is found again
+        // by its label.
+        const auto lost = [](Theirs f) {
+            return f == Theirs::value || f == Theirs::remove || f == Theirs::valueAndLabel || f == Theirs::abroad;
+        };
+        const auto foundByLabel = [](Theirs f) { return f == Theirs::value || f == Theirs::abroad; };
         for (qsizetype i = 0; i < all.size(); ++i) {
-            if (plan[i] != Theirs::value || anyLabel)
+            if (!foundByLabel(plan[i]) || anyLabel)
                 continue;
             for (qsizetype j = 0; j < all.size(); ++j)
                 if (j != i && lost(plan[j]) && all[j].base->label == all[i].base->label)
@@ -693,7 +701,7 @@ private:
             losts += lost(plan[i]) ? 1 : 0;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const bool userKept = all[i].mine && sameEntry<K>(*all[i].mine, *all[i].base);
-            if ((plan[i] == Theirs::valueAndLabel && (!userKept || losts > 1)) || (plan[i] == Theirs::value && anyLabel))
+            if ((plan[i] == Theirs::valueAndLabel && (!userKept || losts > 1)) || (foundByLabel(plan[i]) && anyLabel))
                 c.ambiguous << kind;
         }
         for (qsizetype i = 0; i < all.size(); ++i) {

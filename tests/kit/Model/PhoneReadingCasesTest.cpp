@@ -231,9 +231,9 @@ TEST(PhoneReadingRebase, ANumberRewrittenWithOrWithoutItsCodeIsOneNumber)
          "(11) 3456-7890", "+55 11 3456-7890", true},
         {"00, a carrier and a New York number", "pt_BR", "0031 1 212 555 0100", "+1 212-555-0100", "(11) 3456-7890",
          "(11) 3456-7890", true},
-        // Without its 0 a Rome number is another: the other device changed
-        // what the user relabelled.
-        {"a Rome number is not the number without its 0", "it_IT", "06 1234 5678", "+39 6 1234 5678",
+        // Without its 0 an Italian landline's digits are another number, a
+        // mobile's: the other device changed what the user relabelled.
+        {"a landline is not the mobile of its digits without the 0", "it_IT", "0331 234567", "+39 331 234567",
          "06 8765 4321", "+39 06 8765 4321", false},
     };
     for (const Row& row : rows) {
