@@ -29,15 +29,13 @@ const pn::PhoneNumberUtil& library()
 
 // What the library says of the country codes, asked once per process: which
 // codes there are (no code is the start of another), each one's main
-// region, its trunk prefix ("0" in France, "1" in the United States, ""
-// in Italy, where the 0 is part of the number), and that as it shows in
-// digits without leading zeros ("", "1", "6" for Hungary's "06").
+// region, and its trunk prefix ("0" in France, "1" in the United States,
+// "" in Italy, where the 0 is part of the number).
 struct Codes
 {
     std::array<bool, 1000> known{};
     std::array<std::string, 1000> region;
     std::array<std::string, 1000> prefix;
-    std::array<std::string, 1000> trunk;
 };
 
 std::string_view withoutLeadingZeros(std::string_view digits)
@@ -62,7 +60,6 @@ const Codes& codes()
             if (t.region[code] != "001" && t.region[code] != "ZZ")
                 library().GetNddPrefixForRegion(t.region[code], true, &ndd);
             t.prefix[code] = ndd;
-            t.trunk[code] = std::string(withoutLeadingZeros(ndd));
         }
         return t;
     }();
@@ -390,9 +387,16 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
             const auto at = codesOf.find(digits.substr(skip));
             if (at == codesOf.end())
                 continue;
-            for (const Written& w : at->second)
-                if (skip == 0 || table.trunk[w.code] == digits.substr(0, skip))
+            // Read in that country, the text is exactly that number: a 0
+            // is its trunk prefix only where the country has one (an
+            // Italian "0331 …" is not "+39 331 …").
+            for (const Written& w : at->second) {
+                const std::string& trunk = table.prefix[w.code];
+                if (all == w.national
+                    || (all.size() == trunk.size() + w.national.size() && all.substr(0, trunk.size()) == trunk
+                        && all.substr(trunk.size()) == w.national))
                     consider(w.code, w.national, w.count);
+            }
         }
         for (size_t prefix = 2; prefix <= 4 && prefix + 4 < all.size(); ++prefix) {
             if (all[0] != '0' || all[prefix] == '0')
