@@ -151,6 +151,14 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
         if (m_person)
             applyPage();
     });
+    // The card went while a row was typed in (the look-up by id follows the
+    // people): the typing stays in its editor, whatever takes the keys,
+    // until the user sends it, and is told why it can't be written, or drops
+    // it. Nothing is said now: the user did nothing.
+    connect(&list, &PeopleList::byIDChanged, this, [this] {
+        if (personGone())
+            holdOpenTyping(goneText());
+    });
     // A choice in the list that hides the person being edited (the Archive,
     // a circle, a search) ends the edit as moving to another person does.
     connect(&list, &PeopleList::sectionsChanged, this, [this] {

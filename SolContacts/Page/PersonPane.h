@@ -14,10 +14,11 @@
 //
 // Typing on the page itself (the note, a field row's editor) is never
 // dropped either. A card another program deletes while its page holds
-// typing keeps the page and its typing, and the window's alert says the
-// contact no longer exists; nothing is written to it. The pane's holder
-// (the detail column) stays on it until the user drops the typing (Revert,
-// Escape).
+// typing keeps the page and its typing; nothing is written to it. The
+// window's alert says the contact no longer exists when the user tries
+// something (Return in a row, another person, Quit), once per try, never on
+// the deletion itself. The pane's holder (the detail column) stays on it
+// until the user drops the typing (Revert, Escape).
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/PersonWrites.h"
 #include "SolContacts/Page/PhotoDrop.h"

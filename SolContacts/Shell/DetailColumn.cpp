@@ -66,13 +66,23 @@ void DetailColumn::refresh()
                                                : QString();
     // The page holds typing it could not write (another program deleted
     // the card, or the write failed): it stays with the typing until the
-    // user sends or drops it, and each new choice meanwhile is told again
-    // why the column stays.
+    // user sends or drops it. Each new choice of the user meanwhile is told
+    // once why the column stays. A change of the list is no choice: another
+    // program's write of the card, or its deletion, tells nothing, and nor
+    // does choosing the person shown again.
     if (m_shows == Shows::person && m_pane && m_pane->keepsTyping()) {
-        if (m_leaveAskedFor == wanted)
-            return;
-        m_leaveAskedFor = wanted;
         m_keptTyping = true;
+        // The page follows the list's changes of the person while it stays.
+        if (const std::optional<Person> shown = m_list.person(m_personID))
+            m_pane->showPerson(*shown);
+        const QString chosen = choice();
+        if (chosen == QStringLiteral("person ") + m_personID) {
+            m_leaveAskedFor.reset();
+            return;
+        }
+        if (m_leaveAskedFor == chosen)
+            return;
+        m_leaveAskedFor = chosen;
         m_pane->tellWhyKept();
         return;
     }
@@ -107,6 +117,13 @@ void DetailColumn::refresh()
     m_actions.setEnabled(true);
 }
 
+QString DetailColumn::choice() const
+{
+    if (m_nav.picked().size() >= 2)
+        return QStringLiteral("picked ") + m_nav.picked().join(QLatin1Char(' '));
+    return m_nav.selection() ? QStringLiteral("person ") + *m_nav.selection() : QString();
+}
+
 PersonPane* DetailColumn::personPane()
 {
     if (!m_pane) {
@@ -119,7 +136,7 @@ PersonPane* DetailColumn::personPane()
         connect(m_pane, &PersonPane::editingKept, this, [this] { emit editingEnded(false); });
         // Kept typing sent or dropped lets the column go on.
         connect(m_pane, &PersonPane::typingChanged, this, [this] {
-            if (m_leaveAskedFor && m_keptTyping && !m_pane->keepsTyping()) {
+            if (m_keptTyping && !m_pane->keepsTyping()) {
                 m_keptTyping = false;
                 m_leaveAskedFor.reset();
                 QTimer::singleShot(0, this, &DetailColumn::refresh);

@@ -53,6 +53,9 @@ signals:
 private:
     void refresh();
     void showPerson(const QString& id);
+    // What the user chose, as the navigation holds it: the people picked,
+    // else the person selected, whether the list still holds them or not.
+    QString choice() const;
 
     PeopleList& m_list;
     Navigation& m_nav;
@@ -60,8 +63,9 @@ private:
     Shows m_shows = Shows::notice;
     QString m_personID;
     // What the column was asked to show while the editor had to finish
-    // first: asked once per choice, so that a list change meanwhile does not
-    // start another save.
+    // first, or while the page kept typing: asked once per choice, so that a
+    // list change meanwhile neither starts another save nor tells again why
+    // the column stays.
     std::optional<QString> m_leaveAskedFor;
     // Whether the column stays for typing the page keeps (PersonPane::keepsTyping).
     bool m_keptTyping = false;

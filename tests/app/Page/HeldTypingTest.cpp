@@ -304,9 +304,9 @@ TEST_F(HeldTypingTest, ATypedNumberRefusedOverTheSameNumberChangedElsewhereIsNev
 }
 
 // Ann's card is deleted by another program while her phone's row holds
-// typing. The alert says so once; after it is closed, clicks on the page
+// typing. Nothing is said then, the user did nothing; clicks on the page
 // (the typed value, the name, the other panels) say nothing and send
-// nothing; each attempt to choose someone else says it once more.
+// nothing either; each attempt to choose someone else says it once.
 TEST_F(HeldTypingTest, AGoneContactIsToldOncePerAttemptToLeave)
 {
     auto w = shown();
@@ -316,11 +316,10 @@ TEST_F(HeldTypingTest, AGoneContactIsToldOncePerAttemptToLeave)
     LogCapture log;
     const auto told = [&] { return log.starting("shown to user: " + gone).size(); };
     otherProgramWrites("home/ann.vcf", std::nullopt);
-    ASSERT_TRUE(alert(*w));
-    EXPECT_EQ(alert(*w)->informativeText(), gone);
+    ASSERT_TRUE(waitFor([&] { return !list().person(ann); }));
     settle();
-    EXPECT_EQ(told(), 1);
-    close(*w, Close::mouse);
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 0);
 
     FieldRow* held = editedRow(*w);
     ASSERT_TRUE(held);
@@ -330,7 +329,7 @@ TEST_F(HeldTypingTest, AGoneContactIsToldOncePerAttemptToLeave)
         settle();
         EXPECT_FALSE(alertUp(*w));
     }
-    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(told(), 0);
 
     for (const QString& other : {QStringLiteral("Cy Cole"), QStringLiteral("Bea Brook")}) {
         clickRow(*w, other);
@@ -338,7 +337,7 @@ TEST_F(HeldTypingTest, AGoneContactIsToldOncePerAttemptToLeave)
         settle();
         close(*w, Close::returnKey);
     }
-    EXPECT_EQ(told(), 3);
+    EXPECT_EQ(told(), 2);
     ASSERT_TRUE(editedRow(*w));
     EXPECT_EQ(editedRow(*w)->editor()->text(), "555-0142");
     EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);

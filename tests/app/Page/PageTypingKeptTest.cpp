@@ -267,10 +267,11 @@ TEST_F(PageTypingKeptTest, ANoteTypedBackToWhereItBeganIsNoChange)
 }
 
 // Another program deletes Ann's card while the user types on her page, in
-// the note or in her phone's row. At once the window's alert says she no
-// longer exists, and the page stays with the typing; choosing someone else
-// and Quit each say so again and keep it; only dropping the typing (Revert,
-// Escape) lets the window go on to the choice. Nothing is written anywhere.
+// the note or in her phone's row. Nothing is said then, the user did
+// nothing, and the page stays with the typing; choosing someone else and
+// Quit each say she no longer exists and keep it; only dropping the typing
+// (Revert, Escape) lets the window go on to the choice. Nothing is written
+// anywhere.
 TEST_F(PageTypingKeptTest, ACardDeletedWhileItsPageIsTypedInKeepsThePageAndTheTyping)
 {
     enum class Where { note, phone };
@@ -296,12 +297,12 @@ TEST_F(PageTypingKeptTest, ACardDeletedWhileItsPageIsTypedInKeepsThePageAndTheTy
         book->writes.clear();
 
         otherProgramWrites("home/ann.vcf", std::nullopt);
-        QMessageBox* box = alert(*w);
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->informativeText(), gone);
+        ASSERT_TRUE(waitFor([&] { return !list().person(ann); }));
+        finishStartedWork();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->actionErrorAlert() && w->actionErrorAlert()->isVisible());
         EXPECT_EQ(w->detailColumn()->currentWidget(), pane(*w));
         EXPECT_EQ(w->detailColumn()->shownPersonID(), ann);
-        dismiss(*w);
         EXPECT_EQ(typed(), typing);
 
         clickRow(*w, "Cy Cole");

@@ -1,0 +1,264 @@
+// A value typed on the contact page whose write is refused is told in the
+// window's alert once for each try of the user (Return, choosing someone
+// else), never by a change of the list: another device writing the card
+// while the value is held says nothing, nor does its deletion. Each case
+// runs in the main window on a real address book, typed and clicked the
+// user's way, with another device's write made by writing the card file
+// anew.
+#include "tests/app/Shell/LeavingFixture.h"
+#include "tests/common/LogCapture.h"
+
+#include "Platform/ContactStore/ContactStoreError.h"
+#include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/DetailColumn.h"
+#include "SolContacts/Widgets/CardText.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace sol::test {
+namespace {
+
+// Rae's card: a number and an address, each its own row.
+QByteArray raeCard(const QByteArray& org)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rowe;Rae;;;\r\nFN:Rae Rowe\r\nORG:" + org
+           + "\r\nTEL;TYPE=CELL:+1 310 555 0150\r\nEMAIL;TYPE=HOME:rae@example.org\r\nEND:VCARD\r\n";
+}
+
+// A write that fails in the store with the reason given.
+std::exception_ptr failing(const QString& why)
+{
+    return std::make_exception_ptr(ContactStoreError(ContactStoreError::ioFailure, why));
+}
+
+class RefusalToldOnceTest : public LeavingFixture
+{
+protected:
+    RefusalToldOnceTest()
+    {
+        writeFile("home/rae.vcf", raeCard("Tandrill Corp"));
+        tasks::waitFor(list().load());
+        list().loader().startWatching();
+    }
+
+    // Another device's write, synced in: a new file renamed over the card.
+    void anotherDeviceWrites(const QByteArray& bytes)
+    {
+        QSaveFile f(root + QStringLiteral("/home/rae.vcf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        ASSERT_TRUE(f.commit());
+    }
+    // Rae's page has her card with that organization.
+    bool pageHasOrg(MainWindow& w, const QString& org)
+    {
+        return waitFor([&] {
+            return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf("Rae Rowe")
+                   && pane(w)->shownCard()->organization == org;
+        });
+    }
+    static QString orgShown(MainWindow& w) { return cardtext::valueOf(pane(w)->page()->orgLabel()); }
+
+    static bool alertUp(MainWindow& w) { return w.actionErrorAlert() && w.actionErrorAlert()->isVisible(); }
+    static QMessageBox* alert(MainWindow& w)
+    {
+        return waitFor([&] { return alertUp(w); }) ? w.actionErrorAlert() : nullptr;
+    }
+    static void dismiss(MainWindow& w)
+    {
+        ASSERT_TRUE(alert(w));
+        QTest::mouseClick(w.actionErrorAlert()->button(QMessageBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !alertUp(w); }));
+    }
+
+    // The row of Rae's page showing the value, editor open or not.
+    static FieldRow* rowOf(MainWindow& w, const QString& value)
+    {
+        if (pane(w))
+            for (FieldRow* row : pane(w)->page()->visibleRows())
+                if (row->isVisible() && row->row() && row->row()->item.value == value)
+                    return row;
+        return nullptr;
+    }
+    // The row whose editor is open over the entry shown as `value`.
+    static FieldRow* editing(MainWindow& w, const QString& value)
+    {
+        if (pane(w))
+            for (FieldRow* row : pane(w)->page()->findChildren<FieldRow*>())
+                if (row->editor() && row->editingShown() && row->editingShown()->value == value)
+                    return row;
+        return nullptr;
+    }
+
+    // The row's value double-clicked in the active window and typed over;
+    // the row's editor.
+    static ValueLineEdit* typeOver(MainWindow& w, FieldRow* row, const QString& text)
+    {
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            return nullptr;
+        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
+        if (!waitFor([&] { return row->editor() && row->editor()->hasFocus(); }))
+            return nullptr;
+        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
+        QTest::keyClicks(row->editor(), text);
+        return row->editor();
+    }
+
+    // Rae's page, chosen by a click, and shown.
+    void showRae(MainWindow& w)
+    {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        clickRow(w, "Rae Rowe");
+        ASSERT_TRUE(pageHasOrg(w, "Tandrill Corp"));
+        ASSERT_TRUE(waitFor([&] { return rowOf(w, "+1 310 555 0150") && rowOf(w, "rae@example.org"); }));
+    }
+
+    // The page's events already due, handled: what a write's end or a
+    // reload set going has run.
+    static void settle()
+    {
+        finishStartedWork();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+// A number refused (the disk full), its alert closed, the number held in
+// its row. Another device then writes Rae's card twice: the page shows each
+// write and says nothing. Choosing someone else tells it once; the device's
+// next write says nothing more; choosing Rae again says nothing; Return
+// sends the number, written now.
+TEST_F(RefusalToldOnceTest, ARefusalIsToldOncePerTryNotWhenAnotherDeviceWritesTheCard)
+{
+    auto w = shown();
+    showRae(*w);
+    if (HasFatalFailure())
+        return;
+    LogCapture log;
+    const auto told = [&] { return log.starting("shown to user: ").size(); };
+    ValueLineEdit* editor = typeOver(*w, rowOf(*w, "+1 310 555 0150"), "+1 310 555 0199");
+    ASSERT_TRUE(editor);
+    book->failAt(1, QStringLiteral("save"), failing(QStringLiteral("The disk is full.")));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QMessageBox* box = alert(*w);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->informativeText().contains("The disk is full.")) << box->informativeText().toStdString();
+    settle();
+    dismiss(*w);
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(editing(*w, "+1 310 555 0150"));
+    EXPECT_EQ(editing(*w, "+1 310 555 0150")->editor()->text(), "+1 310 555 0199");
+
+    for (const char* org : {"Tandrill Group", "Tandrill Holdings"}) {
+        SCOPED_TRACE(org);
+        anotherDeviceWrites(raeCard(org));
+        ASSERT_TRUE(pageHasOrg(*w, QString::fromLatin1(org)));
+        settle();
+        EXPECT_FALSE(alertUp(*w));
+        EXPECT_EQ(told(), 1);
+        // The page shows the write, the typing held over it.
+        EXPECT_EQ(orgShown(*w), org);
+        ASSERT_TRUE(editing(*w, "+1 310 555 0150"));
+    }
+
+    // A try to leave is told, once, and the device's next write while the
+    // column waits says nothing more.
+    clickRow(*w, "Cy Cole");
+    ASSERT_TRUE(alert(*w));
+    EXPECT_TRUE(w->actionErrorAlert()->informativeText().contains("The disk is full."));
+    settle();
+    dismiss(*w);
+    EXPECT_EQ(told(), 2);
+    anotherDeviceWrites(raeCard("Tandrill Partners"));
+    ASSERT_TRUE(pageHasOrg(*w, "Tandrill Partners"));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 2);
+    EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Rae Rowe"));
+
+    clickRow(*w, "Rae Rowe");
+    settle();
+    anotherDeviceWrites(raeCard("Tandrill Inc"));
+    ASSERT_TRUE(pageHasOrg(*w, "Tandrill Inc"));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 2);
+
+    FieldRow* held = editing(*w, "+1 310 555 0150");
+    ASSERT_TRUE(held);
+    clickInto(*w, held->editor());
+    QTest::keyClick(held->editor(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return onDisk("home/rae.vcf").contains("+1 310 555 0199"); }));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 2);
+    EXPECT_FALSE(editing(*w, "+1 310 555 0150"));
+}
+
+// Rae's card is deleted by another device while her number's row holds
+// typing: nothing is said until the user tries something. Each Return in
+// the row and each choice of someone else tells it once; another device's
+// write of another card meanwhile says nothing.
+TEST_F(RefusalToldOnceTest, AGoneContactIsToldOncePerTry)
+{
+    auto w = shown();
+    showRae(*w);
+    if (HasFatalFailure())
+        return;
+    LogCapture log;
+    const QString gone = QStringLiteral("That contact no longer exists.");
+    const auto told = [&] { return log.starting("shown to user: " + gone).size(); };
+    ValueLineEdit* editor = typeOver(*w, rowOf(*w, "+1 310 555 0150"), "+1 310 555 0199");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/rae.vcf")));
+    ASSERT_TRUE(waitFor([&] { return !list().person(idOf("Rae Rowe")) && !list().person(pane(*w)->person()->id()); }));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 0);
+    EXPECT_EQ(editor->text(), "+1 310 555 0199");
+
+    for (int tries = 1; tries <= 2; ++tries) {
+        SCOPED_TRACE(tries);
+        FieldRow* row = editing(*w, "+1 310 555 0150");
+        ASSERT_TRUE(row);
+        clickInto(*w, row->editor());
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+        ASSERT_TRUE(alert(*w));
+        EXPECT_EQ(w->actionErrorAlert()->informativeText(), gone);
+        settle();
+        dismiss(*w);
+        EXPECT_EQ(told(), tries);
+        // Another card written meanwhile is no try of the user.
+        writeFile("work/cy.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cole;Cy;;;\r\nFN:Cy Cole\r\nORG:Orbit "
+                                     + QByteArray::number(tries) + "\r\nEND:VCARD\r\n");
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<Person> cy = list().person(idOf("Cy Cole"));
+            return cy && cy->organization() == "Orbit " + QString::number(tries);
+        }));
+        settle();
+        EXPECT_FALSE(alertUp(*w));
+        EXPECT_EQ(told(), tries);
+    }
+
+    clickRow(*w, "Cy Cole");
+    ASSERT_TRUE(alert(*w));
+    settle();
+    dismiss(*w);
+    EXPECT_EQ(told(), 3);
+    ASSERT_TRUE(editing(*w, "+1 310 555 0150"));
+    EXPECT_EQ(editing(*w, "+1 310 555 0150")->editor()->text(), "+1 310 555 0199");
+    clickInto(*w, editing(*w, "+1 310 555 0150")->editor());
+    QTest::keyClick(editing(*w, "+1 310 555 0150")->editor(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 3);
+}
+
+} // namespace
+} // namespace sol::test
