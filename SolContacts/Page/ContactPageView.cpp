@@ -175,6 +175,26 @@ QRect markRect(const QWidget* row)
     return row->parentWidget() ? around.intersected(row->parentWidget()->rect()) : around;
 }
 
+// The page's scroll area. Tab moves the keys on and scrolls to the widget
+// that takes them; a widget that goes away with the keys (a row's value as
+// its editor opens, a section of the extras rebuilt after a write) hands
+// them on without moving the page: the widget next in the window's focus
+// chain may be anywhere on it.
+class PageScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        const QWidget* from = QApplication::focusWidget();
+        if (from && !from->isVisible())
+            return QWidget::focusNextPrevChild(next);
+        return QScrollArea::focusNextPrevChild(next);
+    }
+};
+
 bool editsText(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
@@ -186,7 +206,7 @@ bool editsText(const QWidget* widget)
 ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
 {
     m_poster = new PosterView(this);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
@@ -198,7 +218,12 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     // the keys the cursor does not use.
     setFocusPolicy(Qt::StrongFocus);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ContactPageView::updateBands);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // The room kept below the part in view goes once the user scrolls up.
+        if (m_doc->height() > documentHeight())
+            m_doc->resize(m_doc->width(), documentHeight());
+        updateBands();
+    });
     m_mark = new CursorMark(m_doc);
 
     m_photo = new HeadPhotoView(m_doc);
@@ -526,16 +551,24 @@ void ContactPageView::scrollByKey(QKeyEvent* event)
     event->accept();
 }
 
+void ContactPageView::takeFocusBack()
+{
+    m_focusBack = true;
+    setFocus(Qt::OtherFocusReason);
+    m_focusBack = false;
+}
+
 void ContactPageView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     // The focus a click gives comes before the press reaches the row under
     // the pointer: scrolling now would move another row there, and on a
-    // long card hand the row's view to another entry.
-    const bool click = event->reason() == Qt::MouseFocusReason;
+    // long card hand the row's view to another entry. The focus a row's
+    // editor gives back as it ends leaves the page where the user has it.
+    const bool inPlace = event->reason() == Qt::MouseFocusReason || m_focusBack;
     if (!m_cursor && m_personID && rowCount() > 0)
-        m_cursor = click ? firstRowInSight() : std::optional<int>(0);
-    if (click)
+        m_cursor = inPlace ? firstRowInSight() : std::optional<int>(0);
+    if (inPlace)
         markCursor();
     else
         showCursor();
@@ -585,7 +618,7 @@ void ContactPageView::buildPanels(const ContactPage& page)
         // cursor goes on working.
         panel->setOnFocusBack([self = QPointer<ContactPageView>(this)] {
             if (self)
-                self->setFocus(Qt::OtherFocusReason);
+                self->takeFocusBack();
         });
         m_panels.append(panel);
     }
@@ -733,6 +766,16 @@ void ContactPageView::fitText(QLabel* label, int width, int maxLines)
         label->setText(fitted);
 }
 
+int ContactPageView::documentHeight() const
+{
+    // What the page holds, and at least the part in view: the page does not
+    // move under the user when what it shows grows shorter, for a moment (a
+    // section of the extras rebuilt after a write) or for good. Another
+    // person starts at the top, with no such room.
+    const int view = m_scroll->viewport()->height();
+    return std::max({m_contentHeight, view, m_scroll->verticalScrollBar()->value() + view});
+}
+
 void ContactPageView::relayout()
 {
     using namespace pagemetrics;
@@ -821,9 +864,9 @@ void ContactPageView::relayout()
         m_extras->setGeometry(left, y, column, std::max(eh, 1));
         y += std::max(eh, 1) + sectionGap;
     }
-    const int docHeight = std::max(y, m_scroll->viewport()->height());
-    if (m_doc->width() != viewWidth || m_doc->height() != docHeight)
-        m_doc->resize(viewWidth, docHeight);
+    m_contentHeight = y;
+    if (m_doc->width() != viewWidth || m_doc->height() != documentHeight())
+        m_doc->resize(viewWidth, documentHeight());
     updateBands();
     // The marked row may have moved or gone.
     if (!m_mark->isHidden()) {

@@ -5,7 +5,9 @@
 // bottom, the extras the person pane supplies. Drawn over the person's
 // poster when there is one. Everything sits in a scroll area and is placed
 // by hand; panels, rows and capsules are pooled and hidden, never deleted.
-// The page never writes: every change leaves it as a FieldEdit.
+// The page never writes: every change leaves it as a FieldEdit. The same
+// person shown again (a reload, a write synced in) keeps the page where the
+// user has it; another person starts at the top.
 #include "SolContacts/Page/FieldEdit.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactCircle.h"
@@ -91,10 +93,10 @@ public:
     // the up and down arrows while the page has focus; Return asks for that
     // row to be edited. Taking focus marks the first row when none is, and
     // scrolls to it; taking it by a click marks the first row in sight and
-    // leaves the page where it is, so the click lands where it was aimed.
-    // Losing focus to anything but a text field clears the mark. The cursor
-    // counts entries of the shown panels, whether their rows have views now
-    // or not.
+    // leaves the page where it is, so the click lands where it was aimed, as
+    // does taking it back from a row's editor that ends. Losing focus to
+    // anything but a text field clears the mark. The cursor counts entries
+    // of the shown panels, whether their rows have views now or not.
     int rowCount() const;
     // The row view of the entry at a cursor index, made when it has none.
     FieldRow* rowAt(int index);
@@ -123,6 +125,11 @@ protected:
 
 private:
     void relayout();
+    // The height of the scrolled document (see relayout).
+    int documentHeight() const;
+    // Takes the keys back from a row's editor that ends, leaving the page
+    // where it is.
+    void takeFocusBack();
     // Tells each panel which of its rows are near the part scrolled to.
     void updateBands();
     // The panel holding the cursor keeps its marked row's view.
@@ -167,6 +174,10 @@ private:
     bool m_hasBirthday = false;
     OnEdit m_onEdit;
     std::optional<int> m_cursor;
+    // The height of what the page holds, from its last layout.
+    int m_contentHeight = 0;
+    // The keys come back from a row's editor (takeFocusBack).
+    bool m_focusBack = false;
     // The tint under the marked row; it moves to the row's box.
     QWidget* m_mark;
     QPointer<FieldRow> m_marked;

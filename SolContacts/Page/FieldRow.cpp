@@ -424,10 +424,12 @@ void FieldRow::beginInlineEdit(const QString& value, const QString& id)
     m_editingShown = m_row ? m_row->item : ContactCard::Item{};
     m_editingShown->id = id;
     m_editingPanel = shownNow();
-    m_value->hide();
     layoutChildren();
     m_editor->show();
     m_editor->setFocus(Qt::OtherFocusReason);
+    // Hidden once the editor has the keys: the value clicked holds them, and
+    // hidden with them it would hand them along the window's focus chain.
+    m_value->hide();
     m_editor->selectAll();
 }
 
@@ -498,9 +500,12 @@ void FieldRow::finishEditing(bool commit)
     // lands: refused again, it comes back here.
     if (sends && !text.isEmpty() && held())
         m_typing->sending(this);
-    dropEditor();
+    // The keys go back to the page before the editor goes: an editor hidden
+    // with the keys would hand them along the window's focus chain, to
+    // whatever widget comes next there (after a reload, one the reload made).
     if (hadFocus && m_onFocusBack)
         m_onFocusBack();
+    dropEditor();
     if (!sends) {
         if (m_typing)
             m_typing->dropped();

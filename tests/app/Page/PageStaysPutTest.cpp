@@ -1,0 +1,227 @@
+// The contact page stays where the user put it while the same person is
+// shown again: another device's write synced in while a row is typed in,
+// the Return that sends the typing, a circle picked at the bottom of the
+// page. Only another person starts at the top. Each case runs in the main
+// window on a real address book, scrolled with the wheel, typed and clicked
+// the user's way, with another device's write made by writing the card file
+// anew; the page's scroll bar is watched for any move the user did not make.
+#include "tests/app/Shell/LeavingFixture.h"
+
+#include "SolContacts/Editor/CirclePicker.h"
+#include "SolContacts/Page/ContactPageView.h"
+#include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Widgets/CardText.h"
+
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace sol::test {
+namespace {
+
+// Tess's card: a number, then enough addresses that her page scrolls.
+QByteArray tessCard(const QByteArray& org)
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tall;Tess;;;\r\nFN:Tess Tall\r\nORG:" + org
+                       + "\r\nTEL;TYPE=CELL:+1 310 555 0170\r\n";
+    for (int i = 0; i < 14; ++i)
+        bytes += "EMAIL;TYPE=HOME:tess" + QByteArray::number(i) + "@example.org\r\n";
+    return bytes + "END:VCARD\r\n";
+}
+
+class PageStaysPutTest : public LeavingFixture
+{
+protected:
+    PageStaysPutTest()
+    {
+        writeFile("home/tess.vcf", tessCard("Tandrill Corp"));
+        tasks::waitFor(list().load());
+        list().loader().startWatching();
+    }
+
+    // Another device's write, synced in: a new file renamed over the card.
+    void anotherDeviceWrites(const QByteArray& bytes)
+    {
+        QSaveFile f(root + QStringLiteral("/home/tess.vcf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        ASSERT_TRUE(f.commit());
+    }
+
+    static ContactPageView* page(MainWindow& w) { return pane(w) ? pane(w)->page() : nullptr; }
+    static QScrollBar* bar(MainWindow& w) { return page(w)->scrollArea()->verticalScrollBar(); }
+
+    // Tess chosen in the list, her page shown whole with its extras.
+    void showTess(MainWindow& w)
+    {
+        clickRow(w, "Tess Tall");
+        ASSERT_TRUE(waitFor([&] {
+            return pane(w) && pane(w)->shownCard() && pane(w)->shownCard()->id() == idOf("Tess Tall")
+                   && page(w)->extrasShown() && page(w)->isVisible() && bar(w)->maximum() > 0;
+        }));
+    }
+
+    // The wheel turned down over the page by notches until the scroll bar
+    // reaches `value` or its end.
+    static void wheelDown(MainWindow& w, int value)
+    {
+        QWidget* viewport = page(w)->scrollArea()->viewport();
+        const QPoint at = viewport->rect().center();
+        for (int turns = 0; turns < 100 && bar(w)->value() < std::min(value, bar(w)->maximum()); ++turns) {
+            QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &e);
+        }
+    }
+
+    // The row showing the value, if its view is on the page now.
+    static FieldRow* rowShowing(MainWindow& w, const QString& value)
+    {
+        for (FieldRow* row : page(w)->visibleRows())
+            if (row->isVisible() && cardtext::valueOf(row->valueView()) == value)
+                return row;
+        return nullptr;
+    }
+
+    // The row's value double-clicked in the active window and typed over.
+    static ValueLineEdit* typeOver(MainWindow& w, FieldRow* row, const QString& text)
+    {
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            return nullptr;
+        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
+        if (!waitFor([&] { return row->editor() && row->editor()->hasFocus(); }))
+            return nullptr;
+        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
+        QTest::keyClicks(row->editor(), text);
+        return row->editor();
+    }
+
+    // Where the widget is in the window.
+    static QPoint inWindow(MainWindow& w, const QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)); }
+};
+
+// The user opens a row's editor on Tess's page, at its top or scrolled down
+// to an address (by a double click on the value, or with the arrow keys and
+// Return), and types; another device's write of her card, with a number
+// and an address more, is synced in and the page is shown again; the user
+// presses Return and the value is written. Nothing but the user moves the
+// page's scroll bar.
+TEST_F(PageStaysPutTest, ARowTypedInWhileThePersonIsShownAgainKeepsThePageWhereItWas)
+{
+    enum class Open { doubleClick, keys };
+    const struct
+    {
+        const char* name;
+        int scrolled; // how far the wheel scrolls the page first
+        Open open;
+        QString value;
+        QString typed;
+    } cases[] = {
+        {"the number, at the top, double-clicked", 0, Open::doubleClick, QStringLiteral("+1 310 555 0170"),
+         QStringLiteral("+1 310 555 0171")},
+        {"an address, scrolled down, double-clicked", 300, Open::doubleClick, QStringLiteral("tess6@example.org"),
+         QStringLiteral("six@example.org")},
+        {"the last address, at the end, opened with the keys", 100000, Open::keys, QStringLiteral("tess13@example.org"),
+         QStringLiteral("thirteen@example.org")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        anotherDeviceWrites(tessCard("Tandrill Corp"));
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<Person> tess = list().person(idOf("Tess Tall"));
+            return tess && tess->organization() == "Tandrill Corp";
+        }));
+        auto w = shown();
+        showTess(*w);
+        if (HasFatalFailure())
+            return;
+        wheelDown(*w, c.scrolled);
+        FieldRow* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = rowShowing(*w, c.value)) != nullptr; })) << c.value.toStdString();
+        // Every move of the page from now on, but for the user's own
+        // arrow keys.
+        QList<int> moves;
+        const QObject watching;
+        QObject::connect(bar(*w), &QScrollBar::valueChanged, &watching, [&](int value) { moves << value; });
+        int at = bar(*w)->value();
+        ValueLineEdit* editor = nullptr;
+        if (c.open == Open::doubleClick) {
+            editor = typeOver(*w, row, c.typed);
+        } else {
+            // A click on the page's margin, in sight, gives it the keys.
+            QTest::mouseClick(page(*w)->document(), Qt::LeftButton, {}, QPoint(4, bar(*w)->value() + 4));
+            ASSERT_TRUE(waitFor([&] { return page(*w)->hasFocus(); }));
+            for (int steps = 0; steps < 40 && page(*w)->markedRow() != row; ++steps)
+                QTest::keyClick(page(*w), Qt::Key_Down);
+            ASSERT_EQ(page(*w)->markedRow(), row);
+            QTest::keyClick(page(*w), Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return row->editor() && row->editor()->hasFocus(); }));
+            QTest::keySequence(row->editor(), QKeySequence::SelectAll);
+            QTest::keyClicks(row->editor(), c.typed);
+            editor = row->editor();
+            moves.clear();
+            at = bar(*w)->value();
+        }
+        ASSERT_TRUE(editor);
+
+        QByteArray synced = tessCard("Tandrill Group");
+        synced.replace("END:VCARD", "TEL;TYPE=WORK:+1 310 555 0180\r\nEMAIL;TYPE=WORK:tess@work.example\r\nEND:VCARD");
+        anotherDeviceWrites(synced);
+        ASSERT_TRUE(waitFor([&] {
+            return pane(*w)->shownCard() && pane(*w)->shownCard()->organization == "Tandrill Group"
+                   && rowShowing(*w, QStringLiteral("+1 310 555 0180"));
+        }));
+        ASSERT_EQ(row->editor(), editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return onDisk("home/tess.vcf").contains(c.typed.toUtf8()); }));
+        finishStartedWork();
+        ASSERT_TRUE(waitFor([&] { return rowShowing(*w, c.typed) == row; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(bar(*w)->value(), at);
+        EXPECT_EQ(moves, QList<int>());
+    }
+}
+
+// The page scrolled to its end, the user picks a circle: the person is
+// shown again with the circle's badge, and the picker stays under the
+// pointer. Another person chosen then starts at the top.
+TEST_F(PageStaysPutTest, ACirclePickedAtTheBottomKeepsThePageWhereItWas)
+{
+    auto w = shown();
+    showTess(*w);
+    if (HasFatalFailure())
+        return;
+    wheelDown(*w, bar(*w)->maximum());
+    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    CirclePicker* picker = pane(*w)->findChild<CirclePicker*>();
+    ASSERT_TRUE(picker && picker->isVisible());
+    const int at = bar(*w)->value();
+    const QPoint pickerAt = inWindow(*w, picker);
+    QList<int> moves;
+    auto watching = std::make_unique<QObject>();
+    QObject::connect(bar(*w), &QScrollBar::valueChanged, watching.get(), [&](int value) { moves << value; });
+
+    const int closest = int(CirclePicker::order().indexOf(std::optional<ContactCircle>(ContactCircle::closest)));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(closest).center().toPoint());
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Person> tess = list().person(idOf("Tess Tall"));
+        return tess && tess->circle() == ContactCircle::closest;
+    }));
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(*w)->value(), at);
+    EXPECT_EQ(moves, QList<int>());
+    EXPECT_EQ(inWindow(*w, picker), pickerAt);
+    watching.reset();
+
+    clickRow(*w, "Ann Abbot");
+    ASSERT_TRUE(waitFor([&] { return pane(*w)->shownCard() && pane(*w)->shownCard()->id() == idOf("Ann Abbot"); }));
+    EXPECT_EQ(bar(*w)->value(), 0);
+}
+
+} // namespace
+} // namespace sol::test
