@@ -1,10 +1,12 @@
 // A value typed on the contact page whose write is refused is told in the
 // window's alert once for each try of the user (Return, choosing someone
 // else), never by a change of the list: another device writing the card
-// while the value is held says nothing, nor does its deletion. Each case
-// runs in the main window on a real address book, typed and clicked the
-// user's way, with another device's write made by writing the card file
-// anew.
+// while the value is held says nothing, nor does its deletion. With several
+// rows holding refused values, the alert gives the newest refusal's reason;
+// a row typed in again while its earlier write is on its way keeps the new
+// typing when that write is refused. Each case runs in the main window on a
+// real address book, typed and clicked the user's way, with another device's
+// write made by writing the card file anew.
 #include "tests/app/Shell/LeavingFixture.h"
 #include "tests/common/LogCapture.h"
 
@@ -258,6 +260,128 @@ TEST_F(RefusalToldOnceTest, AGoneContactIsToldOncePerTry)
     settle();
     EXPECT_FALSE(alertUp(*w));
     EXPECT_EQ(told(), 3);
+}
+
+// Both of Rae's rows hold a refused value, each refused for its own reason.
+// A try to leave tells the newest refusal's reason: the second row's, or
+// the first row's once it is sent again and refused anew.
+TEST_F(RefusalToldOnceTest, TheAlertGivesTheNewestRefusal)
+{
+    const QString number = QStringLiteral("+1 310 555 0150");
+    const QString address = QStringLiteral("rae@example.org");
+    const struct
+    {
+        const char* name;
+        QString first;   // the row refused first
+        QString second;  // the row refused next
+        bool firstAgain; // the first row sent again and refused once more
+    } cases[] = {
+        {"the number, then the address", number, address, false},
+        {"the address, then the number", address, number, false},
+        {"the number, the address, the number again", number, address, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        anotherDeviceWrites(raeCard("Tandrill Corp"));
+        auto w = shown();
+        showRae(*w);
+        if (HasFatalFailure())
+            return;
+        const auto refuse = [&](const QString& entry, const QString& typed, const QString& why) {
+            FieldRow* row = editing(*w, entry);
+            ValueLineEdit* editor = nullptr;
+            if (row) {
+                clickInto(*w, row->editor());
+                editor = row->editor();
+            } else {
+                ASSERT_TRUE(rowOf(*w, entry));
+                editor = typeOver(*w, rowOf(*w, entry), typed);
+            }
+            ASSERT_TRUE(editor);
+            book->failAt(1, QStringLiteral("save"), failing(why));
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_TRUE(alert(*w));
+            EXPECT_TRUE(w->actionErrorAlert()->informativeText().contains(why));
+            settle();
+            dismiss(*w);
+            ASSERT_TRUE(editing(*w, entry));
+        };
+        const auto typedFor = [&](const QString& entry) {
+            return entry == number ? QStringLiteral("+1 310 555 0199") : QStringLiteral("rowe@example.org");
+        };
+        refuse(c.first, typedFor(c.first), QStringLiteral("The first card is locked."));
+        if (HasFatalFailure())
+            return;
+        refuse(c.second, typedFor(c.second), QStringLiteral("The second card is locked."));
+        if (HasFatalFailure())
+            return;
+        QString newest = QStringLiteral("The second card is locked.");
+        if (c.firstAgain) {
+            refuse(c.first, typedFor(c.first), QStringLiteral("The first card is locked again."));
+            if (HasFatalFailure())
+                return;
+            newest = QStringLiteral("The first card is locked again.");
+        }
+
+        clickRow(*w, "Cy Cole");
+        ASSERT_TRUE(alert(*w));
+        EXPECT_TRUE(w->actionErrorAlert()->informativeText().contains(newest))
+            << w->actionErrorAlert()->informativeText().toStdString();
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), idOf("Rae Rowe"));
+        dismiss(*w);
+        for (const QString& entry : {c.first, c.second}) {
+            FieldRow* row = editing(*w, entry);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->editor()->text(), typedFor(entry));
+            clickInto(*w, row->editor());
+            QTest::keyClick(row->editor(), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() == idOf("Cy Cole"); }));
+        settle();
+        EXPECT_EQ(onDisk("home/rae.vcf"), raeCard("Tandrill Corp"));
+    }
+}
+
+// The user sends a number, then double-clicks its row again and types
+// another while the first write is still on its way; that write is then
+// refused. The number typed since stays the user's: it is not replaced by
+// the refused one, and it is not lost.
+TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsRefused)
+{
+    auto w = shown();
+    showRae(*w);
+    if (HasFatalFailure())
+        return;
+    FieldRow* row = rowOf(*w, "+1 310 555 0150");
+    ValueLineEdit* editor = typeOver(*w, row, "+1 310 555 0199");
+    ASSERT_TRUE(editor);
+    book->holdAt(1, QStringLiteral("save"));
+    book->failAt(1, QStringLiteral("save"), failing(QStringLiteral("The disk is full.")));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    ASSERT_FALSE(row->editor());
+
+    // The row shows the number sent; typed over again meanwhile.
+    ASSERT_EQ(row->row()->item.value, "+1 310 555 0199");
+    ValueLineEdit* again = typeOver(*w, row, "+1 310 555 0177");
+    ASSERT_TRUE(again);
+    book->release();
+    ASSERT_TRUE(alert(*w));
+    EXPECT_TRUE(w->actionErrorAlert()->informativeText().contains("The disk is full."));
+    settle();
+    dismiss(*w);
+    settle();
+
+    for (FieldRow* r : pane(*w)->page()->findChildren<FieldRow*>()) {
+        if (r->editor()) {
+            EXPECT_NE(r->editor()->text(), "+1 310 555 0199");
+        }
+    }
+    FieldRow* open = editing(*w, "+1 310 555 0150");
+    const bool inItsRow = open && open->editor()->text() == "+1 310 555 0177";
+    const bool written = onDisk("home/rae.vcf").contains("+1 310 555 0177");
+    EXPECT_TRUE(inItsRow || written) << onDisk("home/rae.vcf").toStdString();
+    EXPECT_FALSE(onDisk("home/rae.vcf").contains("+1 310 555 0199"));
 }
 
 } // namespace
