@@ -226,6 +226,9 @@ PersonPane::~PersonPane()
     // this pane is a plain widget: their end must not reach it then.
     for (const ValueLineEdit* editor : m_page->findChildren<ValueLineEdit*>())
         disconnect(editor, nullptr, this, nullptr);
+    // Nor does the typing of a page going away reach the pane's holder,
+    // which would read the typing state the pane is taking down.
+    disconnect(this, &PersonPane::typingChanged, nullptr, nullptr);
 }
 
 void PersonPane::applyPage()
