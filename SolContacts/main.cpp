@@ -10,6 +10,7 @@
 #include "Platform/Parallel.h"
 #include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/PhoneReading.h"
+#include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
 
@@ -22,6 +23,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// A launch reads a whole book on worker threads and lets go of a read's
+// records when the next, fuller one takes their place: once the load ends,
+// what it freed goes back.
+void returnFreedMemoryAfterLoading(sol::PeopleList& list)
+{
+    QObject::connect(&list, &sol::PeopleList::isLoadingChanged, &list, [&list] {
+        if (!list.isLoading())
+            sol::returnFreedMemory();
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -76,6 +92,7 @@ int main(int argc, char** argv)
     sol::checks::installShellHooks();
     sol::translations::install();
     sol::SolContactsApp solApp;
+    returnFreedMemoryAfterLoading(solApp.list());
     sol::MainWindow* window = solApp.newWindow();
     sol::StartupProbe::install(solApp, window);
     const int code = app.exec();
