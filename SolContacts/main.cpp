@@ -21,22 +21,16 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 // A launch reads a whole book on worker threads and lets go of a read's
-// records when the next, fuller one takes their place: after each step of a
-// load the free memory is handed back.
-void returnFreedMemoryWhileLoading(sol::PeopleList& list)
+// records when the next, fuller one takes their place: once the load ends,
+// what it freed goes back.
+void returnFreedMemoryAfterLoading(sol::PeopleList& list)
 {
-    QObject::connect(&list, &sol::PeopleList::peopleChanged, &list, [&list] {
-        if (list.isLoading())
-            sol::returnFreedMemory();
-    });
     QObject::connect(&list, &sol::PeopleList::isLoadingChanged, &list, [&list] {
         if (!list.isLoading())
             sol::returnFreedMemory();
@@ -47,12 +41,9 @@ void returnFreedMemoryWhileLoading(sol::PeopleList& list)
 
 int main(int argc, char** argv)
 {
-#if !defined(__SANITIZE_ADDRESS__)
-    // Every thread that allocates would otherwise get an arena of its own,
-    // each keeping its own free memory; the work here is a few bursts of
-    // reading, not a contest for the allocator.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    // Freed memory goes back to the system as it is freed where it can; see
+    // FreedMemory.h.
+    sol::setUpAllocator();
     QApplication app(argc, argv);
     sol::translations::start();
     // Reading the system's font configuration (tens of files, some through
@@ -101,7 +92,7 @@ int main(int argc, char** argv)
     sol::checks::installShellHooks();
     sol::translations::install();
     sol::SolContactsApp solApp;
-    returnFreedMemoryWhileLoading(solApp.list());
+    returnFreedMemoryAfterLoading(solApp.list());
     sol::MainWindow* window = solApp.newWindow();
     sol::StartupProbe::install(solApp, window);
     const int code = app.exec();

@@ -1,90 +1,78 @@
 #include "SolContactsKit/FreedMemory.h"
 
 #include "SolContactsKit/Activity.h"
-#include "SolContactsKit/Tasks.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QFile>
 #include <QThread>
-#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
 #include <malloc.h>
-#include <memory>
+#include <unistd.h>
 
 namespace sol {
 
 namespace {
 
-// One trim at a time: two at once would only wait for each other's arenas.
-// A call while one is queued shares it; a call while one runs (something
-// was freed after its walk began) has it run once more.
-enum class Trim { idle, queued, running, runningAgain };
+// Blocks from this size up are mapped on their own and unmapped when freed,
+// and a heap's free end past it goes back when freed. The allocator starts
+// at this size too but raises both after each large block freed, up to tens
+// of megabytes, which keeps every later block below that in the heaps.
+constexpr int freedAtOnce = 128 * 1024;
 
-QMutex& trimMutex()
+// How much the process grows before a trim is worth its walk of the heaps.
+constexpr qint64 worthATrim = 4 * 1024 * 1024;
+
+std::atomic_bool queued{false};
+// The resident memory right after the last trim; 0 before the first.
+std::atomic<qint64> residentAfterTrim{0};
+
+// The resident memory of the process in bytes, -1 when it cannot be read.
+// Read from the kernel's count, with no lock of the allocator.
+qint64 residentBytes()
 {
-    static QMutex mutex;
-    return mutex;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 pages = statm.readLine(64).split(' ').value(1).toLongLong(&ok);
+    return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
 }
 
-Trim& trimState()
+void trimIfWorthIt()
 {
-    static Trim state = Trim::idle;
-    return state;
-}
-
-// Trims until no call came during the last trim; the name, if any, goes
-// with the last one.
-void trimAll(std::shared_ptr<ActivityScope> naming)
-{
-    tasks::utility().start([naming = std::move(naming)]() mutable {
-        {
-            const QMutexLocker lock(&trimMutex());
-            trimState() = Trim::running;
-        }
-        while (true) {
-            malloc_trim(0);
-            const QMutexLocker lock(&trimMutex());
-            if (trimState() != Trim::runningAgain) {
-                trimState() = Trim::idle;
-                break;
-            }
-            trimState() = Trim::running;
-        }
-        // The scope closes on the GUI thread; an application already gone
-        // takes it with its queue.
-        if (naming)
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [naming = std::move(naming)] {}, Qt::QueuedConnection);
-    });
-}
-
-// On the GUI thread: names its activity for as long as the trims run.
-void trimNamed()
-{
-    trimAll(std::make_shared<ActivityScope>(QStringLiteral("return freed memory")));
+    queued = false;
+    const qint64 resident = residentBytes();
+    if (resident >= 0 && resident < residentAfterTrim + worthATrim)
+        return;
+    const ActivityScope naming(QStringLiteral("return freed memory"));
+    malloc_trim(0);
+    residentAfterTrim = residentBytes();
 }
 
 } // namespace
 
+void setUpAllocator()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_MMAP_THRESHOLD, freedAtOnce);
+    mallopt(M_TRIM_THRESHOLD, freedAtOnce);
+#endif
+}
+
 void returnFreedMemory()
 {
-    {
-        const QMutexLocker lock(&trimMutex());
-        switch (trimState()) {
-        case Trim::queued:
-        case Trim::runningAgain: return;
-        case Trim::running: trimState() = Trim::runningAgain; return;
-        case Trim::idle: trimState() = Trim::queued; break;
-        }
-    }
+    if (queued.exchange(true))
+        return;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        trimAll(nullptr);
-    else if (QThread::currentThread() == app->thread())
-        trimNamed();
-    else
-        QMetaObject::invokeMethod(app, &trimNamed, Qt::QueuedConnection);
+    if (!app) {
+        trimIfWorthIt();
+        return;
+    }
+    // At the GUI thread's next turn, after what it has queued already (the
+    // rest of the closing that freed the memory).
+    QMetaObject::invokeMethod(
+        app, [app] { QTimer::singleShot(0, app, &trimIfWorthIt); }, Qt::QueuedConnection);
 }
 
 } // namespace sol

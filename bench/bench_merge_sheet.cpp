@@ -356,9 +356,8 @@ int refreshAfterScrolledSheet(const QString& root, int generated, benchtools::Bl
 
 int main(int argc, char** argv)
 {
-    // The allocator as the app sets it: two arenas, the GUI thread's shared
-    // with some workers.
-    mallopt(M_ARENA_MAX, 2);
+    // The allocator as the app sets it.
+    sol::setUpAllocator();
     QTemporaryDir work;
     sol::benchtools::keepStateIn(work);
     const QString root = work.filePath(QStringLiteral("contacts"));

@@ -7,6 +7,7 @@
 #include "SolContacts/Page/PageMetrics.h"
 #include "SolContacts/Widgets/CardText.h"
 #include "SolContacts/Widgets/LabelMenu.h"
+#include "SolContacts/Widgets/LineLength.h"
 #include "SolContacts/Widgets/PlainTextEdit.h"
 #include "SolContacts/Widgets/ValueLineEdit.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
@@ -77,6 +78,7 @@ QLineEdit* lineEdit(const QString& placeholder, const QString& text)
     auto* edit = new QLineEdit(text);
     edit->setPlaceholderText(placeholder);
     edit->setClearButtonEnabled(false);
+    linelength::limit(edit);
     return edit;
 }
 

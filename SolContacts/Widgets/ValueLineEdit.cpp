@@ -1,5 +1,6 @@
 #include "SolContacts/Widgets/ValueLineEdit.h"
 
+#include "SolContacts/Widgets/LineLength.h"
 #include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QValidator>
@@ -49,7 +50,8 @@ QString inUsedOrder(QStringView in, int* pos)
     return out;
 }
 
-// Keeps whatever is typed, pasted or set in the order it is used.
+// Keeps whatever is typed, pasted or set in the order it is used, and no
+// longer than a line field holds.
 class UsedOrder : public QValidator
 {
 public:
@@ -57,7 +59,8 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        const QString fixed = inUsedOrder(input, &pos);
+        QString fixed = inUsedOrder(input, &pos);
+        linelength::cut(fixed, pos);
         if (fixed != input)
             input = fixed;
         return Acceptable;
@@ -69,6 +72,7 @@ public:
 ValueLineEdit::ValueLineEdit(const QString& value, QWidget* parent) : QLineEdit(parent)
 {
     setValidator(new UsedOrder(this));
+    linelength::takeWhole(this);
     setLayoutDirection(Qt::LeftToRight);
     setValue(value);
     connect(this, &QLineEdit::textEdited, this, [this] { emit valueEdited(this->value()); });

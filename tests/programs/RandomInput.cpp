@@ -57,6 +57,7 @@
 #include "SolContacts/Widgets/Appearance.h"
 
 #include "Platform/Parallel.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Sidecar/ContactTrash.h"
 #include "SolContactsKit/SolLog.h"
 #include "SolContactsKit/Tasks.h"
@@ -1168,6 +1169,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The allocator as the app sets it, so that freed memory goes back as
+    // it does there.
+    sol::setUpAllocator();
     if (argc != 4 && argc != 5) {
         std::fprintf(
             stderr,
