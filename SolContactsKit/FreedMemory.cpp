@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <malloc.h>
@@ -23,7 +23,11 @@ constexpr int freedAtOnce = 128 * 1024;
 // How much the process grows before a trim is worth its walk of the heaps.
 constexpr qint64 worthATrim = 4 * 1024 * 1024;
 
-std::atomic_bool queued{false};
+// How long the user's work pauses before the trim runs: a run of merges, or
+// of editors closed, frees and allocates again and again; one trim once it
+// pauses gives back what the run left, and none gets in its way.
+constexpr int quietMs = 1000;
+
 // The resident memory right after the last trim; 0 before the first.
 std::atomic<qint64> residentAfterTrim{0};
 
@@ -41,7 +45,6 @@ qint64 residentBytes()
 
 void trimIfWorthIt()
 {
-    queued = false;
     const qint64 resident = residentBytes();
     if (resident >= 0 && resident < residentAfterTrim + worthATrim)
         return;
@@ -62,17 +65,26 @@ void setUpAllocator()
 
 void returnFreedMemory()
 {
-    if (queued.exchange(true))
-        return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         trimIfWorthIt();
         return;
     }
-    // At the GUI thread's next turn, after what it has queued already (the
-    // rest of the closing that freed the memory).
+    // On the GUI thread, which alone starts and runs the timer; each call
+    // puts the trim off until the calls pause.
     QMetaObject::invokeMethod(
-        app, [app] { QTimer::singleShot(0, app, &trimIfWorthIt); }, Qt::QueuedConnection);
+        app,
+        [app] {
+            static QPointer<QTimer> timer;
+            if (!timer) {
+                timer = new QTimer(app);
+                timer->setSingleShot(true);
+                timer->setInterval(quietMs);
+                QObject::connect(timer, &QTimer::timeout, app, &trimIfWorthIt);
+            }
+            timer->start();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace sol

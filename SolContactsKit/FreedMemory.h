@@ -16,10 +16,11 @@
 // a heap meanwhile waits until the walk is over; a worker that trims the GUI
 // thread's heap, taken off its processor on a busy machine, makes the window
 // wait for it. So the trim runs on the GUI thread itself, which then cannot
-// wait for it, at its next turn of the event loop, and only when the process
-// has grown by a few megabytes since the last trim: a trim that would find
-// little to give back (after a merge of two cards, which reuses what the one
-// before freed) is not worth its walk. While it runs, the GUI thread's
+// wait for it, once the calls pause for a second (a run of merges or of
+// closed editors is trimmed once, after it, not between its steps), and only
+// when the process has grown by a few megabytes since the last trim: a trim
+// that would find little to give back (after a merge of two cards, which
+// reuses what the one before freed) is not worth its walk. While it runs, the GUI thread's
 // activity says so ("return freed memory"), so a long one is named in the
 // stall log.
 
@@ -29,8 +30,7 @@ namespace sol {
 // and before any other thread starts.
 void setUpAllocator();
 
-// Queues a trim. Callable from any thread; calls made while one is queued
-// share it. With no application object there is no GUI thread to spare: the
+// Queues a trim, or puts the one queued off. Callable from any thread. With no application object there is no GUI thread to spare: the
 // caller trims.
 void returnFreedMemory();
 
