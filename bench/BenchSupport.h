@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 #include <functional>
 
@@ -81,6 +82,45 @@ inline bool generateBook(const QString& root, int n)
     python.start(QStringLiteral("python3"),
                  {tool, root, QString::number(n), QStringLiteral("--accounts"), QStringLiteral("2")});
     return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// Marks `pairs` cards of the first account with a nickname naming their pair
+// and writes a duplicate of each (a new UID and one more phone number): in
+// the same account for even pairs, in the other account for odd ones.
+inline bool addDuplicates(const QString& root, int pairs)
+{
+    const QStringList accounts = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (accounts.size() < 2)
+        return false;
+    const QString first = root + QLatin1Char('/') + accounts[0];
+    const QString second = root + QLatin1Char('/') + accounts[1];
+    const QStringList files = QDir(first).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+    if (files.size() < pairs)
+        return false;
+    for (int i = 0; i < pairs; ++i) {
+        QFile in(first + QLatin1Char('/') + files[i]);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray card = in.readAll();
+        in.close();
+        card.replace("END:VCARD", "NICKNAME:pair-" + QByteArray::number(i) + "\r\nEND:VCARD");
+        QFile out(in.fileName());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        out.write(card);
+        out.close();
+
+        QByteArray dup = card;
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const qsizetype at = dup.indexOf("UID:");
+        dup.replace(at + 4, dup.indexOf("\r\n", at) - at - 4, uid.toUtf8());
+        dup.replace("END:VCARD", "TEL;TYPE=CELL:+1 (555) 010-" + QByteArray::number(1000 + i) + "\r\nEND:VCARD");
+        QFile copy((i % 2 == 0 ? first : second) + QLatin1Char('/') + uid + QStringLiteral(".vcf"));
+        if (!copy.open(QIODevice::WriteOnly))
+            return false;
+        copy.write(dup);
+    }
+    return true;
 }
 
 // Runs the event loop until done() holds; false when the time ran out first.

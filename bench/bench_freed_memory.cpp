@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,45 +48,6 @@
 using namespace sol;
 
 namespace {
-
-// Marks `pairs` cards of the first account with a nickname naming their pair
-// and writes a duplicate of each (a new UID and one more phone number): in
-// the same account for even pairs, in the other account for odd ones.
-bool addDuplicates(const QString& root, int pairs)
-{
-    const QStringList accounts = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    if (accounts.size() < 2)
-        return false;
-    const QString first = root + QLatin1Char('/') + accounts[0];
-    const QString second = root + QLatin1Char('/') + accounts[1];
-    const QStringList files = QDir(first).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
-    if (files.size() < pairs)
-        return false;
-    for (int i = 0; i < pairs; ++i) {
-        QFile in(first + QLatin1Char('/') + files[i]);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray card = in.readAll();
-        in.close();
-        card.replace("END:VCARD", "NICKNAME:pair-" + QByteArray::number(i) + "\r\nEND:VCARD");
-        QFile out(in.fileName());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        out.write(card);
-        out.close();
-
-        QByteArray dup = card;
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const qsizetype at = dup.indexOf("UID:");
-        dup.replace(at + 4, dup.indexOf("\r\n", at) - at - 4, uid.toUtf8());
-        dup.replace("END:VCARD", "TEL;TYPE=CELL:+1 (555) 010-" + QByteArray::number(1000 + i) + "\r\nEND:VCARD");
-        QFile copy((i % 2 == 0 ? first : second) + QLatin1Char('/') + uid + QStringLiteral(".vcf"));
-        if (!copy.open(QIODevice::WriteOnly))
-            return false;
-        copy.write(dup);
-    }
-    return true;
-}
 
 // The GUI thread's probe: a timer that should fire every millisecond notes
 // the longest gap between two of its firings (the longest busy stretch) and,
@@ -180,7 +140,7 @@ int main(int argc, char** argv)
     std::printf("merging %d pairs of duplicates one by one among %d people, freed memory handed back as the app "
                 "does\n",
                 pairs, people);
-    if (!benchtools::generateBook(root, people) || !addDuplicates(root, pairs)) {
+    if (!benchtools::generateBook(root, people) || !benchtools::addDuplicates(root, pairs)) {
         std::printf("  could not generate the store (python3 and gen_vdir.py needed)\n");
         return 1;
     }
