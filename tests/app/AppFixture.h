@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <memory>
 #include <gtest/gtest.h>
@@ -59,6 +60,14 @@ protected:
     }
 
     void writeFile(const QString& relative, const QByteArray& bytes) const { test::writeBelow(root, relative, bytes); }
+    // A card as another device's sync writes it: a new file renamed over the old.
+    void syncWriteFile(const QString& relative, const QByteArray& bytes) const
+    {
+        QSaveFile f(root + QLatin1Char('/') + relative);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        ASSERT_TRUE(f.commit());
+    }
 
     // A main window, not shown, with nothing started.
     std::unique_ptr<MainWindow> window() { return std::make_unique<MainWindow>(*app); }

@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QTest>
 #include <atomic>
 
@@ -63,10 +62,7 @@ protected:
         for (const QString& line : more)
             bytes += line.toUtf8() + "\r\n";
         bytes += "END:VCARD\r\n";
-        QSaveFile f(root + QStringLiteral("/work/gil.vcf"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        ASSERT_TRUE(f.commit());
+        syncWriteFile(QStringLiteral("work/gil.vcf"), bytes);
     }
     Contact gil() const
     {

@@ -13,7 +13,6 @@
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Widgets/CardText.h"
 
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -44,10 +43,7 @@ protected:
     // Another device's write, synced in: a new file renamed over the card.
     void anotherDeviceWrites(const QByteArray& bytes)
     {
-        QSaveFile f(root + QStringLiteral("/home/tess.vcf"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        ASSERT_TRUE(f.commit());
+        syncWriteFile(QStringLiteral("home/tess.vcf"), bytes);
     }
 
     static ContactPageView* page(MainWindow& w) { return pane(w) ? pane(w)->page() : nullptr; }

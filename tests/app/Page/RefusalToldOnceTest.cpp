@@ -18,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace sol::test {
 namespace {
@@ -49,10 +48,7 @@ protected:
     // Another device's write, synced in: a new file renamed over the card.
     void anotherDeviceWrites(const QByteArray& bytes)
     {
-        QSaveFile f(root + QStringLiteral("/home/rae.vcf"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        ASSERT_TRUE(f.commit());
+        syncWriteFile(QStringLiteral("home/rae.vcf"), bytes);
     }
     // Rae's page has her card with that organization.
     bool pageHasOrg(MainWindow& w, const QString& org)

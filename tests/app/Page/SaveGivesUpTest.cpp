@@ -18,7 +18,6 @@
 #include "tests/common/WorkDone.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTest>
 #include <atomic>
 #include <mutex>
@@ -56,10 +55,7 @@ protected:
     // Gil's card as the sync tool writes it: a new file renamed over the old.
     void syncWrite(const QStringList& phones) const
     {
-        QSaveFile f(root + QStringLiteral("/work/gil.vcf"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(cardBytes(phones));
-        ASSERT_TRUE(f.commit());
+        syncWriteFile(QStringLiteral("work/gil.vcf"), cardBytes(phones));
     }
     QByteArray onDisk() const
     {
