@@ -8,8 +8,7 @@
 //
 // A number written with its country code ("+33 6 12 34 56 78",
 // "+44 (0)20 7946 0018", or "00" before a number valid abroad) is read as
-// written. One written without it is read,
-// per distinct text, in
+// written. One written without it is read, per distinct text, in
 //   1. the country of a code another compared text writes this very number
 //      with ("06 12 34 56 78" beside "+33 6 12 34 56 78": the device that
 //      wrote the code said where it is); "00" and the code before it
@@ -28,9 +27,8 @@
 // A reading's key is the national number without leading zeros (the same
 // written nationally or internationally, and whatever trunk prefix), its
 // extension after ";"; its meaning the country code and the national number
-// as the country has it (Italy's keep their 0). What is
-// taken by its digits is keyed the same way: its digits without leading
-// zeros.
+// as the country has it (Italy's keep their 0). What is taken by its digits
+// is keyed the same way: its digits without leading zeros.
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -81,20 +81,6 @@ protected:
         return nullptr;
     }
 
-    // The row's value double-clicked in the active window and typed over.
-    static ValueLineEdit* typeOver(MainWindow& w, FieldRow* row, const QString& text)
-    {
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            return nullptr;
-        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
-        if (!waitFor([&] { return row->editor() && row->editor()->hasFocus(); }))
-            return nullptr;
-        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
-        QTest::keyClicks(row->editor(), text);
-        return row->editor();
-    }
-
     // Where the widget is in the window.
     static QPoint inWindow(MainWindow& w, const QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)); }
 };
@@ -191,6 +177,10 @@ TEST_F(PageStaysPutTest, ACirclePickedAtTheBottomKeepsThePageWhereItWas)
     showTess(*w);
     if (HasFatalFailure())
         return;
+    // The page settled first (its extras filled in), so that what moves the
+    // picker later is the circle picked.
+    finishStartedWork();
+    QCoreApplication::processEvents();
     wheelDown(*w, bar(*w)->maximum());
     ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
     CirclePicker* picker = pane(*w)->findChild<CirclePicker*>();

@@ -91,21 +91,6 @@ protected:
         return nullptr;
     }
 
-    // The row's value double-clicked in the active window and typed over;
-    // the row's editor.
-    static ValueLineEdit* typeOver(MainWindow& w, FieldRow* row, const QString& text)
-    {
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            return nullptr;
-        QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
-        if (!waitFor([&] { return row->editor() && row->editor()->hasFocus(); }))
-            return nullptr;
-        QTest::keySequence(row->editor(), QKeySequence::SelectAll);
-        QTest::keyClicks(row->editor(), text);
-        return row->editor();
-    }
-
     // Rae's page, chosen by a click, and shown.
     void showRae(MainWindow& w)
     {

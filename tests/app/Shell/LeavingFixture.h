@@ -16,6 +16,7 @@
 #include "SolContacts/People/PeopleTableModel.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Shell/MainWindow.h"
+#include "SolContacts/Widgets/ValueLineEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,13 +117,23 @@ protected:
         FieldRow* row = phoneRow(w);
         if (!row)
             return nullptr;
+        EXPECT_TRUE(typeOver(w, row, number));
+        return row->editor() ? row : nullptr;
+    }
+
+    // The row's value double-clicked in the active window and typed over;
+    // the row's editor, or null when it did not open with the keys.
+    static ValueLineEdit* typeOver(MainWindow& w, FieldRow* row, const QString& text)
+    {
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            return nullptr;
         QTest::mouseDClick(row->valueView(), Qt::LeftButton, {}, row->valueView()->rect().center());
-        EXPECT_TRUE(waitFor([&] { return row->editor() && row->editor()->hasFocus(); }));
-        if (!row->editor())
+        if (!waitFor([&] { return row->editor() && row->editor()->hasFocus(); }))
             return nullptr;
         QTest::keySequence(row->editor(), QKeySequence::SelectAll);
-        QTest::keyClicks(row->editor(), number);
-        return row;
+        QTest::keyClicks(row->editor(), text);
+        return row->editor();
     }
 
     // The person chosen by a click, their editor opened by Edit's keys and
