@@ -11,8 +11,12 @@
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/PersonPane.h"
+#include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Widgets/CardText.h"
+#include "SolContactsKit/Sidecar/ContactPhotos.h"
+#include "SolContactsKit/Sidecar/Sidecar.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -168,45 +172,75 @@ TEST_F(PageStaysPutTest, ARowTypedInWhileThePersonIsShownAgainKeepsThePageWhereI
     }
 }
 
-// The page scrolled to its end, the user picks a circle: the person is
-// shown again with the circle's badge, and the picker stays under the
-// pointer. Another person chosen then starts at the top.
+// The page scrolled to its end, the user picks a circle: on its notch, or
+// the stored suggestion taken with "Use", whose row then goes and leaves
+// the page shorter. The person is shown again with the circle's badge, and
+// the picker stays under the pointer. Another person chosen then starts at
+// the top.
 TEST_F(PageStaysPutTest, ACirclePickedAtTheBottomKeepsThePageWhereItWas)
 {
-    auto w = shown();
-    showTess(*w);
-    if (HasFatalFailure())
-        return;
-    // The page settled first (its extras filled in), so that what moves the
-    // picker later is the circle picked.
-    finishStartedWork();
-    QCoreApplication::processEvents();
-    wheelDown(*w, bar(*w)->maximum());
-    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
-    CirclePicker* picker = pane(*w)->findChild<CirclePicker*>();
-    ASSERT_TRUE(picker && picker->isVisible());
-    const int at = bar(*w)->value();
-    const QPoint pickerAt = inWindow(*w, picker);
-    QList<int> moves;
-    auto watching = std::make_unique<QObject>();
-    QObject::connect(bar(*w), &QScrollBar::valueChanged, watching.get(), [&](int value) { moves << value; });
+    app->setSidecar(Sidecar::Status::ready(dir.filePath("cloud/Documents")));
+    const QString tessSolID = tasks::waitFor(list().edits().ensureSolID(idOf("Tess Tall")));
+    const struct
+    {
+        const char* name;
+        bool suggested;
+        ContactCircle circle;
+    } cases[] = {
+        {"the closest circle's notch clicked", false, ContactCircle::closest},
+        {"the suggested circle taken with Use", true, ContactCircle::goodFriends},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.suggested)
+            tasks::waitFor(app->photos()->setSuggestion(
+                CircleSuggestion{c.circle, 0.8, {QStringLiteral("weekly calls"), QStringLiteral("warm tone")},
+                                 QStringLiteral("test"), QDateTime::currentDateTimeUtc()},
+                tessSolID, QStringLiteral("Tess Tall")));
+        auto w = shown();
+        showTess(*w);
+        if (HasFatalFailure())
+            return;
+        CirclePicker* picker = pane(*w)->findChild<CirclePicker*>();
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(waitFor([&] { return picker->suggestionShown() == c.suggested; }));
+        // The page settled first (its extras filled in), so that what moves
+        // the picker later is the circle picked.
+        finishStartedWork();
+        QCoreApplication::processEvents();
+        wheelDown(*w, bar(*w)->maximum());
+        ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+        ASSERT_TRUE(picker->isVisible());
+        const int at = bar(*w)->value();
+        const QPoint pickerAt = inWindow(*w, picker);
+        QList<int> moves;
+        auto watching = std::make_unique<QObject>();
+        QObject::connect(bar(*w), &QScrollBar::valueChanged, watching.get(), [&](int value) { moves << value; });
 
-    const int closest = int(CirclePicker::order().indexOf(std::optional<ContactCircle>(ContactCircle::closest)));
-    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(closest).center().toPoint());
-    ASSERT_TRUE(waitFor([&] {
-        const std::optional<Person> tess = list().person(idOf("Tess Tall"));
-        return tess && tess->circle() == ContactCircle::closest;
-    }));
-    finishStartedWork();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(bar(*w)->value(), at);
-    EXPECT_EQ(moves, QList<int>());
-    EXPECT_EQ(inWindow(*w, picker), pickerAt);
-    watching.reset();
+        if (c.suggested) {
+            QTest::mouseClick(picker->useButton(), Qt::LeftButton);
+        } else {
+            const int notch = int(CirclePicker::order().indexOf(std::optional<ContactCircle>(c.circle)));
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->notchRect(notch).center().toPoint());
+        }
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<Person> tess = list().person(idOf("Tess Tall"));
+            return tess && tess->circle() == c.circle;
+        }));
+        // The suggestion's row goes once the picker hears of the change.
+        ASSERT_TRUE(waitFor([&] { return !picker->suggestionShown(); }));
+        finishStartedWork();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar(*w)->value(), at);
+        EXPECT_EQ(moves, QList<int>());
+        EXPECT_EQ(inWindow(*w, picker).y(), pickerAt.y());
+        watching.reset();
 
-    clickRow(*w, "Ann Abbot");
-    ASSERT_TRUE(waitFor([&] { return pane(*w)->shownCard() && pane(*w)->shownCard()->id() == idOf("Ann Abbot"); }));
-    EXPECT_EQ(bar(*w)->value(), 0);
+        clickRow(*w, "Ann Abbot");
+        ASSERT_TRUE(
+            waitFor([&] { return pane(*w)->shownCard() && pane(*w)->shownCard()->id() == idOf("Ann Abbot"); }));
+        EXPECT_EQ(bar(*w)->value(), 0);
+    }
 }
 
 } // namespace
