@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace sol {
@@ -60,6 +61,13 @@ NotePanel::NotePanel(PeopleList& list, PersonWrites writes, QWidget* parent)
     m_editor->setGrowsWithText(true);
     m_editor->installEventFilter(this);
     content->addWidget(m_editor);
+    // While the note is read, its place is as tall as an empty note's: the
+    // page below does not move when the read ends, most often with a note of
+    // a line or none. Its words sit where the note's text begins.
+    const int margin = qRound(m_editor->document()->documentMargin());
+    m_loading->setContentsMargins(margin, margin, 0, 0);
+    m_loading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_loading->setFixedHeight(editorHeight(1));
     m_failedLabel = new QLabel;
     m_failedLabel->setWordWrap(true);
     QFont caption = m_failedLabel->font();
@@ -360,12 +368,16 @@ void NotePanel::refresh()
 void NotePanel::fitEditor()
 {
     // The editor grows with its text instead of scrolling.
-    const int h = std::max(pagemetrics::minNoteHeight,
-                           m_editor->textLines() * m_editor->fontMetrics().lineSpacing() + pagemetrics::noteFrame);
+    const int h = editorHeight(m_editor->textLines());
     if (m_editor->height() != h) {
         m_editor->setFixedHeight(h);
         updateGeometry();
     }
+}
+
+int NotePanel::editorHeight(int lines) const
+{
+    return std::max(pagemetrics::minNoteHeight, lines * m_editor->fontMetrics().lineSpacing() + pagemetrics::noteFrame);
 }
 
 bool NotePanel::eventFilter(QObject* watched, QEvent* event)

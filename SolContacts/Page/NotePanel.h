@@ -80,6 +80,8 @@ private:
     QCoro::Task<void> write(QString text, QString personID, quint64 personGeneration, bool alertOnFailure = false);
     void refresh();
     void fitEditor();
+    // The editor's height for so many lines of text.
+    int editorHeight(int lines) const;
     // Puts typing held for the person shown back into the editor.
     void restoreHeld();
 

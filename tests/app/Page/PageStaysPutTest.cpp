@@ -10,6 +10,7 @@
 #include "SolContacts/Editor/CirclePicker.h"
 #include "SolContacts/Page/ContactPageView.h"
 #include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/Page/NotePanel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -241,6 +242,35 @@ TEST_F(PageStaysPutTest, ACirclePickedAtTheBottomKeepsThePageWhereItWas)
             waitFor([&] { return pane(*w)->shownCard() && pane(*w)->shownCard()->id() == idOf("Ann Abbot"); }));
         EXPECT_EQ(bar(*w)->value(), 0);
     }
+}
+
+// The user chooses Tess and scrolls to the end of her page while her note
+// is still being read; the read ends, with no note. The page does not move
+// under the pointer: the note's place while it loads is the empty note's.
+TEST_F(PageStaysPutTest, ANoteReadAfterThePageIsScrolledKeepsThePageWhereItWas)
+{
+    auto w = shown();
+    finishStartedWork();
+    book->holdAt(1, QStringLiteral("notes"));
+    showTess(*w);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return book->holding(); }));
+    NotePanel* note = pane(*w)->findChild<NotePanel*>();
+    ASSERT_TRUE(note && note->loadingLabel()->isVisible());
+    wheelDown(*w, bar(*w)->maximum());
+    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    CirclePicker* picker = pane(*w)->findChild<CirclePicker*>();
+    ASSERT_TRUE(picker && picker->isVisible());
+    const int at = bar(*w)->value();
+    const QPoint pickerAt = inWindow(*w, picker);
+
+    book->release();
+    ASSERT_TRUE(waitFor([&] { return !note->loadingLabel()->isVisible(); }));
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(*w)->value(), at);
+    EXPECT_EQ(inWindow(*w, picker).y(), pickerAt.y());
 }
 
 } // namespace
