@@ -8,9 +8,10 @@
 // block mapped on its own and unmapped when freed, and a heap's free end
 // given back once it passes a small size; and it leaves the allocator its
 // default of up to eight heaps per processor, so that the GUI thread has a
-// heap that no worker allocates from. What is left are the pieces between blocks still
-// in use, the many small blocks of an editor's or a merge sheet's rows or of
-// a merge's drafts: only a trim of the heaps gives their pages back.
+// heap that no worker allocates from. What is left are the pieces between
+// blocks still in use, the many small blocks of an editor's or a merge
+// sheet's rows or of a merge's drafts: only a trim of the heaps gives their
+// pages back.
 //
 // A trim holds each heap while it walks it, and a thread that allocates from
 // a heap meanwhile waits until the walk is over; a worker that trims the GUI
@@ -20,9 +21,9 @@
 // closed editors is trimmed once, after it, not between its steps), and only
 // when the process has grown by a few megabytes since the last trim: a trim
 // that would find little to give back (after a merge of two cards, which
-// reuses what the one before freed) is not worth its walk. While it runs, the GUI thread's
-// activity says so ("return freed memory"), so a long one is named in the
-// stall log.
+// reuses what the one before freed) is not worth its walk. While it runs,
+// the GUI thread's activity says so ("return freed memory"), so a long one
+// is named in the stall log.
 
 namespace sol {
 
@@ -30,8 +31,8 @@ namespace sol {
 // and before any other thread starts.
 void setUpAllocator();
 
-// Queues a trim, or puts the one queued off. Callable from any thread. With no application object there is no GUI thread to spare: the
-// caller trims.
+// Queues a trim, or puts the one queued off. Callable from any thread. With
+// no application object there is no GUI thread to spare: the caller trims.
 void returnFreedMemory();
 
 } // namespace sol

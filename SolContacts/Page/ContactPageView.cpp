@@ -220,8 +220,8 @@ ContactPageView::ContactPageView(QWidget* parent) : QWidget(parent)
     m_scroll->setFocusPolicy(Qt::NoFocus);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // The room kept below the part in view goes once the user scrolls up.
-        if (m_doc->height() > documentHeight())
-            m_doc->resize(m_doc->width(), documentHeight());
+        if (const int docHeight = documentHeight(); m_doc->height() > docHeight)
+            m_doc->resize(m_doc->width(), docHeight);
         updateBands();
     });
     m_mark = new CursorMark(m_doc);
@@ -865,8 +865,9 @@ void ContactPageView::relayout()
         y += std::max(eh, 1) + sectionGap;
     }
     m_contentHeight = y;
-    if (m_doc->width() != viewWidth || m_doc->height() != documentHeight())
-        m_doc->resize(viewWidth, documentHeight());
+    const int docHeight = documentHeight();
+    if (m_doc->width() != viewWidth || m_doc->height() != docHeight)
+        m_doc->resize(viewWidth, docHeight);
     updateBands();
     // The marked row may have moved or gone.
     if (!m_mark->isHidden()) {

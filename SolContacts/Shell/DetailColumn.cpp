@@ -17,6 +17,21 @@
 
 namespace sol {
 
+namespace {
+
+// What a choice is told by: the people picked, or the person selected.
+QString pickedChoice(const QStringList& ids)
+{
+    return QStringLiteral("picked ") + ids.join(QLatin1Char(' '));
+}
+
+QString personChoice(const QString& id)
+{
+    return QStringLiteral("person ") + id;
+}
+
+} // namespace
+
 DetailColumn::DetailColumn(PeopleList& list, Navigation& nav, DetailActions& actions, QWidget* parent)
     : QStackedWidget(parent), m_list(list), m_nav(nav), m_actions(actions)
 {
@@ -61,8 +76,8 @@ void DetailColumn::refresh()
                 present.append(id);
     const std::optional<Person> person = present.size() < 2 && m_nav.selection() ? m_list.person(*m_nav.selection())
                                                                                  : std::nullopt;
-    const QString wanted = present.size() >= 2 ? QStringLiteral("picked ") + present.join(QLatin1Char(' '))
-                           : person            ? QStringLiteral("person ") + person->id()
+    const QString wanted = present.size() >= 2 ? pickedChoice(present)
+                           : person            ? personChoice(person->id())
                                                : QString();
     // The page holds typing it could not write (another program deleted
     // the card, or the write failed): it stays with the typing until the
@@ -76,7 +91,7 @@ void DetailColumn::refresh()
         if (const std::optional<Person> shown = m_list.person(m_personID))
             m_pane->showPerson(*shown);
         const QString chosen = choice();
-        if (chosen == QStringLiteral("person ") + m_personID) {
+        if (chosen == personChoice(m_personID)) {
             m_leaveAskedFor.reset();
             return;
         }
@@ -87,8 +102,7 @@ void DetailColumn::refresh()
         return;
     }
     m_keptTyping = false;
-    if (m_shows == Shows::person && m_pane && m_pane->inlineEditor()
-        && wanted != QStringLiteral("person ") + m_personID) {
+    if (m_shows == Shows::person && m_pane && m_pane->inlineEditor() && wanted != personChoice(m_personID)) {
         if (m_leaveAskedFor == wanted)
             return;
         m_leaveAskedFor = wanted;
@@ -120,8 +134,8 @@ void DetailColumn::refresh()
 QString DetailColumn::choice() const
 {
     if (m_nav.picked().size() >= 2)
-        return QStringLiteral("picked ") + m_nav.picked().join(QLatin1Char(' '));
-    return m_nav.selection() ? QStringLiteral("person ") + *m_nav.selection() : QString();
+        return pickedChoice(m_nav.picked());
+    return m_nav.selection() ? personChoice(*m_nav.selection()) : QString();
 }
 
 PersonPane* DetailColumn::personPane()
