@@ -90,8 +90,10 @@ void DetailColumn::refresh()
         // The page follows the list's changes of the person while it stays.
         if (const std::optional<Person> shown = m_list.person(m_personID))
             m_pane->showPerson(*shown);
+        // No one chosen is no try to leave either: the list let go of the
+        // person (the section shown left empty by a deletion, the Trash).
         const QString chosen = choice();
-        if (chosen == personChoice(m_personID)) {
+        if (chosen.isEmpty() || chosen == personChoice(m_personID)) {
             m_leaveAskedFor.reset();
             return;
         }

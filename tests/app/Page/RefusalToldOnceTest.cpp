@@ -11,7 +11,9 @@
 #include "tests/common/LogCapture.h"
 
 #include "Platform/ContactStore/ContactStoreError.h"
+#include "SolContacts/Actions/Navigation.h"
 #include "SolContacts/Page/FieldRow.h"
+#include "SolContacts/People/SidebarModel.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
 #include "SolContacts/Widgets/CardText.h"
@@ -241,6 +243,44 @@ TEST_F(RefusalToldOnceTest, AGoneContactIsToldOncePerTry)
     settle();
     EXPECT_FALSE(alertUp(*w));
     EXPECT_EQ(told(), 3);
+}
+
+// Rae is the only one in the circle the user chose when another device
+// deletes her card while her number's row holds typing. The list, empty
+// now, lets go of her; that is no try of the user, and nothing is said.
+// Return in the row tells it once.
+TEST_F(RefusalToldOnceTest, AGoneContactTheListLetsGoOfIsNotToldUntilTheUserTries)
+{
+    tasks::waitFor(list().edits().setCircle(ContactCircle::closest, idOf("Rae Rowe")));
+    auto w = shown();
+    choose(*w, sidebar::circleKey(ContactCircle::closest));
+    showRae(*w);
+    if (HasFatalFailure())
+        return;
+    LogCapture log;
+    const QString gone = QStringLiteral("That contact no longer exists.");
+    const auto told = [&] { return log.starting("shown to user: " + gone).size(); };
+    ValueLineEdit* editor = typeOver(*w, rowOf(*w, "+1 310 555 0150"), "+1 310 555 0199");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/rae.vcf")));
+    ASSERT_TRUE(waitFor([&] { return !list().person(idOf("Rae Rowe")) && !list().person(pane(*w)->person()->id()); }));
+    ASSERT_TRUE(waitFor([&] { return !w->navigation().selection(); }));
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 0);
+    ASSERT_TRUE(editing(*w, "+1 310 555 0150"));
+    EXPECT_EQ(editing(*w, "+1 310 555 0150")->editor()->text(), "+1 310 555 0199");
+
+    FieldRow* row = editing(*w, "+1 310 555 0150");
+    clickInto(*w, row->editor());
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    ASSERT_TRUE(alert(*w));
+    EXPECT_EQ(w->actionErrorAlert()->informativeText(), gone);
+    settle();
+    dismiss(*w);
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(editing(*w, "+1 310 555 0150"));
+    EXPECT_EQ(editing(*w, "+1 310 555 0150")->editor()->text(), "+1 310 555 0199");
 }
 
 // Both of Rae's rows hold a refused value, each refused for its own reason.
