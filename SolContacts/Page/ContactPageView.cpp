@@ -373,10 +373,16 @@ void ContactPageView::configure(const ContactPage& page)
             m_cursor = 0;
     }
     relayout();
-    // After the new rows are placed.
+    // After the new rows are placed. The same person shown again keeps the
+    // page where the user has it, the mark on its row wherever that is now;
+    // another person's page shows the cursor's row.
     if (m_cursor)
-        QTimer::singleShot(0, this, [self = QPointer<ContactPageView>(this)] {
-            if (self)
+        QTimer::singleShot(0, this, [self = QPointer<ContactPageView>(this), same] {
+            if (!self)
+                return;
+            if (same)
+                self->markCursor();
+            else
                 self->showCursor();
         });
 }

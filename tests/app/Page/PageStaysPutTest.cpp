@@ -173,6 +173,40 @@ TEST_F(PageStaysPutTest, ARowTypedInWhileThePersonIsShownAgainKeepsThePageWhereI
     }
 }
 
+// The user clicks Tess's page at its top, which marks her number, then
+// scrolls to the end of the page with the wheel. Another device's write of
+// her card is synced in and the page is shown again: it stays where the
+// user scrolled it, not at the marked number.
+TEST_F(PageStaysPutTest, APageScrolledAwayFromItsMarkStaysWhereItWasWhenShownAgain)
+{
+    auto w = shown();
+    showTess(*w);
+    if (HasFatalFailure())
+        return;
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    FieldRow* number = rowShowing(*w, QStringLiteral("+1 310 555 0170"));
+    ASSERT_TRUE(number);
+    QTest::mouseClick(page(*w)->document(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitFor([&] { return page(*w)->hasFocus() && page(*w)->markedRow() == number; }));
+    wheelDown(*w, bar(*w)->maximum());
+    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    const int at = bar(*w)->value();
+    QList<int> moves;
+    const QObject watching;
+    QObject::connect(bar(*w), &QScrollBar::valueChanged, &watching, [&](int value) { moves << value; });
+
+    anotherDeviceWrites(tessCard("Tandrill Group"));
+    ASSERT_TRUE(waitFor([&] {
+        return pane(*w)->shownCard() && pane(*w)->shownCard()->organization == "Tandrill Group";
+    }));
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(*w)->value(), at);
+    EXPECT_EQ(moves, QList<int>());
+    EXPECT_EQ(page(*w)->markedRow(), number);
+}
+
 // The page scrolled to its end, the user picks a circle: on its notch, or
 // the stored suggestion taken with "Use", whose row then goes and leaves
 // the page shorter. The person is shown again with the circle's badge, and
