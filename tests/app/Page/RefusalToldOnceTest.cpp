@@ -382,8 +382,9 @@ TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsR
     ASSERT_TRUE(waitFor([&] { return book->holding(); }));
     ASSERT_FALSE(row->editor());
 
-    // The row shows the number sent; typed over again meanwhile.
-    ASSERT_EQ(row->row()->item.value, "+1 310 555 0199");
+    // The row shows the number sent, once the page has it; typed over again
+    // meanwhile.
+    ASSERT_TRUE(waitFor([&] { return row->row() && row->row()->item.value == "+1 310 555 0199"; }));
     ValueLineEdit* again = typeOver(*w, row, "+1 310 555 0177");
     ASSERT_TRUE(again);
     book->release();
