@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace sol::CardMirror {
 
@@ -20,6 +21,7 @@ QString newID()
 }
 
 using namespace draftkinds;
+using EntryPairing::Keys;
 
 // The entries of `entries` under the identifiers of their pairs in `card`,
 // else in `now`, else new ones.
@@ -92,12 +94,57 @@ ContactDraft asChangeOf(const ContactDraft& content, const ContactDraft& card, c
 
 namespace {
 
+// The part of an entry's meaning that is its value (its meaning without its
+// place): a number as the reading has it, an address's five parts.
+QStringView valueOf(const Keys& k)
+{
+    return QStringView(k.meaning).mid(k.meaning.lastIndexOf(QLatin1Char('\n')) + 1);
+}
+
+// Two entries of two cards hold one value: the same value key, and for a
+// number the same number (two numbers of one key in two countries are two).
+template<typename Entry>
+bool sameValue(const Keys& a, const Keys& b)
+{
+    if (a.blank || b.blank || a.key.isEmpty() || a.key != b.key)
+        return false;
+    if constexpr (std::is_same_v<Entry, ContactDraft::Field>)
+        return valueOf(a) == valueOf(b);
+    else
+        return true;
+}
+
+// The label of an entry (a linked account has none).
+template<typename Entry>
+QString labelOf(const Entry& e)
+{
+    if constexpr (requires { e.label; })
+        return e.label;
+    else
+        return QString();
+}
+
+// `e` with the label of `from`.
+template<typename Entry>
+Entry withLabelOf(Entry e, const Entry& from)
+{
+    if constexpr (requires { e.label; })
+        e.label = from.label;
+    return e;
+}
+
 // One kind of entry of the user's change as a change of another card
-// (onto). The entries of `before` pair with the card's by EntryPairing's
-// three ways; one the user removed only by identifier or value key, so that
-// it never takes another entry of its label from a card that need not hold
-// the same entries. An entry the user left that the card lacks is no change
-// of the card; one the user changed that the card lacks is new to it.
+// (onto), part by part. The entries of `before` pair with the card's by
+// EntryPairing's steps, but one the user changed or removed keeps its pair
+// only where the card's entry holds its value or identifier: never another
+// entry of its label, as a card need not hold the same entries. Of an entry
+// the user changed, the part the user left (the label, or the value) is the
+// card's own on both sides, and of the part the user changed the card's
+// own where it says what the user saw, else what the user saw (the card's
+// version is then lost to the change). An entry the user changed that the
+// card lacks is new to it, and one the user left that it lacks no change of
+// it; a value the user brought (added, or changed an entry to) that the card
+// holds in an entry it keeps stays as the card has it.
 template<typename Entry>
 void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const ContactDraft& after, const ContactDraft& card,
               const PhoneReading& phones, Change& out)
@@ -109,37 +156,86 @@ void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const Contact
     const EntryPairing::ThreeWay pairs = EntryPairing::pairThreeWay(keys[0], keys[1], keys[2]);
     QList<qsizetype> toCard = pairs.theirs;
     QList<qsizetype> baseOfMine(mine.size(), -1);
+    const auto userKept = [&](qsizetype i) { return pairs.mine[i] >= 0 && sameEntry(mine[pairs.mine[i]], was[i]); };
+    // The user left the value (changed the label at most).
+    const auto valueKept = [&](qsizetype i) {
+        return pairs.mine[i] >= 0 && sameEntry(withLabelOf(mine[pairs.mine[i]], was[i]), was[i]);
+    };
     for (qsizetype i = 0; i < was.size(); ++i) {
-        if (pairs.mine[i] >= 0) {
+        if (pairs.mine[i] >= 0)
             baseOfMine[pairs.mine[i]] = i;
-            continue;
-        }
         const qsizetype j = toCard[i];
-        if (j >= 0 && keys[0][i].id != keys[2][j].id && (keys[0][i].key.isEmpty() || keys[0][i].key != keys[2][j].key))
+        if (j >= 0 && !userKept(i) && keys[0][i].id != keys[2][j].id && !sameValue<Entry>(keys[0][i], keys[2][j]))
             toCard[i] = -1;
     }
+    // The card's entries that hold their value after the change: those the
+    // user's change does not give another value.
+    QList<bool> stays(theirs.size(), true);
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (toCard[i] >= 0 && !valueKept(i))
+            stays[toCard[i]] = false;
+    // The card holds the value of the user's entry `k` in an entry other
+    // than `j` that stays.
+    const auto heldElsewhere = [&](qsizetype k, qsizetype j) {
+        for (qsizetype l = 0; l < theirs.size(); ++l)
+            if (l != j && stays[l] && sameValue<Entry>(keys[1][k], keys[2][l]))
+                return true;
+        return false;
+    };
+
     auto& base = out.base.*kind.list;
     base.clear();
-    for (qsizetype i = 0; i < was.size(); ++i)
-        if (const qsizetype j = toCard[i]; j >= 0) {
-            auto e = was[i];
-            e.id = theirs[j].id;
-            e.isNew = false;
-            base << e;
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        const qsizetype j = toCard[i];
+        if (j < 0)
+            continue;
+        auto e = theirs[j];
+        if (const qsizetype k = pairs.mine[i]; k >= 0) {
+            // What the user changed, where the card's own says otherwise
+            // than what the user saw: what the user saw, so that the card's
+            // is lost to the change.
+            if (trimmed(labelOf(mine[k])) != trimmed(labelOf(was[i]))
+                && trimmed(labelOf(e)).toCaseFolded() != trimmed(labelOf(was[i])).toCaseFolded())
+                e = withLabelOf(e, was[i]);
+            if (!valueKept(i) && !sameValue<Entry>(keys[0][i], keys[2][j]))
+                e = withLabelOf(was[i], e);
+        } else if (!sameValue<Entry>(keys[0][i], keys[2][j])) {
+            e = withLabelOf(was[i], e);
         }
+        e.id = theirs[j].id;
+        e.isNew = false;
+        base << e;
+    }
     auto& edited = out.edited.*kind.list;
     edited.clear();
     for (qsizetype k = 0; k < mine.size(); ++k) {
         auto e = mine[k];
-        if (const qsizetype i = baseOfMine[k]; i >= 0) {
-            if (const qsizetype j = toCard[i]; j >= 0) {
+        const qsizetype i = baseOfMine[k];
+        const qsizetype j = i >= 0 ? toCard[i] : -1;
+        if (i >= 0 && userKept(i)) {
+            if (j >= 0)
+                edited << theirs[j];
+            continue;
+        }
+        if (kind.blank(e)) {
+            if (j >= 0) {
                 e.id = theirs[j].id;
                 e.isNew = false;
-            } else if (sameEntry(e, was[i])) {
-                continue;
-            } else {
-                e.isNew = true;
+                edited << e;
             }
+            continue;
+        }
+        if ((i < 0 || !valueKept(i)) && heldElsewhere(k, j))
+            continue;
+        if (j >= 0) {
+            if (trimmed(labelOf(e)) == trimmed(labelOf(was[i])))
+                e = withLabelOf(e, theirs[j]);
+            if (valueKept(i))
+                e = withLabelOf(theirs[j], e);
+            e.id = theirs[j].id;
+            e.isNew = false;
+        } else if (i >= 0) {
+            e.isNew = true;
         }
         edited << e;
     }

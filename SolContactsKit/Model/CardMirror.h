@@ -10,11 +10,15 @@
 // read when the user's copy was read (its base), the base with the user's
 // change (onto, then CardChange::rebase) is put onto the card as it is now
 // (CardChange::rebase again). Entries pair by EntryPairing across the
-// cards; an entry the user removed only by identifier or value key. So what
-// the user did not change stays exactly as each card has it (another
-// program's writes included, before the user's copy was read or after); an
-// entry or single value the user added, changed or removed is added,
-// changed or removed on the card, and a date, related name, social or
+// cards; an entry the user changed or removed only by identifier or value
+// (a number: the same number), never by its label alone. So what the user
+// did not change stays exactly as each card has it, part by part (another
+// program's writes included, before the user's copy was read or after): the
+// card's label of a number whose value alone the user changed, its form of a
+// number the user only relabelled, its entry of a number the user adds that
+// it holds already. An entry or single value the user added, changed or
+// removed is added, changed or removed on the card (a change of an entry the
+// card lacks is new to it), and a date, related name, social or
 // messaging entry the user relabelled (marked former included) is
 // relabelled on the card's entry it pairs with; where the card's own
 // version of what the user changed is not the one the user saw, or another
@@ -29,10 +33,15 @@
 namespace sol::CardMirror {
 
 // The user's change from `before` to `after` as a change of the card
-// `target`: `base` holds the entries of `before` that pair with the
-// target's, under the target's identifiers; `edited` is `after` with the
-// same identifiers, without the entries the user left that the target
-// lacks (the user's other changes are new to it). A single value the user
+// `target`: `base` holds the target's entries that pair with entries of
+// `before`, `edited` those the user left as the target has them and those
+// the user changed as the user did, under the target's identifiers, without
+// the entries the user left that the target lacks (the user's other changes
+// are new to it) and without a value the user brought that the target holds
+// already. Of an entry the user changed, the part the user left (its label,
+// or its value) is the target's on both sides; the part the user changed is
+// in `base` the target's where it says what the user saw, else what the
+// user saw (the target's then is lost to the change). A single value the user
 // left is the target's in both; one the user changed is the user's in
 // `edited`, and blank in `base` where the target lacks it. Both carry the
 // target's id, message-link marks and other labels and keys, no account and

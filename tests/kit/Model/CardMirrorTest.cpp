@@ -348,4 +348,146 @@ TEST(CardMirrorTest, AnEntryOfOneValueIsFoundByWhatItSaysNotByTheNameAnotherEntr
     QLocale::setDefault(was);
 }
 
+
+// What the user left of an entry stays as the other card has it, part by
+// part: its label where the user changed only the number, its form of the
+// number where the user changed only the label; a number the user adds that
+// the card holds already stays as the card holds it; an entry the user
+// changes pairs with the card's only by the number it held, never by its
+// label, so a number only the saved card held is new to the other card.
+// Nothing there is lost where the card keeps all it had of its own.
+TEST(CardMirrorTest, WhatTheUserLeftOfAnEntryStaysAsTheOtherCardHasIt)
+{
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    using Field = ContactDraft::Field;
+    const QString mobile = labels::phoneMobile;
+    const QString iPhone = labels::phoneIPhone;
+    const QString fax = labels::phoneWorkFax;
+    const QString work = labels::work;
+    const QString home = labels::home;
+    struct Row
+    {
+        const char* what;
+        QList<Field> saved; // the saved card's numbers as the user's copy read them
+        Edit edit;
+        QList<Field> other;  // the other card's
+        QStringList phones;  // the other card's afterwards, label and value
+        QStringList lost;
+    };
+    const Row rows[] = {
+        {"label left: the number changed under the other card's own label",
+         {{"a1", mobile, "(312) 555-0101"}},
+         [](ContactDraft& d) { d.phones[0].value = "(312) 555-0199"; },
+         {{"b1", iPhone, "+1 312-555-0101"}},
+         {iPhone + " (312) 555-0199"},
+         {}},
+        {"label left, the other card's label in capitals of its own",
+         {{"a1", home, "(312) 555-0101"}},
+         [](ContactDraft& d) { d.phones[0].value = "(312) 555-0199"; },
+         {{"b1", "HOME", "3125550101"}},
+         {"HOME (312) 555-0199"},
+         {}},
+        {"value left: the label changed on the other card's own form of the number",
+         {{"a1", mobile, "(312) 555-0101"}},
+         [&](ContactDraft& d) { d.phones[0].label = work; },
+         {{"b1", mobile, "+1 312-555-0101"}},
+         {work + " +1 312-555-0101"},
+         {}},
+        {"an addition the other card holds under another label: its entry stays",
+         {{"a1", home, "(312) 555-0120"}},
+         [&](ContactDraft& d) { d.phones << Field{"a2", mobile, "(312) 555-0101"}; },
+         {{"b1", iPhone, "+1 312-555-0101"}, {"b2", home, "(312) 555-0120"}},
+         {iPhone + " +1 312-555-0101", home + " (312) 555-0120"},
+         {}},
+        {"a number only the saved card holds changed: new to the other card, whose own of that label stays",
+         {{"a1", fax, "(312) 555-0300"}},
+         [](ContactDraft& d) { d.phones[0].value = "(312) 555-0311"; },
+         {{"b1", fax, "(312) 555-0400"}},
+         {fax + " (312) 555-0400", fax + " (312) 555-0311"},
+         {}},
+        {"a number changed to one the other card holds already: the old one goes, that entry stays",
+         {{"a1", mobile, "(312) 555-0101"}},
+         [](ContactDraft& d) { d.phones[0].value = "(312) 555-0199"; },
+         {{"b1", mobile, "(312) 555-0101"}, {"b2", iPhone, "+1 312 555 0199"}},
+         {iPhone + " +1 312 555 0199"},
+         {}},
+        {"a number removed that the other card writes its own way under its own label",
+         {{"a1", mobile, "(312) 555-0101"}, {"a2", home, "(312) 555-0120"}},
+         [](ContactDraft& d) { d.phones.removeFirst(); },
+         {{"b1", iPhone, "+1 312-555-0101"}, {"b2", home, "(312) 555-0120"}},
+         {home + " (312) 555-0120"},
+         {}},
+        {"the label changed where the other card has a label of its own: the user's, and the card's is lost",
+         {{"a1", mobile, "(312) 555-0101"}},
+         [&](ContactDraft& d) { d.phones[0].label = work; },
+         {{"b1", iPhone, "+1 312-555-0101"}},
+         {work + " +1 312-555-0101"},
+         {"phone"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft before;
+        before.id = QStringLiteral("A");
+        before.phones = row.saved;
+        ContactDraft after = before;
+        row.edit(after);
+        ContactDraft other;
+        other.id = QStringLiteral("B");
+        other.phones = row.other;
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, other, other);
+        QStringList phones;
+        for (const Field& f : w.draft.phones)
+            phones << f.label + " " + f.value;
+        phones.sort();
+        QStringList want = row.phones;
+        want.sort();
+        EXPECT_EQ(phones, want);
+        EXPECT_EQ(w.lost, row.lost);
+    }
+    QLocale::setDefault(was);
+}
+
+// The same of e-mail addresses: the other card's label where the user
+// changed only the address, its own form where the user changed only the
+// label, and its entry where the user adds an address it holds.
+TEST(CardMirrorTest, WhatTheUserLeftOfAnEMailStaysAsTheOtherCardHasIt)
+{
+    using Field = ContactDraft::Field;
+    const QString home = labels::home;
+    const QString work = labels::work;
+    const QList<Field> old = {Field{"a1", home, "ann@old.test"}};
+    struct Row
+    {
+        const char* what;
+        QList<Field> saved;
+        Edit edit;
+        QStringList emails;
+    };
+    const Row rows[] = {
+        {"the address changed", old, [](ContactDraft& d) { d.emails[0].value = "ann@new.test"; },
+         {home.toUpper() + " ann@new.test"}},
+        {"the label changed", old, [&](ContactDraft& d) { d.emails[0].label = work; }, {work + " Ann@Old.test"}},
+        {"added again", {}, [&](ContactDraft& d) { d.emails << Field{"a2", work, "ann@old.test"}; },
+         {home.toUpper() + " Ann@Old.test"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft before;
+        before.id = QStringLiteral("A");
+        before.emails = row.saved;
+        ContactDraft after = before;
+        row.edit(after);
+        ContactDraft other;
+        other.id = QStringLiteral("B");
+        other.emails = {Field{"b1", home.toUpper(), "Ann@Old.test"}};
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, other, other);
+        QStringList emails;
+        for (const Field& f : w.draft.emails)
+            emails << f.label + " " + f.value;
+        EXPECT_EQ(emails, row.emails);
+        EXPECT_TRUE(w.lost.isEmpty()) << w.lost.join(", ").toStdString();
+    }
+}
+
 } // namespace

@@ -643,7 +643,9 @@ const QList<SaveRow>& saveRows()
         // The user changes the number that the device changed on the other
         // card, which also got a number of its own: the other card keeps its
         // own number, takes the user's in place of the device's (kept in the
-        // Trash), and the saved card takes nothing from it.
+        // Trash), and the saved card takes nothing from it. Written before the
+        // user's copy was read, the device's number is one only the other card
+        // holds: the user's is added beside it, and nothing is lost.
         {10, false, Edit::change,
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
           {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
@@ -655,8 +657,8 @@ const QList<SaveRow>& saveRows()
           ""},
          {},
          Outcome{{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>?p=1"},
-          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
-          {{"Ann Lee (earlier Home card)", {{"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0829", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>", "TEL;TYPE=CELL:(312) 555-0777"}}}},
+          {"N:Lee;Ann;;;", "FN:Ann Lee", "TEL;TYPE=HOME:(312) 555-0827", "TEL;TYPE=HOME:(312) 555-0829", "TEL;TYPE=CELL:(312) 555-0777", "EMAIL;TYPE=INTERNET:ann@one.test", "item90.URL:solcontacts://c/<id>"},
+          {},
           ""}},
         // An address the device wrote out in full on the other card: one the
         // user removed does not come back on the saved card, and goes from
