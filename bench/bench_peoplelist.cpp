@@ -49,7 +49,10 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<ContactDraft>> draft(QString) override { co_return std::nullopt; }
     QCoro::Task<QString> save(ContactDraft) override { co_return QString(); }
-    QCoro::Task<ChangeOutcome> saveChange(ContactDraft, ContactDraft) override { co_return ChangeOutcome{}; }
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft, ContactDraft, EntryPairing::SharedReading) override
+    {
+        co_return ChangeOutcome{};
+    }
     QCoro::Task<void> deleteContact(QString) override { co_return; }
     QCoro::Task<QString> ensureSolID(QString) override { co_return QString(); }
     QCoro::Task<void> setHidden(bool, QString) override { co_return; }

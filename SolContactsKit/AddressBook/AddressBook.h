@@ -14,6 +14,7 @@
 // fetched, one another program deleted included, throws the store's error.
 #include "Platform/Error.h"
 #include "SolContactsKit/Model/ContactCircle.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/Person.h"
 #include "SolContactsKit/Model/SolID.h"
 
@@ -185,8 +186,10 @@ public:
     // stays (CardChange::rebase). A change that lands between this write's own read and its
     // write is caught by the store and the change is put onto the card again. Where both changed
     // the same field or entry, nothing is written and the outcome says so. A card gone throws
-    // AddressBookError(notFound).
-    virtual QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) = 0;
+    // AddressBookError(notFound). Numbers are read by `phones` where given (the reading of the
+    // save or merge the write is part of, holding the card's numbers as the caller read them).
+    virtual QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited,
+                                                  EntryPairing::SharedReading phones = {}) = 0;
 
     // Deletes the card only while it is still the version `kept` holds: its vCard as vCards() gave
     // it, the copy the caller keeps (a Trash file). A card another program changed since is left

@@ -46,7 +46,8 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString id) override;                         // 3
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;                       // 4
     QCoro::Task<QString> save(ContactDraft draft) override;                                    // 5
-    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override;
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited,
+                                          EntryPairing::SharedReading phones = {}) override;
     QCoro::Task<std::optional<QByteArray>> deleteCardAsKept(QString cardID, QByteArray kept) override;
     QCoro::Task<void> deleteContact(QString id) override;                                      // 6
     QCoro::Task<QString> ensureSolID(QString cardID) override;                                 // 7
@@ -173,7 +174,8 @@ protected:
 private:
     // What save and saveChange share: without a base the draft as a new card, with one only what
     // changed, onto the card as it is.
-    QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base);
+    QCoro::Task<ChangeOutcome> saveDraft(ContactDraft draft, std::optional<ContactDraft> base,
+                                         EntryPairing::SharedReading phones = {});
 
     // One pass over the journal; restoreHeldNotes() runs them one at a time.
     QCoro::Task<int> restoreHeldNotesOnce();

@@ -237,7 +237,8 @@ QString errorLine(const QString& kind, const std::exception& error)
 
 // Without a base the draft is a new card; with one, the change from the base to the draft goes onto
 // the card the draft's id names.
-SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
+SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base,
+                     const EntryPairing::SharedReading& phones)
 {
     ContactStore store(root);
     ContactDraft draft = given;
@@ -253,7 +254,10 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
             throw AddressBookError(AddressBookError::Code::notFound);
         }
         ContactDraft current(fetched);
-        CardChange::Rebased change = CardChange::rebase(*base, given, current);
+        // The caller's reading where it holds the card's numbers as they are now.
+        const EntryPairing::SharedReading reading = EntryPairing::covering(phones, {&*base, &given, &current});
+        CardChange::Rebased change =
+            reading ? CardChange::rebase(*base, given, current, reading->reading) : CardChange::rebase(*base, given, current);
         if (!change.conflicts.isEmpty()) {
             log().log(QStringLiteral("save: another program changed the same details (%1)")
                           .arg(change.conflicts.join(QStringLiteral(", "))));
@@ -315,11 +319,12 @@ SaveOutcome saveOnce(const QString& root, const ContactDraft& given, const std::
 
 // Writes the draft as a new card; with a base, only what changed from the base to the draft, onto
 // the card as it is (see AddressBook::saveChange).
-SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base)
+SaveOutcome saveBlocking(const QString& root, const ContactDraft& given, const std::optional<ContactDraft>& base,
+                         const EntryPairing::SharedReading& phones)
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            return saveOnce(root, given, base);
+            return saveOnce(root, given, base, phones);
         } catch (const ContactStoreError& e) {
             // Deleted by another program between this save's read and its write: as gone as a
             // card the read did not find.
@@ -367,20 +372,23 @@ QCoro::Task<QString> SystemAddressBook::save(ContactDraft draft)
     co_return outcome.cardID;
 }
 
-QCoro::Task<ChangeOutcome> SystemAddressBook::saveChange(ContactDraft base, ContactDraft edited)
+QCoro::Task<ChangeOutcome> SystemAddressBook::saveChange(ContactDraft base, ContactDraft edited,
+                                                         EntryPairing::SharedReading phones)
 {
     if (!base.id)
         throw std::logic_error("a change is written onto a card the book holds");
     if (!edited.id)
         edited.id = base.id;
-    auto write = saveDraft(std::move(edited), std::move(base));
+    auto write = saveDraft(std::move(edited), std::move(base), std::move(phones));
     co_return co_await std::move(write);
 }
 
-QCoro::Task<ChangeOutcome> SystemAddressBook::saveDraft(ContactDraft draft, std::optional<ContactDraft> base)
+QCoro::Task<ChangeOutcome> SystemAddressBook::saveDraft(ContactDraft draft, std::optional<ContactDraft> base,
+                                                        EntryPairing::SharedReading phones)
 {
     const QString root = m_rootPath;
-    auto task = tasks::run(tasks::userInitiated(), [root, draft, base] { return saveBlocking(root, draft, base); });
+    auto task = tasks::run(tasks::userInitiated(),
+                           [root, draft, base, phones] { return saveBlocking(root, draft, base, phones); });
     const SaveOutcome outcome = co_await std::move(task);
     switch (outcome.kind) {
     case SaveOutcome::Kind::saved: break;

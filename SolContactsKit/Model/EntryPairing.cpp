@@ -319,6 +319,34 @@ PhoneReading phonesOf(const QList<const ContactDraft*>& drafts)
     return PhoneReading(texts);
 }
 
+SharedReading readTogether(const QList<const ContactDraft*>& drafts)
+{
+    QSet<QString> texts;
+    for (const ContactDraft* d : drafts)
+        for (const Field& f : d->phones)
+            texts.insert(f.value);
+    QStringList list(texts.cbegin(), texts.cend());
+    list.sort();
+    return std::make_shared<const SharedPhones>(SharedPhones{std::move(texts), PhoneReading(list)});
+}
+
+SharedReading covering(const SharedReading& given, const QList<const ContactDraft*>& drafts)
+{
+    if (!given)
+        return given;
+    for (const ContactDraft* d : drafts)
+        for (const Field& f : d->phones)
+            if (!given->texts.contains(f.value)) {
+                ContactDraft all;
+                for (const QString& text : given->texts)
+                    all.phones << Field{QString(), QString(), text};
+                QList<const ContactDraft*> with = drafts;
+                with << &all;
+                return readTogether(with);
+            }
+    return given;
+}
+
 QList<QList<Keys>> keysOf(const QList<const QList<Address>*>& versions)
 {
     return eachKeys(versions, [](const Address& a) {

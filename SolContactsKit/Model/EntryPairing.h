@@ -66,7 +66,10 @@
 #include "SolContactsKit/Model/PhoneReading.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <memory>
 
 namespace sol::EntryPairing {
 
@@ -92,6 +95,24 @@ QList<QList<Keys>> keysOf(QList<ContactDraft::Field> ContactDraft::*list,
 // One reading of every number of `drafts`: the versions and cards one
 // change compares.
 PhoneReading phonesOf(const QList<const ContactDraft*>& drafts);
+
+// One reading of the numbers of every draft a change of a person meets (its
+// cards, and their versions: as the user's copy was read, as they are now,
+// the user's), made once per save or merge and handed to each step that
+// compares them: the loss check, each card's change, each card's write. So
+// each distinct text is read once, and one way on every card. Read-only
+// once made: the steps share it one after another, on whatever thread.
+struct SharedPhones
+{
+    QSet<QString> texts;
+    PhoneReading reading;
+};
+using SharedReading = std::shared_ptr<const SharedPhones>;
+SharedReading readTogether(const QList<const ContactDraft*>& drafts);
+// `given` where it holds every number of `drafts` (or is none), else one
+// reading of its texts and theirs: a card another program wrote since is
+// read in the same comparison as the rest.
+SharedReading covering(const SharedReading& given, const QList<const ContactDraft*>& drafts);
 QList<QList<Keys>> keysOf(const QList<const QList<ContactDraft::Address>*>& versions);
 QList<QList<Keys>> keysOf(const QList<const QList<LinkedAccount>*>& versions);
 // A draft's dates, related names, social and messaging entries (those it

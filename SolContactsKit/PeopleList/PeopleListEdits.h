@@ -232,6 +232,9 @@ private:
         ContactDraft before;
         ContactDraft after;
         QHash<QString, ContactDraft> bases;
+        // One reading of the numbers of all of these and of the cards as
+        // the save read them: the mirror's steps and writes share it.
+        EntryPairing::SharedReading phones{};
     };
     // What mirrorCards and a save's mirror share. After a save each other
     // card gets the user's change; else the source's content as it is.
@@ -253,8 +256,10 @@ private:
     // (AddressBook::saveChange). Where another program changed the same
     // details, the card's version goes to the Trash first and the change is
     // written onto it; without a Trash that is refused and nothing is
-    // written. Returns the written card's id.
-    QCoro::Task<QString> writeChange(ContactDraft base, ContactDraft edited, QString why);
+    // written. Returns the written card's id. Numbers are read by `phones`
+    // where given (the reading of the save or merge the write is part of).
+    QCoro::Task<QString> writeChange(ContactDraft base, ContactDraft edited, QString why,
+                                     EntryPairing::SharedReading phones = {});
     // The names of the cards' accounts (or their ids), each once, in card order.
     QStringList cardAccountNames(const QStringList& cardIDs) const;
 

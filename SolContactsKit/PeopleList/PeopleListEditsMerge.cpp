@@ -401,13 +401,26 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
     // The merged drafts give the entries they take from later cards new
     // identifiers: the sheet's draft and the content now meet the content
     // shown under its identifiers, each entry paired by meaning.
+    // Every number of the sheet's draft and of the cards as it read them and
+    // as they are now, read once: each step below and each card's write
+    // share the reading (a merged draft holds only their texts).
+    QList<const ContactDraft*> compared;
+    if (draft)
+        compared << &*draft;
+    for (const ContactDraft& d : std::as_const(bases))
+        compared << &d;
+    for (const ContactDraft& d : reads.drafts)
+        compared << &d;
+    const EntryPairing::SharedReading phones = EntryPairing::readTogether(compared);
     ContactDraft combined = draft ? *draft : ContactDraft::merged(reads.drafts);
     if (draft && !bases.isEmpty()) {
         const ContactDraft shown = ContactDraft::merged(bases);
-        ContactDraft chosen = CardMirror::asChangeOf(*draft, shown);
+        ContactDraft chosen = CardMirror::asChangeOf(*draft, shown, nullptr, &phones->reading);
         chosen.anchorURL = draft->anchorURL;
         combined = CardChange::rebase(shown, chosen,
-                                      CardMirror::asChangeOf(ContactDraft::merged(inOrderOf(bases, reads.drafts)), shown))
+                                      CardMirror::asChangeOf(ContactDraft::merged(inOrderOf(bases, reads.drafts)), shown,
+                                                             nullptr, &phones->reading),
+                                      phones->reading)
                        .draft;
     }
     const QString nowNote = reads.notes ? peopleNote(notePeople, reads.refs, reads.noteIDs, *reads.notes) : QString();
@@ -436,8 +449,9 @@ QCoro::Task<MergeResult> PeopleListEdits::merge(QStringList ids, QString into, s
         // Each entry under the identifier of the card's own entry it pairs
         // with, so that the change meets it as the same entry.
         try {
-            auto write = writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr),
-                                     QStringLiteral("the merge"));
+            auto write =
+                writeChange(*base, CardMirror::asChangeOf(combined, *base, now ? &*now : nullptr, &phones->reading),
+                            QStringLiteral("the merge"), phones);
             co_await std::move(write);
         } catch (const ContactStoreError& e) {
             // Deleted while it was written: nothing is merged into it.

@@ -137,26 +137,27 @@ Losses lossesBy(const QStringList& ids, qsizetype cards, Lost lost)
     return losses;
 }
 
-// One reading of the numbers of every draft a mirror compares, so that one
-// text reads one way on every card: `drafts`, the cards as they are now and
-// as they were read with the user's copy.
-PhoneReading phonesOfAll(QList<const ContactDraft*> drafts, const QList<ContactDraft>& cards,
-                         const QHash<QString, ContactDraft>& bases = {})
+// Every draft a mirror compares, so that one text reads one way on every
+// card: `drafts`, the cards as they are now and as they were read with the
+// user's copy.
+QList<const ContactDraft*> allOf(QList<const ContactDraft*> drafts, const QList<ContactDraft>& cards,
+                                 const QHash<QString, ContactDraft>& bases = {})
 {
     for (const ContactDraft& d : cards)
         drafts << &d;
     for (const ContactDraft& d : bases)
         drafts << &d;
-    return EntryPairing::phonesOf(drafts);
+    return drafts;
 }
 
 // The user's change from `before` to `after` as each card (as it is now)
 // gets it, from the card as it was read with the user's copy (`bases`, by
-// card id; the card as it is now where that is unknown).
+// card id; the card as it is now where that is unknown), the numbers of
+// all of them read by `phones`.
 QList<CardMirror::CardWrite> changeOnCards(const QList<ContactDraft>& drafts, const ContactDraft& before,
-                                           const ContactDraft& after, const QHash<QString, ContactDraft>& bases)
+                                           const ContactDraft& after, const QHash<QString, ContactDraft>& bases,
+                                           const PhoneReading& phones)
 {
-    const PhoneReading phones = phonesOfAll({&before, &after}, drafts, bases);
     QList<CardMirror::CardWrite> writes;
     writes.reserve(drafts.size());
     for (const ContactDraft& now : drafts)
@@ -271,10 +272,13 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
             }
             if (!self)
                 co_return id;
+            // Every number of the person's cards and of the user's versions,
+            // read once: the loss check, the mirror and every write share it.
+            change.phones = EntryPairing::readTogether(allOf({&change.before, &change.after}, others, change.bases));
             // Refused before anything is written: no card loses its own
             // version of what the user changed without a Trash to keep it.
-            const Losses losses =
-                lossesOfChange(otherIDs, changeOnCards(others, change.before, change.after, change.bases));
+            const Losses losses = lossesOfChange(
+                otherIDs, changeOnCards(others, change.before, change.after, change.bases, change.phones->reading));
             if (!losses.cards.isEmpty() && !m_services.trashStore())
                 throw noTrashForLosses(QStringLiteral("This change"), cardAccountNames(losses.cards), losses,
                                        QStringLiteral("Nothing was changed."));
@@ -282,7 +286,7 @@ QCoro::Task<QString> PeopleListEdits::save(ContactDraft draft, std::optional<Con
     }
     QString cardID;
     if (before) {
-        auto write = writeChange(*before, std::move(draft), QStringLiteral("the save"));
+        auto write = writeChange(*before, std::move(draft), QStringLiteral("the save"), change.phones);
         cardID = co_await std::move(write);
     } else {
         auto write = book->save(std::move(draft));
@@ -360,12 +364,19 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
 
     const QString why = saved ? QStringLiteral("the save") : QStringLiteral("Sync from Primary");
     // Each card's write is worked out once, every number of every card read
-    // one way.
+    // one way: by the save's reading where it holds them all (the cards as
+    // they were when the save read them), else by one reading of them all.
+    const QList<const ContactDraft*> compared =
+        saved ? allOf({&saved->before, &saved->after, &*current}, targetDrafts, saved->bases)
+              : allOf({&*current}, targetDrafts);
+    const EntryPairing::SharedReading phones = saved && saved->phones
+                                                   ? EntryPairing::covering(saved->phones, compared)
+                                                   : EntryPairing::readTogether(compared);
     const QList<CardMirror::CardWrite> changes =
-        saved ? changeOnCards(targetDrafts, saved->before, saved->after, saved->bases) : QList<CardMirror::CardWrite>();
-    const std::optional<PhoneReading> syncPhones =
-        saved ? std::nullopt : std::optional<PhoneReading>(phonesOfAll({&*current}, targetDrafts));
-    Losses losses = saved ? lossesOfChange(targets, changes) : lossesToSync(targets, targetDrafts, *current, *syncPhones);
+        saved ? changeOnCards(targetDrafts, saved->before, saved->after, saved->bases, phones->reading)
+              : QList<CardMirror::CardWrite>();
+    Losses losses = saved ? lossesOfChange(targets, changes)
+                          : lossesToSync(targets, targetDrafts, *current, phones->reading);
     // The source's picture goes onto the other cards. One that has a picture
     // of its own keeps its earlier version in the Trash first; without a
     // Trash it keeps its picture, the cards' other details still made alike.
@@ -429,9 +440,8 @@ QCoro::Task<void> PeopleListEdits::makeAlike(QString of, std::optional<QString> 
         try {
             const ContactDraft& now = targetDrafts[i];
             auto write = writeChange(
-                now,
-                saved ? changes[i].draft : CardMirror::asChangeOf(*current, now, nullptr, &*syncPhones),
-                why);
+                now, saved ? changes[i].draft : CardMirror::asChangeOf(*current, now, nullptr, &phones->reading), why,
+                phones);
             co_await std::move(write);
         } catch (const AddressBookError& e) {
             // Deleted by another program since it was read: it stays deleted.
@@ -521,7 +531,8 @@ Error listGone()
 
 } // namespace
 
-QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraft edited, QString why)
+QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraft edited, QString why,
+                                                  EntryPairing::SharedReading phones)
 {
     QPointer<PeopleList> self(&m_list);
     std::shared_ptr<AddressBook> book = m_services.addressBook();
@@ -529,7 +540,7 @@ QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraf
     // meanwhile is met once more.
     constexpr int rounds = 4;
     for (int round = 0; round < rounds; ++round) {
-        auto write = book->saveChange(base, edited);
+        auto write = book->saveChange(base, edited, phones);
         const ChangeOutcome outcome = co_await std::move(write);
         if (outcome.written())
             co_return outcome.cardID;
@@ -546,7 +557,9 @@ QCoro::Task<QString> PeopleListEdits::writeChange(ContactDraft base, ContactDraf
         co_await std::move(keeping);
         if (!self)
             throw listGone();
-        edited = CardChange::rebase(base, edited, *outcome.current).draft;
+        phones = EntryPairing::covering(phones, {&base, &edited, &*outcome.current});
+        edited = phones ? CardChange::rebase(base, edited, *outcome.current, phones->reading).draft
+                        : CardChange::rebase(base, edited, *outcome.current).draft;
         base = *outcome.current;
     }
     throw Error(QStringLiteral("The contact kept being changed elsewhere while it was saved. Its earlier versions are "

@@ -7,6 +7,7 @@
 // rank, are found by what they say, not by a name another entry took.
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/CardMirror.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <QLocale>
@@ -488,6 +489,92 @@ TEST(CardMirrorTest, WhatTheUserLeftOfAnEMailStaysAsTheOtherCardHasIt)
         EXPECT_EQ(emails, row.emails);
         EXPECT_TRUE(w.lost.isEmpty()) << w.lost.join(", ").toStdString();
     }
+}
+
+
+// A person's three cards, their numbers read in one comparison: a number
+// written without its code is the one another card writes with the code of
+// the user's country, where cards write those digits under two codes, so
+// the digits under the other code are another number on every card. Read
+// card by card, or step by step, the card holding only the other code's
+// would take it for the user's number.
+TEST(CardMirrorTest, TheNumbersOfAllThePersonsCardsAreReadAsOne)
+{
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    using Field = ContactDraft::Field;
+    const QString mobile = labels::phoneMobile;
+    const QString work = labels::work;
+    const QString national = QStringLiteral("06 12 34 56 78");
+    const QString french = QStringLiteral("+33 6 12 34 56 78");
+    const QString dutch = QStringLiteral("+31 6 12 34 56 78");
+    struct Row
+    {
+        const char* what;
+        Edit edit;
+        QList<Field> other;                // the other card as the user's copy was read
+        std::optional<QList<Field>> now;   // as another device left it since
+        QStringList phones;                // the other card's afterwards
+        QStringList lost;
+    };
+    const Row rows[] = {
+        {"the number changed: the card holding the Dutch number keeps it and gets the user's",
+         [](ContactDraft& d) { d.phones[0].value = "06 99 88 77 66"; },
+         {{"b1", mobile, dutch}},
+         {},
+         {mobile + " " + dutch, mobile + " 06 99 88 77 66"},
+         {}},
+        {"the number changed: the card writing it with its code takes it",
+         [](ContactDraft& d) { d.phones[0].value = "06 99 88 77 66"; },
+         {{"b1", mobile, french}},
+         {},
+         {mobile + " 06 99 88 77 66"},
+         {}},
+        {"relabelled, another device having made the card's number the Dutch one: its version is lost",
+         [&](ContactDraft& d) { d.phones[0].label = work; },
+         {{"b1", mobile, national}},
+         QList<Field>{{"b9", mobile, dutch}},
+         {work + " " + national},
+         {"phone"}},
+        {"relabelled, another device having written the card's number with its code: the user's label on it",
+         [&](ContactDraft& d) { d.phones[0].label = work; },
+         {{"b1", mobile, national}},
+         QList<Field>{{"b9", mobile, french}},
+         {work + " " + french},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContactDraft before;
+        before.id = QStringLiteral("A");
+        before.phones = {Field{"a1", mobile, national}};
+        ContactDraft after = before;
+        row.edit(after);
+        ContactDraft base;
+        base.id = QStringLiteral("B");
+        base.phones = row.other;
+        const ContactDraft now = row.now ? [&] {
+            ContactDraft d = base;
+            d.phones = *row.now;
+            return d;
+        }()
+                                         : base;
+        // The person's third card holds both numbers the other cards may mean.
+        ContactDraft third;
+        third.id = QStringLiteral("C");
+        third.phones = {Field{"c1", mobile, french}, Field{"c2", QStringLiteral("NL"), dutch}};
+        const PhoneReading phones = EntryPairing::phonesOf({&before, &after, &base, &now, &third});
+        const CardMirror::CardWrite w = CardMirror::forCard(before, after, base, now, phones);
+        QStringList got;
+        for (const Field& f : w.draft.phones)
+            got << f.label + " " + f.value;
+        got.sort();
+        QStringList want = row.phones;
+        want.sort();
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(w.lost, row.lost);
+    }
+    QLocale::setDefault(was);
 }
 
 } // namespace

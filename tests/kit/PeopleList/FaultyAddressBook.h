@@ -105,10 +105,11 @@ public:
         co_return co_await std::move(t);
     }
     // A save of a change counts as a save.
-    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited,
+                                          EntryPairing::SharedReading phones = {}) override
     {
         co_await pass(QStringLiteral("save"), edited.id.value_or(base.id.value_or(QStringLiteral("new"))), true);
-        auto t = m_inner->saveChange(std::move(base), std::move(edited));
+        auto t = m_inner->saveChange(std::move(base), std::move(edited), std::move(phones));
         co_return co_await std::move(t);
     }
     QCoro::Task<void> deleteContact(QString id) override

@@ -11,6 +11,9 @@
 #include "Platform/ContactStore/Labels.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
+#include <QLocale>
+#include <QScopeGuard>
+
 #include <functional>
 
 using namespace sol;
@@ -592,6 +595,36 @@ TEST_F(MirrorTest, AnotherCardsOwnLabelOfASharedEntryIsKeptOrTrashed)
             EXPECT_EQ(other.postalAddresses().value(0).value.city, "Shelbyville");
         }
     }
+}
+
+
+// A person of three cards, one per account, for a French user: the saved
+// card writes the mobile without its code, another card with France's, and
+// the third holds those digits under the Netherlands' code, another number.
+// The save reads the numbers of all three cards as one comparison, so the
+// Dutch number is no form of the user's: it stays, the user's new number
+// joins it, the French card's number is changed, and nothing is lost.
+TEST_F(MirrorTest, ASaveReadsTheNumbersOfAllThePersonsCardsAsOne)
+{
+    const QLocale was;
+    const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    withTrash();
+    const QString id = SolID::generate();
+    const QString saved = addPerson("local", "Lise", "Brevell", anchor(id, true), {"TEL;TYPE=CELL:06 12 34 56 78"});
+    const QString dutch = addPerson("home", "Lise", "Brevell", anchor(id), {"TEL;TYPE=CELL:+31 6 12 34 56 78"});
+    const QString french = addPerson("work", "Lise", "Brevell", anchor(id), {"TEL;TYPE=CELL:+33 6 12 34 56 78"});
+    load();
+    ASSERT_EQ(personOf(saved).memberIDs().size(), 3);
+    const QList<TrashItem> known = list->trashItems();
+    run(list->edits().update(saved, [](ContactDraft& d) { d.phones[0].value = QStringLiteral("06 99 88 77 66"); }));
+    EXPECT_EQ(phonesOf(saved), QStringList{"06 99 88 77 66"});
+    QStringList onDutch = phonesOf(dutch);
+    onDutch.sort();
+    EXPECT_EQ(onDutch, (QStringList{"+31 6 12 34 56 78", "06 99 88 77 66"}));
+    EXPECT_EQ(phonesOf(french), QStringList{"06 99 88 77 66"});
+    EXPECT_TRUE(trashFilesBut(known).isEmpty());
+    EXPECT_FALSE(list->statusNotice());
 }
 
 } // namespace

@@ -207,7 +207,7 @@ QCoro::Task<QString> ScriptedAddressBook::save(ContactDraft)
     readOnly();
     co_return QString();
 }
-QCoro::Task<ChangeOutcome> ScriptedAddressBook::saveChange(ContactDraft, ContactDraft)
+QCoro::Task<ChangeOutcome> ScriptedAddressBook::saveChange(ContactDraft, ContactDraft, EntryPairing::SharedReading)
 {
     readOnly();
     co_return ChangeOutcome{};

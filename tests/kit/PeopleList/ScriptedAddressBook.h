@@ -73,7 +73,8 @@ public:
     QCoro::Task<std::optional<ContactCard>> card(QString id) override;
     QCoro::Task<std::optional<ContactDraft>> draft(QString id) override;
     QCoro::Task<QString> save(ContactDraft draft) override;
-    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited) override;
+    QCoro::Task<ChangeOutcome> saveChange(ContactDraft base, ContactDraft edited,
+                                          EntryPairing::SharedReading phones = {}) override;
     QCoro::Task<void> deleteContact(QString id) override;
     QCoro::Task<QString> ensureSolID(QString cardID) override;
     QCoro::Task<void> setHidden(bool hidden, QString cardID) override;
