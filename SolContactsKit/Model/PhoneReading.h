@@ -34,6 +34,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace sol {
 
 class PhoneReading
@@ -56,6 +58,10 @@ public:
 
     // The reading of `text`: one of the texts given, else read alone.
     Read of(const QString& text) const;
+
+    // `text` read alone in `region` ("ZZ": only with its code), as the
+    // phone-number library reads it; nothing where it reads no number.
+    static std::optional<Read> readIn(const QString& text, const QString& region);
 
     // The user's country as the default locale names it.
     static QString localeRegion();
