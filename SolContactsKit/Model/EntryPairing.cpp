@@ -65,7 +65,10 @@ QList<QList<Keys>> phoneKeys(const QList<const QList<Field>*>& versions, const P
             k.blank = text::trimmedSpaces(f.value).isEmpty();
             if (!k.blank) {
                 PhoneReading::Read read = reading->of(f.value);
-                k.key = std::move(read.key);
+                // Two numbers of one national number in two countries are
+                // two numbers: the key is the whole meaning.
+                if (!read.key.isEmpty())
+                    k.key = read.meaning;
                 k.meaning = meaningOf(k.place, read.meaning);
             } else {
                 k.meaning = meaningOf(k.place, QString());

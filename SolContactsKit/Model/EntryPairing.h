@@ -33,12 +33,12 @@
 // entry's is its kind with its label, so a date never pairs with a name.
 //
 // Value keys, each computed once per entry:
-//   - a phone: its national number without leading zeros, its extension
-//     after it, as one PhoneReading reads every number compared together
-//     ("06 12 34 56 78" and "+33 6 12 34 56 78" are both 612345678, and
-//     one text reads one way in every version). Its meaning adds the
-//     country code: "+44 312-555-1931" is "(312) 555-1931" changed, unless
-//     the reading finds the two one number;
+//   - a phone: its country code, national number and extension, as one
+//     PhoneReading reads every number compared together ("06 12 34 56 78"
+//     and "+33 6 12 34 56 78" are both +33612345678, and one text reads one
+//     way in every version); two numbers of one national number in two
+//     countries are two values. What reads as no number is keyed by its
+//     digits; a text without digits pairs by place only;
 //   - an e-mail or web address: trimmed, lower-cased;
 //   - a postal address: its street and postal code, letters and numbers
 //     only, lower-cased (none when both are empty: it pairs by place only);

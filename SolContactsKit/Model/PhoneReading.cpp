@@ -3,18 +3,30 @@
 #include "SolContactsKit/Model/UnicodeText.h"
 
 #include <QLocale>
-
-#include <phonenumbers/phonenumberutil.h>
-
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <phonenumbers/phonemetadata.pb.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// The library's tables, as it loads them itself (no installed header
+// declares them).
+namespace i18n::phonenumbers {
+int metadata_size();
+const void* metadata_get();
+} // namespace i18n::phonenumbers
 
 namespace sol {
 
@@ -73,11 +85,13 @@ struct Form
     bool plus = false;
     std::string digits;
     std::string extension;
-    // Nothing but digits, spaces and punctuation: no letters or marks a
-    // reading would have to understand.
+    // ASCII digits, a leading "+" and the punctuation the library passes
+    // over ("(030) 123-45.67", "+33 6 12 34 56 78"), nothing else: no
+    // letters, marks or other scripts a reading would have to understand.
     bool plain = true;
 
-    // Texts of one form read alike; a text with letters is a form of its own.
+    // Texts of one form read alike; a text that is not plain is a form of
+    // its own.
     std::string key(const QString& text) const
     {
         std::string k;
@@ -112,15 +126,21 @@ Form formOf(const QString& text)
                 (inExtension ? f.extension : f.digits) += char(c);
                 started = true;
             } else if (c == '+') {
-                if (!started)
+                if (!started && f.digits.empty())
                     f.plus = true;
+                else
+                    f.plain = false;
             } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
                 mark();
             } else if (c == '#' || c == ';' || c == ',' || c == '*') {
                 mark();
+            } else if (!(c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == '['
+                         || c == ']' || c == '~')) {
+                f.plain = false;
             }
             continue;
         }
+        f.plain = false;
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
@@ -177,45 +197,14 @@ PhoneReading::Read byDigits(const Form& f, const QString& text)
     return r;
 }
 
-// Digits written after "+": the country code and the national number after
-// it, without the country's trunk prefix ("+44 (0)20 …" is "+44 20 …";
-// "+39 02 …" keeps its 0).
-struct Coded
-{
-    int code = 0;
-    std::string national;
-};
-
-std::optional<Coded> splitCoded(std::string_view digits)
-{
-    const Codes& table = codes();
-    int code = 0;
-    for (size_t n = 0; n < 3 && n < digits.size(); ++n) {
-        code = code * 10 + (digits[n] - '0');
-        if (code == 0)
-            return std::nullopt;
-        if (table.known[code]) {
-            // A trunk 0 written after the code ("(0)") is no part of the
-            // number; another trunk prefix there would be a digit of it.
-            std::string_view national = digits.substr(n + 1);
-            if (table.prefix[code] == "0" && national.size() > 1 && national.front() == '0')
-                national.remove_prefix(1);
-            // Shorter than any country's numbers, or longer: no number.
-            const size_t length = withoutLeadingZeros(national).size();
-            if (length < 3 || length > 14)
-                return std::nullopt;
-            return Coded{code, std::string(national)};
-        }
-    }
-    return std::nullopt;
-}
-
 // A number as the library reads it.
 struct Number
 {
     int code = 0;
     std::string national;
     std::string extension;
+
+    bool operator==(const Number&) const = default;
 };
 
 PhoneReading::Read readAs(const Number& n)
@@ -223,33 +212,257 @@ PhoneReading::Read readAs(const Number& n)
     return readAs(n.code, n.national, n.extension);
 }
 
-// The library's reading of `text` in `region`: one it stands by (a number of
-// a length its country uses), or with `valid`, a valid number there.
-std::optional<Number> libraryRead(const std::string& text, const std::string& region, bool valid)
+// ---- The library's reading, without the library where its tables make it plain
+//
+// The library reads a text without letters ("(030) 123-4567", "+49 30 123")
+// by its digits and the tables of one region: after "+", the country code
+// and the tables of the code's main region; else the given region's, where
+// its international prefix or its country code may start the number. It
+// then takes off what its national prefix for parsing matches at the start
+// (a trunk prefix, a carrier code, a dialling prefix; some regions turn it
+// into other digits), where what is left is still a number there. Below,
+// where neither prefix can match or the national prefix is taken off as is,
+// the digits are read here as the library would; anything else is asked of
+// the library. The test generated from every region's examples and the
+// comparison of both on drawn numbers of every region hold this.
+
+// What one region's tables (or a code's of no region) say for that.
+struct Plan
+{
+    int code = 0;
+    std::string codeText;
+    std::string iddPattern;
+    std::string prefixPattern;
+    std::string generalPattern;
+    bool transform = false;
+    std::vector<int> lengths;
+    std::vector<int> localLengths;
+
+    // Compiled on first use.
+    std::once_flag once;
+    QRegularExpression idd;
+    QRegularExpression prefix;
+    QRegularExpression general;
+    // By a number's first two digits: whether the international prefix may
+    // match a number beginning so, and whether the national prefix may take
+    // any of its digits.
+    std::bitset<100> iddMay;
+    std::bitset<100> prefixMay;
+
+    void compile()
+    {
+        std::call_once(once, [this] {
+            // The library matches both prefixes at the start of the digits,
+            // the pattern of its numbers on all of them.
+            idd = QRegularExpression(QStringLiteral("\\A(?:%1)").arg(QString::fromStdString(iddPattern)));
+            prefix = QRegularExpression(QStringLiteral("\\A(?:%1)").arg(QString::fromStdString(prefixPattern)));
+            general = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(QString::fromStdString(generalPattern)));
+            // Taking at least one digit.
+            const QRegularExpression takes(
+                QStringLiteral("\\A(?:%1)(?<=.)").arg(QString::fromStdString(prefixPattern)));
+            for (int two = 0; two < 100; ++two) {
+                const QString start = QString::number(two).rightJustified(2, QLatin1Char('0'));
+                const auto may = [&](const QRegularExpression& re) {
+                    const QRegularExpressionMatch m =
+                        re.match(start, 0, QRegularExpression::PartialPreferFirstMatch);
+                    return !re.isValid() || m.hasMatch() || m.hasPartialMatch();
+                };
+                iddMay[size_t(two)] = may(idd);
+                prefixMay[size_t(two)] = !prefixPattern.empty() && may(takes);
+            }
+        });
+    }
+
+    bool isNumber(std::string_view digits) const
+    {
+        return !generalPattern.empty() && general.match(QLatin1String(digits.data(), qsizetype(digits.size()))).hasMatch();
+    }
+
+    // The library's test of a national number's length: whether it keeps a
+    // national prefix taken off (a possible length, or too long).
+    std::optional<bool> lengthKeeps(size_t length) const
+    {
+        if (lengths.empty())
+            return std::nullopt;
+        const int actual = int(length);
+        if (lengths.front() == -1 || std::find(localLengths.begin(), localLengths.end(), actual) != localLengths.end())
+            return false;
+        if (lengths.front() >= actual)
+            return lengths.front() == actual;
+        if (lengths.back() < actual)
+            return true;
+        return std::find(lengths.begin() + 1, lengths.end(), actual) != lengths.end();
+    }
+
+    // The national number of `digits` once the national prefix for parsing
+    // is taken off where the library takes it; nothing where only the
+    // library can tell.
+    std::optional<std::string_view> national(std::string_view digits) const
+    {
+        const size_t two = size_t((digits[0] - '0') * 10 + (digits[1] - '0'));
+        if (!prefixMay[two])
+            return digits;
+        const QRegularExpressionMatch m = prefix.match(QLatin1String(digits.data(), qsizetype(digits.size())));
+        if (!m.hasMatch() || m.capturedLength() == 0)
+            return digits;
+        if (transform)
+            return std::nullopt;
+        const std::string_view rest = digits.substr(size_t(m.capturedLength()));
+        if (isNumber(digits) && !isNumber(rest))
+            return digits;
+        const std::optional<bool> keeps = lengthKeeps(rest.size());
+        if (!keeps)
+            return std::nullopt;
+        return *keeps ? rest : digits;
+    }
+};
+
+struct Plans
+{
+    std::vector<std::unique_ptr<Plan>> all;
+    std::unordered_map<std::string, Plan*> byRegion;
+    std::unordered_map<int, Plan*> byCode;
+};
+
+const Plans& plans()
+{
+    static const Plans table = [] {
+        Plans t;
+        pn::PhoneMetadataCollection collection;
+        if (!collection.ParseFromArray(pn::metadata_get(), pn::metadata_size()))
+            return t;
+        for (const pn::PhoneMetadata& m : collection.metadata()) {
+            auto plan = std::make_unique<Plan>();
+            plan->code = m.country_code();
+            plan->codeText = std::to_string(m.country_code());
+            plan->iddPattern = m.international_prefix();
+            plan->prefixPattern = m.national_prefix_for_parsing();
+            plan->transform = !m.national_prefix_transform_rule().empty();
+            plan->generalPattern = m.general_desc().national_number_pattern();
+            plan->lengths.assign(m.general_desc().possible_length().begin(), m.general_desc().possible_length().end());
+            plan->localLengths.assign(m.general_desc().possible_length_local_only().begin(),
+                                      m.general_desc().possible_length_local_only().end());
+            t.byRegion.emplace(m.id(), plan.get());
+            t.all.push_back(std::move(plan));
+        }
+        // A code's numbers written with it are read by its main region's
+        // tables, or by its own where it has no region.
+        for (const auto& plan : t.all) {
+            std::string region;
+            library().GetRegionCodeForCountryCode(plan->code, &region);
+            const auto at = t.byRegion.find(region);
+            if (region == "001")
+                t.byCode.emplace(plan->code, plan.get());
+            else if (at != t.byRegion.end())
+                t.byCode.emplace(plan->code, at->second);
+        }
+        return t;
+    }();
+    return table;
+}
+
+Plan* planFor(const std::string& region)
+{
+    const auto at = plans().byRegion.find(region);
+    if (at == plans().byRegion.end() || region == "001")
+        return nullptr;
+    at->second->compile();
+    return at->second;
+}
+
+Plan* planForCode(int code)
+{
+    const auto at = plans().byCode.find(code);
+    if (at == plans().byCode.end())
+        return nullptr;
+    at->second->compile();
+    return at->second;
+}
+
+// A plain text's reading in `region` where it is the library's without
+// asking it; nothing where only the library can tell.
+std::optional<Number> plainRead(const Form& f, const std::string& region)
+{
+    std::string_view digits = f.digits;
+    const Plan* plan = nullptr;
+    if (f.plus) {
+        if (digits.size() <= 2 || digits[0] == '0')
+            return std::nullopt;
+        const Codes& table = codes();
+        int code = 0;
+        size_t n = 0;
+        for (; n < 3; ++n) {
+            code = code * 10 + (digits[n] - '0');
+            if (table.known[code])
+                break;
+        }
+        if (n == 3 || !(plan = planForCode(code)))
+            return std::nullopt;
+        digits.remove_prefix(n + 1);
+        if (digits.size() < 2)
+            return std::nullopt;
+    } else {
+        plan = planFor(region);
+        if (!plan || digits.size() < 3)
+            return std::nullopt;
+        // An international prefix, or the region's own code, before the number.
+        const size_t two = size_t((digits[0] - '0') * 10 + (digits[1] - '0'));
+        if (plan->iddMay[two] && plan->idd.match(QLatin1String(digits.data(), qsizetype(digits.size()))).hasMatch())
+            return std::nullopt;
+        if (digits.substr(0, plan->codeText.size()) == plan->codeText)
+            return std::nullopt;
+    }
+    const std::optional<std::string_view> national = plan->national(digits);
+    if (!national || national->size() < 2 || national->size() > 17)
+        return std::nullopt;
+    return Number{plan->code, std::string(*national), {}};
+}
+
+// The library's reading of `text` in `region` ("ZZ" for none: only what is
+// written with its code).
+std::optional<Number> libraryRead(const std::string& text, const std::string& region)
 {
     pn::PhoneNumber n;
     if (library().Parse(text, region, &n) != pn::PhoneNumberUtil::NO_PARSING_ERROR)
-        return std::nullopt;
-    if (valid ? !library().IsValidNumber(n) : !library().IsPossibleNumber(n))
         return std::nullopt;
     std::string national;
     library().GetNationalSignificantNumber(n, &national);
     return Number{n.country_code(), std::move(national), n.has_extension() ? n.extension() : std::string()};
 }
 
-// The last digits two forms of one number share whatever else is written
-// before them: a trunk prefix, a country code.
-std::string_view identityOf(std::string_view national)
+pn::PhoneNumber asLibraryNumber(const Number& n)
 {
-    return national.size() > 6 ? national.substr(national.size() - 6) : national;
+    pn::PhoneNumber out;
+    out.set_country_code(n.code);
+    if (n.national.size() > 1 && n.national.front() == '0') {
+        out.set_italian_leading_zero(true);
+        const size_t zeros = std::min(n.national.find_first_not_of('0'), n.national.size() - 1);
+        if (zeros != 1)
+            out.set_number_of_leading_zeros(int(zeros));
+    }
+    out.set_national_number(std::stoull(n.national));
+    if (!n.extension.empty())
+        out.set_extension(n.extension);
+    return out;
 }
 
-// Strings hashed and found by views of them.
-struct Hash
+bool isValid(const Number& n)
 {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
+    return library().IsValidNumber(asLibraryNumber(n));
+}
+
+bool isPossible(const Number& n)
+{
+    return library().IsPossibleNumber(asLibraryNumber(n));
+}
+
+// The last digits every form of one number ends in, whatever is written
+// before them: a trunk prefix, a carrier code, a country code (the library
+// takes off or turns into other digits only what comes first).
+std::string_view identityOf(std::string_view digits)
+{
+    return digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
+}
 
 } // namespace
 
@@ -265,9 +478,25 @@ QString PhoneReading::localeRegion()
 void PhoneReading::warmUp()
 {
     codes();
+    plans();
+    if (Plan* plan = planFor(localeRegion().toStdString()))
+        plan->compile();
     pn::PhoneNumber n;
     library().Parse("+1 312 555 1931", "US", &n);
     library().IsValidNumber(n);
+}
+
+std::optional<PhoneReading::Read> PhoneReading::readIn(const QString& text, const QString& region)
+{
+    const Form form = formOf(text);
+    std::optional<Number> n;
+    if (form.plain)
+        n = plainRead(form, region.toStdString());
+    if (!n)
+        n = libraryRead(text.toStdString(), region.toStdString());
+    if (!n)
+        return std::nullopt;
+    return readAs(*n);
 }
 
 PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_region(region.toUpper())
@@ -276,17 +505,36 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         return;
     if (m_region.isEmpty())
         m_region = localeRegion();
+    const std::string locale = m_region.toStdString();
 
     // Texts of one form (digits, "+", extension) read alike: each form is
-    // read once.
+    // read once in each country it is read in.
     struct Class
     {
         QString text;
         Form form;
-        // The digits before an extension without leading zeros; for a number
-        // read with its code, its national number.
-        std::string national;
+        // The last digits its number ends in, as written and (for what is
+        // not plain) as the library reads it.
+        QVarLengthArray<std::string, 2> identities;
         std::optional<Read> read;
+        // Read with its code: its national number.
+        std::optional<std::string> coded;
+        QVarLengthArray<std::pair<std::string, std::optional<Number>>, 2> readings;
+
+        // Its reading in `region`: the library's.
+        const std::optional<Number>& in(const std::string& region)
+        {
+            for (const auto& [r, n] : readings)
+                if (r == region)
+                    return n;
+            std::optional<Number> n;
+            if (form.plain)
+                n = plainRead(form, region);
+            if (!n)
+                n = libraryRead(text.toStdString(), region);
+            readings.append({region, std::move(n)});
+            return readings.back().second;
+        }
     };
     std::vector<Class> classes;
     std::unordered_map<std::string, qsizetype> classOf;
@@ -305,17 +553,16 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         if (added) {
             Class& c = classes.emplace_back();
             c.text = text;
-            c.national = std::string(withoutLeadingZeros(form.digits));
             c.form = std::move(form);
         }
         m_classOf.insert(text, at->second);
     }
 
     // Numbers written with their code are read as written ("+", or "00"
-    // before a number valid abroad). Their national
-    // numbers, with the codes each is written with, tell the country of the
-    // same number written without one; the codes, counted once per number,
-    // the country of the others.
+    // before a number valid abroad). Their national numbers, with the codes
+    // each is written with, tell the country of the same number written
+    // without one; the codes, counted once per number, the country of the
+    // others.
     struct Written
     {
         int code = 0;
@@ -323,119 +570,94 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         // As the meaning has it: with a 0 that is part of the number.
         std::string national;
     };
-    // By national number without leading zeros.
-    std::unordered_map<std::string, QVarLengthArray<Written, 2>, Hash, std::equal_to<>> codesOf;
+    // By the last digits of the national number.
+    std::unordered_map<std::string, QVarLengthArray<Written, 2>> codesOf;
     QHash<int, int> codeCount;
-    const auto coded = [&](Class& c, int code, std::string national) {
-        c.read = readAs(code, national, c.form.extension);
-        c.national = std::string(withoutLeadingZeros(national));
-        auto& written = codesOf[c.national];
+    const auto coded = [&](Class& c, const Number& n) {
+        c.read = readAs(n);
+        c.coded = n.national;
+        auto& written = codesOf[std::string(identityOf(n.national))];
         for (Written& w : written)
-            if (w.code == code) {
+            if (w.code == n.code && w.national == n.national) {
                 ++w.count;
                 return;
             }
-        written.append(Written{code, 1, std::move(national)});
-        ++codeCount[code];
+        written.append(Written{n.code, 1, n.national});
+        ++codeCount[n.code];
     };
     for (Class& c : classes) {
-        if (!c.form.plus) {
-            // "00" before a number valid abroad: the international prefix of
-            // most of the world. Only the library can tell it from a
-            // national number beginning with zeros.
-            const std::string& digits = c.form.digits;
-            if (digits.size() > 4 && digits.compare(0, 2, "00") == 0 && digits[2] != '0') {
-                std::string international = "+" + digits.substr(2);
-                if (!c.form.extension.empty())
-                    international += " ext. " + c.form.extension;
-                if (auto read = libraryRead(international, "ZZ", true)) {
-                    c.form.extension = read->extension;
-                    coded(c, read->code, std::move(read->national));
-                }
-            }
+        if (c.form.plus) {
+            if (const std::optional<Number>& n = c.in("ZZ"))
+                coded(c, *n);
+            else
+                c.read = byDigits(c.form, c.text);
             continue;
         }
-        if (c.form.plain) {
-            if (auto split = splitCoded(c.form.digits))
-                coded(c, split->code, std::move(split->national));
-        } else if (auto read = libraryRead(c.text.toStdString(), "ZZ", false)) {
-            c.form.extension = read->extension;
-            coded(c, read->code, std::move(read->national));
+        // "00" before a number valid abroad: the international prefix of
+        // most of the world, wherever the user is.
+        const std::string& digits = c.form.digits;
+        if (digits.size() > 4 && digits.compare(0, 2, "00") == 0 && digits[2] != '0') {
+            std::string international = "+" + digits.substr(2);
+            if (!c.form.extension.empty())
+                international += " ext. " + c.form.extension;
+            if (const auto n = libraryRead(international, "ZZ"); n && isValid(*n))
+                coded(c, *n);
         }
     }
 
-    const int localeCode = library().GetCountryCodeForRegion(m_region.toStdString());
+    // Which last digits each form may end in, and how many forms end in each:
+    // only where two do can a country change what is compared.
+    std::unordered_map<std::string, int> identities;
+    for (Class& c : classes) {
+        c.identities.append(std::string(identityOf(c.form.digits)));
+        if (c.coded)
+            c.identities.append(std::string(identityOf(*c.coded)));
+        else if (!c.form.plain)
+            if (const std::optional<Number>& n = c.in(locale))
+                c.identities.append(std::string(identityOf(n->national)));
+        std::sort(c.identities.begin(), c.identities.end());
+        c.identities.erase(std::unique(c.identities.begin(), c.identities.end()), c.identities.end());
+        for (const std::string& identity : std::as_const(c.identities))
+            ++identities[identity];
+    }
+
+    const int localeCode = library().GetCountryCodeForRegion(locale);
     const Codes& table = codes();
-    // 1. The country another text writes this very number with: its digits
-    // are that text's national number, alone or after the country's trunk
-    // prefix ("1 512 …" in the United States), or its whole international
-    // number after an international prefix ("00", "011", "0011").
-    const auto writtenElsewhere = [&](const Class& c) -> std::optional<Read> {
-        const std::string_view all = c.form.digits;
-        const std::string_view digits = withoutLeadingZeros(all);
-        QVarLengthArray<Coded, 4> found;
+    // 1. The country another text writes this very number with: read in
+    // that country, the text is the number that text writes.
+    const auto writtenElsewhere = [&](Class& c) -> std::optional<Read> {
+        QVarLengthArray<Number, 4> found;
         int best = 0;
-        const auto consider = [&](int code, std::string_view national, int count) {
-            if (count > best) {
-                best = count;
-                found.clear();
-            }
-            if (count == best)
-                found.append(Coded{code, std::string(national)});
-        };
-        for (size_t skip = 0; skip <= 2 && skip < digits.size(); ++skip) {
-            const auto at = codesOf.find(digits.substr(skip));
+        for (const std::string& identity : std::as_const(c.identities)) {
+            const auto at = codesOf.find(identity);
             if (at == codesOf.end())
                 continue;
-            // Read in that country, the text is exactly that number: a 0
-            // is its trunk prefix only where the country has one (an
-            // Italian "0331 …" is not "+39 331 …").
             for (const Written& w : at->second) {
-                const std::string& trunk = table.prefix[w.code];
-                if (all == w.national
-                    || (all.size() == trunk.size() + w.national.size() && all.substr(0, trunk.size()) == trunk
-                        && all.substr(trunk.size()) == w.national))
-                    consider(w.code, w.national, w.count);
-            }
-        }
-        for (size_t prefix = 2; prefix <= 4 && prefix + 4 < all.size(); ++prefix) {
-            if (all[0] != '0' || all[prefix] == '0')
-                continue;
-            if (const auto split = splitCoded(all.substr(prefix))) {
-                const auto at = codesOf.find(withoutLeadingZeros(split->national));
-                if (at == codesOf.end())
+                const std::string& region = table.region[w.code];
+                if (region == "001" || region == "ZZ")
                     continue;
-                for (const Written& w : at->second)
-                    if (w.code == split->code)
-                        consider(w.code, w.national, w.count);
+                const std::optional<Number>& n = c.in(region);
+                if (!n || n->code != w.code || n->national != w.national)
+                    continue;
+                if (w.count > best) {
+                    best = w.count;
+                    found.clear();
+                }
+                if (w.count == best)
+                    found.append(*n);
             }
         }
         if (found.isEmpty())
             return std::nullopt;
         // Of equals, the locale's; else only where one country is named.
-        for (const Coded& f : found)
-            if (f.code == localeCode)
-                return readAs(f.code, f.national, c.form.extension);
-        for (const Coded& f : found)
-            if (f.code != found.front().code)
+        for (const Number& n : found)
+            if (n.code == localeCode)
+                return readAs(n);
+        for (const Number& n : found)
+            if (n.code != found.front().code)
                 return std::nullopt;
-        return readAs(found.front().code, found.front().national, c.form.extension);
+        return readAs(found.front());
     };
-    std::vector<Class*> open;
-    for (Class& c : classes) {
-        if (c.read)
-            continue;
-        if (c.form.plus || c.form.digits.empty())
-            c.read = byDigits(c.form, c.text);
-        else if (!(c.read = writtenElsewhere(c)))
-            open.push_back(&c);
-    }
-
-    // Which last digits more than one of the forms left ends in: only
-    // there does a country change what is compared.
-    std::unordered_map<std::string_view, int> identities;
-    for (const Class* c : open)
-        ++identities[identityOf(c->national)];
 
     // The codes the texts are written with most.
     int most = 0;
@@ -446,16 +668,25 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         if (it.value() == most)
             mostCommon << it.key();
 
-    const std::string locale = m_region.toStdString();
-    for (Class* c : open) {
-        if (identities[identityOf(c->national)] < 2) {
-            c->read = byDigits(c->form, c->text);
+    for (Class& c : classes) {
+        if (c.read)
+            continue;
+        if (c.form.digits.empty()) {
+            c.read = byDigits(c.form, c.text);
             continue;
         }
-        const std::string text = c->text.toStdString();
+        if ((c.read = writtenElsewhere(c)))
+            continue;
+        // A plain text no other form may be: nothing it is compared with
+        // could mean the same, so no country is needed.
+        if (c.form.plain && std::all_of(c.identities.cbegin(), c.identities.cend(),
+                                        [&](const std::string& i) { return identities[i] < 2; })) {
+            c.read = byDigits(c.form, c.text);
+            continue;
+        }
         // 2. The user's country, where it is a valid number there.
-        if (const auto read = libraryRead(text, locale, true)) {
-            c->read = readAs(*read);
+        if (const std::optional<Number>& n = c.in(locale); n && isValid(*n)) {
+            c.read = readAs(*n);
             continue;
         }
         // 3. The code the other numbers are written with most, where valid
@@ -464,19 +695,23 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         if (!mostCommon.contains(localeCode)) {
             std::optional<Number> only;
             int valid = 0;
-            for (const int code : std::as_const(mostCommon))
-                if (const auto read = libraryRead(text, table.region[code], true)) {
-                    only = read;
+            for (const int code : std::as_const(mostCommon)) {
+                const std::string& region = table.region[code];
+                if (region == "001" || region == "ZZ")
+                    continue;
+                if (const std::optional<Number>& n = c.in(region); n && isValid(*n)) {
+                    only = n;
                     ++valid;
                 }
+            }
             if (valid == 1) {
-                c->read = readAs(*only);
+                c.read = readAs(*only);
                 continue;
             }
         }
         // 4. The locale's reading, where it reads as a number at all.
-        const auto read = libraryRead(text, locale, false);
-        c->read = read ? readAs(*read) : byDigits(c->form, c->text);
+        const std::optional<Number>& n = c.in(locale);
+        c.read = n && isPossible(*n) ? readAs(*n) : byDigits(c.form, c.text);
     }
 
     m_reads.reserve(qsizetype(classes.size()));

@@ -6,23 +6,29 @@
 // in every version and on every card. Pure; any thread; the object itself is
 // not shared between threads.
 //
-// A number written with its country code ("+33 6 12 34 56 78",
-// "+44 (0)20 7946 0018", or "00" before a number valid abroad) is read as
-// written. One written without it is read, per distinct text, in
+// Each text reads as the phone-number library reads it in one country: its
+// national prefixes for parsing (a trunk prefix, a carrier code, a dialling
+// prefix, a mobile's "15"), its international prefix, letters on a keypad,
+// an extension where the library reads one. A number written with its
+// country code ("+33 6 12 34 56 78", "+44 (0)20 7946 0018", or "00" before
+// a number valid abroad) is read as written. One written without it is
+// read, per distinct text, in
 //   1. the country of a code another compared text writes this very number
-//      with ("06 12 34 56 78" beside "+33 6 12 34 56 78": the device that
-//      wrote the code said where it is); "00" and the code before it
-//      ("0033 6 12 34 56 78") say the same;
+//      with (read there, the text is that text's number: "06 12 34 56 78"
+//      beside "+33 6 12 34 56 78"; the device that wrote the code said where
+//      it is); of countries named equally often, the locale's, else none;
 //   2. else the user's locale's country, where it is a valid number there;
 //   3. else the country of the code the compared texts are written with
-//      most, where it is valid there (of equals, the locale's, else none);
+//      most (counted once per number), where it is valid there (of equals,
+//      the locale's, else none);
 //   4. else the locale's country where it reads as a number there at all;
 //      else it is taken by its digits.
-// A text whose number no other compared text could be (no other text ends
-// in its last digits) needs no country: it is taken by its digits too, as
-// nothing it is compared with could mean the same. So the phone-number
-// library is asked only where a text meets another form of what may be its
-// number and the forms alone cannot tell.
+// A text of digits and punctuation whose number no other compared text
+// could be (none ends in its last digits, which every form of a number
+// shares) needs no country: it is taken by its digits, as nothing it is
+// compared with could mean the same. A text of digits and punctuation is
+// read by the library's tables without asking the library where they give
+// its reading (PhoneReadingLibraryTest holds this for every region).
 //
 // A reading's key is the national number without leading zeros (the same
 // written nationally or internationally, and whatever trunk prefix), its
@@ -34,6 +40,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace sol {
 
 class PhoneReading
@@ -41,7 +49,8 @@ class PhoneReading
 public:
     struct Read
     {
-        // What pairing finds the number by: "612345678", "3125551931;12".
+        // The number without its country: "612345678", "3125551931;12"
+        // (pairing finds a number by its meaning).
         QString key;
         // What it says: "+33612345678", "+390212345678",
         // "+13125551931;ext=12"; "#" and the key for what is taken by its
@@ -56,6 +65,10 @@ public:
 
     // The reading of `text`: one of the texts given, else read alone.
     Read of(const QString& text) const;
+
+    // `text` read alone in `region` ("ZZ": only with its code), as the
+    // phone-number library reads it; nothing where it reads no number.
+    static std::optional<Read> readIn(const QString& text, const QString& region);
 
     // The user's country as the default locale names it.
     static QString localeRegion();

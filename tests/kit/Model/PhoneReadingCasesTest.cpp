@@ -174,6 +174,15 @@ TEST(PhoneReadingRebase, ANumberReadsOneWayInAllThreeVersions)
          {"r1 mobile:+44 (0)7911 123456", "b2 work:+49 30 1234567"},
          {"work:+49 30 1234567"},
          false},
+        // One national number in two countries is two numbers: neither
+        // side's addition is taken for the other's.
+        {"the user adds a Polish number, the other device a French one of the same digits",
+         "pl_PL",
+         {"b1 home:+48 22 111 22 33"},
+         {"b1 home:+48 22 111 22 33", "u1 work:+48 12 345 80 98"},
+         {"b1 home:+48 22 111 22 33", "r1 work:+33 1 23 45 80 98"},
+         {"home:+48 22 111 22 33", "work:+48 12 345 80 98", "work:+33 1 23 45 80 98"},
+         false},
         // The store names an entry by its value: the swap moves no
         // identifier, but two numbers that differ only in their extension
         // are two numbers.

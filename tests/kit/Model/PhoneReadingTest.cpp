@@ -89,6 +89,18 @@ TEST(PhoneMeaning, OneNumberInEveryFormIsOneMeaningAndOtherNumbersAreOthers)
          "+31612345678",
          {{"06 12 34 56 78", "NL"}, {"+31 6 1234 5678", "FR"}}},
         {"another number of the same country", "+33612345679", {{"06 12 34 56 79", "FR"}}},
+        // Forms the library reads by its parsing rules: a mobile's 15 after
+        // the area code, and the 9 written after the code instead.
+        {"an Argentine mobile",
+         "+5491123453567",
+         {{"011 15-2345-3567", "AR"}, {"+54 9 11 2345-3567", "US"}, {"+54 11 15 2345-3567", "FR"}}},
+        {"a Mexican mobile with the 1 once written after the code",
+         "+525512345678",
+         {{"+52 1 55 1234 5678", "US"}, {"+52 55 1234 5678", "US"}, {"55 1234 5678", "MX"}}},
+        {"a Brazilian mobile with a carrier code", "+5511912345678", {{"041 11 91234-5678", "BR"}, {"(11) 91234-5678", "BR"}}},
+        {"a Chinese mobile with a dialling prefix", "+8613812345678", {{"17951 138 1234 5678", "CN"}, {"138 1234 5678", "CN"}}},
+        {"a Belarusian mobile with its trunk 8", "+375294911911", {{"8 029 491-19-11", "BY"}, {"+375 29 491-19-11", "US"}}},
+        {"letters on a keypad", "+18003569377", {{"1-800-FLOWERS", "US"}, {"+1 800 FLOWERS", "FR"}}},
         {"an extension is part of the number",
          "+13125551931;ext=12",
          {{"(312) 555-1931 x12", "US"}, {"+1 312 555 1931 ext. 12", "GB"}}},
@@ -188,6 +200,52 @@ TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheComparedTextsTell)
         std::reverse(reversed.begin(), reversed.end());
         EXPECT_EQ(PhoneReading(reversed, QString::fromLatin1(row.region)).of(row.texts.first()).meaning,
                   QString::fromLatin1(row.meaning));
+    }
+}
+
+// Where the compared texts name countries equally, the locale decides, and
+// where it cannot, none is taken; a country's count is of its numbers, not of
+// the forms they are written in.
+TEST(PhoneMeaning, CountriesNamedEquallyAndCountedOncePerNumber)
+{
+    struct Row
+    {
+        const char* what;
+        const char* region;
+        QStringList texts;
+        // The first text's meaning.
+        const char* meaning;
+    };
+    const Row rows[] = {
+        // Rule 1: both write this very number; the Dutch user's is the
+        // Netherlands'.
+        {"one number written with two codes: the locale's",
+         "NL",
+         {"06 12 34 56 78", "+33 6 12 34 56 78", "+31 6 12 34 56 78"},
+         "+31612345678"},
+        // Rule 3: valid in France and in Belgium, each written once, neither
+        // the locale's: no country, and the locale's reading.
+        {"valid in two countries written equally often: neither",
+         "US",
+         {"04 50 12 34 56", "04 50 12 34 56 x1", "+33 1 23 45 67 89", "+32 2 555 12 12"},
+         "+10450123456"},
+        // Rule 3: two French numbers, one Belgian written three ways: France.
+        {"a number written three ways counts once",
+         "US",
+         {"04 50 12 34 56", "04 50 12 34 56 x1", "+33 1 23 45 67 89", "+33 6 12 34 56 78", "+32 2 555 12 12",
+          "+32 (0)2 555 12 12", "0032 2 555 12 12"},
+         "+33450123456"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // In any order of the texts.
+        QStringList texts = row.texts;
+        for (int turn = 0; turn < 2; ++turn) {
+            EXPECT_EQ(PhoneReading(texts, QString::fromLatin1(row.region)).of(row.texts.first()).meaning,
+                      QString::fromLatin1(row.meaning))
+                << texts.join(QStringLiteral(", ")).toStdString();
+            std::reverse(texts.begin(), texts.end());
+        }
     }
 }
 
