@@ -190,12 +190,21 @@ void ontoKind(const Kind<Entry>& kind, const ContactDraft& before, const Contact
         if (j < 0)
             continue;
         auto e = theirs[j];
-        if (const qsizetype k = pairs.mine[i]; k >= 0) {
+        // Changed to a number the card holds in another entry: the card's
+        // entry goes as it is, whatever its label.
+        const qsizetype k = pairs.mine[i];
+        if (k >= 0 && !valueKept(i) && heldElsewhere(k, j)) {
+            if (!sameValue<Entry>(keys[0][i], keys[2][j]))
+                e = withLabelOf(was[i], e);
+        } else if (k >= 0) {
             // What the user changed, where the card's own says otherwise
-            // than what the user saw: what the user saw, so that the card's
-            // is lost to the change.
-            if (trimmed(labelOf(mine[k])) != trimmed(labelOf(was[i]))
-                && trimmed(labelOf(e)).toCaseFolded() != trimmed(labelOf(was[i])).toCaseFolded())
+            // than what the user saw (and than the user made it): what the
+            // user saw, so that the card's is lost to the change.
+            const auto sameLabel = [](const QString& a, const QString& b) {
+                return trimmed(a).toCaseFolded() == trimmed(b).toCaseFolded();
+            };
+            if (trimmed(labelOf(mine[k])) != trimmed(labelOf(was[i])) && !sameLabel(labelOf(e), labelOf(was[i]))
+                && !sameLabel(labelOf(e), labelOf(mine[k])))
                 e = withLabelOf(e, was[i]);
             if (!valueKept(i) && !sameValue<Entry>(keys[0][i], keys[2][j]))
                 e = withLabelOf(was[i], e);

@@ -30,6 +30,8 @@
 //
 // SOL_CARD_CHANGE_SEED=n runs from seed n, SOL_CARD_CHANGE_CASES=n that many.
 #include "SolContactsKit/Model/CardChange.h"
+#include "SolContactsKit/Model/CardMirror.h"
+#include "SolContactsKit/Model/EntryPairing.h"
 #include "SolContactsKit/Model/ExLabel.h"
 
 #include <phonenumbers/phonenumberutil.h>
@@ -65,7 +67,8 @@ struct Country
 };
 const Country countries[] = {
     {"en_US", "US"}, {"en_GB", "GB"}, {"fr_FR", "FR"}, {"de_DE", "DE"}, {"de_CH", "CH"}, {"nl_NL", "NL"},
-    {"it_IT", "IT"}, {"pt_BR", "BR"}, {"zh_CN", "CN"}, {"en_AU", "AU"}, {"es_ES", "ES"},
+    {"it_IT", "IT"}, {"pt_BR", "BR"}, {"zh_CN", "CN"}, {"en_AU", "AU"}, {"es_ES", "ES"}, {"es_AR", "AR"},
+    {"es_MX", "MX"}, {"be_BY", "BY"}, {"pl_PL", "PL"}, {"ja_JP", "JP"}, {"ru_RU", "RU"}, {"hi_IN", "IN"},
 };
 
 // Valid numbers of each country and the forms people write them in, each
@@ -171,11 +174,42 @@ private:
                                                                                                  QLatin1Char('.'))};
         if (region == "US")
             local << QStringLiteral("1 %1 %2 %3").arg(n.digits.left(3), n.digits.mid(3, 3), n.digits.mid(6));
+        local << libraryParsingForms(number, region, n);
         for (const QString& form : std::as_const(local))
             if (!form.startsWith(QLatin1String("00")) && reads(form, region, n.meaning) && !n.coded.contains(form)
                 && !n.national.contains(form))
                 n.national << form;
         return n;
+    }
+
+    // The local forms the library's parsing rules take beyond its own
+    // formats: a carrier code where the region dials one (Brazil's "0 41"),
+    // China's IP-dialling prefix, Mexico's "+52 1" before a mobile, letters
+    // on a keypad for the last digits (a United States number's "555-PLAN").
+    // Argentina's mobile 15 and Belarus' trunk 8 come with the national
+    // format. Kept only where the library reads the form as the number.
+    static QStringList libraryParsingForms(const PhoneNumber& number, const std::string& region, const Number& n)
+    {
+        QStringList out;
+        std::string carrier;
+        util().FormatNationalNumberWithCarrierCode(number, "41", &carrier);
+        if (!carrier.empty())
+            out << QString::fromStdString(carrier);
+        if (region == "CN")
+            out << QStringLiteral("17951 ") + n.digits;
+        if (region == "MX")
+            out << QStringLiteral("+52 1 ") + n.digits;
+        if (region == "US") {
+            // The first letter of each key from 2 to 9.
+            static const char* keys = "ADGJMPTW";
+            QString letters;
+            for (const QChar c : n.digits.right(4))
+                if (c >= QLatin1Char('2'))
+                    letters += QLatin1Char(keys[c.unicode() - '2']);
+            if (letters.size() == 4)
+                out << QStringLiteral("(%1) %2-%3").arg(n.digits.left(3), n.digits.mid(3, 3), letters);
+        }
+        return out;
     }
 
     // `text` read in `region` ("00" as "+": a valid number abroad) is the number.
@@ -1224,6 +1258,257 @@ TEST(CardChangeRandom, EveryChangeOfEitherSideIsOnTheCardExactlyOnce)
         const Case c = Generator(seed).make();
         QLocale::setDefault(c.locale);
         const QString fault = check(c);
+        if (!fault.isEmpty()) {
+            ADD_FAILURE() << "seed " << seed << " in " << c.locale.name().toStdString() << "\n" << fault.toStdString();
+            return;
+        }
+    }
+}
+
+
+// ---- A person of three cards ------------------------------------------------
+//
+// The user saves one card (A) of a person whose two other cards (B, C) hold
+// some of its numbers, each in a form and under a label of its own, and
+// numbers of their own. Each of the user's entries is kept, changed to
+// another number (a new one, or one only another card holds), relabelled,
+// both, or removed; the user adds numbers, some of which another card
+// holds. Every number of the three cards and the user's version is read in
+// one comparison. Each other card must then hold exactly what the rule
+// says, part by part: an entry the user left, or the user's card lacks, as
+// the card has it; the number whose value alone the user changed under the
+// card's label; the card's form of a number the user only relabelled; a
+// number the user brought that the card holds, as the card holds it; a
+// change of a number the card lacks, new there; and a loss told exactly
+// where the user relabelled a number the card labels otherwise (than the
+// user saw it, and than the user made it). Sync from
+// Primary, writing the saved card over each other card, tells a loss
+// exactly where the card holds a number the saved card lacks or labels
+// otherwise, a number only written another way being none, and gives each
+// of the card's entries to one entry of the saved card at most.
+class PersonCase
+{
+public:
+    explicit PersonCase(quint32 seed) : m_random(seed)
+    {
+        const int count = int(std::size(countries));
+        const Country& home = countries[below(count)];
+        QStringList abroad;
+        for (int n = below(4); n > 0; --n)
+            if (const QString other = QString::fromLatin1(countries[below(count)].region);
+                other != QLatin1String(home.region) && !abroad.contains(other))
+                abroad << other;
+        locale = QLocale(QString::fromLatin1(home.locale));
+        phoneWorld().reset(m_random.generate(), home.region, abroad);
+        for (ContactDraft* d : {&before, &b, &c})
+            d->givenName = QStringLiteral("Ann");
+        before.id = QStringLiteral("A");
+        b.id = QStringLiteral("B");
+        c.id = QStringLiteral("C");
+        const int numbers = 2 + below(6);
+        for (int n = 1; n <= numbers; ++n) {
+            const bool onA = chance(60);
+            if (onA)
+                put(before, n, label());
+            for (ContactDraft* d : {&b, &c})
+                if (chance(55))
+                    put(*d, n, onA && chance(50) ? sameLabelMaybeCapitals(labelOf(before, n)) : label());
+        }
+        m_next = numbers;
+        after = before;
+        QList<ContactDraft::Field>& mine = after.phones;
+        for (qsizetype i = mine.size() - 1; i >= 0; --i) {
+            const int r = below(100);
+            if (r < 40)
+                continue;
+            if (r < 55) {
+                mine.removeAt(i);
+            } else if (r < 70) {
+                mine[i].label = otherLabel(mine[i].label);
+            } else {
+                if (r >= 85)
+                    mine[i].label = otherLabel(mine[i].label);
+                mine[i].value = phoneWorld().text(brought());
+            }
+        }
+        for (int n = below(3); n > 0; --n) {
+            mine.insert(below(int(mine.size()) + 1),
+                        ContactDraft::Field{QStringLiteral("u%1").arg(n), label(), phoneWorld().text(brought()), true});
+        }
+    }
+
+    QString check() const
+    {
+        const PhoneReading phones = EntryPairing::phonesOf({&before, &after, &b, &c});
+        QStringList faults;
+        for (const ContactDraft* card : {&b, &c}) {
+            const CardMirror::CardWrite w = CardMirror::forCard(before, after, *card, *card, phones);
+            bool lost = false;
+            const QStringList want = expected(*card, lost);
+            const QStringList got = shown(w.draft);
+            if (got != want)
+                faults << QStringLiteral("card %1: want [%2], got [%3]")
+                              .arg(*card->id, want.join(QStringLiteral("; ")), got.join(QStringLiteral("; ")));
+            if (w.lost != (lost ? QStringList{QStringLiteral("phone")} : QStringList()))
+                faults << QStringLiteral("card %1: lost [%2], want %3")
+                              .arg(*card->id, w.lost.join(QStringLiteral(", ")), lost ? "phone" : "nothing");
+
+            // Sync from Primary, the saved card the primary.
+            bool loses = false;
+            for (const ContactDraft::Field& f : card->phones)
+                if (!std::any_of(after.phones.cbegin(), after.phones.cend(), [&](const ContactDraft::Field& g) {
+                        return sameLabel(g.label, f.label) && sameNumber(g.value, f.value);
+                    }))
+                    loses = true;
+            const QStringList toSync = CardMirror::lostToSync(*card, after, &phones);
+            if (!toSync.isEmpty() != loses || (loses && toSync != QStringList{QStringLiteral("phone")}))
+                faults << QStringLiteral("card %1: Sync from Primary tells [%2], want %3")
+                              .arg(*card->id, toSync.join(QStringLiteral(", ")), loses ? "phone" : "nothing");
+            const ContactDraft synced = CardMirror::asChangeOf(after, *card, nullptr, &phones);
+            QSet<QString> ids;
+            for (const ContactDraft::Field& f : synced.phones) {
+                if (!f.isNew && ids.contains(f.id))
+                    faults << QStringLiteral("card %1: Sync from Primary gives its entry %2 twice").arg(*card->id, f.id);
+                ids.insert(f.id);
+            }
+        }
+        if (faults.isEmpty())
+            return {};
+        return faults.join(QLatin1Char('\n'))
+               + QStringLiteral("\nsaved card before:\n  %1\nafter:\n  %2\nB:\n  %3\nC:\n  %4")
+                     .arg(shown(before).join(QStringLiteral("\n  ")), shown(after).join(QStringLiteral("\n  ")),
+                          shown(b).join(QStringLiteral("\n  ")), shown(c).join(QStringLiteral("\n  ")));
+    }
+
+    QLocale locale;
+
+private:
+    // What the card must hold after the mirror, each "label|text", sorted;
+    // `lost` set where it loses its own label of a number the user relabelled.
+    QStringList expected(const ContactDraft& card, bool& lost) const
+    {
+        QStringList out;
+        const auto holds = [&](const QString& value) {
+            return std::any_of(card.phones.cbegin(), card.phones.cend(),
+                               [&](const ContactDraft::Field& f) { return sameNumber(f.value, value); });
+        };
+        for (const ContactDraft::Field& f : card.phones) {
+            const auto was = std::find_if(before.phones.cbegin(), before.phones.cend(),
+                                          [&](const ContactDraft::Field& a) { return sameNumber(a.value, f.value); });
+            if (was == before.phones.cend()) {
+                out << f.label + QLatin1Char('|') + f.value;
+                continue;
+            }
+            const auto now = std::find_if(after.phones.cbegin(), after.phones.cend(),
+                                          [&](const ContactDraft::Field& m) { return m.id == was->id; });
+            if (now == after.phones.cend())
+                continue; // removed
+            const bool relabelled = now->label != was->label;
+            const bool revalued = now->value != was->value;
+            if (revalued && holds(now->value))
+                continue; // the card holds the new number already: that entry stays
+            if (relabelled && !sameLabel(f.label, was->label) && !sameLabel(f.label, now->label))
+                lost = true;
+            out << (relabelled ? now->label : f.label) + QLatin1Char('|') + (revalued ? now->value : f.value);
+        }
+        for (const ContactDraft::Field& m : after.phones) {
+            const auto was = std::find_if(before.phones.cbegin(), before.phones.cend(),
+                                          [&](const ContactDraft::Field& a) { return a.id == m.id; });
+            if (was != before.phones.cend() && (m.label == was->label && m.value == was->value))
+                continue; // left by the user
+            if (was != before.phones.cend() && holds(was->value))
+                continue; // met above
+            if (!holds(m.value))
+                out << m.label + QLatin1Char('|') + m.value;
+        }
+        out.sort();
+        return out;
+    }
+
+    static QStringList shown(const ContactDraft& d)
+    {
+        QStringList out;
+        for (const ContactDraft::Field& f : d.phones)
+            out << f.label + QLatin1Char('|') + f.value;
+        out.sort();
+        return out;
+    }
+
+    static bool sameNumber(const QString& a, const QString& b)
+    {
+        return phoneWorld().meaning(a) == phoneWorld().meaning(b);
+    }
+
+    void put(ContactDraft& d, int n, const QString& l)
+    {
+        const QString first = phoneWorld().text(n);
+        d.phones << ContactDraft::Field{QStringLiteral("%1%2").arg(*d.id).arg(n), l,
+                                        chance(50) ? first : phoneWorld().rewritten(first)};
+    }
+
+    static QString labelOf(const ContactDraft& d, int n)
+    {
+        return d.phones.constLast().id == QStringLiteral("%1%2").arg(*d.id).arg(n) ? d.phones.constLast().label
+                                                                                   : QString();
+    }
+
+    // A number the user brings: a new one, or one only the other cards hold.
+    int brought()
+    {
+        for (const ContactDraft* d : {&b, &c})
+            for (const ContactDraft::Field& f : d->phones)
+                if (chance(15) && !m_brought.contains(f.value) && !holdsAnyForm(before, f.value)
+                    && !holdsAnyForm(after, f.value)) {
+                    m_brought.insert(f.value);
+                    return f.id.mid(1).toInt();
+                }
+        return ++m_next;
+    }
+    static bool holdsAnyForm(const ContactDraft& d, const QString& value)
+    {
+        return std::any_of(d.phones.cbegin(), d.phones.cend(),
+                           [&](const ContactDraft::Field& f) { return sameNumber(f.value, value); });
+    }
+
+    QString sameLabelMaybeCapitals(const QString& l) { return chance(30) ? l.toUpper() : l; }
+    QString label() { return m_labels[below(int(m_labels.size()))]; }
+    QString otherLabel(const QString& than)
+    {
+        QString other = label();
+        while (sameLabel(other, than))
+            other = label();
+        return other;
+    }
+    bool chance(int percent) { return int(m_random.bounded(100)) < percent; }
+    int below(int n) { return int(m_random.bounded(n)); }
+
+    const QStringList m_labels = {QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("mobile"),
+                                  QStringLiteral("iPhone"), QStringLiteral("x-own")};
+    QRandomGenerator m_random;
+    int m_next = 0;
+    QSet<QString> m_brought;
+
+public:
+    ContactDraft before;
+    ContactDraft after;
+    ContactDraft b;
+    ContactDraft c;
+};
+
+TEST(CardChangeRandom, TheMirrorAndSyncFromPrimaryOnThreeCardsKeepWhatTheUserLeft)
+{
+    const QLocale was;
+    const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
+    const quint32 first = qEnvironmentVariableIsSet("SOL_CARD_CHANGE_SEED")
+                              ? quint32(qEnvironmentVariableIntValue("SOL_CARD_CHANGE_SEED"))
+                              : 1;
+    const int cases = qEnvironmentVariableIsSet("SOL_CARD_CHANGE_CASES")
+                          ? qEnvironmentVariableIntValue("SOL_CARD_CHANGE_CASES")
+                          : 5000;
+    for (quint32 seed = first; seed < first + quint32(cases); ++seed) {
+        const PersonCase c(seed);
+        QLocale::setDefault(c.locale);
+        const QString fault = c.check();
         if (!fault.isEmpty()) {
             ADD_FAILURE() << "seed " << seed << " in " << c.locale.name().toStdString() << "\n" << fault.toStdString();
             return;
