@@ -83,6 +83,7 @@ TEST_F(FreedMemory, PiecesFreedAmongBlocksInUseGoBackToTheSystem)
         SCOPED_TRACE(c.from);
         const std::vector<void*> kept = fragmentHeap();
         const long held = residentMiB();
+        const int looks = freedMemoryRecord().looks;
         if (c.worker) {
             std::unique_ptr<QThread> worker(QThread::create([] { returnFreedMemory(); }));
             worker->start();
@@ -92,6 +93,8 @@ TEST_F(FreedMemory, PiecesFreedAmongBlocksInUseGoBackToTheSystem)
         }
         EXPECT_TRUE(waitUntil([held] { return residentMiB() < held - 40; }))
             << "held " << held << " MiB, now " << residentMiB() << " MiB";
+        // The call is looked at, so that no look of it comes later.
+        EXPECT_TRUE(waitUntil([looks] { return freedMemoryRecord().looks > looks; }));
         for (void* block : kept)
             std::free(block);
     }
