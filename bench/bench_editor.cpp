@@ -30,6 +30,7 @@
 #include "SolContacts/Shell/Resources.h"
 #include "SolContacts/Shell/SolContactsApp.h"
 #include "SolContactsKit/AddressBook/SystemAddressBook.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/PeopleList/PeopleList.h"
 #include "SolContactsKit/Tasks.h"
 #include "bench/BenchSupport.h"
@@ -53,7 +54,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <unistd.h>
 
 using namespace sol;
@@ -196,8 +196,7 @@ int bench(int n)
 // resident figure holds beyond it is the allocator's own.
 double heapInUseMB()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    return double(sol::heapInUseBytes()) / (1024.0 * 1024.0);
 }
 
 // The memory the process holds now, in megabytes.
@@ -261,7 +260,7 @@ int benchBigCards()
         benchtools::waitUntil([] { return false; }, 500);
         const double page = probe.stopWorstMs();
 
-        malloc_trim(0);
+        sol::handBackAllNow();
         const double before = residentMB();
         const double heapBefore = heapInUseMB();
         probe.start();

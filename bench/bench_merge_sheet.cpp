@@ -71,7 +71,6 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
-#include <malloc.h>
 
 using namespace sol;
 
@@ -122,8 +121,7 @@ void writeCard(const QString& path, const QStringList& lines)
 // is used again.
 double heapMB()
 {
-    const struct mallinfo2 heap = mallinfo2();
-    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    return double(sol::heapInUseBytes()) / (1024.0 * 1024.0);
 }
 
 void line(const char* what, double time, double busy, double goal)

@@ -10,6 +10,7 @@
 
 #include "SolContactsKit/AddressBook/CardWrite.h"
 #include "SolContactsKit/AddressBook/SnapshotCache.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "SolContactsKit/Model/ContactCard.h"
 #include "SolContactsKit/Model/ContactDraft.h"
 #include "SolContactsKit/Model/SearchQuery.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <vector>
 
 using namespace sol;
@@ -152,12 +152,12 @@ void waitForIndex(PeopleList& list)
 void run(int count)
 {
     std::printf("\n== %d people\n", count);
-    malloc_trim(0);
+    sol::handBackAllNow();
     const long rssStart = residentKiB();
     {
         // What the per-card records alone take, for comparison with the list.
         const QList<Person> records = generate(count);
-        malloc_trim(0);
+        sol::handBackAllNow();
         std::printf("per-card records alone: %.1f MB (%.2f KB a card)\n", double(residentKiB() - rssStart) / 1024.0,
                     double(residentKiB() - rssStart) / double(records.size()));
     }
@@ -272,11 +272,10 @@ void run(int count)
     std::printf("sort direction flip %.2f ms\n", ms(t));
     std::printf("sort: worst switch %.2f ms\n", worstSort);
 
-    malloc_trim(0); // give back what the generator and the decoder left free
-    const struct mallinfo2 heap = mallinfo2();
+    sol::handBackAllNow(); // give back what the generator and the decoder left free
     std::printf("resident with the list loaded and indexed: %.1f MB (%.1f MB before this run); "
                 "heap in use %.1f MB\n",
-                double(residentKiB()) / 1024.0, double(rssStart) / 1024.0, double(heap.uordblks) / 1048576.0);
+                double(residentKiB()) / 1024.0, double(rssStart) / 1024.0, double(sol::heapInUseBytes()) / 1048576.0);
 }
 
 using benchtools::BlockProbe;
@@ -308,7 +307,7 @@ public:
 void runLaunchAndEdits(int count)
 {
     std::printf("\n== %d people: launch and outside edits\n", count);
-    malloc_trim(0);
+    sol::handBackAllNow();
     auto book = std::make_shared<GivenBook>();
     const QList<Account> accounts{{"a0", "Home"}, {"a1", "Work"}, {"a2", "Club"}};
     book->detailed = AddressBookSnapshot{generate(count), accounts, QByteArray("t1"), QDateTime::currentDateTimeUtc()};
@@ -350,7 +349,7 @@ void runLaunchAndEdits(int count)
         std::printf("one outside edit to the list current: %.2f ms (median of 5); longest GUI-thread block %.2f ms "
                     "(goal < 10 ms at 10,000, < 50 ms at 100,000)\n",
                     walls[2], blocks.back());
-        malloc_trim(0);
+        sol::handBackAllNow();
         std::printf("resident after launch and edits: %.1f MB (goal < 400 MB at 100,000)\n",
                     double(residentKiB()) / 1024.0);
     }

@@ -16,6 +16,7 @@
 // usage: bench_store [sizes...]   (default: 1000 10000 50000; 0 skips the picture book)
 //        bench_store --book <copy of a book> [--next]   (--next: the launch after the first)
 #include "Platform/ContactStore/ContactStore.h"
+#include "SolContactsKit/FreedMemory.h"
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -183,7 +183,7 @@ int launchOnBook(const QString& root, bool next)
     QElapsedTimer t;
     const auto step = [&](const char* what, int cards) {
         const double wall = ms(t);
-        malloc_trim(0);
+        sol::handBackAllNow();
         std::printf("  %-44s %8.1f ms  %7d cards  resident %6.1f MB  peak %6.1f MB\n", what, wall, cards,
                     procStatusMb("VmRSS:"), procStatusMb("VmHWM:"));
         std::fflush(stdout);

@@ -121,13 +121,20 @@ QString nameOf(const vcard::Card& card)
 // How many times each key was met before. A file of many cards has as many keys: their texts go
 // into blocks that are never moved, and the table looks them up by view, so a key costs no string
 // of its own and the table goes with a few blocks rather than a string a card.
+//
+// A block holds the keys still to come if they are as long as the one that opens it, and never
+// more than a few tens of kilobytes: a file of one card takes a block of its one key, and no
+// block is large enough for the allocator to map it on its own, which every thread's page faults
+// would wait behind while the launch reads thousands of files.
 class KeyCounts
 {
 public:
-    explicit KeyCounts(qsizetype expected) { m_counts.reserve(expected); }
+    explicit KeyCounts(qsizetype expected) : m_toCome(expected) { m_counts.reserve(expected); }
 
     int meet(const QString& key)
     {
+        if (m_toCome > 0)
+            --m_toCome;
         if (const auto it = m_counts.find(QStringView(key)); it != m_counts.end())
             return (*it)++;
         m_counts.insert(keep(key), 1);
@@ -135,11 +142,14 @@ public:
     }
 
 private:
+    static constexpr qsizetype mostCharsABlock = 16 * 1024;
+
     QStringView keep(const QString& key)
     {
         if (m_blocks.isEmpty() || m_blocks.last().capacity() - m_blocks.last().size() < key.size()) {
+            const qsizetype forTheRest = key.size() * (m_toCome + 1);
             QString block;
-            block.reserve(std::max<qsizetype>(key.size(), 64 * 1024));
+            block.reserve(std::max(key.size(), std::min(forTheRest, mostCharsABlock)));
             m_blocks.append(std::move(block));
         }
         // Within the block's room: the characters already in it stay where the table's views are.
@@ -151,6 +161,7 @@ private:
 
     QList<QString> m_blocks;
     QHash<QStringView, int> m_counts;
+    qsizetype m_toCome = 0; // slices of the file whose keys are still to be met
 };
 
 // Gives each readable slice of a file its key and identifier as it is read, and hands it on.
