@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QSignalSpy>
 
 namespace sol::test {
 namespace {
@@ -365,8 +366,10 @@ TEST_F(RefusalToldOnceTest, TheAlertGivesTheNewestRefusal)
 
 // The user sends a number, then double-clicks its row again and types
 // another while the first write is still on its way; that write is then
-// refused. The number typed since stays the user's: it is not replaced by
-// the refused one, and it is not lost.
+// refused. Meanwhile another device's write of another card reloads the
+// page: the row goes on showing the number sent, not the card as it was
+// read before. The number typed since stays the user's: it is not replaced
+// by the refused one, and it is not lost.
 TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsRefused)
 {
     auto w = shown();
@@ -381,10 +384,22 @@ TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsR
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return book->holding(); }));
     ASSERT_FALSE(row->editor());
+    EXPECT_EQ(cardtext::valueOf(row->valueView()), "+1 310 555 0199");
 
-    // The row shows the number sent, once the page has it; typed over again
-    // meanwhile.
-    ASSERT_TRUE(waitFor([&] { return row->row() && row->row()->item.value == "+1 310 555 0199"; }));
+    // Cy's card written by another device: the list's change shows Rae's
+    // page again, from her card as read before the write.
+    QSignalSpy shownAgain(pane(*w), &PersonPane::pageUpdated);
+    writeFile("work/cy.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cole;Cy;;;\r\nFN:Cy Cole\r\nORG:Orbit\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Person> cy = list().person(idOf("Cy Cole"));
+        return cy && cy->organization() == "Orbit" && !shownAgain.isEmpty();
+    }));
+    ASSERT_TRUE(book->holding());
+
+    // The row shows the number sent; typed over again meanwhile.
+    ASSERT_TRUE(row->row());
+    ASSERT_EQ(row->row()->item.value, "+1 310 555 0199");
+    EXPECT_EQ(cardtext::valueOf(row->valueView()), "+1 310 555 0199");
     ValueLineEdit* again = typeOver(*w, row, "+1 310 555 0177");
     ASSERT_TRUE(again);
     book->release();
