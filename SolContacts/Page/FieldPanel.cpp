@@ -92,7 +92,7 @@ void FieldPanel::configure(const PanelModel& model, bool onPoster)
     }
     for (auto it = m_bound.begin(); it != m_bound.end(); ++it) {
         it.value()->setOnPoster(onPoster);
-        it.value()->configure(m_entries[it.key()], m_kind);
+        it.value()->configure(shownEntry(it.key()), m_kind);
     }
     // The entries are measured and the band's rows made and placed when the
     // page places the panel, at the width it gives: measuring thousands of
@@ -287,6 +287,15 @@ FieldEdit::Shown FieldPanel::shownNow() const
     return shown;
 }
 
+PanelRow FieldPanel::shownEntry(int entry) const
+{
+    PanelRow row = m_entries[entry];
+    if (m_typing && m_kind && row.type != PanelRow::Type::link && !row.item.id.isEmpty())
+        if (const std::optional<QString> sent = m_typing->sentValue(row.item.id))
+            row.item.value = *sent;
+    return row;
+}
+
 FieldRow* FieldPanel::bind(int entry)
 {
     FieldRow* row = m_free.isEmpty() ? nullptr : m_free.takeLast();
@@ -303,7 +312,7 @@ FieldRow* FieldPanel::bind(int entry)
     }
     m_bound.insert(entry, row);
     row->setOnPoster(m_onPoster);
-    row->configure(m_entries[entry], m_kind);
+    row->configure(shownEntry(entry), m_kind);
     placeRow(entry, row);
     row->show();
     return row;

@@ -86,6 +86,9 @@ private:
     void measure();
     void bindRows();
     FieldRow* bind(int entry);
+    // The entry as its row shows it: with the value sent from the page in
+    // its place while that value's write has not reached the card shown.
+    PanelRow shownEntry(int entry) const;
     void placeRow(int entry, FieldRow* row);
     // The entry, among the panel's, that pairs with the entry `id` of an
     // earlier showing: paired as the whole showing pairs with the panel's

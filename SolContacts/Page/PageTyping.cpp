@@ -61,6 +61,41 @@ void PageTyping::forget(const FieldRow* row)
     emit changed();
 }
 
+void PageTyping::sent(const QString& entryID, const QString& text)
+{
+    if (!entryID.isEmpty())
+        m_sent.append(Sent{entryID, text, std::nullopt});
+}
+
+void PageTyping::sentRefused(const QString& entryID, const QString& text)
+{
+    const auto it = std::find_if(m_sent.begin(), m_sent.end(),
+                                 [&](const Sent& s) { return !s.landedAt && s.entryID == entryID && s.text == text; });
+    if (it != m_sent.end())
+        m_sent.erase(it);
+}
+
+void PageTyping::sentLanded(const QString& entryID, const QString& text, int cardsVersion)
+{
+    const auto it = std::find_if(m_sent.begin(), m_sent.end(),
+                                 [&](const Sent& s) { return !s.landedAt && s.entryID == entryID && s.text == text; });
+    if (it != m_sent.end())
+        it->landedAt = cardsVersion;
+}
+
+void PageTyping::cardShown(int cardsVersion)
+{
+    m_sent.removeIf([cardsVersion](const Sent& s) { return s.landedAt && *s.landedAt <= cardsVersion; });
+}
+
+std::optional<QString> PageTyping::sentValue(const QString& entryID) const
+{
+    for (auto it = m_sent.crbegin(); it != m_sent.crend(); ++it)
+        if (it->entryID == entryID)
+            return it->text;
+    return std::nullopt;
+}
+
 QString PageTyping::why() const
 {
     return m_order.isEmpty() ? QString() : m_held.value(m_order.last()).why;

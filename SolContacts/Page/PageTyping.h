@@ -12,10 +12,12 @@
 // held until the value is written (Return, and its write lands) or dropped
 // (Escape).
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace sol {
 
@@ -68,6 +70,25 @@ public:
     // held value.
     bool keeps() const { return holdsAny() || (personGone() && typing()); }
 
+    // Values sent from the rows and not yet on the card the page shows. The
+    // row of such an entry shows the value sent, not the card as read before
+    // the write: a reload of the page while the write is on its way (another
+    // card changed, the pictures read) must not show the old value again
+    // until the write lands. A refused value goes at once, and the page
+    // shows what the disk holds; a written one goes once a card read begun
+    // after its write is shown.
+    void sent(const QString& entryID, const QString& text);
+    void sentRefused(const QString& entryID, const QString& text);
+    // The write landed; the list's cards were at `cardsVersion` then.
+    void sentLanded(const QString& entryID, const QString& text, int cardsVersion);
+    // A card read begun at `cardsVersion` is shown now.
+    void cardShown(int cardsVersion);
+    // Another person is shown: what is on its way for the last one is no
+    // longer shown here.
+    void forgetSent() { m_sent.clear(); }
+    // The value last sent for the entry that is still on its way, if any.
+    std::optional<QString> sentValue(const QString& entryID) const;
+
 signals:
     // A value was held or let go. Typing begun or ended in the rows and the
     // note, and a person gone, are told by those.
@@ -88,6 +109,16 @@ private:
     QHash<const FieldRow*, Held> m_held;
     // The rows in the order they were held: the latest refusal is the one told.
     QList<const FieldRow*> m_order;
+    struct Sent
+    {
+        QString entryID;
+        QString text;
+        // The list's card version when the write landed; absent while it
+        // is on its way.
+        std::optional<int> landedAt;
+    };
+    // In the order sent.
+    QList<Sent> m_sent;
 };
 
 } // namespace sol

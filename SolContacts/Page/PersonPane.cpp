@@ -89,7 +89,9 @@ PersonPane::PersonPane(PeopleList& list, DetailActions& actions, QWidget* parent
         keepRefused(e, id, anchor, why);
     });
     // A held value sent again lets the page go once it is written.
-    m_router->setOnLanded([this](const FieldEdit&, const QString&, QWidget* anchor) {
+    m_router->setOnLanded([this](const FieldEdit& e, const QString& id, QWidget* anchor) {
+        if (const auto* value = std::get_if<FieldEdit::Value>(&e.edit); value && m_person && m_person->id() == id)
+            m_typing->sentLanded(value->id, value->text, m_list.cardsVersion());
         if (auto* row = qobject_cast<FieldRow*>(anchor))
             m_typing->written(row);
     });
@@ -193,6 +195,7 @@ void PersonPane::showPerson(const Person& person)
     m_person = person;
     if (other) {
         ++m_generation;
+        m_typing->forgetSent();
         std::optional<CircleSuggestion> none;
         m_picker->setPerson(person.id(), none);
         m_accounts->setPersonID(person.id());
@@ -258,8 +261,11 @@ QCoro::Task<void> PersonPane::loadCard(quint64 generation)
 {
     QPointer<PersonPane> self(this);
     const QString id = m_person->id();
+    // A card read from here on holds the writes that landed so far.
+    const int version = m_list.cardsVersion();
     if (std::optional<ContactCard> cached = m_list.cachedCard(id)) {
         m_card = std::move(cached);
+        m_typing->cardShown(version);
         applyPage();
     } else {
         pageLog().log(QStringLiteral("page: card not cached yet"));
@@ -271,6 +277,7 @@ QCoro::Task<void> PersonPane::loadCard(quint64 generation)
         co_return;
     const std::optional<QString> solBefore = self->shownCard() ? self->shownCard()->solID : std::nullopt;
     self->m_card = std::move(card);
+    self->m_typing->cardShown(version);
     self->applyPage();
     // The sidecar is found through the card's anchor: load it once that is known.
     if (self->shownCard() && self->shownCard()->solID != solBefore)
@@ -400,6 +407,9 @@ void PersonPane::handleEdit(const FieldEdit& edit, const QString& personID, QWid
         tellGone();
         return;
     }
+    // Its row shows the value until the card read after its write does.
+    if (value)
+        m_typing->sent(value->id, value->text);
     m_router->handleEdit(edit, personID, anchor);
 }
 
@@ -409,8 +419,11 @@ void PersonPane::keepRefused(const FieldEdit& edit, const QString& personID, QWi
     // changes and stays there until the user sends it again or drops it.
     // One for a person the page no longer shows is told by the alert alone.
     const auto* value = std::get_if<FieldEdit::Value>(&edit.edit);
-    if (value && m_person && m_person->id() == personID)
+    if (value && m_person && m_person->id() == personID) {
+        // No longer on its way: the page shows what the disk holds again.
+        m_typing->sentRefused(value->id, value->text);
         holdTyped(*value, why.isEmpty() ? QStringLiteral("The value typed could not be saved.") : why);
+    }
     // Held again above, or told by the alert: no longer on its way.
     if (auto* row = qobject_cast<FieldRow*>(anchor))
         m_typing->written(row);

@@ -10,6 +10,7 @@
 #include "tests/common/LogCapture.h"
 
 #include "SolContacts/Actions/Navigation.h"
+#include "SolContacts/Page/FieldPanel.h"
 #include "SolContacts/Page/FieldRow.h"
 #include "SolContacts/Page/PersonPane.h"
 #include "SolContacts/Shell/DetailColumn.h"
@@ -347,6 +348,64 @@ TEST_F(HeldTypingTest, AGoneContactIsToldOncePerAttemptToLeave)
 }
 
 // A number's write fails (the disk full) and nothing of it reaches the card.
+// Kaia's second home number is typed over and its write refused (the disk
+// full): the value is held in that number's own row, between the first home
+// number and the mobile, never in a copy of its entry put in beside it. So
+// it stays when another program then writes the card (her mobile changed)
+// and the page is shown again.
+TEST_F(HeldTypingTest, AHeldValueStaysInItsOwnRowBesideANumberOfTheSameLabel)
+{
+    otherProgramWrites("home/kaia.vcf", kaiaCard);
+    tasks::waitFor(list().load());
+    auto w = shown();
+    clickRow(*w, "Kaia Kahale");
+    ASSERT_TRUE(phonesShown(*w, 3));
+    FieldRow* second = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (second = phoneRowShowing(*w, "0101")) != nullptr; }));
+    ASSERT_TRUE(typeOver(*w, second, "+1 310 555 0199"));
+    book->failAt(1, QStringLiteral("save"));
+    QTest::keyClick(second->editor(), Qt::Key_Return);
+    ASSERT_TRUE(alert(*w));
+    finishStartedWork();
+    close(*w, Close::mouse);
+
+    // The phone panel's entries, each as its row shows it: the held one by
+    // the entry its typing began on.
+    const auto phones = [&] {
+        QStringList out;
+        for (FieldPanel* panel : pane(*w)->page()->panels())
+            if (panel->kind() == FieldKind::phone)
+                for (int entry = 0; entry < panel->entryCount(); ++entry) {
+                    const FieldRow* row = panel->rowFor(entry);
+                    if (!row || !row->row() || row->row()->type != PanelRow::Type::phone)
+                        out << QStringLiteral("(not a phone row)");
+                    else if (row->editor())
+                        out << QStringLiteral("held over ") + row->editingShown()->value;
+                    else
+                        out << row->row()->item.value;
+                }
+        return out;
+    };
+    const QStringList held{"+1 310 555 0100", "held over +1 310 555 0101", "+1 310 555 0163"};
+    EXPECT_EQ(phones(), held);
+    ASSERT_TRUE(editedRow(*w));
+    EXPECT_EQ(editedRow(*w)->editor()->text(), "+1 310 555 0199");
+
+    QByteArray mobileChanged = kaiaCard;
+    mobileChanged.replace("0163", "0164");
+    otherProgramWrites("home/kaia.vcf", mobileChanged);
+    ASSERT_TRUE(waitFor([&] {
+        return pane(*w)->shownCard() && pane(*w)->shownCard()->phones.size() == 3
+               && pane(*w)->shownCard()->phones.last().value == "+1 310 555 0164";
+    }));
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(phones(), (QStringList{"+1 310 555 0100", "held over +1 310 555 0101", "+1 310 555 0164"}));
+    ASSERT_TRUE(editedRow(*w));
+    EXPECT_EQ(editedRow(*w)->editor()->text(), "+1 310 555 0199");
+    EXPECT_EQ(onDisk("home/kaia.vcf"), mobileChanged);
+}
+
 // Sent again from its row, or dropped and typed anew over the number the
 // page shows again, it is written: the page's memory of its own writes does
 // not take the failed one for landed, which would make the next write start

@@ -207,6 +207,83 @@ TEST_F(PageStaysPutTest, APageScrolledAwayFromItsMarkStaysWhereItWasWhenShownAga
     EXPECT_EQ(page(*w)->markedRow(), number);
 }
 
+// The user clicks Tess's page at its top, which marks her number, scrolls
+// to the end of the page with the wheel, and double-clicks her last
+// address; typing there and Return send it. The keys come back to the page
+// as the editor ends, and the page stays where the user scrolled it: it
+// neither goes back to the marked number nor moves at all.
+TEST_F(PageStaysPutTest, KeysComingBackFromARowsEditorLeaveThePageWhereItWas)
+{
+    auto w = shown();
+    showTess(*w);
+    if (HasFatalFailure())
+        return;
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page(*w)->document(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitFor([&] { return page(*w)->hasFocus() && page(*w)->markedRow(); }));
+    wheelDown(*w, bar(*w)->maximum());
+    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    FieldRow* last = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (last = rowShowing(*w, QStringLiteral("tess13@example.org"))) != nullptr; }));
+    const int at = bar(*w)->value();
+    QList<int> moves;
+    const QObject watching;
+    QObject::connect(bar(*w), &QScrollBar::valueChanged, &watching, [&](int value) { moves << value; });
+
+    ValueLineEdit* editor = typeOver(*w, last, QStringLiteral("thirteen@example.org"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return page(*w)->hasFocus() && !last->editor(); }));
+    ASSERT_TRUE(waitFor([&] { return onDisk("home/tess.vcf").contains("thirteen@example.org"); }));
+    finishStartedWork();
+    ASSERT_TRUE(waitFor([&] { return rowShowing(*w, QStringLiteral("thirteen@example.org")) == last; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar(*w)->value(), at);
+    EXPECT_EQ(moves, QList<int>());
+}
+
+// The user scrolls Tess's page to its end; another device's write leaves
+// her card with two addresses instead of fourteen, and the page, shown
+// again, stays where it was over the room the addresses left. Once the
+// user scrolls up with the wheel, that room goes: the wheel down again
+// stops where the page now ends, never back over the empty room.
+TEST_F(PageStaysPutTest, TheRoomAShortenedPageKeepsGoesOnceTheUserScrollsUp)
+{
+    auto w = shown();
+    showTess(*w);
+    if (HasFatalFailure())
+        return;
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    wheelDown(*w, bar(*w)->maximum());
+    ASSERT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    const int end = bar(*w)->value();
+
+    QByteArray shorter = tessCard("Tandrill Group");
+    for (int i = 2; i < 14; ++i)
+        shorter.replace("EMAIL;TYPE=HOME:tess" + QByteArray::number(i) + "@example.org\r\n", "");
+    anotherDeviceWrites(shorter);
+    ASSERT_TRUE(waitFor([&] {
+        return pane(*w)->shownCard() && pane(*w)->shownCard()->organization == "Tandrill Group"
+               && pane(*w)->shownCard()->emails.size() == 2;
+    }));
+    finishStartedWork();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar(*w)->value(), end);
+
+    QWidget* viewport = page(*w)->scrollArea()->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent up(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &up);
+    const int scrolledUp = bar(*w)->value();
+    ASSERT_LT(scrolledUp, end);
+    wheelDown(*w, end);
+    EXPECT_EQ(bar(*w)->value(), bar(*w)->maximum());
+    EXPECT_LT(bar(*w)->value(), end);
+}
+
 // The page scrolled to its end, the user picks a circle: on its notch, or
 // the stored suggestion taken with "Use", whose row then goes and leaves
 // the page shorter. The person is shown again with the circle's badge, and

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QSignalSpy>
 
 namespace sol::test {
 namespace {
@@ -116,7 +117,8 @@ protected:
 // A number refused (the disk full), its alert closed, the number held in
 // its row. Another device then writes Rae's card twice: the page shows each
 // write and says nothing. Choosing someone else tells it once; the device's
-// next write says nothing more; choosing Rae again says nothing; Return
+// next write says nothing more; choosing Rae again says nothing, and
+// choosing someone else after that is a new try, told once more; Return
 // sends the number, written now.
 TEST_F(RefusalToldOnceTest, ARefusalIsToldOncePerTryNotWhenAnotherDeviceWritesTheCard)
 {
@@ -174,6 +176,18 @@ TEST_F(RefusalToldOnceTest, ARefusalIsToldOncePerTryNotWhenAnotherDeviceWritesTh
     EXPECT_FALSE(alertUp(*w));
     EXPECT_EQ(told(), 2);
 
+    // Back on Rae, choosing Cy again is a new try, told once more.
+    clickRow(*w, "Cy Cole");
+    ASSERT_TRUE(alert(*w));
+    EXPECT_TRUE(w->actionErrorAlert()->informativeText().contains("The disk is full."));
+    settle();
+    dismiss(*w);
+    EXPECT_EQ(told(), 3);
+    clickRow(*w, "Rae Rowe");
+    settle();
+    EXPECT_FALSE(alertUp(*w));
+    EXPECT_EQ(told(), 3);
+
     FieldRow* held = editing(*w, "+1 310 555 0150");
     ASSERT_TRUE(held);
     clickInto(*w, held->editor());
@@ -181,7 +195,7 @@ TEST_F(RefusalToldOnceTest, ARefusalIsToldOncePerTryNotWhenAnotherDeviceWritesTh
     EXPECT_TRUE(waitFor([&] { return onDisk("home/rae.vcf").contains("+1 310 555 0199"); }));
     settle();
     EXPECT_FALSE(alertUp(*w));
-    EXPECT_EQ(told(), 2);
+    EXPECT_EQ(told(), 3);
     EXPECT_FALSE(editing(*w, "+1 310 555 0150"));
 }
 
@@ -243,6 +257,55 @@ TEST_F(RefusalToldOnceTest, AGoneContactIsToldOncePerTry)
     settle();
     EXPECT_FALSE(alertUp(*w));
     EXPECT_EQ(told(), 3);
+}
+
+// Rae's card is deleted by another device while her number's row holds
+// typing, and the user drops the typing with Escape, without choosing
+// anyone else first: at once, or after a Return in the row was told why it
+// can't be written. The column lets go of the gone contact's page.
+TEST_F(RefusalToldOnceTest, TypingDroppedOnAGoneContactsPageLetsTheColumnGo)
+{
+    const QString gone = QStringLiteral("That contact no longer exists.");
+    const struct
+    {
+        const char* name;
+        int returns; // Returns pressed in the row before Escape
+    } cases[] = {{"dropped at once", 0}, {"dropped after a Return was told", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("home/rae.vcf", raeCard("Tandrill Corp"));
+        ASSERT_TRUE(waitFor([&] { return list().person(idOf("Rae Rowe")).has_value(); }));
+        const QString rae = idOf("Rae Rowe");
+        auto w = shown();
+        showRae(*w);
+        if (HasFatalFailure())
+            return;
+        LogCapture log;
+        const auto told = [&] { return log.starting("shown to user: " + gone).size(); };
+        ASSERT_TRUE(typeOver(*w, rowOf(*w, "+1 310 555 0150"), "+1 310 555 0199"));
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/rae.vcf")));
+        ASSERT_TRUE(waitFor([&] { return !list().person(rae) && !list().person(pane(*w)->person()->id()); }));
+        settle();
+        for (int i = 0; i < c.returns; ++i) {
+            FieldRow* row = editing(*w, "+1 310 555 0150");
+            ASSERT_TRUE(row);
+            clickInto(*w, row->editor());
+            QTest::keyClick(row->editor(), Qt::Key_Return);
+            settle();
+            dismiss(*w);
+        }
+        EXPECT_EQ(told(), c.returns);
+        EXPECT_EQ(w->detailColumn()->shownPersonID(), rae);
+
+        FieldRow* row = editing(*w, "+1 310 555 0150");
+        ASSERT_TRUE(row);
+        clickInto(*w, row->editor());
+        QTest::keyClick(row->editor(), Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return w->detailColumn()->shownPersonID() != rae; }));
+        settle();
+        EXPECT_FALSE(alertUp(*w));
+        EXPECT_EQ(told(), c.returns);
+    }
 }
 
 // Rae is the only one in the circle the user chose when another device
@@ -365,8 +428,10 @@ TEST_F(RefusalToldOnceTest, TheAlertGivesTheNewestRefusal)
 
 // The user sends a number, then double-clicks its row again and types
 // another while the first write is still on its way; that write is then
-// refused. The number typed since stays the user's: it is not replaced by
-// the refused one, and it is not lost.
+// refused. Meanwhile another device's write of another card reloads the
+// page: the row goes on showing the number sent, not the card as it was
+// read before. The number typed since stays the user's: it is not replaced
+// by the refused one, and it is not lost.
 TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsRefused)
 {
     auto w = shown();
@@ -381,10 +446,22 @@ TEST_F(RefusalToldOnceTest, ARowTypedInAgainKeepsItsTypingWhenTheEarlierWriteIsR
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return book->holding(); }));
     ASSERT_FALSE(row->editor());
+    EXPECT_EQ(cardtext::valueOf(row->valueView()), "+1 310 555 0199");
 
-    // The row shows the number sent, once the page has it; typed over again
-    // meanwhile.
-    ASSERT_TRUE(waitFor([&] { return row->row() && row->row()->item.value == "+1 310 555 0199"; }));
+    // Cy's card written by another device: the list's change shows Rae's
+    // page again, from her card as read before the write.
+    QSignalSpy shownAgain(pane(*w), &PersonPane::pageUpdated);
+    writeFile("work/cy.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cole;Cy;;;\r\nFN:Cy Cole\r\nORG:Orbit\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Person> cy = list().person(idOf("Cy Cole"));
+        return cy && cy->organization() == "Orbit" && !shownAgain.isEmpty();
+    }));
+    ASSERT_TRUE(book->holding());
+
+    // The row shows the number sent; typed over again meanwhile.
+    ASSERT_TRUE(row->row());
+    ASSERT_EQ(row->row()->item.value, "+1 310 555 0199");
+    EXPECT_EQ(cardtext::valueOf(row->valueView()), "+1 310 555 0199");
     ValueLineEdit* again = typeOver(*w, row, "+1 310 555 0177");
     ASSERT_TRUE(again);
     book->release();
