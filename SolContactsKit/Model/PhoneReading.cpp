@@ -519,7 +519,9 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
         std::optional<Read> read;
         // Read with its code: its national number.
         std::optional<std::string> coded;
-        QVarLengthArray<std::pair<std::string, std::optional<Number>>, 2> readings;
+        // Few texts are read in more than one region: kept out of line, so
+        // the classes of a long card stay small.
+        std::vector<std::pair<std::string, std::optional<Number>>> readings;
 
         // Its reading in `region`: the library's.
         const std::optional<Number>& in(const std::string& region)
@@ -532,7 +534,7 @@ PhoneReading::PhoneReading(const QStringList& texts, const QString& region) : m_
                 n = plainRead(form, region);
             if (!n)
                 n = libraryRead(text.toStdString(), region);
-            readings.append({region, std::move(n)});
+            readings.emplace_back(region, std::move(n));
             return readings.back().second;
         }
     };
