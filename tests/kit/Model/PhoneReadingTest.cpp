@@ -152,21 +152,39 @@ TEST(PhoneMeaning, WhatIsNoNumberIsTakenByItsDigits)
     }
 }
 
+// Texts read together under a region, and what the first of them means.
+struct CountryRow
+{
+    const char* what;
+    const char* region;
+    QStringList texts;
+    // The first text's meaning.
+    const char* meaning;
+};
+
+// Each row's first text means what the row says, in either order of its texts.
+template <size_t N>
+void expectFirstMeanings(const CountryRow (&rows)[N])
+{
+    for (const CountryRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        QStringList texts = row.texts;
+        for (int turn = 0; turn < 2; ++turn) {
+            EXPECT_EQ(PhoneReading(texts, QString::fromLatin1(row.region)).of(row.texts.first()).meaning,
+                      QString::fromLatin1(row.meaning))
+                << texts.join(QStringLiteral(", ")).toStdString();
+            std::reverse(texts.begin(), texts.end());
+        }
+    }
+}
+
 // A number written without its code reads, in every version and on every
 // card alike, in the country of a code another text writes this very number
 // with; else the locale's, where valid there; else the code the other texts
 // are written with most, where valid there; else the locale's reading.
 TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheComparedTextsTell)
 {
-    struct Row
-    {
-        const char* what;
-        const char* region;
-        QStringList texts;
-        // The first text's meaning.
-        const char* meaning;
-    };
-    const Row rows[] = {
+    const CountryRow rows[] = {
         {"another text writes the number with its code",
          "US",
          {"06 12 34 56 78", "+33 6 12 34 56 78"},
@@ -191,16 +209,7 @@ TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheComparedTextsTell)
          "+33612345678"},
         {"no codes anywhere: the locale's country", "FR", {"06 12 34 56 78", "6 12 34 56 78"}, "+33612345678"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const PhoneReading reading(row.texts, QString::fromLatin1(row.region));
-        EXPECT_EQ(reading.of(row.texts.first()).meaning, QString::fromLatin1(row.meaning));
-        // In any order of the texts.
-        QStringList reversed = row.texts;
-        std::reverse(reversed.begin(), reversed.end());
-        EXPECT_EQ(PhoneReading(reversed, QString::fromLatin1(row.region)).of(row.texts.first()).meaning,
-                  QString::fromLatin1(row.meaning));
-    }
+    expectFirstMeanings(rows);
 }
 
 // Where the compared texts name countries equally, the locale decides, and
@@ -208,15 +217,7 @@ TEST(PhoneMeaning, ANumberWithoutACodeTakesTheCountryTheComparedTextsTell)
 // the forms they are written in.
 TEST(PhoneMeaning, CountriesNamedEquallyAndCountedOncePerNumber)
 {
-    struct Row
-    {
-        const char* what;
-        const char* region;
-        QStringList texts;
-        // The first text's meaning.
-        const char* meaning;
-    };
-    const Row rows[] = {
+    const CountryRow rows[] = {
         // Rule 1: both write this very number; the Dutch user's is the
         // Netherlands'.
         {"one number written with two codes: the locale's",
@@ -236,17 +237,7 @@ TEST(PhoneMeaning, CountriesNamedEquallyAndCountedOncePerNumber)
           "+32 (0)2 555 12 12", "0032 2 555 12 12"},
          "+33450123456"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        // In any order of the texts.
-        QStringList texts = row.texts;
-        for (int turn = 0; turn < 2; ++turn) {
-            EXPECT_EQ(PhoneReading(texts, QString::fromLatin1(row.region)).of(row.texts.first()).meaning,
-                      QString::fromLatin1(row.meaning))
-                << texts.join(QStringLiteral(", ")).toStdString();
-            std::reverse(texts.begin(), texts.end());
-        }
-    }
+    expectFirstMeanings(rows);
 }
 
 // The locale's country is the default locale's; one text reads one way in
